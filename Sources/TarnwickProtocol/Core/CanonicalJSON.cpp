@@ -1,0 +1,681 @@
+#include "TarnwickProtocol/Core/CanonicalJSON.h"
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <unordered_map>
+
+namespace tarnwick {
+
+// ---------------------------------------------------------------------------------------------
+// JSONObject
+
+namespace {
+bool keyIsASCII(std::string_view k) { return text::isASCII(k); }
+} // namespace
+
+JSONObject::JSONObject(std::initializer_list<Member> members) {
+    for (const auto& m : members) set(m.first, m.second);
+}
+
+std::size_t JSONObject::lowerBound(std::string_view key) const {
+    auto it = std::lower_bound(members_.begin(), members_.end(), key,
+                               [](const Member& m, std::string_view k) { return m.first < k; });
+    return static_cast<std::size_t>(it - members_.begin());
+}
+
+const JSONValue* JSONObject::find(std::string_view key) const {
+    const auto i = lowerBound(key);
+    if (i < members_.size() && members_[i].first == key) return &members_[i].second;
+    if (!hasNonASCIIKey_ || keyIsASCII(key)) return nullptr;
+    const auto wanted = text::nfc(key);
+    for (const auto& m : members_)
+        if (!keyIsASCII(m.first) && text::nfc(m.first) == wanted) return &m.second;
+    return nullptr;
+}
+
+JSONValue* JSONObject::find(std::string_view key) {
+    return const_cast<JSONValue*>(static_cast<const JSONObject*>(this)->find(key));
+}
+
+void JSONObject::set(std::string key, JSONValue value) {
+    if (auto* existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    if (!keyIsASCII(key)) hasNonASCIIKey_ = true;
+    const auto i = lowerBound(key);
+    members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(i),
+                    Member(std::move(key), std::move(value)));
+}
+
+bool JSONObject::erase(std::string_view key) {
+    const auto* found = find(key);
+    if (!found) return false;
+    for (auto it = members_.begin(); it != members_.end(); ++it) {
+        if (&it->second == found) {
+            members_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+JSONValue& JSONObject::operator[](std::string_view key) {
+    if (auto* existing = find(key)) return *existing;
+    set(std::string(key), JSONValue());
+    return *find(key);
+}
+
+std::vector<std::string> JSONObject::keys() const {
+    std::vector<std::string> out;
+    out.reserve(members_.size());
+    for (const auto& m : members_) out.push_back(m.first);
+    return out;
+}
+
+bool JSONObject::operator==(const JSONObject& other) const {
+    if (members_.size() != other.members_.size()) return false;
+    if (!hasNonASCIIKey_ && !other.hasNonASCIIKey_) {
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            if (members_[i].first != other.members_[i].first) return false;
+            if (!(members_[i].second == other.members_[i].second)) return false;
+        }
+        return true;
+    }
+    for (const auto& m : members_) {
+        const auto* theirs = other.find(m.first);
+        if (!theirs || !(m.second == *theirs)) return false;
+    }
+    return true;
+}
+
+JSONObject JSONObject::fromDocumentOrder(std::vector<Member>&& members) {
+    JSONObject object;
+    bool ascii = true;
+    for (const auto& m : members)
+        if (!keyIsASCII(m.first)) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        // Stable sort keeps document order among equal keys: the last one wins.
+        std::stable_sort(members.begin(), members.end(),
+                         [](const Member& a, const Member& b) { return a.first < b.first; });
+        std::vector<Member> unique;
+        unique.reserve(members.size());
+        for (auto& m : members) {
+            if (!unique.empty() && unique.back().first == m.first)
+                unique.back().second = std::move(m.second);
+            else
+                unique.push_back(std::move(m));
+        }
+        object.members_ = std::move(unique);
+        return object;
+    }
+    for (auto& m : members) object.set(std::move(m.first), std::move(m.second));
+    return object;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSONValue accessors and equality
+
+const JSONValue* JSONValue::operator[](std::string_view key) const {
+    const auto* o = objectValue();
+    return o ? o->find(key) : nullptr;
+}
+
+std::optional<JSONValue> JSONValue::member(std::string_view key) const {
+    if (const auto* v = (*this)[key]) return *v;
+    return std::nullopt;
+}
+
+std::optional<bool> JSONValue::boolValue() const {
+    if (const auto* b = std::get_if<bool>(&storage_)) return *b;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> JSONValue::intValue() const {
+    if (const auto* i = std::get_if<std::int64_t>(&storage_)) return *i;
+    return std::nullopt;
+}
+
+std::optional<double> JSONValue::doubleValue() const {
+    if (const auto* d = std::get_if<double>(&storage_)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&storage_)) return static_cast<double>(*i);
+    return std::nullopt;
+}
+
+bool JSONValue::operator==(const JSONValue& other) const {
+    if (storage_.index() != other.storage_.index()) return false;
+    switch (kind()) {
+    case Kind::null:
+        return true;
+    case Kind::boolean:
+        return std::get<bool>(storage_) == std::get<bool>(other.storage_);
+    case Kind::integer:
+        return std::get<std::int64_t>(storage_) == std::get<std::int64_t>(other.storage_);
+    case Kind::floating:
+        return std::get<double>(storage_) == std::get<double>(other.storage_);
+    case Kind::string:
+        return text::canonicallyEqual(std::get<std::string>(storage_),
+                                      std::get<std::string>(other.storage_));
+    case Kind::array:
+        return std::get<JSONArray>(storage_) == std::get<JSONArray>(other.storage_);
+    case Kind::object:
+        return std::get<JSONObject>(storage_) == std::get<JSONObject>(other.storage_);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printer
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendInt(std::string& out, std::int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+} // namespace
+
+void JSONValue::appendEscapedString(std::string& out, std::string_view s) {
+    out.push_back('"');
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const char* run = p;
+    while (p < end) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++p;
+            continue;
+        }
+        out.append(run, p);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case 0x08: out.append("\\b"); break;
+        case 0x09: out.append("\\t"); break;
+        case 0x0A: out.append("\\n"); break;
+        case 0x0C: out.append("\\f"); break;
+        case 0x0D: out.append("\\r"); break;
+        default:
+            out.append("\\u00");
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+        ++p;
+        run = p;
+    }
+    out.append(run, end);
+    out.push_back('"');
+}
+
+std::string JSONValue::escapedString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendEscapedString(out, text);
+    return out;
+}
+
+std::string JSONValue::numberText(double x) {
+    if (std::isnan(x) || std::isinf(x)) return "null";
+    constexpr double two63 = 9223372036854775808.0;
+    if (x == std::trunc(x) && x >= -two63 && x < two63) {
+        std::string out;
+        appendInt(out, static_cast<std::int64_t>(x));
+        return out;
+    }
+    // Shortest round-trip digits, in scientific form: d[.ddd]e[+-]X.
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+    bool negative = false;
+    if (!sci.empty() && sci.front() == '-') {
+        negative = true;
+        sci.remove_prefix(1);
+    }
+    const auto ePos = sci.find('e');
+    std::string_view mantissa = sci.substr(0, ePos);
+    int exponent = 0;
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exponent);
+    std::string digits;
+    digits.reserve(mantissa.size());
+    for (char c : mantissa)
+        if (c != '.') digits.push_back(c);
+
+    std::string out;
+    if (negative) out.push_back('-');
+    const bool large = std::fabs(x) >= two63;
+    if (!large && exponent >= -4) {
+        const int intDigits = exponent + 1; // digits before the point
+        if (intDigits <= 0) {
+            out.append("0.");
+            out.append(static_cast<std::size_t>(-intDigits), '0');
+            out.append(digits);
+        } else if (static_cast<std::size_t>(intDigits) >= digits.size()) {
+            // Integral values were handled above; kept for completeness.
+            out.append(digits);
+            out.append(static_cast<std::size_t>(intDigits) - digits.size(), '0');
+        } else {
+            out.append(digits, 0, static_cast<std::size_t>(intDigits));
+            out.push_back('.');
+            out.append(digits, static_cast<std::size_t>(intDigits));
+        }
+        return out;
+    }
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+        out.push_back('.');
+        out.append(digits, 1);
+    }
+    out.push_back('e');
+    out.push_back(exponent < 0 ? '-' : '+');
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) out.push_back('0');
+    appendInt(out, magnitude);
+    return out;
+}
+
+void JSONValue::appendCanonical(std::string& out) const {
+    switch (kind()) {
+    case Kind::null:
+        out.append("null");
+        break;
+    case Kind::boolean:
+        out.append(std::get<bool>(storage_) ? "true" : "false");
+        break;
+    case Kind::integer:
+        appendInt(out, std::get<std::int64_t>(storage_));
+        break;
+    case Kind::floating:
+        out.append(numberText(std::get<double>(storage_)));
+        break;
+    case Kind::string:
+        appendEscapedString(out, std::get<std::string>(storage_));
+        break;
+    case Kind::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& v : std::get<JSONArray>(storage_)) {
+            if (!first) out.push_back(',');
+            first = false;
+            v.appendCanonical(out);
+        }
+        out.push_back(']');
+        break;
+    }
+    case Kind::object: {
+        // Members are kept in key-byte order, which is the canonical order.
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [k, v] : std::get<JSONObject>(storage_)) {
+            if (!first) out.push_back(',');
+            first = false;
+            appendEscapedString(out, k);
+            out.push_back(':');
+            v.appendCanonical(out);
+        }
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+std::string JSONValue::canonical() const {
+    std::string out;
+    appendCanonical(out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parser
+
+class JSONParser {
+public:
+    explicit JSONParser(std::string_view input)
+        : p_(reinterpret_cast<const unsigned char*>(input.data())), n_(input.size()) {}
+
+    std::expected<JSONValue, JSONParseError> document() {
+        JSONValue v;
+        if (!parseValue(0, v)) return std::unexpected(JSONParseError{std::move(error_)});
+        skipWhitespace();
+        if (i_ < n_)
+            return std::unexpected(
+                JSONParseError{"unexpected trailing characters after JSON value"});
+        return v;
+    }
+
+private:
+    const unsigned char* p_;
+    std::size_t n_;
+    std::size_t i_ = 0;
+    std::string error_;
+
+    bool fail(std::string reason) {
+        error_ = std::move(reason);
+        return false;
+    }
+    bool failAt(const char* prefix, std::size_t offset) {
+        return fail(std::string(prefix) + std::to_string(offset));
+    }
+
+    void skipWhitespace() {
+        while (i_ < n_) {
+            const auto c = p_[i_];
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+                ++i_;
+            else
+                break;
+        }
+    }
+
+    bool parseValue(int depth, JSONValue& out) {
+        if (depth > 127) return fail("recursion limit exceeded");
+        skipWhitespace();
+        if (i_ >= n_) return fail("unexpected end of input");
+        const auto c = p_[i_];
+        switch (c) {
+        case '"': {
+            std::string s;
+            if (!parseString(s)) return false;
+            out = JSONValue(std::move(s));
+            return true;
+        }
+        case '[':
+            return parseArray(depth, out);
+        case '{':
+            return parseObject(depth, out);
+        case 't':
+            if (!expectLiteral("true")) return false;
+            out = JSONValue(true);
+            return true;
+        case 'f':
+            if (!expectLiteral("false")) return false;
+            out = JSONValue(false);
+            return true;
+        case 'n':
+            if (!expectLiteral("null")) return false;
+            out = JSONValue();
+            return true;
+        default:
+            if (c == '-' || (c >= '0' && c <= '9')) return parseNumber(out);
+            char hex[8];
+            auto r = std::to_chars(hex, hex + sizeof hex, static_cast<unsigned>(c), 16);
+            return fail("unexpected byte 0x" + std::string(hex, r.ptr) + " at " +
+                        std::to_string(i_));
+        }
+    }
+
+    bool expectLiteral(std::string_view word) {
+        for (char w : word) {
+            if (i_ >= n_ || p_[i_] != static_cast<unsigned char>(w))
+                return failAt("invalid literal at byte ", i_);
+            ++i_;
+        }
+        return true;
+    }
+
+    bool parseArray(int depth, JSONValue& out) {
+        ++i_;
+        skipWhitespace();
+        if (i_ >= n_) return fail("unexpected end of input");
+        JSONArray items;
+        if (p_[i_] == ']') {
+            ++i_;
+            out = JSONValue(std::move(items));
+            return true;
+        }
+        for (;;) {
+            items.emplace_back();
+            if (!parseValue(depth + 1, items.back())) return false;
+            skipWhitespace();
+            if (i_ >= n_) return fail("unexpected end of input");
+            const auto c = p_[i_];
+            if (c == ',') {
+                ++i_;
+                continue;
+            }
+            if (c == ']') {
+                ++i_;
+                break;
+            }
+            return failAt("expected ',' or ']' at byte ", i_);
+        }
+        out = JSONValue(std::move(items));
+        return true;
+    }
+
+    bool parseObject(int depth, JSONValue& out) {
+        ++i_;
+        skipWhitespace();
+        if (i_ >= n_) return fail("unexpected end of input");
+        std::vector<JSONObject::Member> members;
+        if (p_[i_] == '}') {
+            ++i_;
+            out = JSONValue(JSONObject());
+            return true;
+        }
+        for (;;) {
+            if (p_[i_] != '"') return failAt("expected object key at byte ", i_);
+            std::string key;
+            if (!parseString(key)) return false;
+            skipWhitespace();
+            if (i_ >= n_ || p_[i_] != ':') return failAt("expected ':' at byte ", i_);
+            ++i_;
+            members.emplace_back(std::move(key), JSONValue());
+            if (!parseValue(depth + 1, members.back().second)) return false;
+            skipWhitespace();
+            if (i_ >= n_) return fail("unexpected end of input");
+            const auto c = p_[i_];
+            if (c == ',') {
+                ++i_;
+                skipWhitespace();
+                if (i_ >= n_) return fail("unexpected end of input");
+                continue;
+            }
+            if (c == '}') {
+                ++i_;
+                break;
+            }
+            return failAt("expected ',' or '}' at byte ", i_);
+        }
+        out = JSONValue(JSONObject::fromDocumentOrder(std::move(members)));
+        return true;
+    }
+
+    bool parseString(std::string& s) {
+        ++i_;
+        for (;;) {
+            // Copy the plain run in one go.
+            const std::size_t start = i_;
+            while (i_ < n_) {
+                const auto c = p_[i_];
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++i_;
+            }
+            s.append(reinterpret_cast<const char*>(p_ + start), i_ - start);
+            if (i_ >= n_) return fail("unterminated string");
+            const auto c = p_[i_];
+            if (c == '"') {
+                ++i_;
+                return true;
+            }
+            if (c == '\\') {
+                ++i_;
+                if (!parseEscape(s)) return false;
+                continue;
+            }
+            if (c < 0x20) return failAt("raw control character in string at byte ", i_);
+            // A UTF-8 sequence.
+            std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+            if (i_ + len > n_) return fail("truncated UTF-8 sequence in string");
+            if (!decodeUTF8(len)) return fail("invalid UTF-8 sequence in string");
+            s.append(reinterpret_cast<const char*>(p_ + i_), len);
+            i_ += len;
+        }
+    }
+
+    bool decodeUTF8(std::size_t len) const {
+        const auto b0 = p_[i_];
+        std::uint32_t cp;
+        if (len == 2) {
+            cp = b0 & 0x1F;
+        } else if (len == 3) {
+            cp = b0 & 0x0F;
+        } else {
+            if ((b0 & 0xF8) != 0xF0) return false;
+            cp = b0 & 0x07;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = p_[i_ + k];
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        return !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
+    }
+
+    bool parseEscape(std::string& s) {
+        if (i_ >= n_) return fail("unterminated escape");
+        const auto c = p_[i_++];
+        switch (c) {
+        case '"': s.push_back('"'); return true;
+        case '\\': s.push_back('\\'); return true;
+        case '/': s.push_back('/'); return true;
+        case 'b': s.push_back('\b'); return true;
+        case 'f': s.push_back('\f'); return true;
+        case 'n': s.push_back('\n'); return true;
+        case 'r': s.push_back('\r'); return true;
+        case 't': s.push_back('\t'); return true;
+        case 'u': break;
+        default: return fail("invalid escape character");
+        }
+        std::uint32_t v;
+        if (!parseHex4(v)) return false;
+        if (v >= 0xD800 && v <= 0xDBFF) {
+            if (n_ - i_ < 2 || p_[i_] != '\\' || p_[i_ + 1] != 'u')
+                return fail("lone leading surrogate in \\u escape");
+            i_ += 2;
+            std::uint32_t w;
+            if (!parseHex4(w)) return false;
+            if (w < 0xDC00 || w > 0xDFFF) return fail("unpaired surrogate in \\u escape");
+            text::appendUTF8(s, 0x10000 + (v - 0xD800) * 0x400 + (w - 0xDC00));
+            return true;
+        }
+        if (v >= 0xDC00 && v <= 0xDFFF) return fail("lone trailing surrogate in \\u escape");
+        text::appendUTF8(s, v);
+        return true;
+    }
+
+    bool parseHex4(std::uint32_t& v) {
+        if (n_ - i_ < 4) return fail("truncated \\u escape");
+        v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto c = p_[i_ + k];
+            std::uint32_t d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return fail("invalid hex digit in \\u escape");
+            v = (v << 4) | d;
+        }
+        i_ += 4;
+        return true;
+    }
+
+    static bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+    bool parseNumber(JSONValue& out) {
+        const std::size_t start = i_;
+        bool negative = false;
+        if (p_[i_] == '-') {
+            negative = true;
+            ++i_;
+        }
+        if (i_ >= n_) return fail("truncated number");
+        if (!isDigit(p_[i_])) return failAt("invalid number at byte ", i_);
+        // Integer part, accumulated as we go for the common case.
+        std::uint64_t magnitude = 0;
+        bool overflow = false;
+        if (p_[i_] == '0') {
+            ++i_;
+        } else {
+            while (i_ < n_ && isDigit(p_[i_])) {
+                const std::uint64_t d = p_[i_] - '0';
+                if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
+                    overflow = true;
+                else
+                    magnitude = magnitude * 10 + d;
+                ++i_;
+            }
+        }
+        bool integral = true;
+        if (i_ < n_ && p_[i_] == '.') {
+            integral = false;
+            ++i_;
+            if (i_ >= n_ || !isDigit(p_[i_])) return fail("digit expected after decimal point");
+            while (i_ < n_ && isDigit(p_[i_])) ++i_;
+        }
+        if (i_ < n_ && (p_[i_] == 'e' || p_[i_] == 'E')) {
+            integral = false;
+            ++i_;
+            if (i_ < n_ && (p_[i_] == '+' || p_[i_] == '-')) ++i_;
+            if (i_ >= n_ || !isDigit(p_[i_])) return fail("digit expected in exponent");
+            while (i_ < n_ && isDigit(p_[i_])) ++i_;
+        }
+        if (integral && !overflow) {
+            constexpr std::uint64_t limit = 9223372036854775808ull;
+            if (!negative && magnitude < limit) {
+                out = JSONValue(static_cast<long long>(magnitude));
+                return true;
+            }
+            if (negative && magnitude <= limit) {
+                out = JSONValue(static_cast<long long>(0ull - magnitude));
+                return true;
+            }
+        }
+        const std::string_view textForm(reinterpret_cast<const char*>(p_ + start), i_ - start);
+        double d = 0;
+        auto r = std::from_chars(textForm.data(), textForm.data() + textForm.size(), d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // from_chars reports underflow the same way as overflow; the C library tells
+            // the two apart and rounds underflow to zero or a subnormal.
+            static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+            const std::string copy(textForm);
+            d = strtod_l(copy.c_str(), nullptr, cLocale);
+        }
+        if (std::isinf(d)) return fail("number out of range: " + std::string(textForm));
+        out = JSONValue(d);
+        return true;
+    }
+};
+
+std::expected<JSONValue, JSONParseError> JSONValue::parse(std::string_view text) {
+    return JSONParser(text).document();
+}
+
+std::expected<JSONValue, JSONParseError> JSONValue::parseBytes(std::string_view bytes) {
+    if (!text::isValidUTF8(bytes))
+        return std::unexpected(JSONParseError{"input is not valid UTF-8"});
+    return parse(bytes);
+}
+
+} // namespace tarnwick

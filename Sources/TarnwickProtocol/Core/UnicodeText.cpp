@@ -1,0 +1,255 @@
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tarnwick::text {
+
+namespace {
+
+// Decodes one scalar at s[i]; returns the length consumed, or 0 when ill-formed.
+std::size_t decodeOne(std::string_view s, std::size_t i, char32_t& out) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    std::size_t len;
+    char32_t cp;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    out = cp;
+    return len;
+}
+
+std::string mapWith(std::string_view s, int options) {
+    utf8proc_uint8_t* result = nullptr;
+    const std::string safe = isValidUTF8(s) ? std::string(s) : repairUTF8(s);
+    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(safe.data()),
+                                static_cast<utf8proc_ssize_t>(safe.size()), &result,
+                                static_cast<utf8proc_option_t>(options));
+    if (n < 0 || result == nullptr) return safe;
+    std::string out(reinterpret_cast<char*>(result), static_cast<std::size_t>(n));
+    std::free(result);
+    return out;
+}
+
+} // namespace
+
+bool isASCII(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool isValidUTF8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const auto n = decodeOne(s, i, c);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string repairUTF8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t c;
+        const auto n = decodeOne(s, i, c);
+        if (n == 0) {
+            appendUTF8(out, 0xFFFD);
+            ++i;
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::vector<char32_t> scalars(std::string_view s) {
+    std::vector<char32_t> out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t c;
+        const auto n = decodeOne(s, i, c);
+        if (n == 0) {
+            out.push_back(0xFFFD);
+            ++i;
+        } else {
+            out.push_back(c);
+            i += n;
+        }
+    }
+    return out;
+}
+
+void appendUTF8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string fromScalars(const std::vector<char32_t>& cs) {
+    std::string out;
+    out.reserve(cs.size());
+    for (auto c : cs) appendUTF8(out, c);
+    return out;
+}
+
+std::string nfc(std::string_view s) {
+    if (isASCII(s)) return std::string(s);
+    return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+}
+
+std::string nfd(std::string_view s) {
+    if (isASCII(s)) return std::string(s);
+    return mapWith(s, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    return nfc(a) == nfc(b);
+}
+
+std::string caseFolded(std::string_view s) {
+    return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+}
+
+std::string lowercased(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (auto c : scalars(s)) appendUTF8(out, static_cast<char32_t>(utf8proc_tolower(c)));
+    return out;
+}
+
+std::string uppercased(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (auto c : scalars(s)) appendUTF8(out, static_cast<char32_t>(utf8proc_toupper(c)));
+    return out;
+}
+
+std::size_t scalarCount(std::string_view s) { return scalars(s).size(); }
+
+std::size_t utf16Length(std::string_view s) {
+    std::size_t n = 0;
+    for (auto c : scalars(s)) n += c >= 0x10000 ? 2 : 1;
+    return n;
+}
+
+namespace {
+template <typename F> void forEachGrapheme(std::string_view s, F&& f) {
+    const auto cs = scalars(s);
+    utf8proc_int32_t state = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= cs.size(); ++i) {
+        if (i == cs.size() || utf8proc_grapheme_break_stateful(
+                                  static_cast<utf8proc_int32_t>(cs[i - 1]),
+                                  static_cast<utf8proc_int32_t>(cs[i]), &state)) {
+            if (!f(cs, start, i)) return;
+            start = i;
+        }
+    }
+}
+} // namespace
+
+std::size_t graphemeCount(std::string_view s) {
+    std::size_t n = 0;
+    forEachGrapheme(s, [&](const auto&, std::size_t, std::size_t) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+std::string graphemePrefix(std::string_view s, std::size_t count) {
+    std::string out;
+    std::size_t taken = 0;
+    forEachGrapheme(s, [&](const std::vector<char32_t>& cs, std::size_t a, std::size_t b) {
+        if (taken == count) return false;
+        for (auto i = a; i < b; ++i) appendUTF8(out, cs[i]);
+        ++taken;
+        return true;
+    });
+    return out;
+}
+
+bool isNewline(char32_t c) {
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+bool isWhitespace(char32_t c) {
+    switch (c) {
+    case 0x09: case 0x20: case 0xA0: case 0x1680: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return (c >= 0x2000 && c <= 0x200A);
+    }
+}
+
+namespace {
+template <typename Pred> std::string trimBy(std::string_view s, Pred pred) {
+    const auto cs = scalars(s);
+    std::size_t a = 0, b = cs.size();
+    while (a < b && pred(cs[a])) ++a;
+    while (b > a && pred(cs[b - 1])) --b;
+    return fromScalars(std::vector<char32_t>(cs.begin() + a, cs.begin() + b));
+}
+} // namespace
+
+std::string trimmedWhitespaceAndNewlines(std::string_view s) {
+    return trimBy(s, [](char32_t c) { return isWhitespace(c) || isNewline(c); });
+}
+
+std::string trimmedWhitespace(std::string_view s) {
+    return trimBy(s, [](char32_t c) { return isWhitespace(c); });
+}
+
+} // namespace tarnwick::text

@@ -1,0 +1,26 @@
+#include "TarnwickProtocol/Core/Crypto.h"
+
+#include <gtest/gtest.h>
+
+namespace crypto = tarnwick::crypto;
+
+TEST(Crypto, KnownDigests) {
+    EXPECT_EQ(crypto::sha256Hex(""),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(crypto::sha256Hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const auto h = crypto::sha512("abc");
+    EXPECT_EQ(crypto::hexLower(h.data(), 4), "ddaf35a1");
+}
+
+TEST(Crypto, Base64IsStrict) {
+    EXPECT_EQ(crypto::base64Encode(std::string_view("hello")), "aGVsbG8=");
+    const auto back = crypto::base64Decode("aGVsbG8=");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::string(back->begin(), back->end()), "hello");
+    EXPECT_FALSE(crypto::base64Decode("aGVsbG8"));
+    EXPECT_FALSE(crypto::base64Decode("aGVs bG8="));
+    EXPECT_FALSE(crypto::base64Decode("aGVs_G8="));
+    EXPECT_EQ(crypto::fromHex("0aFf"), (crypto::Bytes{0x0a, 0xff}));
+    EXPECT_FALSE(crypto::fromHex("0g"));
+}

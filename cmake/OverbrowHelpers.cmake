@@ -1,0 +1,46 @@
+# Each area of the tree (a folder of Tests/, Benchmarks/ or Fuzz/) has a CMakeLists.txt of
+# its own; these helpers keep those files to one line per program.
+
+# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
+function(overbrow_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# overbrow_protocol_test(NAME SOURCES ...): a test program of the protocol library (no Qt).
+function(overbrow_protocol_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE TarnwickProtocol ProtocolTestSupport GTest::gtest
+                          GTest::gmock ${ARG_LIBS})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "OVERBROW_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# overbrow_app_test(NAME SOURCES ...): a test program of the application library; its main
+# creates a QApplication on the offscreen platform.
+function(overbrow_app_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE Overbrow AppTestSupport GTest::gtest GTest::gmock
+                          ${ARG_LIBS})
+    target_precompile_headers(${name} REUSE_FROM AppTestSupport)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT
+                         "QT_QPA_PLATFORM=offscreen;OVERBROW_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OVERBROW_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# overbrow_benchmark(NAME SOURCES ...)
+function(overbrow_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+    set_property(GLOBAL APPEND PROPERTY OVERBROW_BENCHMARKS ${name})
+endfunction()
