@@ -44,3 +44,12 @@ function(overbrow_benchmark name)
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
     set_property(GLOBAL APPEND PROPERTY OVERBROW_BENCHMARKS ${name})
 endfunction()
+
+# overbrow_fuzz_target(NAME SOURCES ...): a libFuzzer target (built by scripts/fuzz with
+# clang); name it fuzz_*, and keep its seed corpus in a corpus/ folder beside its sources.
+function(overbrow_fuzz_target name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE TarnwickProtocol ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

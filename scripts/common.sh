@@ -1,6 +1,6 @@
 # Shared by the scripts: where things are and how to configure a build folder.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${OVERBROW_JOBS:-$(nproc 2>/dev/null || echo 4)}
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
