@@ -20,8 +20,7 @@ function(overbrow_protocol_test name)
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE TarnwickProtocol ProtocolTestSupport GTest::gtest
                           GTest::gmock ${ARG_LIBS})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "OVERBROW_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # overbrow_app_test(NAME SOURCES ...): a test program of the application library; its main
@@ -32,9 +31,10 @@ function(overbrow_app_test name)
     target_link_libraries(${name} PRIVATE Overbrow AppTestSupport GTest::gtest GTest::gmock
                           ${ARG_LIBS})
     target_precompile_headers(${name} REUSE_FROM AppTestSupport)
+    # One variable only: the discovery script splits a list of them into separate properties.
+    # The test mains set OVERBROW_TEST_SOURCE_DIR and OVERBROW_TEST_BINARY_DIR themselves.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT
-                         "QT_QPA_PLATFORM=offscreen;OVERBROW_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OVERBROW_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # overbrow_benchmark(NAME SOURCES ...)

@@ -1,0 +1,225 @@
+#include "Overbrow/Work/WorkBoard.h"
+#include "Overbrow/Work/WorkRules.h"
+#include "Overbrow/Work/WorkUI.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace overbrow;
+
+namespace {
+
+TEST(WorkUI, SampleModeRule) {
+    struct Case {
+        QStringList args;
+        std::optional<QByteArray> env;
+        bool sample;
+    };
+    const QString prog = QStringLiteral("/usr/bin/overbrow");
+    const Case cases[] = {
+        {{prog, QStringLiteral("--sample")}, std::nullopt, true},
+        {{prog, QStringLiteral("--sample=1")}, std::nullopt, false},
+        {{prog, QStringLiteral("-sample")}, std::nullopt, false},
+        {{QStringLiteral("--sample")}, std::nullopt, true},
+        {{prog}, QByteArray("1"), true},
+        {{prog}, QByteArray("true"), false},
+        {{prog}, QByteArray(" 1"), false},
+        {{prog}, std::nullopt, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WorkUI::sampleModeRule(c.args, c.env), c.sample)
+            << c.args.join(' ').toStdString();
+}
+
+TEST(WorkUI, DefaultRouteFollowsTheMode) {
+    EXPECT_EQ(WorkUI(false).route(), WorkRoute::allWork());
+    EXPECT_EQ(WorkUI(true).route(), WorkRoute::thread(QStringLiteral("restore")));
+    EXPECT_EQ(WorkUI(false, WorkRoute::needsYou()).route(), WorkRoute::needsYou());
+    WorkUI ui(false);
+    EXPECT_FALSE(ui.sheet());
+    EXPECT_FALSE(ui.notice());
+    EXPECT_FALSE(ui.subjectID());
+    EXPECT_FALSE(ui.sampleHandoff());
+}
+
+TEST(WorkRoute, Equality) {
+    EXPECT_EQ(WorkRoute::thread("a"), WorkRoute::thread("a"));
+    EXPECT_NE(WorkRoute::thread("a"), WorkRoute::thread("b"));
+    EXPECT_EQ(WorkRoute::needsYou(), WorkRoute::needsYou());
+    EXPECT_NE(WorkRoute::needsYou(), WorkRoute::allWork());
+    EXPECT_NE(WorkRoute::allWork(), WorkRoute::thread(""));
+}
+
+TEST(WorkSheet, RawValues) {
+    EXPECT_EQ(workSheetName(WorkSheet::sessionState), "sessionState");
+    EXPECT_EQ(workSheetFromName("appUse"), WorkSheet::appUse);
+    EXPECT_EQ(workSheetFromName("newWork"), WorkSheet::newWork);
+    EXPECT_FALSE(workSheetFromName("NewWork"));
+    EXPECT_FALSE(workSheetFromName(""));
+}
+
+TEST(WorkUI, EveryRouteAssignmentIsSignalled) {
+    WorkUI ui(false);
+    QSignalSpy assigned(&ui, &WorkUI::routeAssigned);
+    QSignalSpy changed(&ui, &WorkUI::routeChanged);
+    ui.setRoute(WorkRoute::allWork());
+    EXPECT_EQ(assigned.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    ui.setRoute(WorkRoute::needsYou());
+    EXPECT_EQ(assigned.count(), 2);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(WorkUI, SampleOnlyNoticeClearsOnlyItsOwnValue) {
+    WorkUI ui(true);
+    ui.setNoticeClearDelay(std::chrono::milliseconds(60));
+    ui.sampleOnly("first.");
+    EXPECT_EQ(ui.notice(), QStringLiteral("Sample data: first."));
+    QTest::qWait(20);
+    ui.sampleOnly("second.");
+    // The first clearing step finds the second notice and leaves it.
+    QTest::qWait(55);
+    EXPECT_EQ(ui.notice(), QStringLiteral("Sample data: second."));
+    QTest::qWait(40);
+    EXPECT_FALSE(ui.notice());
+
+    // A notice set by someone else meanwhile is left alone.
+    ui.sampleOnly("third.");
+    ui.setNotice(QStringLiteral("Other"));
+    QTest::qWait(90);
+    EXPECT_EQ(ui.notice(), QStringLiteral("Other"));
+
+    // Cleared and then set again to the same text by another call: the first step clears it.
+    ui.setNotice(std::nullopt);
+    ui.sampleOnly("same.");
+    QTest::qWait(20);
+    ui.sampleOnly("same.");
+    QTest::qWait(55);
+    EXPECT_FALSE(ui.notice());
+}
+
+TEST(WorkBoard, SampleBoard) {
+    const auto &b = WorkBoard::sample();
+    EXPECT_EQ(b.phase, WorkPhase::loaded());
+    EXPECT_TRUE(b.isSample);
+    EXPECT_EQ(b.workspaceName, "tarnwick-desktop");
+    ASSERT_EQ(b.attention.size(), 1);
+    EXPECT_EQ(b.attention[0].id, "restore");
+    ASSERT_EQ(b.items.size(), 4);
+    QStringList pinned;
+    for (const auto &item : WorkSidebarOrder::pinned(b))
+        pinned << item.id;
+    EXPECT_EQ(pinned, (QStringList{"restore", "login", "onboarding"}));
+    EXPECT_FALSE(b.moreWorkLink());
+    EXPECT_FALSE(b.moreAttentionLink());
+}
+
+TEST(WorkBoard, GlanceLinks) {
+    auto make = [](int attention, bool attentionComplete, int pinned, int unpinned,
+                   bool itemsComplete) {
+        WorkBoard b;
+        b.phase = WorkPhase::loaded();
+        for (int i = 0; i < attention; ++i)
+            b.attention.append({QString::number(i), "t", "q"});
+        b.attentionComplete = attentionComplete;
+        for (int i = 0; i < pinned + unpinned; ++i)
+            b.items.append(
+                {QString::number(i), "t", "s", WorkItem::Status::open, "Open", i < pinned});
+        b.itemsComplete = itemsComplete;
+        return b;
+    };
+    struct Case {
+        WorkBoard board;
+        std::optional<QString> attentionLink;
+        std::optional<QString> workLink;
+    };
+    const Case cases[] = {
+        {make(2, true, 3, 0, true), std::nullopt, std::nullopt},
+        {make(3, true, 4, 0, true), "1 more in the window", "1 more in the window"},
+        {make(5, true, 3, 5, true), "3 more in the window", std::nullopt},
+        {make(3, false, 1, 0, false), "More in the window", "More in the window"},
+        {make(2, false, 0, 0, false), std::nullopt, "More in the window"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.board.moreAttentionLink(), c.attentionLink);
+        EXPECT_EQ(c.board.moreWorkLink(), c.workLink);
+    }
+    EXPECT_EQ(make(0, true, 5, 2, true).glanceItems().size(), 5);
+}
+
+TEST(WorkBoardText, QuestionsAndStatusTexts) {
+    EXPECT_EQ(WorkBoardText::question("proposed_decision_actionable"),
+              "A proposed decision is waiting for you.");
+    EXPECT_EQ(WorkBoardText::question("assigned_blocked_task"),
+              "A task assigned to you is blocked.");
+    EXPECT_EQ(WorkBoardText::question("assigned_open_task"), "A task assigned to you is open.");
+    EXPECT_EQ(WorkBoardText::question("stale_decision_found"), "stale decision found");
+    EXPECT_EQ(WorkBoardText::question("Odd_Case"), "Odd Case");
+    EXPECT_EQ(WorkBoardText::question(""), "");
+    EXPECT_EQ(WorkBoardText::statusText(""), "Open");
+    EXPECT_EQ(WorkBoardText::statusText("in_progress"), "In Progress");
+    EXPECT_EQ(WorkBoardText::statusText("BLOCKED"), "Blocked");
+    EXPECT_EQ(WorkBoardText::statusText("needs_review"), "Needs Review");
+}
+
+TEST(WorkItemStatus, WordsRoundTrip) {
+    EXPECT_EQ(WorkItem::statusFromWord("Needs your input"), WorkItem::Status::needsInput);
+    EXPECT_EQ(WorkItem::statusFromWord("Open"), WorkItem::Status::open);
+    EXPECT_FALSE(WorkItem::statusFromWord("open"));
+}
+
+TEST(WorkTone, ClassifiesStatusWords) {
+    struct Case {
+        const char *word;
+        WorkTone tone;
+    };
+    const Case cases[] = {
+        {"In_Progress", WorkTone::green},
+        {"IN_PROGRESS", WorkTone::green},
+        {"Done", WorkTone::green},
+        {"complete", WorkTone::green},
+        {"Working", WorkTone::green},
+        {"ready_to_review", WorkTone::amber},
+        {"Ready to review", WorkTone::amber},
+        {"needs_your_input", WorkTone::amber},
+        {"Blocked", WorkTone::amber},
+        {"ready", WorkTone::amber},
+        {"ready for review", WorkTone::neutral},
+        {"open", WorkTone::neutral},
+        {"paused", WorkTone::neutral},
+        {"", WorkTone::neutral},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WorkToneRule::of(c.word), c.tone) << c.word;
+}
+
+TEST(WorkCopy, UpdatedText) {
+    EXPECT_FALSE(WorkCopy::updated(std::nullopt));
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QDateTime at(QDate(2025, 3, 5), QTime(15, 5), Qt::LocalTime);
+    const auto text = WorkCopy::updated(at, us);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->startsWith("Updated 3:05")) << text->toStdString();
+    EXPECT_TRUE(text->endsWith("PM")) << text->toStdString();
+}
+
+TEST(WorkSidebarOrder, LiveKeepsBoardOrder) {
+    WorkBoard b;
+    b.items = {{"restore", "r", "", WorkItem::Status::open, "Open", true},
+               {"a", "a", "", WorkItem::Status::open, "Open", false},
+               {"b", "b", "", WorkItem::Status::open, "Open", true}};
+    b.items.prepend({"z", "z", "", WorkItem::Status::open, "Open", true});
+    QStringList ids;
+    for (const auto &item : WorkSidebarOrder::pinned(b))
+        ids << item.id;
+    EXPECT_EQ(ids, (QStringList{"z", "restore", "b"}));
+    b.isSample = true;
+    ids.clear();
+    for (const auto &item : WorkSidebarOrder::pinned(b))
+        ids << item.id;
+    EXPECT_EQ(ids, (QStringList{"restore", "z", "b"}));
+    EXPECT_TRUE(WorkSidebarOrder::pinned(WorkBoard{}).isEmpty());
+}
+
+} // namespace
