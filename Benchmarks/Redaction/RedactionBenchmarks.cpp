@@ -1,9 +1,12 @@
 // Redaction throughput on mixed text and on text without secrets (it must grow linearly
 // with the size), and deterministic Ed25519 signing against libsodium's.
 
+#include "TarnwickProtocol/Handoff/Ed25519Deterministic.h"
+#include "TarnwickProtocol/Handoff/HandoffSigner.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <benchmark/benchmark.h>
+#include <sodium.h>
 
 #include <cstdint>
 #include <string>
@@ -68,6 +71,39 @@ BENCHMARK(BM_RedactWithoutSecrets)
     ->Arg(1 << 20)
     ->Arg(10 << 20)
     ->Unit(benchmark::kMillisecond);
+
+// A packet-sized message (about 4 KiB of canonical JSON).
+const std::string kMessage = makeText(4096, false);
+const std::string kSeed(32, '\x2a');
+
+void BM_SignDeterministic(benchmark::State &state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tarnwick::DeterministicEd25519::signature(kSeed, kMessage));
+}
+BENCHMARK(BM_SignDeterministic)->Unit(benchmark::kMicrosecond);
+
+void BM_SignLibsodium(benchmark::State &state) {
+    if (sodium_init() < 0)
+        state.SkipWithError("libsodium did not start");
+    unsigned char pk[32], sk[64], sig[64];
+    crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char *>(kSeed.data()));
+    for (auto _ : state) {
+        crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char *>(kMessage.data()),
+                             kMessage.size(), sk);
+        benchmark::DoNotOptimize(sig);
+    }
+}
+BENCHMARK(BM_SignLibsodium)->Unit(benchmark::kMicrosecond);
+
+// The whole signing of a packet: public key, signing bytes and signature.
+void BM_SignPacketDeterministic(benchmark::State &state) {
+    const auto signer = *tarnwick::HandoffSigner::fromSeed(kSeed);
+    tarnwick::HandoffPacket packet;
+    packet.task = kMessage;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(signer.signDeterministic(packet));
+}
+BENCHMARK(BM_SignPacketDeterministic)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

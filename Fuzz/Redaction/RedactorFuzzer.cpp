@@ -59,15 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const unsigned choice = data[0];
     const std::string_view text = input.substr(1);
     std::string planted;
-    std::string randomOnly;
-    std::size_t pieces = 0;
     constexpr std::size_t kPlantCount = sizeof kPlants / sizeof kPlants[0];
     const std::size_t step = text.size() / kPlantCount + 1;
     for (std::size_t i = 0; i < kPlantCount; ++i) {
         const auto piece = text.substr(std::min(text.size(), i * step), step);
         planted += piece;
-        randomOnly += piece;
-        randomOnly += '\n';
         if ((choice >> (i % 8)) & 1 || i == 8) {
             const auto &p = kPlants[(i + choice) % kPlantCount];
             planted += "\n\n";
@@ -75,12 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             planted += p.secret;
             planted += p.after;
             planted += "\n\n";
-            ++pieces;
         }
     }
     const auto out = tarnwick::SecretRedactor::redact(planted);
     for (const auto &p : kPlants) {
-        if (count(out, p.secret) > count(randomOnly, p.secret)) {
+        if (count(out, p.secret) > count(text, p.secret)) {
             std::fprintf(stderr, "secret survived: %.*s\n", static_cast<int>(p.secret.size()),
                          p.secret.data());
             std::abort();
