@@ -1,16 +1,16 @@
 # Each area of the tree (a folder of Tests/, Benchmarks/ or Fuzz/) has a CMakeLists.txt of
 # its own; these helpers keep those files to one line per program.
 
-# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
+# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt. The
+# glob is re-checked at every build, so that a new area is picked up without a manual
+# re-configure.
 function(overbrow_add_subfolders)
-    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-         ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    list(SORT children)
-    foreach(child ${children})
-        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
-           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-            add_subdirectory(${child})
-        endif()
+    file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list_file ${lists})
+        get_filename_component(child ${list_file} DIRECTORY)
+        add_subdirectory(${child})
     endforeach()
 endfunction()
 
@@ -20,8 +20,7 @@ function(overbrow_protocol_test name)
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE TarnwickProtocol ProtocolTestSupport GTest::gtest
                           GTest::gmock ${ARG_LIBS})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "OVERBROW_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # overbrow_app_test(NAME SOURCES ...): a test program of the application library; its main
@@ -32,9 +31,10 @@ function(overbrow_app_test name)
     target_link_libraries(${name} PRIVATE Overbrow AppTestSupport GTest::gtest GTest::gmock
                           ${ARG_LIBS})
     target_precompile_headers(${name} REUSE_FROM AppTestSupport)
+    # One variable only: the discovery script splits a list of them into separate properties.
+    # The test mains set OVERBROW_TEST_SOURCE_DIR and OVERBROW_TEST_BINARY_DIR themselves.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT
-                         "QT_QPA_PLATFORM=offscreen;OVERBROW_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};OVERBROW_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}")
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # overbrow_benchmark(NAME SOURCES ...)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace testsupport {
@@ -23,6 +24,8 @@ TempHome& currentHome() { return *g_home; }
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("OVERBROW_TEST_SOURCE_DIR", OVERBROW_SOURCE_DIR, 0);
+    setenv("OVERBROW_TEST_BINARY_DIR", OVERBROW_BINARY_DIR, 0);
     // A home for anything the application object reads while starting.
     auto startupHome = std::make_unique<testsupport::TempHome>();
     QApplication app(argc, argv);
