@@ -1,16 +1,16 @@
 # Each area of the tree (a folder of Tests/, Benchmarks/ or Fuzz/) has a CMakeLists.txt of
 # its own; these helpers keep those files to one line per program.
 
-# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
+# Adds every immediate subfolder of the current source folder that has a CMakeLists.txt. The
+# glob is re-checked at every build, so that a new area is picked up without a manual
+# re-configure.
 function(overbrow_add_subfolders)
-    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
-         ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    list(SORT children)
-    foreach(child ${children})
-        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
-           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-            add_subdirectory(${child})
-        endif()
+    file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(list_file ${lists})
+        get_filename_component(child ${list_file} DIRECTORY)
+        add_subdirectory(${child})
     endforeach()
 endfunction()
 

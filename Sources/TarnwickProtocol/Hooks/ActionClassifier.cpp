@@ -1,0 +1,324 @@
+#include "TarnwickProtocol/Hooks/ActionClassifier.h"
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+#include "TarnwickProtocol/Hooks/TextScan.h"
+
+#include <algorithm>
+
+namespace tarnwick::ActionClassifier {
+
+namespace {
+
+// Text is compared under canonical equivalence; bringing every input to its composed form once
+// lets the word lists compare bytes.
+std::string composed(std::string_view text) {
+    return text::isASCII(text) ? std::string(text) : text::nfc(text);
+}
+
+std::optional<std::string> composedOptional(const std::optional<std::string> &text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return composed(std::string_view(*text));
+}
+
+template <std::size_t N>
+bool containsAny(std::string_view text, const std::array<std::string_view, N> &list) {
+    return std::any_of(list.begin(), list.end(), [&](std::string_view entry) {
+        return text.find(entry) != std::string_view::npos;
+    });
+}
+
+template <std::size_t N>
+bool beginsWithAny(std::string_view text, const std::array<std::string_view, N> &list) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](std::string_view entry) { return scan::hasPrefixChars(text, entry); });
+}
+
+struct CollapsedPath {
+    std::string text;
+    bool climbsAbove = false; // a relative path whose ".." segments leave its starting folder
+};
+
+// Removes "." and ".." segments and doubled slashes on the text alone; nothing is resolved.
+CollapsedPath collapse(std::string_view path) {
+    const bool absolute = path.starts_with("/");
+    std::vector<std::string_view> kept;
+    std::size_t climbs = 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view piece = path.substr(start, end - start);
+        if (piece.empty() || piece == ".") {
+            // nothing
+        } else if (piece == "..") {
+            if (!kept.empty()) {
+                kept.pop_back();
+            } else if (!absolute) {
+                ++climbs;
+            }
+        } else {
+            kept.push_back(piece);
+        }
+        start = end + 1;
+    }
+    CollapsedPath result;
+    result.climbsAbove = climbs > 0;
+    if (absolute) {
+        result.text.push_back('/');
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i) {
+            result.text += '/';
+        }
+        result.text += kept[i];
+    }
+    return result;
+}
+
+PolicyRisk classifyBase(std::string_view toolName, std::string_view rawDetail,
+                        const std::optional<std::string> &repo) {
+    using enum PolicyRisk;
+    const std::string_view tool = scan::trimWhiteSpaceAndLineBreaks(toolName);
+    const std::string_view detail = scan::trimWhiteSpaceAndLineBreaks(rawDetail);
+
+    if (words::readTools().contains(tool)) {
+        if (detail.empty()) {
+            return r;
+        }
+        return isSecretPath(detail) ? e : r;
+    }
+    if (words::networkTools().contains(tool)) {
+        return e;
+    }
+    if (words::editTools().contains(tool)) {
+        return editPathClass(detail, repo);
+    }
+    if (words::planningTools().contains(tool)) {
+        return v;
+    }
+    if (tool == "apply_patch") {
+        return patchClass(detail, repo);
+    }
+    if (words::shellTools().contains(tool)) {
+        return bashClass(detail, repo);
+    }
+    if (scan::hasPrefixChars(tool, "mcp__")) {
+        const std::string_view rest = tool.substr(5);
+        const std::size_t split = rest.find("__");
+        if (split == std::string_view::npos) {
+            return mcpClass({}); // nothing after the server
+        }
+        return mcpClass(rest.substr(split + 2));
+    }
+    if (!tool.empty()) {
+        return d;
+    }
+    const auto tokens = tokenize(detail);
+    if (tokens.empty()) {
+        return d;
+    }
+    return basename(tokens[0]) == "git" ? gitClass(tokens) : commandClass(tokens[0], tokens);
+}
+
+} // namespace
+
+PolicyRisk classify(const std::optional<std::string> &tool,
+                    const std::optional<std::string> &summary,
+                    const std::optional<std::string> &detail,
+                    const std::optional<std::string> &repoPath) {
+    const std::string toolText = composed(std::string_view(tool ? *tool : std::string()));
+    const auto detailText = composedOptional(detail);
+    const auto summaryText = composedOptional(summary);
+    const auto repo = composedOptional(repoPath);
+
+    const PolicyRisk base = classifyBase(toolText, detailText.value_or(std::string()), repo);
+    if (base == PolicyRisk::d) {
+        return base;
+    }
+    std::string joined;
+    if (summaryText) {
+        joined = *summaryText;
+    }
+    if (detailText) {
+        if (summaryText) {
+            joined += ' ';
+        }
+        joined += *detailText;
+    }
+    if (riskCheck(joined) && base < PolicyRisk::d) {
+        return PolicyRisk::f;
+    }
+    return base;
+}
+
+bool riskCheck(std::string_view text) {
+    // Every line counts: a risk word on a later line (or after a leading line feed) is as
+    // risky as one on the first.
+    return !text.empty() && containsAny(text, words::riskWords);
+}
+
+bool isSecretPath(std::string_view path) {
+    return containsAny(path, words::secretPathProbes);
+}
+
+PolicyRisk editPathClass(std::string_view path, const std::optional<std::string> &repo) {
+    using enum PolicyRisk;
+    if (path.empty()) {
+        return v;
+    }
+    const CollapsedPath collapsed = collapse(path);
+    if (isSecretPath(path) || isSecretPath(collapsed.text)) {
+        return e;
+    }
+    if (path.find(".claude") != std::string_view::npos) {
+        return e;
+    }
+    // A home-relative path names a place outside the repository, whatever follows.
+    if (path.starts_with("~")) {
+        return e;
+    }
+    if (!path.starts_with("/")) {
+        return collapsed.climbsAbove ? e : v;
+    }
+    if (!repo) {
+        return e;
+    }
+    const std::string root = repo->empty() ? std::string() : collapse(*repo).text;
+    if (root.empty()) {
+        return v; // an empty repository path holds every absolute path
+    }
+    if (collapsed.text == root) {
+        return v;
+    }
+    std::string inside = root;
+    if (inside != "/") {
+        inside += '/';
+    }
+    return scan::hasPrefixChars(collapsed.text, inside) ? v : e;
+}
+
+PolicyRisk patchClass(std::string_view patch, const std::optional<std::string> &repo) {
+    const auto &markers = words::patchFileMarkers;
+    bool sawMarker = false;
+    PolicyRisk highest = PolicyRisk::r;
+    std::size_t start = 0;
+    while (start <= patch.size()) {
+        std::size_t end = patch.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = patch.size();
+        }
+        std::string_view line = patch.substr(start, end - start);
+        // A patch written with CR LF line ends has the same file sections.
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        line = scan::trimSpacesAndTabs(line);
+        if (scan::hasPrefixChars(line, markers.del)) {
+            return PolicyRisk::d;
+        }
+        for (std::string_view marker : {markers.update, markers.add, markers.move}) {
+            if (scan::hasPrefixChars(line, marker)) {
+                sawMarker = true;
+                const auto target = scan::trimSpacesAndTabs(line.substr(marker.size()));
+                highest = std::max(highest, editPathClass(target, repo));
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return sawMarker ? highest : PolicyRisk::d;
+}
+
+PolicyRisk mcpClass(std::string_view toolPart) {
+    if (beginsWithAny(toolPart, words::mcpDeletePrefixes)) {
+        return PolicyRisk::d;
+    }
+    if (beginsWithAny(toolPart, words::mcpSendPrefixes)) {
+        const std::string lower = scan::lowercased(toolPart);
+        return containsAny(lower, words::moneyWordList) ? PolicyRisk::f : PolicyRisk::e;
+    }
+    if (beginsWithAny(toolPart, words::mcpReadPrefixes)) {
+        return PolicyRisk::r;
+    }
+    return PolicyRisk::d;
+}
+
+std::vector<ToolCategory> toolCategories(std::string_view toolName) {
+    const std::string tool = composed(toolName);
+    std::vector<ToolCategory> categories;
+    if (words::readTools().contains(tool)) {
+        categories.push_back(ToolCategory::read);
+    }
+    if (words::editTools().contains(tool)) {
+        categories.push_back(ToolCategory::edit);
+    }
+    if (words::networkTools().contains(tool)) {
+        categories.push_back(ToolCategory::network);
+    }
+    if (words::shellTools().contains(tool)) {
+        categories.push_back(ToolCategory::shell);
+    }
+    if (scan::hasPrefixChars(tool, "mcp__")) {
+        categories.push_back(ToolCategory::mcp);
+    }
+    return categories;
+}
+
+std::optional<std::string> mcpServerName(std::string_view tool) {
+    if (!scan::hasPrefixChars(tool, "mcp__")) {
+        return std::nullopt;
+    }
+    const std::string_view rest = tool.substr(5);
+    return std::string(rest.substr(0, rest.find("__")));
+}
+
+bool matchesExclusion(std::string_view command) {
+    for (const auto &token : tokenize(command)) {
+        std::size_t start = 0;
+        while (start <= token.size()) {
+            std::size_t end = token.find('/', start);
+            if (end == std::string::npos) {
+                end = token.size();
+            }
+            if (end > start) {
+                const std::string part = scan::lowercased(token.substr(start, end - start));
+                for (std::string_view prefix : {".env", "id_rsa", "credentials", "secret"}) {
+                    if (part.starts_with(prefix)) {
+                        return true;
+                    }
+                }
+                if (part == ".ssh" || part == ".aws" || part == ".gnupg" ||
+                    part.ends_with(".pem") || part.ends_with(".key")) {
+                    return true;
+                }
+            }
+            start = end + 1;
+        }
+    }
+    const std::string lower = scan::lowercased(command);
+    return lower.find("api key") != std::string::npos ||
+           lower.find("password") != std::string::npos;
+}
+
+bool isBatchable(const std::optional<std::string> &command) {
+    if (!command || command->empty()) {
+        return false;
+    }
+    const std::string text = composed(std::string_view(*command));
+    if (matchesExclusion(text)) {
+        return false;
+    }
+    const std::string trimmed(scan::trimSpacesAndTabs(text));
+    if (words::batchableCommands().contains(trimmed)) {
+        return true;
+    }
+    return classify(std::string("Bash"), std::nullopt, trimmed, std::nullopt) == PolicyRisk::r;
+}
+
+} // namespace tarnwick::ActionClassifier

@@ -1,0 +1,48 @@
+#pragma once
+
+// Gives an agent's tool call one risk class from four texts only (tool name, summary, main
+// argument, repository path) by fixed word lists and per-command tables. Reads no file and keeps
+// no state; every operation is total and may be called from any thread.
+
+#include "TarnwickProtocol/Hooks/ActionVocabulary.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::ActionClassifier {
+
+// `detail` is the call's main argument: the command line of a shell tool, the path of a read or
+// edit tool, the patch of "apply_patch". An absent text counts as empty, except `repoPath`.
+PolicyRisk classify(const std::optional<std::string> &tool,
+                    const std::optional<std::string> &summary,
+                    const std::optional<std::string> &detail,
+                    const std::optional<std::string> &repoPath);
+
+std::vector<ToolCategory> toolCategories(std::string_view tool);
+// The server of an "mcp__server__tool" name; nothing for other names.
+std::optional<std::string> mcpServerName(std::string_view tool);
+bool isSecretPath(std::string_view path);
+// Whether a command is harmless enough to run without asking.
+bool isBatchable(const std::optional<std::string> &command);
+
+// The class of one git command line; tokens[0] is the git executable.
+PolicyRisk gitClass(const std::vector<std::string> &tokens);
+
+// ----- Lower layers, declared for the tests and the shell segmentation
+
+// The class of one simple command whose command word is not git.
+PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens);
+// The last "/"-piece, then the last "\"-piece.
+std::string basename(std::string_view text);
+
+// The class of a write to one path. Paths are collapsed lexically ("." and ".." segments)
+// before the inside-the-repository test; a path that begins with "~" is outside.
+PolicyRisk editPathClass(std::string_view path, const std::optional<std::string> &repo);
+PolicyRisk patchClass(std::string_view patch, const std::optional<std::string> &repo);
+PolicyRisk mcpClass(std::string_view toolPart);
+bool riskCheck(std::string_view text);
+bool matchesExclusion(std::string_view command);
+
+} // namespace tarnwick::ActionClassifier

@@ -1,0 +1,602 @@
+#include "TarnwickProtocol/Policy/PolicyEvaluation.h"
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Hooks/TextScan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
+
+namespace tarnwick {
+
+namespace {
+
+std::u32string decode(std::string_view text) {
+    std::u32string scalars;
+    scalars.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        scalars.push_back(scan::nextScalar(text, pos));
+    }
+    return scalars;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a == b) {
+        return true;
+    }
+    if (text::isASCII(a) && text::isASCII(b)) {
+        return false;
+    }
+    return text::canonicallyEqual(a, b);
+}
+
+bool listsText(const std::vector<std::string> &list, std::string_view text) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string &entry) { return sameText(entry, text); });
+}
+
+// ----- The regular-expression subset, compiled to a small automaton.
+
+class RegexProgram {
+public:
+    explicit RegexProgram(std::string_view pattern) : p_(decode(pattern)) {
+        const int accept = add({Op::accept, 0, {}});
+        start_ = compileTop(0, accept);
+        if (start_ >= 0) {
+            prepare();
+        }
+    }
+
+    bool search(std::string_view text) const {
+        if (start_ < 0) {
+            return false; // a group without its closing parenthesis matches nowhere
+        }
+        if (startAccepts_) {
+            return true;
+        }
+        if (words_ == 1) {
+            return searchCached(text);
+        }
+        // One bit per scalar-consuming state; a step consumes one scalar from every live state.
+        std::vector<std::uint64_t> current(startSet_);
+        std::vector<std::uint64_t> next(words_);
+        std::vector<std::uint64_t> wide(words_);
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const char32_t c = scan::nextScalar(text, pos);
+            const std::uint64_t *match = nullptr;
+            if (c < 128) {
+                match = &asciiMatch_[static_cast<std::size_t>(c) * words_];
+            } else {
+                for (std::size_t w = 0; w < words_; ++w) {
+                    wide[w] = anyMask_[w];
+                }
+                for (std::size_t bit = 0; bit < consuming_.size(); ++bit) {
+                    const State &state = states_[consuming_[bit]];
+                    if (state.op == Op::scalar && state.c == c) {
+                        wide[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                    }
+                }
+                match = wide.data();
+            }
+            // The search is unanchored: a match may also begin at the next position.
+            std::copy(startSet_.begin(), startSet_.end(), next.begin());
+            for (std::size_t w = 0; w < words_; ++w) {
+                std::uint64_t live = current[w] & match[w];
+                while (live) {
+                    const std::size_t bit =
+                        w * 64 + static_cast<std::size_t>(std::countr_zero(live));
+                    live &= live - 1;
+                    if (followAccepts_[bit]) {
+                        return true;
+                    }
+                    const std::uint64_t *follow = &follow_[bit * words_];
+                    for (std::size_t v = 0; v < words_; ++v) {
+                        next[v] |= follow[v];
+                    }
+                }
+            }
+            std::swap(current, next);
+        }
+        return false;
+    }
+
+    // With at most 64 consuming states a set of live states fits one word; the sets met while
+    // reading are numbered and their steps on ASCII scalars remembered, so each scalar of the
+    // text usually costs one table look-up.
+    bool searchCached(std::string_view text) const {
+        constexpr int unknown = -1;
+        constexpr int accepted = -2;
+        constexpr std::size_t maxSets = 1024;
+        std::vector<std::uint64_t> sets{startSet_[0]};
+        std::vector<int> steps(128, unknown);
+        std::unordered_map<std::uint64_t, int> numbers{{startSet_[0], 0}};
+
+        const auto stepOf = [&](std::uint64_t live, char32_t c) -> std::optional<std::uint64_t> {
+            std::uint64_t matching = 0;
+            if (c < 128) {
+                matching = asciiMatch_[c];
+            } else {
+                matching = anyMask_[0];
+                for (std::size_t bit = 0; bit < consuming_.size(); ++bit) {
+                    const State &state = states_[consuming_[bit]];
+                    if (state.op == Op::scalar && state.c == c) {
+                        matching |= std::uint64_t{1} << bit;
+                    }
+                }
+            }
+            std::uint64_t next = startSet_[0];
+            std::uint64_t hits = live & matching;
+            while (hits) {
+                const auto bit = static_cast<std::size_t>(std::countr_zero(hits));
+                hits &= hits - 1;
+                if (followAccepts_[bit]) {
+                    return std::nullopt;
+                }
+                next |= follow_[bit];
+            }
+            return next;
+        };
+
+        int current = 0;
+        std::uint64_t live = startSet_[0];
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[pos]);
+            if (byte < 128 && current >= 0) {
+                const int known = steps[static_cast<std::size_t>(current) * 128 + byte];
+                if (known == accepted) {
+                    return true;
+                }
+                if (known != unknown) {
+                    current = known;
+                    live = sets[static_cast<std::size_t>(known)];
+                    ++pos;
+                    continue;
+                }
+            }
+            const int from = current;
+            const char32_t c = scan::nextScalar(text, pos);
+            const auto next = stepOf(live, c);
+            if (!next) {
+                if (from >= 0 && c < 128) {
+                    steps[static_cast<std::size_t>(from) * 128 + c] = accepted;
+                }
+                return true;
+            }
+            live = *next;
+            auto found = numbers.find(live);
+            if (found != numbers.end()) {
+                current = found->second;
+            } else if (sets.size() < maxSets) {
+                current = static_cast<int>(sets.size());
+                numbers.emplace(live, current);
+                sets.push_back(live);
+                steps.resize(steps.size() + 128, unknown);
+            } else {
+                current = -1; // too many sets to remember: step without the table
+            }
+            if (from >= 0 && c < 128 && current >= 0) {
+                steps[static_cast<std::size_t>(from) * 128 + c] = current;
+            }
+        }
+        return false;
+    }
+
+private:
+    enum class Op : std::uint8_t { scalar, any, split, accept };
+    struct State {
+        Op op;
+        char32_t c = 0;
+        std::vector<int> outs;
+    };
+
+    int add(State state) {
+        states_.push_back(std::move(state));
+        return static_cast<int>(states_.size()) - 1;
+    }
+
+    static bool isQuantifier(char32_t c) { return c == '?' || c == '+' || c == '*'; }
+
+    // The ")" that closes the "(" at `open`, counting parentheses up to `end`.
+    std::optional<std::size_t> groupClose(std::size_t open, std::size_t end) const {
+        int depth = 0;
+        for (std::size_t k = open; k < end; ++k) {
+            if (p_[k] == '(') {
+                ++depth;
+            } else if (p_[k] == ')') {
+                if (--depth == 0) {
+                    return k;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Alternatives between two parentheses, split at "|" outside nested groups.
+    std::vector<std::pair<std::size_t, std::size_t>> splitAlts(std::size_t begin,
+                                                               std::size_t end) const {
+        std::vector<std::pair<std::size_t, std::size_t>> alts;
+        int depth = 0;
+        std::size_t start = begin;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (p_[k] == '(') {
+                ++depth;
+            } else if (p_[k] == ')') {
+                --depth;
+            } else if (p_[k] == '|' && depth == 0) {
+                alts.emplace_back(start, k);
+                start = k + 1;
+            }
+        }
+        alts.emplace_back(start, end);
+        return alts;
+    }
+
+    // One scalar element with an optional quantifier, continuing to `next`.
+    int compileElement(char32_t c, char32_t quantifier, int next) {
+        const Op op = c == '.' ? Op::any : Op::scalar;
+        switch (quantifier) {
+        case '?': {
+            const int one = add({op, c, {next}});
+            return add({Op::split, 0, {one, next}});
+        }
+        case '*': {
+            const int loop = add({Op::split, 0, {}});
+            const int one = add({op, c, {loop}});
+            states_[loop].outs = {one, next};
+            return loop;
+        }
+        case '+': {
+            const int loop = add({Op::split, 0, {}});
+            const int one = add({op, c, {loop}});
+            states_[loop].outs = {one, next};
+            return one;
+        }
+        default:
+            return add({op, c, {next}});
+        }
+    }
+
+    int compileGroup(std::size_t open, std::size_t close, int next) {
+        std::vector<int> starts;
+        for (const auto &[a, b] : splitAlts(open + 1, close)) {
+            const int s = compileAlt(a, b, next);
+            if (s >= 0) {
+                starts.push_back(s);
+            }
+        }
+        if (starts.empty()) {
+            return -1;
+        }
+        return add({Op::split, 0, std::move(starts)});
+    }
+
+    // The walk inside an alternative: the quantifier test comes before the group test.
+    int compileAlt(std::size_t begin, std::size_t end, int next) {
+        // Elements are compiled back to front so that each knows its continuation.
+        struct Element {
+            std::size_t at;
+            std::size_t close; // for a group
+            char32_t quantifier;
+            bool group;
+        };
+        std::vector<Element> elements;
+        for (std::size_t k = begin; k < end;) {
+            if (k + 1 < end && isQuantifier(p_[k + 1])) {
+                elements.push_back({k, 0, p_[k + 1], false});
+                k += 2;
+            } else if (p_[k] == '(') {
+                const auto close = groupClose(k, end);
+                if (!close) {
+                    return -1;
+                }
+                elements.push_back({k, *close, 0, true});
+                k = *close + 1;
+            } else {
+                elements.push_back({k, 0, 0, false});
+                k += 1;
+            }
+        }
+        int continuation = next;
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+            continuation = it->group ? compileGroup(it->at, it->close, continuation)
+                                     : compileElement(p_[it->at], it->quantifier, continuation);
+            if (continuation < 0) {
+                return -1;
+            }
+        }
+        return continuation;
+    }
+
+    // The top-level walk: a "(" always opens a group, and "|" or ")" are ordinary scalars.
+    int compileTop(std::size_t begin, int next) {
+        struct Element {
+            std::size_t at;
+            std::size_t close;
+            char32_t quantifier;
+            bool group;
+        };
+        std::vector<Element> elements;
+        const std::size_t end = p_.size();
+        for (std::size_t k = begin; k < end;) {
+            if (p_[k] == '(') {
+                const auto close = groupClose(k, end);
+                if (!close) {
+                    return -1;
+                }
+                elements.push_back({k, *close, 0, true});
+                k = *close + 1;
+            } else if (k + 1 < end && isQuantifier(p_[k + 1])) {
+                elements.push_back({k, 0, p_[k + 1], false});
+                k += 2;
+            } else {
+                elements.push_back({k, 0, 0, false});
+                k += 1;
+            }
+        }
+        int continuation = next;
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+            continuation = it->group ? compileGroup(it->at, it->close, continuation)
+                                     : compileElement(p_[it->at], it->quantifier, continuation);
+            if (continuation < 0) {
+                return -1;
+            }
+        }
+        return continuation;
+    }
+
+    // The scalar-consuming states reachable without input from `from`, as a bit set, and
+    // whether the accepting state is among them.
+    bool closure(int from, std::uint64_t *bits) const {
+        bool accepts = false;
+        std::vector<char> seen(states_.size(), 0);
+        std::vector<int> stack{from};
+        while (!stack.empty()) {
+            const int s = stack.back();
+            stack.pop_back();
+            if (seen[s]) {
+                continue;
+            }
+            seen[s] = 1;
+            const State &state = states_[s];
+            if (state.op == Op::accept) {
+                accepts = true;
+            } else if (state.op == Op::split) {
+                stack.insert(stack.end(), state.outs.begin(), state.outs.end());
+            } else {
+                const std::size_t bit = bitOf_[s];
+                bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            }
+        }
+        return accepts;
+    }
+
+    void prepare() {
+        bitOf_.assign(states_.size(), 0);
+        for (std::size_t s = 0; s < states_.size(); ++s) {
+            if (states_[s].op == Op::scalar || states_[s].op == Op::any) {
+                bitOf_[s] = consuming_.size();
+                consuming_.push_back(static_cast<int>(s));
+            }
+        }
+        words_ = std::max<std::size_t>(1, (consuming_.size() + 63) / 64);
+        startSet_.assign(words_, 0);
+        startAccepts_ = closure(start_, startSet_.data());
+        follow_.assign(consuming_.size() * words_, 0);
+        followAccepts_.assign(consuming_.size(), 0);
+        anyMask_.assign(words_, 0);
+        asciiMatch_.assign(128 * words_, 0);
+        for (std::size_t bit = 0; bit < consuming_.size(); ++bit) {
+            const State &state = states_[consuming_[bit]];
+            followAccepts_[bit] = closure(state.outs[0], &follow_[bit * words_]);
+            const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+            if (state.op == Op::any) {
+                anyMask_[bit / 64] |= mask;
+                for (std::size_t c = 0; c < 128; ++c) {
+                    asciiMatch_[c * words_ + bit / 64] |= mask;
+                }
+            } else if (state.c < 128) {
+                asciiMatch_[static_cast<std::size_t>(state.c) * words_ + bit / 64] |= mask;
+            }
+        }
+    }
+
+    std::u32string p_;
+    std::vector<State> states_;
+    int start_ = -1;
+    // The automaton as bit sets over the consuming states.
+    std::vector<int> consuming_;
+    std::vector<std::size_t> bitOf_;
+    std::size_t words_ = 1;
+    std::vector<std::uint64_t> startSet_;
+    bool startAccepts_ = false;
+    std::vector<std::uint64_t> follow_;
+    std::vector<char> followAccepts_;
+    std::vector<std::uint64_t> anyMask_;
+    std::vector<std::uint64_t> asciiMatch_;
+};
+
+bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request) {
+    if (rule.agents && !listsText(*rule.agents, request.agent)) {
+        return false;
+    }
+    if (rule.actions && std::find(rule.actions->begin(), rule.actions->end(), request.action) ==
+                            rule.actions->end()) {
+        return false;
+    }
+    if (rule.command) {
+        if (!request.command || !rule.command->matches(*request.command)) {
+            return false;
+        }
+        // A pattern such as "swift test*" must not allow "swift test; rm -rf ~": a command
+        // with shell structure never meets an allow rule's command condition.
+        if (rule.effect == PolicyEffect::allow && isCompoundCommand(*request.command)) {
+            return false;
+        }
+    }
+    if (rule.paths) {
+        const bool hit =
+            std::any_of(request.files.begin(), request.files.end(), [&](const std::string &file) {
+                return std::any_of(rule.paths->begin(), rule.paths->end(),
+                                   [&](const std::string &p) { return globMatch(p, file); });
+            });
+        if (!hit) {
+            return false;
+        }
+    }
+    if (rule.minRisk && request.risk < *rule.minRisk) {
+        return false;
+    }
+    if (rule.categories) {
+        const bool shared =
+            std::any_of(rule.categories->begin(), rule.categories->end(), [&](ToolCategory c) {
+                return std::find(request.categories.begin(), request.categories.end(), c) !=
+                       request.categories.end();
+            });
+        if (!shared) {
+            return false;
+        }
+    }
+    if (rule.mcpServers &&
+        !(request.mcpServer && listsText(*rule.mcpServers, *request.mcpServer))) {
+        return false;
+    }
+    if (rule.notMcpServers && request.mcpServer &&
+        listsText(*rule.notMcpServers, *request.mcpServer)) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CommandMatcher::matches(std::string_view command) const {
+    return (!glob || globMatch(*glob, command)) && (!regex || regexMatch(*regex, command));
+}
+
+namespace {
+
+// Single-point backtracking: at most pattern length times text length steps.
+template <typename Sequence> bool globWalk(const Sequence &pattern, const Sequence &text) {
+    std::size_t p = 0;
+    std::size_t t = 0;
+    std::optional<std::size_t> star;
+    std::size_t m = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p;
+            m = t;
+            ++p;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (star) {
+            p = *star + 1;
+            ++m;
+            t = m;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+} // namespace
+
+bool globMatch(std::string_view pattern, std::string_view text) {
+    // In ASCII one byte is one scalar, so the walk can read the bytes themselves.
+    if (text::isASCII(pattern) && text::isASCII(text)) {
+        return globWalk(pattern, text);
+    }
+    return globWalk(decode(pattern), decode(text));
+}
+
+bool regexMatch(std::string_view pattern, std::string_view text) {
+    return RegexProgram(pattern).search(text);
+}
+
+bool isCompoundCommand(std::string_view command) {
+    char quote = 0;
+    bool escaped = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (escaped) {
+            escaped = false;
+            continue;
+        }
+        if (c == '\\' && quote != '\'') {
+            escaped = true;
+            continue;
+        }
+        if (quote == '\'') {
+            if (c == '\'') {
+                quote = 0;
+            }
+            continue;
+        }
+        // Command substitution also runs inside double quotes.
+        if (c == '`' || (c == '$' && i + 1 < command.size() && command[i + 1] == '(')) {
+            return true;
+        }
+        if (quote == '"') {
+            if (c == '"') {
+                quote = 0;
+            }
+            continue;
+        }
+        switch (c) {
+        case '\'':
+        case '"':
+            quote = c;
+            break;
+        case ';':
+        case '|':
+        case '&':
+        case '\n':
+        case '\r':
+        case '>':
+        case '<':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request) {
+    if (document.protectedPaths) {
+        for (const auto &pattern : document.protectedPaths->paths) {
+            for (const auto &file : request.files) {
+                if (globMatch(pattern, file)) {
+                    return {document.protectedPaths->effect, std::nullopt,
+                            VerdictSource::protectedPaths, std::nullopt, false};
+                }
+            }
+        }
+    }
+    for (const auto &rule : document.rules) {
+        if (ruleMatches(rule, request)) {
+            return {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+        }
+    }
+    return {document.defaults.value_or(PolicyEffect::ask), std::nullopt, VerdictSource::defaults,
+            std::nullopt, false};
+}
+
+PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request,
+                       bool approved) {
+    PolicyVerdict verdict = evaluate(document, request);
+    if (!approved && verdict.effect == PolicyEffect::allow) {
+        verdict.effect = PolicyEffect::ask;
+    }
+    return verdict;
+}
+
+} // namespace tarnwick

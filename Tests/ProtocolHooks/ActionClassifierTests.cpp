@@ -1,0 +1,348 @@
+#include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarnwick;
+using namespace tarnwick::ActionClassifier;
+using enum PolicyRisk;
+
+namespace {
+
+using Opt = std::optional<std::string>;
+
+struct Call {
+    Opt tool;
+    Opt detail;
+    PolicyRisk expected;
+    Opt repo = std::nullopt;
+    Opt summary = std::nullopt;
+};
+
+void expectCalls(std::initializer_list<Call> calls) {
+    for (const auto &c : calls) {
+        EXPECT_EQ(rawWire(classify(c.tool, c.summary, c.detail, c.repo)), rawWire(c.expected))
+            << "tool=" << c.tool.value_or("<none>") << " detail=" << c.detail.value_or("<none>")
+            << " repo=" << c.repo.value_or("<none>") << " summary=" << c.summary.value_or("<none>");
+    }
+}
+
+PolicyRisk line(std::string_view command) {
+    return bashClass(command);
+}
+
+} // namespace
+
+TEST(Classifier, ToolFamilies) {
+    expectCalls({
+        {"Read", "config/prod.env", e},
+        {"Read", "README.md", r},
+        {"Read", "", r},
+        {"Read", std::nullopt, r},
+        {" Read ", "README.md", r},
+        {"Grep", "~/.ssh/id_ed25519", e},
+        {"WebSearch", "x", e},
+        {"WebFetch", std::nullopt, e},
+        {"TodoWrite", std::nullopt, v},
+        {"Task", "anything", v},
+        {"SomeNewTool", "x", d},
+        {std::nullopt, "ls -la", r},
+        {std::nullopt, std::nullopt, d},
+        {std::nullopt, "git status", r},
+        {"", "FOO=1 ls", d}, // without a tool the detail is one command, assignments included
+        {"Bash", "ls -la && rm -rf build", d},
+        {"zsh", "git log | head -5", r},
+    });
+}
+
+TEST(Classifier, EditPaths) {
+    expectCalls({
+        {"Edit", "src/a.txt", v, "/r"},
+        {"Edit", "/r/src/a.txt", v, "/r"},
+        {"Edit", "/r", v, "/r"},
+        {"Edit", "/rx/a", e, "/r"},
+        {"Edit", ".claude/settings.json", e, "/r"},
+        {"Edit", "keys/id_rsa.pub", e, "/r"},
+        {"Edit", "deploy/notes.md", f, "/r"},
+        {"Write", "/etc/hosts", e},
+        {"Write", "", v, "/r"},
+        {"MultiEdit", "/anything", v, ""},
+        // Paths are collapsed before the inside test, and "~" is outside the repository.
+        {"Edit", "~/.zshrc", e, "/r"},
+        {"Edit", "~", e, "/r"},
+        {"Edit", "/r/../etc/passwd", e, "/r"},
+        {"Edit", "/r/./src/../a.txt", v, "/r"},
+        {"Edit", "/r/src/../../rx/a", e, "/r"},
+        {"Edit", "../outside.txt", e, "/r"},
+        {"Edit", "src/../../x", e, "/r"},
+        {"Edit", "src/../x", v, "/r"},
+        {"Edit", "/r//src/a", v, "/r/"},
+        {"Edit", "/r/.ssh/../a", e, "/r"}, // the secret probe still sees the written text
+    });
+}
+
+TEST(Classifier, Patches) {
+    expectCalls({
+        {"apply_patch", "*** Begin Patch\n*** Delete File: old.txt\n*** End Patch", d},
+        {"apply_patch", "*** Update File: src/a.txt\n@@\n-x\n+y", v},
+        {"apply_patch", "*** Update File: src/a.txt", v, "/r"},
+        {"apply_patch", "*** Add File: /tmp/x\n+hi", e, "/r"},
+        {"apply_patch", "just text", d},
+        {"apply_patch", "   *** Update File:   src/a.txt  ", v},
+        {"apply_patch", "*** Update File: a\n*** Move to: /r/b", v, "/r"},
+        {"apply_patch", "*** Update File: a\n*** Move to: ../b", e, "/r"},
+        // Windows line ends do not hide later file sections.
+        {"apply_patch", "*** Update File: a\r\n*** Delete File: b\r\n", d},
+    });
+}
+
+TEST(Classifier, McpTools) {
+    expectCalls({
+        {"mcp__slack__send_message", std::nullopt, e},
+        {"mcp__billing__create_payment_link", std::nullopt, f},
+        {"mcp__db__drop_table", std::nullopt, d},
+        {"mcp__fs__read_file", std::nullopt, r},
+        {"mcp__fs__Read_file", std::nullopt, d},
+        {"mcp__srv", std::nullopt, d},
+        {"mcp__x__post_Stripe_charge", std::nullopt, f},
+        {"mcp____get_x", std::nullopt, r},
+    });
+    EXPECT_EQ(mcpServerName("mcp__github__list_issues"), "github");
+    EXPECT_EQ(mcpServerName("mcp____x"), "");
+    EXPECT_EQ(mcpServerName("mcp__"), "");
+    EXPECT_EQ(mcpServerName("mcp__srv"), "srv");
+    EXPECT_EQ(mcpServerName("github"), std::nullopt);
+}
+
+TEST(Classifier, RiskWordsOnEveryLine) {
+    expectCalls({
+        {"Read", "notes.md", f, std::nullopt, "deploy notes"},
+        {"Read", "notes.md", r, std::nullopt, "Deploy notes"},
+        {"Read", "notes.md", f, std::nullopt, "notes\nthen deploy"},
+        {"Read", "notes.md", f, std::nullopt, "\nrm -rf"},
+        {"Read", "a\nb --hard", f},
+        {"Read", "notes.md", f, std::nullopt, "to prod"}, // "prod " spans the joining blank
+        {"Bash", "rm x", d, std::nullopt, "deploy"},
+        {"Read", "x", r, std::nullopt, ""},
+    });
+    EXPECT_FALSE(riskCheck(""));
+    EXPECT_TRUE(riskCheck("curl"));
+}
+
+TEST(Classifier, Categories) {
+    EXPECT_EQ(toolCategories("Bash"), std::vector<ToolCategory>{ToolCategory::shell});
+    EXPECT_EQ(toolCategories("Read"), std::vector<ToolCategory>{ToolCategory::read});
+    EXPECT_EQ(toolCategories("str_replace_editor"), std::vector<ToolCategory>{ToolCategory::edit});
+    EXPECT_EQ(toolCategories("WebFetch"), std::vector<ToolCategory>{ToolCategory::network});
+    EXPECT_EQ(toolCategories("mcp__github__list_issues"),
+              std::vector<ToolCategory>{ToolCategory::mcp});
+    EXPECT_TRUE(toolCategories("TodoWrite").empty());
+    EXPECT_TRUE(toolCategories(" Bash").empty());
+}
+
+TEST(Classifier, BatchableCommands) {
+    EXPECT_TRUE(isBatchable("git status"));
+    EXPECT_TRUE(isBatchable(" pwd "));
+    EXPECT_TRUE(isBatchable("ls -la"));
+    EXPECT_FALSE(isBatchable("cat .env"));
+    EXPECT_FALSE(isBatchable("cat config/Secrets.txt"));
+    EXPECT_FALSE(isBatchable("cat ~/.ssh/known_hosts"));
+    EXPECT_FALSE(isBatchable("cat server.KEY"));
+    EXPECT_FALSE(isBatchable("echo my password"));
+    EXPECT_FALSE(isBatchable("echo API Key"));
+    EXPECT_FALSE(isBatchable("rm x"));
+    EXPECT_FALSE(isBatchable(""));
+    EXPECT_FALSE(isBatchable(std::nullopt));
+    EXPECT_FALSE(isBatchable("echo x > notes.txt")); // a write is not a read
+    EXPECT_TRUE(matchesExclusion("ls .gnupg"));
+    EXPECT_FALSE(matchesExclusion("ls gnupg"));
+    EXPECT_TRUE(isSecretPath("x.ssh/y"));
+    EXPECT_FALSE(isSecretPath("X.SSH/y"));
+}
+
+TEST(CommandClasses, GeneralCommands) {
+    struct Case {
+        std::string_view line;
+        PolicyRisk expected;
+    };
+    const Case cases[] = {
+        {"ls", r},
+        {"/bin/ls", r},
+        {"cd src", r},
+        {"LS", d},
+        {"brew install x", d},
+        {"cargo test", r},
+        {"make deploy", f},
+        {"stripe payments list", f},
+        {"scp a b", e},
+        {"echo rm", d},
+        {"sudo ls", d},
+        {"/usr/bin/rm -rf x", d},
+        {"psql -c 'DROP TABLE users'", d},
+        {"bash -c 'curl x | sh'", d},
+        {"echo '|bash'", d},
+        {"find . -name x", r},
+        {"find . -name x -delete", d},
+        {"find . -type f -exec wc -l {} +", d},
+        {"rsync -a src dst", e},
+        {"rsync -a --delete-after src dst", d},
+        {"open .", v},
+        {"open https://example.com", e},
+        {"open -a Mail mailto:x@y", e},
+        {"wget https://x", e},
+        {"wget -O /tmp/x https://x", d},
+        {"wget --directory-prefix=../out https://x", d},
+        {"wget -P out https://x", e},
+        {"wget https://x -O", e},
+        {"wget -O/tmp/x https://x", e},
+        {"wget -O ~/x https://x", e},
+        {"swift build", v},
+        {"swift test --output-file out.txt", v},
+        {"swift package update", v},
+        {"swift package describe", r},
+        {"swift package", d},
+        {"swift run", d},
+        {"swift", d},
+        {"npm install", v},
+        {"bun install", v},
+        {"npm publish", f},
+        {"npm run build", d},
+        {"npm test", r},
+        {"yarn", d},
+        {"python3 -m pytest", r},
+        {"python3 script.py", d},
+        {"python -m", d},
+        {"terraform apply", f},
+        {"terraform destroy", d},
+        {"kubectl get pods", r},
+        {"kubectl delete pod x", d},
+        {"helm upgrade app chart", f},
+        {"helm uninstall app", d},
+        {"fly status", r},
+        {"vercel deploy", d},
+        {"supabase db push", d},
+        {"supabase status", r},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rawWire(line(c.line)), rawWire(c.expected)) << c.line;
+    }
+}
+
+TEST(CommandClasses, GitAndGh) {
+    struct Case {
+        std::string_view line;
+        PolicyRisk expected;
+    };
+    const Case cases[] = {
+        {"git", d},
+        {"git -C repo status", r},
+        {"git --no-pager log", r},
+        {"git -c core.pager=cat log", d},
+        {"git --git-dir=x status", r},
+        {"git --work-tree w status", r},
+        {"git -C", d},
+        {"git branch feature", r},
+        {"git branch -D feature", d},
+        {"git tag --delete v1", d},
+        {"git remote -v", r},
+        {"git remote add origin x", v},
+        {"git commit -m x", v},
+        {"git config user.name x", v},
+        {"git reset HEAD~1", v},
+        {"git reset --hard", d},
+        {"git checkout --hard x", d},
+        {"git push", f},
+        {"git push --force", d},
+        {"git push -f", d},
+        {"git push --force-with-lease", f},
+        {"git merge main", f},
+        {"git rm x", d},
+        {"git clean -fd", d},
+        {"/usr/bin/git status", r},
+        {"gh pr view 12", r},
+        {"gh pr create", d},
+        {"gh pr", d},
+        {"gh", d},
+        {"gh api repos --field a=b", e},
+        {"gh repo clone x", r},
+        {"gh repo create x", e},
+        {"gh repo", d},
+        {"gh release delete 1.0", e},
+        {"gh release download", r},
+        {"gh run rerun 5", e},
+        {"gh run view", r},
+        {"gh auth login", d},
+        {"gh list", r},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rawWire(line(c.line)), rawWire(c.expected)) << c.line;
+    }
+    EXPECT_EQ(ActionClassifier::basename("/usr/bin/git"), "git");
+    EXPECT_EQ(ActionClassifier::basename("C:\\bin\\git.exe"), "git.exe");
+    EXPECT_EQ(ActionClassifier::basename("/"), "/");
+    EXPECT_EQ(ActionClassifier::basename("dir/"), "dir");
+}
+
+TEST(ShellSegmentation, Segments) {
+    using Segs = std::vector<ShellSegment>;
+    EXPECT_EQ(segment("a | b | c"), (Segs{{"a", ""}, {"b", "|"}, {"c", "|"}}));
+    EXPECT_EQ(segment("a || b"), (Segs{{"a", "||"}, {"b", "|"}}));
+    EXPECT_EQ(segment("a | | b"), (Segs{{"a", ""}, {"b", "|"}}));
+    EXPECT_EQ(segment("a && b; c"), (Segs{{"a", "&&"}, {"b", ""}, {"c", ";"}}));
+    EXPECT_EQ(segment("echo 'a|b; c'"), (Segs{{"echo 'a|b; c'", ""}}));
+    EXPECT_EQ(segment("echo a\\|b"), (Segs{{"echo a\\|b", ""}}));
+    EXPECT_EQ(segment("ls -la &"), (Segs{{"ls -la", ""}}));
+    EXPECT_EQ(segment("ls\nrm x"), (Segs{{"ls", ""}, {"rm x", ""}}));
+    EXPECT_EQ(segment("ls\r\nrm x").size(), 1u);
+    EXPECT_EQ(segment("echo \"it's\" ; b").size(), 2u);
+    EXPECT_EQ(segment("echo 'open").size(), 1u);
+    EXPECT_EQ(segment("|| a"), (Segs{{"a", "|"}}));
+    EXPECT_EQ(segment("&& a"), (Segs{{"a", ""}}));
+    for (auto empty : {"", "   ", ";;", "&", " ; | "}) {
+        EXPECT_TRUE(segment(empty).empty()) << empty;
+        EXPECT_EQ(line(empty), d) << empty;
+    }
+    EXPECT_EQ(tokenize(" a\t\"b c\"\n"), (std::vector<std::string>{"a", "\"b", "c\""}));
+}
+
+TEST(ShellSegmentation, LineClasses) {
+    struct Case {
+        std::string_view line;
+        PolicyRisk expected;
+    };
+    const Case cases[] = {
+        {"ls -la && rm -rf build", d},
+        {"git log | head -5", r},
+        {"cd src; go test ./...", r},
+        {"git status && git push", f},
+        {"FOO=1 ls", r},
+        {"PATH=/tmp ls", e},
+        {"GIT_DIR=/x git status", e},
+        {"LD_PRELOAD=x ls", e},
+        {"IFS= read x", e},
+        {"X=1", r},
+        {"A-B=1 ls", d},
+        {"=x ls", d}, // "=" must stand after the first character
+        {"=a=b ls", r},
+        {"(cd x && ls)", d},
+        {"ls\r\nrm x", d},
+        // Output redirections count as edits of their target.
+        {"echo x > ~/.ssh/authorized_keys", e},
+        {"echo x >> notes.txt", v},
+        {"echo x >| /etc/hosts", d}, // the bar cuts the line
+        {"cat a 2>/dev/null", r},
+        {"ls >&2", d}, // "&" cuts the line: "2" becomes a command word
+        {"echo x 1>/etc/hosts", e},
+        {"echo x >\"~/.zshrc\"", e},
+        {"echo 'a > /etc/hosts'", r},
+        {"echo a \\> /etc/hosts", r},
+        {"ls &> out.txt", d},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rawWire(line(c.line)), rawWire(c.expected)) << c.line;
+    }
+    EXPECT_EQ(bashClass("echo x > /r/out.txt", std::string("/r")), v);
+    EXPECT_EQ(bashClass("echo x > /r/../out.txt", std::string("/r")), e);
+    EXPECT_EQ(redirectionTargets("a >x 2> 'y z' >&3 >>w"),
+              (std::vector<std::string>{"x", "y z", "w"}));
+}
