@@ -313,7 +313,8 @@ TEST(LedgerEntry, RefusesMalformedReceipts) {
 // any content.
 TEST(LedgerChainEntry, DirectTextMatchesTheCanonicalPrinter) {
     LedgerChainEntry odd = fullRecord();
-    odd.summary = std::string("tab\t nul\x01 quote\" back\\ \xF0\x9F\x98\x80 e\xCC\x81", 34);
+    using namespace std::string_literals;
+    odd.summary = "tab\t nul\0 one\x01 quote\" back\\ \xF0\x9F\x98\x80 e\xCC\x81 \x7F"s;
     odd.files = {};
     odd.policyRule = "";
     odd.seq = 9223372036854775807u;
