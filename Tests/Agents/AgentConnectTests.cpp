@@ -232,3 +232,21 @@ TEST_F(AgentFixture, OpenCodeDisconnectEditsTheSettingsKeepingModeAndLink) {
     ASSERT_EQ(::stat(real.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
+
+TEST_F(AgentFixture, ListingsAndDisconnectsThatRunOutOfTime) {
+    installTools({"tarnwick", "pi", "grok"});
+    rules("pi", R"({"rules":[{"match":["list"],"stdout":"tarnwick: t mcp\n","hang":true}]})");
+    rules("grok", R"({"rules":[{"match":["remove"],"hang":true}]})");
+    answerConsent({});
+    auto timings = fastTimings();
+    timings.commandTimeout = 0.3;
+    timings.listTimeout = 1.5; // long enough for the stand-in to start and print under load
+    auto service = makeService(timings);
+    // A listing stopped at its limit still counts for what it printed.
+    QCoro::waitFor(service->connect(H::pi));
+    EXPECT_EQ(service->state(H::pi), Status::connected());
+    EXPECT_EQ(callsOf("pi").size(), 1);
+    QCoro::waitFor(service->disconnect(H::grok));
+    EXPECT_EQ(service->state(H::grok), Status::failed("Disconnecting Grok took too long."));
+    EXPECT_TRUE(service->disconnecting().empty());
+}
