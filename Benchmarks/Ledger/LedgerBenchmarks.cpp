@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::size_t fullCount = 235000;
 
-// A record of the size the approval centre writes (about 640 bytes a line).
+// A record of about 640 bytes a line, the size at which 235,000 records fill the folder.
 LedgerChainEntry record(std::uint64_t n) {
     LedgerChainEntry e;
     e.id = "3F2504E0-4F89-11D3-9A0C-" + std::to_string(100000000000 + n);
@@ -33,14 +33,12 @@ LedgerChainEntry record(std::uint64_t n) {
     e.agent = "claude-code";
     e.toolName = "Bash";
     e.actionKind = LedgerActionKind::command;
-    e.summary = "git push origin feature/ledger-" + std::to_string(n);
+    e.summary = "git push " + std::to_string(n);
     e.summaryDigest = "9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08";
     e.risk = LedgerRisk::high;
     e.decision = LedgerDecision::allowed;
-    e.outcome = LedgerOutcome::allowed;
     e.decidedBy = LedgerActor{LedgerActorKind::user, "operator"};
     e.surface = LedgerSurface::notch;
-    e.policyEffect = "ask";
     e.enforcement = LedgerEnforcement::enforced;
     return e;
 }
@@ -155,9 +153,10 @@ void BM_Verify235000(benchmark::State &state) {
 
 } // namespace
 
+// Verification first, while the full folder still holds exactly its 235,000 records.
+BENCHMARK(BM_Verify235000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AppendAt100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendAt235000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendAt235000Uncached)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Verify235000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

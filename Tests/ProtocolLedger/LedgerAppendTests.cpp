@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <limits>
+#include <random>
 
 using namespace tarnwick;
 using namespace ledgertest;
@@ -303,4 +304,68 @@ TEST(LedgerAppend, NoticesChangesMadeBetweenAppends) {
     const ChainFilesReport report = LedgerChainStore::verify(dir.path());
     EXPECT_EQ(report.entryCount, 5);
     EXPECT_EQ(report.status, ChainStatus::verified);
+}
+
+// Random appends mixed with changes behind the store's back (each of which changes a part's
+// size): every outcome must be what a fresh read of the folder predicts.
+TEST(LedgerAppend, RememberedDigestsAgreeWithAFreshRead) {
+    TempDir dir;
+    std::mt19937 random(20250314);
+    const LedgerStoreLimits limits{2500, 4};
+    std::vector<std::string> keys;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const LoadedChainFiles before = LedgerChainStore::read(dir.path());
+        const int action = static_cast<int>(random() % 10);
+        if (action == 0 && !before.files.empty()) {
+            // Another writer cut the newest part's last record.
+            const auto path = dir / before.files.back();
+            std::string bytes = readFile(path);
+            if (bytes.size() > 1) {
+                bytes.pop_back();
+                dir.write(before.files.back(), bytes.substr(0, bytes.rfind('\n') + 1));
+            }
+            continue;
+        }
+        if (action == 1 && !before.files.empty()) {
+            // An interrupted write left a torn tail.
+            dir.write(before.files.back(), readFile(dir / before.files.back()) + "{\"seq\":");
+            continue;
+        }
+        if (action == 2 && before.files.size() > 1) {
+            std::filesystem::remove(dir / before.files[random() % before.files.size()]);
+            continue;
+        }
+        // Appends: mostly new requests, sometimes one seen before.
+        std::string key = "k" + std::to_string(step);
+        if (action == 3 && !keys.empty())
+            key = keys[random() % keys.size()];
+        keys.push_back(key);
+        const std::string timestamp = "2025-0" + std::to_string(1 + step / 60) + "-10T00:00:00Z";
+        std::optional<std::uint64_t> held;
+        for (const LedgerChainEntry &e : before.entries) {
+            if (e.requestKeyHash == key) {
+                held = e.seq;
+                break;
+            }
+        }
+        const std::uint64_t next = before.tail() ? before.tail()->seq + 1 : 1;
+        const ChainAppendOutcome outcome =
+            appendOK(incoming("N" + std::to_string(step), timestamp, key), dir.path(), limits);
+        if (held) {
+            EXPECT_EQ(outcome.kind, ChainAppendOutcome::Kind::duplicateRequest);
+            EXPECT_EQ(outcome.seq, *held);
+        } else if (!held) {
+            EXPECT_EQ(outcome.kind, ChainAppendOutcome::Kind::appended);
+            EXPECT_EQ(outcome.seq, next);
+        }
+        const LoadedChainFiles after = LedgerChainStore::read(dir.path());
+        EXPECT_EQ(after.tornLines + after.malformedLines, 0);
+        if (outcome.kind == ChainAppendOutcome::Kind::appended) {
+            ASSERT_TRUE(after.tail());
+            EXPECT_EQ(after.tail()->seq, outcome.seq);
+            EXPECT_EQ(after.files.back(), outcome.file);
+            EXPECT_LE(after.files.size(), 4u);
+        }
+    }
 }
