@@ -7,9 +7,11 @@ free one), and prints "PORT <n>" on its first line of standard output once it li
   POST /api/call   {"method": ..., "params": {...}} -> {"ok": ..., "result": ..., "message": ...}
   GET  /health     200 while it runs
 
-Methods: list_workspaces, get_workspace_context, list_agent_sessions, ensure_device_workspace,
-observe_device_session. The data comes from --state FILE (a JSON object with "workspaces", and
-"contexts" and "sessions" keyed by workspace id), else from a small built-in workspace.
+Methods: list_workspaces, get_workspace_context, list_agent_sessions, list_messages,
+ensure_device_workspace, observe_device_session. The data comes from --state FILE (a JSON object
+with "workspaces", and "contexts", "sessions" and "messages" keyed by workspace id, and
+"olderMessages": the number of older messages per workspace id), else from a small built-in
+workspace.
 
 --mode MODE (or --mode METHOD=MODE, repeatable) makes calls answer in one of these ways:
   normal, refuse-rate-limit, refuse-remote, refuse-daily-limit, refuse-paused,
@@ -105,6 +107,14 @@ class Service:
                 raise LookupError("Workspace %s was not found." % ws)
             return {"workspaceId": ws, "sessions": self.state["sessions"][ws],
                     "truncated": bool(self.state.get("truncated", False))}
+        if method == "list_messages":
+            ws = params.get("workspaceId")
+            if ws not in self.state.get("contexts", {}):
+                raise LookupError("Workspace %s was not found." % ws)
+            items = self.state.get("messages", {}).get(ws, [])
+            older = int(self.state.get("olderMessages", {}).get(ws, 0))
+            return {"workspaceId": ws, "items": items, "total": len(items) + older,
+                    "olderExist": older > 0}
         if method == "ensure_device_workspace":
             with self.lock:
                 if self.device is None:
@@ -210,6 +220,11 @@ def make_handler(service):
                     for s in result["sessions"]:
                         s["workspaceId"] = "ws_other"
                     if not result["sessions"]:
+                        result["workspaceId"] = "ws_other"
+                elif method == "list_messages":
+                    for m in result["items"]:
+                        m["workspaceId"] = "ws_other"
+                    if not result["items"]:
                         result["workspaceId"] = "ws_other"
             self.send(200, {"ok": True, "result": result})
 

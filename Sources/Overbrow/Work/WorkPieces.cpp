@@ -1,5 +1,7 @@
 #include "Overbrow/Work/WorkPieces.h"
 
+#include "Overbrow/Design/TarnwickBrand.h"
+#include "Overbrow/Design/TarnwickMark.h"
 #include "Overbrow/Work/WorkRules.h"
 
 #include <QApplication>
@@ -169,6 +171,7 @@ void WorkFrame::changeEvent(QEvent *event) {
 
 WorkBrandMark::WorkBrandMark(qreal size, QWidget *parent) : QWidget(parent), size_(size) {
     setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 QSize WorkBrandMark::sizeHint() const {
@@ -179,9 +182,12 @@ void WorkBrandMark::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF7, 0xF3, 0xEA));
+    painter.setBrush(TarnwickBrand::cream());
     const qreal radius = 0.3 * size_;
     painter.drawRoundedRect(QRectF(0, 0, size_, size_), radius, radius);
+    const qreal side = 0.86 * size_;
+    const qreal inset = (size_ - side) / 2;
+    TarnwickMark::paint(painter, QRectF(inset, inset, side, side), TarnwickBrand::mark());
 }
 
 // ---- WorkAvatar
@@ -364,7 +370,9 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
     column->setSpacing(6);
     column->setAlignment(Qt::AlignCenter);
     if (glyph == QStringLiteral("\u2766")) {
-        column->addWidget(new WorkBrandMark(34), 0, Qt::AlignHCenter);
+        auto *mark = new TarnwickMark(34);
+        mark->setFixedSize(34, 34);
+        column->addWidget(mark, 0, Qt::AlignHCenter);
     } else {
         auto *g = new WorkLabel(glyph, 22, QFont::Normal, WorkColor::orange);
         g->setAlignment(Qt::AlignCenter);

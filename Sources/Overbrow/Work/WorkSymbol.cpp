@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkSymbol.h"
 
 #include "Overbrow/Design/Symbol.h"
+#include "Overbrow/Design/TarnwickMark.h"
 
 #include <QWidget>
 
@@ -27,7 +28,7 @@ void workSetPlainToolTip(QWidget *widget, const QString &text) {
 namespace overbrow {
 
 QWidget *workBrandMarkImage(int size) {
-    auto *mark = new QWidget;
+    auto *mark = new TarnwickMark(size);
     mark->setFixedSize(size, size);
     return mark;
 }

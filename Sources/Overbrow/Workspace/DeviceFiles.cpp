@@ -3,6 +3,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -74,23 +77,6 @@ int openFolder(const std::string &path, bool followLink = false) {
     return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
 }
 
-void walkFrom(const std::string &folder, int fd,
-              const std::function<void(const std::string &, const Entry &)> &visit,
-              bool withTimes) {
-    std::vector<Entry> entries;
-    if (!listAt(fd, entries, withTimes))
-        return;
-    for (const Entry &e : entries) {
-        const std::string path = folder + '/' + e.name;
-        visit(path, e);
-        if (e.type == Type::folder) {
-            const int child = openFolder(path);
-            if (child >= 0)
-                walkFrom(path, child, visit, withTimes);
-        }
-    }
-}
-
 } // namespace
 
 QDateTime distantPast() {
@@ -106,13 +92,65 @@ bool list(const std::string &folder, std::vector<Entry> &out, bool withTimes, bo
     return listAt(fd, out, withTimes);
 }
 
+std::vector<std::optional<std::vector<Entry>>> listMany(const std::vector<std::string> &folders,
+                                                        bool withTimes, bool followLink) {
+    std::vector<std::optional<std::vector<Entry>>> out(folders.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < folders.size(); i = next++) {
+            std::vector<Entry> entries;
+            if (list(folders[i], entries, withTimes, followLink))
+                out[i] = std::move(entries);
+        }
+    };
+    // The cost is one system call per entry; a few threads share the folders of one level.
+    const std::size_t threads = std::min<std::size_t>(
+        {4, std::max(1u, std::thread::hardware_concurrency()), (folders.size() + 7) / 8});
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto &t : pool)
+        t.join();
+    return out;
+}
+
 bool walk(const std::string &folder,
           const std::function<void(const std::string &, const Entry &)> &visit, bool withTimes) {
-    // The starting folder is a fixed location and may be a link; nothing below it is followed.
-    const int fd = openFolder(folder, /*followLink=*/true);
-    if (fd < 0)
-        return false;
-    walkFrom(folder, fd, visit, withTimes);
+    // Every folder of the tree is listed first, level by level (the folders of one level in
+    // parallel); then the entries are visited in the order of a plain depth-first walk.
+    std::unordered_map<std::string, std::vector<Entry>> listings;
+    std::vector<std::string> level{folder};
+    bool first = true;
+    while (!level.empty()) {
+        // The starting folder is a fixed location and may be a link; nothing below it is.
+        auto listed = listMany(level, withTimes, /*followLink=*/first);
+        if (first && !listed.front())
+            return false;
+        first = false;
+        std::vector<std::string> deeper;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            if (!listed[i])
+                continue;
+            for (const Entry &e : *listed[i])
+                if (e.type == Type::folder)
+                    deeper.push_back(level[i] + '/' + e.name);
+            listings.emplace(level[i], std::move(*listed[i]));
+        }
+        level = std::move(deeper);
+    }
+    std::function<void(const std::string &)> visitFolder = [&](const std::string &path) {
+        const auto it = listings.find(path);
+        if (it == listings.end())
+            return;
+        for (const Entry &e : it->second) {
+            const std::string child = path + '/' + e.name;
+            visit(child, e);
+            if (e.type == Type::folder)
+                visitFolder(child);
+        }
+    };
+    visitFolder(folder);
     return true;
 }
 

@@ -33,6 +33,10 @@ struct Entry {
 bool list(const std::string &folder, std::vector<Entry> &out, bool withTimes = false,
           bool followLink = false);
 
+// Lists several folders at once; the listing is absent for a folder that cannot be opened.
+std::vector<std::optional<std::vector<Entry>>> listMany(const std::vector<std::string> &folders,
+                                                        bool withTimes, bool followLink = false);
+
 // Calls `visit` for every visible entry at any depth below `folder`, in name order per
 // folder (depth first). False when the folder itself cannot be opened. The folder itself may
 // be a link; nothing below it is followed.

@@ -123,15 +123,20 @@ QList<TarnwickObservedSession> claudeSessions(const QString &home, const QDateTi
         qint64 when;
     };
     std::vector<Candidate> kept;
-    std::vector<files_::Entry> transcripts;
+    std::vector<std::string> folders;
+    std::vector<const files_::Entry *> listed;
     for (const files_::Entry &entry : entries) {
         if (entry.type != files_::Type::folder)
             continue;
-        const std::string folder = projects + '/' + entry.name;
-        if (!files_::list(folder, transcripts, /*withTimes=*/true))
+        folders.push_back(projects + '/' + entry.name);
+        listed.push_back(&entry);
+    }
+    const auto transcripts = files_::listMany(folders, /*withTimes=*/true);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (!transcripts[i])
             continue;
         const files_::Entry *choice = nullptr;
-        for (const files_::Entry &t : transcripts) {
+        for (const files_::Entry &t : *transcripts[i]) {
             if (t.type != files_::Type::file || files_::extension(t.name) != "jsonl")
                 continue;
             if (!choice || t.modifiedMs > choice->modifiedMs)
@@ -141,7 +146,7 @@ QList<TarnwickObservedSession> claudeSessions(const QString &home, const QDateTi
             continue;
         const qint64 when = choice->modifiedMs;
         if (nowMs - when < kIdleMs)
-            kept.push_back({entry.name, choice->name, when});
+            kept.push_back({listed[i]->name, choice->name, when});
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const Candidate &a, const Candidate &b) { return a.when > b.when; });
