@@ -211,14 +211,25 @@ void WorkWindowView::rebuild() {
 
     // Old columns leave the layout at once and are deleted on the next turn of the loop (their
     // own signal handlers may still be running).
-    if (sidebar_ != nullptr) {
-        sidebarHost_->layout()->removeWidget(sidebar_);
-        sidebar_->hide();
-        sidebar_->deleteLater();
+    // The sidebar is rebuilt only when what it shows changed, so that a refresh does not close
+    // its workspace menu under the pointer.
+    const SidebarInputs inputs{b,
+                               ui_.route(),
+                               agentRows(),
+                               store_.workspaces(),
+                               store_.selectedWorkspaceID(),
+                               WorkColor::isDarkAppearance()};
+    if (sidebar_ == nullptr || !(inputs == sidebarInputs_)) {
+        if (sidebar_ != nullptr) {
+            sidebarHost_->layout()->removeWidget(sidebar_);
+            sidebar_->hide();
+            sidebar_->deleteLater();
+        }
+        QWidget *sidebar = buildSidebar(b);
+        sidebarHost_->layout()->addWidget(sidebar);
+        sidebar_ = sidebar;
+        sidebarInputs_ = inputs;
     }
-    QWidget *sidebar = buildSidebar(b);
-    sidebarHost_->layout()->addWidget(sidebar);
-    sidebar_ = sidebar;
 
     const QString previousPage = centreScrollKey_;
     QWidget *centre = buildCentre(b);

@@ -194,6 +194,17 @@ private:
     bool conversationBuilt_ = false;
     bool rebuildPending_ = false;
 
+    struct SidebarInputs {
+        WorkBoard board;
+        WorkRoute route = WorkRoute::allWork();
+        QList<WorkAgentRow> agents;
+        QList<TarnwickWorkspace> workspaces;
+        std::optional<QString> selectedWorkspaceID;
+        bool dark = false;
+        bool operator==(const SidebarInputs &) const = default;
+    };
+    SidebarInputs sidebarInputs_;
+
     QHBoxLayout *columns_ = nullptr;
     QWidget *sidebarHost_ = nullptr;
     QWidget *centreHost_ = nullptr;
