@@ -203,7 +203,9 @@ TEST(FontRegistration, CandidatesAreOnlyTheCompiledInFolder) {
 }
 
 TEST(FontRegistration, SearchGoesOnPastFoldersThatYieldNothing) {
-    testsupport::TempDir dir;
+    // Fonts registered from a file stay registered for the process, so their files must
+    // outlive every later test.
+    static testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "empty");
     dir.write("refused/Geist-Regular.ttf", "not a font");
     dir.write("refused/GeistMono-Medium.ttf", "");

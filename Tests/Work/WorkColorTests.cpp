@@ -65,12 +65,6 @@ TEST(WorkColor, UpperBitsTakePartInTheTableButNotInTheRule) {
 TEST(WorkColor, ResolvesByAppearance) {
     EXPECT_EQ(WorkColor::orange.resolved(false), QColor(0xE9, 0x5B, 0x38));
     EXPECT_EQ(WorkColor::orange.resolved(true), QColor(0xED, 0x79, 0x5D));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-    EXPECT_TRUE(WorkColor::isDark(dark));
-    QPalette light;
-    light.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
-    EXPECT_FALSE(WorkColor::isDark(light));
 }
 
 } // namespace

@@ -90,3 +90,29 @@ TEST(WorkMessage, AuthorName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WorkMessage, TimeLabel) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDateTime now = QDateTime(QDate(2025, 3, 5), QTime(18, 0), Qt::LocalTime);
+    const auto label = [&](const char *createdAt) {
+        WorkMessage m;
+        m.createdAt = QString::fromLatin1(createdAt);
+        return m.timeLabel(now);
+    };
+    const QDateTime todayUTC = QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9), Qt::LocalTime).toUTC();
+    const QString stamp = todayUTC.toString(Qt::ISODate);
+    const QString expectedToday = QLocale().toString(QTime(14, 7, 9), QLocale::ShortFormat);
+    EXPECT_EQ(label(stamp.toLatin1().constData()), expectedToday);
+    const QString fractional = todayUTC.toString(Qt::ISODateWithMs);
+    EXPECT_EQ(label(fractional.toLatin1().constData()), expectedToday);
+    const QDateTime earlier = QDateTime(QDate(2024, 3, 4), QTime(23, 58), Qt::LocalTime).toUTC();
+    EXPECT_EQ(label(earlier.toString(Qt::ISODate).toLatin1().constData()),
+              QStringLiteral("Mar 4, ") + QLocale().toString(QTime(23, 58), QLocale::ShortFormat));
+    EXPECT_EQ(label("2025-03-05 14:07"), QStringLiteral("2025-03-05 14:07"));
+    EXPECT_EQ(label("yesterday"), QStringLiteral("yesterday"));
+    QLocale::setDefault(QLocale::system());
+}
+
+} // namespace

@@ -223,3 +223,50 @@ TEST(WorkSidebarOrder, LiveKeepsBoardOrder) {
 }
 
 } // namespace
+
+namespace {
+
+using overbrow::TarnwickHarnessID;
+
+TEST(WorkAgentRow, RowsPerHarness) {
+    using Obs = WorkAgentRow::Observed;
+    struct Case {
+        const char *name;
+        std::set<TarnwickHarnessID> installed, connected, failed;
+        QList<Obs> sessions;
+        QList<WorkAgentRow> rows;
+    };
+    const Case cases[] = {
+        {"failed opencode",
+         {TarnwickHarnessID::opencode},
+         {},
+         {TarnwickHarnessID::opencode},
+         {},
+         {{"opencode", "OpenCode", "Not connected", false}}},
+        {"connected codex with two sessions",
+         {TarnwickHarnessID::codex},
+         {TarnwickHarnessID::codex},
+         {},
+         {{"codex:1", "codex", "Fix tests", true}, {"codex:2", "Codex", "Docs", false}},
+         {{"codex:1", "Fix tests", "Working", true}, {"codex:2", "Docs", "Idle", false}}},
+        {"observed but not installed, and an unknown harness",
+         {},
+         {},
+         {},
+         {{"claude-code:1", "claude-code", "Review", true}, {"x:1", "nano", "?", true}},
+         {{"claude-code:1", "Review", "Working", true}}},
+        {"harness order and states",
+         {TarnwickHarnessID::pi, TarnwickHarnessID::grok, TarnwickHarnessID::codex},
+         {TarnwickHarnessID::grok},
+         {},
+         {},
+         {{"codex", "Codex", "Checking…", false},
+          {"grok", "Grok", "No session", false},
+          {"pi", "Pi", "Checking…", false}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WorkAgentRow::make(c.installed, c.connected, c.failed, c.sessions), c.rows)
+            << c.name;
+}
+
+} // namespace

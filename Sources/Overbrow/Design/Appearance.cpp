@@ -5,8 +5,7 @@
 namespace overbrow::Appearance {
 
 bool isDark(const QPalette &palette) {
-    return palette.color(QPalette::Window).lightnessF() <
-           palette.color(QPalette::WindowText).lightnessF();
+    return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
 bool isDark() {

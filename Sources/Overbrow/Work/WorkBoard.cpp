@@ -120,4 +120,32 @@ std::optional<QString> WorkBoard::moreWorkLink() const {
     return QString::number(pinned - 3) + QStringLiteral(" more in the window");
 }
 
+QList<WorkAgentRow> WorkAgentRow::make(const std::set<TarnwickHarnessID> &installed,
+                                       const std::set<TarnwickHarnessID> &connected,
+                                       const std::set<TarnwickHarnessID> &failed,
+                                       const QList<Observed> &sessions) {
+    QList<WorkAgentRow> rows;
+    for (const TarnwickHarnessID harness : TarnwickHarnessID::allCases()) {
+        bool any = false;
+        for (const auto &session : sessions) {
+            const auto match = TarnwickHarnessID::matching(session.harness);
+            if (!match || *match != harness)
+                continue;
+            any = true;
+            rows.append({session.id, session.title,
+                         session.working ? QStringLiteral("Working") : QStringLiteral("Idle"),
+                         session.working});
+        }
+        if (any || !installed.contains(harness))
+            continue;
+        QString status = QStringLiteral("Checking…");
+        if (connected.contains(harness))
+            status = QStringLiteral("No session");
+        else if (failed.contains(harness))
+            status = QStringLiteral("Not connected");
+        rows.append({harness.rawValue(), harness.label(), status, false});
+    }
+    return rows;
+}
+
 } // namespace overbrow

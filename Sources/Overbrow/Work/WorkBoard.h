@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Overbrow/Agents/TarnwickHarnessID.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+#include <set>
 
 namespace overbrow {
 
@@ -60,6 +63,21 @@ struct WorkAgentRow {
     QString title;
     QString status;
     bool working = false;
+
+    // What a row needs of one agent session found on this computer.
+    struct Observed {
+        QString id;
+        QString harness;
+        QString title;
+        bool working = false;
+    };
+    // One row per observed session of each harness, in harness order; an installed harness
+    // without sessions gets one row that says whether it is connected.
+    static QList<WorkAgentRow> make(const std::set<TarnwickHarnessID> &installed,
+                                    const std::set<TarnwickHarnessID> &connected,
+                                    const std::set<TarnwickHarnessID> &failed,
+                                    const QList<Observed> &sessions);
+
     bool operator==(const WorkAgentRow &) const = default;
 };
 

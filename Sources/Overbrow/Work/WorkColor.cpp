@@ -1,7 +1,6 @@
 #include "Overbrow/Work/WorkColor.h"
 
-#include <QGuiApplication>
-#include <QPalette>
+#include "Overbrow/Design/Appearance.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-class QPalette;
-
 namespace overbrow {
 
 // One colour of the Work look: written once as its light sRGB value; the dark value is always

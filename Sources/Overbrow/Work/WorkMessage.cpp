@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkMessage.h"
 
+#include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/WorkBoard.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
@@ -171,7 +172,7 @@ std::optional<WorkMessagesEnvelope> WorkMessagesEnvelope::decode(const QByteArra
 
 QString WorkMessage::authorName() const {
     if (author.name) {
-        const QString trimmed = author.name->trimmed();
+        const QString trimmed = Text::trimmed(*author.name);
         if (!trimmed.isEmpty())
             return trimmed;
     }

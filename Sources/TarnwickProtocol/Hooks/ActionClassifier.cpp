@@ -70,7 +70,7 @@ CollapsedPath collapse(std::string_view path) {
     CollapsedPath result;
     result.climbsAbove = climbs > 0;
     if (absolute) {
-        result.text = "/";
+        result.text.push_back('/');
     }
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (i) {
@@ -196,7 +196,10 @@ PolicyRisk editPathClass(std::string_view path, const std::optional<std::string>
     if (collapsed.text == root) {
         return v;
     }
-    const std::string inside = root == "/" ? root : root + "/";
+    std::string inside = root;
+    if (inside != "/") {
+        inside += '/';
+    }
     return scan::hasPrefixChars(collapsed.text, inside) ? v : e;
 }
 
@@ -237,7 +240,7 @@ PolicyRisk mcpClass(std::string_view toolPart) {
         return PolicyRisk::d;
     }
     if (beginsWithAny(toolPart, words::mcpSendPrefixes)) {
-        const std::string lower = text::lowercased(toolPart);
+        const std::string lower = scan::lowercased(toolPart);
         return containsAny(lower, words::moneyWordList) ? PolicyRisk::f : PolicyRisk::e;
     }
     if (beginsWithAny(toolPart, words::mcpReadPrefixes)) {
@@ -284,7 +287,7 @@ bool matchesExclusion(std::string_view command) {
                 end = token.size();
             }
             if (end > start) {
-                const std::string part = text::lowercased(token.substr(start, end - start));
+                const std::string part = scan::lowercased(token.substr(start, end - start));
                 for (std::string_view prefix : {".env", "id_rsa", "credentials", "secret"}) {
                     if (part.starts_with(prefix)) {
                         return true;
@@ -298,7 +301,7 @@ bool matchesExclusion(std::string_view command) {
             start = end + 1;
         }
     }
-    const std::string lower = text::lowercased(command);
+    const std::string lower = scan::lowercased(command);
     return lower.find("api key") != std::string::npos ||
            lower.find("password") != std::string::npos;
 }

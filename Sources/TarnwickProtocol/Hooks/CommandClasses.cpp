@@ -226,7 +226,9 @@ bool rsyncDeletesOrMoves(const Tokens &args) {
 PolicyRisk openClass(const Tokens &args) {
     const std::string text = joined(args);
     for (auto scheme : words::openExternalSchemes) {
-        if (text.starts_with(scheme) || text.find(" " + std::string(scheme)) != std::string::npos) {
+        std::string spaced(1, ' ');
+        spaced += scheme;
+        if (text.starts_with(scheme) || text.find(spaced) != std::string::npos) {
             return PolicyRisk::e;
         }
     }
@@ -262,7 +264,7 @@ PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &t
         return d;
     }
     const std::string line = joined(tokens);
-    const std::string lower = text::lowercased(line);
+    const std::string lower = scan::lowercased(line);
     for (auto probe : words::sqlDestructiveProbes) {
         if (lower.find(probe) != std::string::npos) {
             return d;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,8 @@ std::string flatten(std::string_view text);
 // zero gives the empty text.
 std::string truncateChars(std::string_view text, std::int64_t count);
 std::string prefixChars(std::string_view text, std::int64_t count);
+// Secrets replaced (the secret redactor), then flattened.
+std::string redactSecrets(std::string_view text);
 
 // ----- Decisions and reply lines
 
@@ -206,6 +209,9 @@ inline constexpr std::string_view stopReplyLead =
 // The Stop reply line that blocks the stop and hands the agent the prompt; no line feed.
 std::string stopReply(std::string_view prompt);
 
+// The first 4000 scalars, secrets replaced, white space flattened, then the first 300 scalars.
+std::string sanitizeAnswer(std::string_view answer);
+
 // Trims Unicode white space at both ends, then keeps the first 1000 scalars; nothing else.
 std::string sanitizeDenyMessage(std::string_view reason);
 
@@ -248,15 +254,25 @@ enum class AgentResponse : std::uint8_t {
 
 struct AgentDecisionInput {
     std::string toolName;
-    std::optional<JSONValue> toolInput;
-    std::optional<std::string> text;
-    std::optional<AnswerPairs> answers;
+    std::optional<JSONValue> toolInput = std::nullopt;
+    std::optional<std::string> text = std::nullopt;
+    std::optional<AnswerPairs> answers = std::nullopt;
 };
 
 inline constexpr std::string_view notApprovedText = "The user did not approve this.";
 inline constexpr std::string_view notApprovedReplyPrefix =
     "The user did not approve this and replied: ";
 std::string denialText(const std::optional<std::string> &reply);
+
+// Matches typed answers to the questions of an AskUserQuestion call: values sanitised, a key
+// that names a question (as written or sanitised) becomes that question's full text, one pair
+// per key, sorted by the UTF-8 bytes of the keys.
+AnswerPairs agentKeys(const AnswerPairs &answers, const JSONValue &input);
+std::map<std::string, std::string> agentKeys(const std::map<std::string, std::string> &answers,
+                                             const JSONValue &input);
+
+// The decision that a person's response to a held request stands for.
+HookDecision decisionFor(AgentResponse response, const AgentDecisionInput &input);
 
 struct BatchKey {
     std::string tool;

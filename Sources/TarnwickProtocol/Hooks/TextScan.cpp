@@ -1,5 +1,7 @@
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
 #include <utf8proc.h>
 
 namespace tarnwick::scan {
@@ -185,6 +187,19 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
 
 std::string_view trimWhiteSpaceAndLineBreaks(std::string_view text) {
     return trimCharacters(text, isWhiteSpace, true);
+}
+
+std::string lowercased(std::string_view text) {
+    if (!text::isASCII(text)) {
+        return text::lowercased(text);
+    }
+    std::string out(text);
+    for (char &c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + ('a' - 'A'));
+        }
+    }
+    return out;
 }
 
 } // namespace tarnwick::scan

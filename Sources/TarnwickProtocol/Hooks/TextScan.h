@@ -39,4 +39,7 @@ std::string_view trimSpacesAndTabs(std::string_view text);
 // Also trims line breaks; a carriage return and line feed pair counts as one line break.
 std::string_view trimWhiteSpaceAndLineBreaks(std::string_view text);
 
+// Full Unicode lower-casing, with a quick path for ASCII text.
+std::string lowercased(std::string_view text);
+
 } // namespace tarnwick::scan

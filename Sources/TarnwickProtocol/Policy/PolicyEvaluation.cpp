@@ -4,7 +4,9 @@
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <unordered_map>
 
 namespace tarnwick {
 
@@ -42,62 +44,145 @@ public:
     explicit RegexProgram(std::string_view pattern) : p_(decode(pattern)) {
         const int accept = add({Op::accept, 0, {}});
         start_ = compileTop(0, accept);
+        if (start_ >= 0) {
+            prepare();
+        }
     }
 
     bool search(std::string_view text) const {
         if (start_ < 0) {
             return false; // a group without its closing parenthesis matches nowhere
         }
-        const std::u32string t = decode(text);
-        std::vector<int> current;
-        std::vector<int> next;
-        std::vector<std::uint32_t> seen(states_.size(), 0);
-        std::uint32_t generation = 0;
-        bool accepted = false;
-
-        const auto addClosure = [&](std::vector<int> &set, int first) {
-            std::vector<int> stack{first};
-            while (!stack.empty() && !accepted) {
-                const int s = stack.back();
-                stack.pop_back();
-                if (seen[s] == generation) {
-                    continue;
+        if (startAccepts_) {
+            return true;
+        }
+        if (words_ == 1) {
+            return searchCached(text);
+        }
+        // One bit per scalar-consuming state; a step consumes one scalar from every live state.
+        std::vector<std::uint64_t> current(startSet_);
+        std::vector<std::uint64_t> next(words_);
+        std::vector<std::uint64_t> wide(words_);
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const char32_t c = scan::nextScalar(text, pos);
+            const std::uint64_t *match = nullptr;
+            if (c < 128) {
+                match = &asciiMatch_[static_cast<std::size_t>(c) * words_];
+            } else {
+                for (std::size_t w = 0; w < words_; ++w) {
+                    wide[w] = anyMask_[w];
                 }
-                seen[s] = generation;
-                const State &state = states_[s];
-                switch (state.op) {
-                case Op::accept:
-                    accepted = true;
-                    break;
-                case Op::split:
-                    for (auto it = state.outs.rbegin(); it != state.outs.rend(); ++it) {
-                        stack.push_back(*it);
+                for (std::size_t bit = 0; bit < consuming_.size(); ++bit) {
+                    const State &state = states_[consuming_[bit]];
+                    if (state.op == Op::scalar && state.c == c) {
+                        wide[bit / 64] |= std::uint64_t{1} << (bit % 64);
                     }
-                    break;
-                case Op::scalar:
-                case Op::any:
-                    set.push_back(s);
-                    break;
                 }
-            }
-        };
-
-        ++generation;
-        addClosure(current, start_);
-        for (std::size_t j = 0; j < t.size() && !accepted; ++j) {
-            ++generation;
-            next.clear();
-            for (const int s : current) {
-                const State &state = states_[s];
-                if (state.op == Op::any || state.c == t[j]) {
-                    addClosure(next, state.outs[0]);
-                }
+                match = wide.data();
             }
             // The search is unanchored: a match may also begin at the next position.
-            addClosure(next, start_);
+            std::copy(startSet_.begin(), startSet_.end(), next.begin());
+            for (std::size_t w = 0; w < words_; ++w) {
+                std::uint64_t live = current[w] & match[w];
+                while (live) {
+                    const std::size_t bit =
+                        w * 64 + static_cast<std::size_t>(std::countr_zero(live));
+                    live &= live - 1;
+                    if (followAccepts_[bit]) {
+                        return true;
+                    }
+                    const std::uint64_t *follow = &follow_[bit * words_];
+                    for (std::size_t v = 0; v < words_; ++v) {
+                        next[v] |= follow[v];
+                    }
+                }
+            }
             std::swap(current, next);
         }
-        return accepted;
+        return false;
+    }
+
+    // With at most 64 consuming states a set of live states fits one word; the sets met while
+    // reading are numbered and their steps on ASCII scalars remembered, so each scalar of the
+    // text usually costs one table look-up.
+    bool searchCached(std::string_view text) const {
+        constexpr int unknown = -1;
+        constexpr int accepted = -2;
+        constexpr std::size_t maxSets = 1024;
+        std::vector<std::uint64_t> sets{startSet_[0]};
+        std::vector<int> steps(128, unknown);
+        std::unordered_map<std::uint64_t, int> numbers{{startSet_[0], 0}};
+
+        const auto stepOf = [&](std::uint64_t live, char32_t c) -> std::optional<std::uint64_t> {
+            std::uint64_t matching = 0;
+            if (c < 128) {
+                matching = asciiMatch_[c];
+            } else {
+                matching = anyMask_[0];
+                for (std::size_t bit = 0; bit < consuming_.size(); ++bit) {
+                    const State &state = states_[consuming_[bit]];
+                    if (state.op == Op::scalar && state.c == c) {
+                        matching |= std::uint64_t{1} << bit;
+                    }
+                }
+            }
+            std::uint64_t next = startSet_[0];
+            std::uint64_t hits = live & matching;
+            while (hits) {
+                const auto bit = static_cast<std::size_t>(std::countr_zero(hits));
+                hits &= hits - 1;
+                if (followAccepts_[bit]) {
+                    return std::nullopt;
+                }
+                next |= follow_[bit];
+            }
+            return next;
+        };
+
+        int current = 0;
+        std::uint64_t live = startSet_[0];
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const auto byte = static_cast<unsigned char>(text[pos]);
+            if (byte < 128 && current >= 0) {
+                const int known = steps[static_cast<std::size_t>(current) * 128 + byte];
+                if (known == accepted) {
+                    return true;
+                }
+                if (known != unknown) {
+                    current = known;
+                    live = sets[static_cast<std::size_t>(known)];
+                    ++pos;
+                    continue;
+                }
+            }
+            const int from = current;
+            const char32_t c = scan::nextScalar(text, pos);
+            const auto next = stepOf(live, c);
+            if (!next) {
+                if (from >= 0 && c < 128) {
+                    steps[static_cast<std::size_t>(from) * 128 + c] = accepted;
+                }
+                return true;
+            }
+            live = *next;
+            auto found = numbers.find(live);
+            if (found != numbers.end()) {
+                current = found->second;
+            } else if (sets.size() < maxSets) {
+                current = static_cast<int>(sets.size());
+                numbers.emplace(live, current);
+                sets.push_back(live);
+                steps.resize(steps.size() + 128, unknown);
+            } else {
+                current = -1; // too many sets to remember: step without the table
+            }
+            if (from >= 0 && c < 128 && current >= 0) {
+                steps[static_cast<std::size_t>(from) * 128 + c] = current;
+            }
+        }
+        return false;
     }
 
 private:
@@ -263,9 +348,75 @@ private:
         return continuation;
     }
 
+    // The scalar-consuming states reachable without input from `from`, as a bit set, and
+    // whether the accepting state is among them.
+    bool closure(int from, std::uint64_t *bits) const {
+        bool accepts = false;
+        std::vector<char> seen(states_.size(), 0);
+        std::vector<int> stack{from};
+        while (!stack.empty()) {
+            const int s = stack.back();
+            stack.pop_back();
+            if (seen[s]) {
+                continue;
+            }
+            seen[s] = 1;
+            const State &state = states_[s];
+            if (state.op == Op::accept) {
+                accepts = true;
+            } else if (state.op == Op::split) {
+                stack.insert(stack.end(), state.outs.begin(), state.outs.end());
+            } else {
+                const std::size_t bit = bitOf_[s];
+                bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            }
+        }
+        return accepts;
+    }
+
+    void prepare() {
+        bitOf_.assign(states_.size(), 0);
+        for (std::size_t s = 0; s < states_.size(); ++s) {
+            if (states_[s].op == Op::scalar || states_[s].op == Op::any) {
+                bitOf_[s] = consuming_.size();
+                consuming_.push_back(static_cast<int>(s));
+            }
+        }
+        words_ = std::max<std::size_t>(1, (consuming_.size() + 63) / 64);
+        startSet_.assign(words_, 0);
+        startAccepts_ = closure(start_, startSet_.data());
+        follow_.assign(consuming_.size() * words_, 0);
+        followAccepts_.assign(consuming_.size(), 0);
+        anyMask_.assign(words_, 0);
+        asciiMatch_.assign(128 * words_, 0);
+        for (std::size_t bit = 0; bit < consuming_.size(); ++bit) {
+            const State &state = states_[consuming_[bit]];
+            followAccepts_[bit] = closure(state.outs[0], &follow_[bit * words_]);
+            const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+            if (state.op == Op::any) {
+                anyMask_[bit / 64] |= mask;
+                for (std::size_t c = 0; c < 128; ++c) {
+                    asciiMatch_[c * words_ + bit / 64] |= mask;
+                }
+            } else if (state.c < 128) {
+                asciiMatch_[static_cast<std::size_t>(state.c) * words_ + bit / 64] |= mask;
+            }
+        }
+    }
+
     std::u32string p_;
     std::vector<State> states_;
     int start_ = -1;
+    // The automaton as bit sets over the consuming states.
+    std::vector<int> consuming_;
+    std::vector<std::size_t> bitOf_;
+    std::size_t words_ = 1;
+    std::vector<std::uint64_t> startSet_;
+    bool startAccepts_ = false;
+    std::vector<std::uint64_t> follow_;
+    std::vector<char> followAccepts_;
+    std::vector<std::uint64_t> anyMask_;
+    std::vector<std::uint64_t> asciiMatch_;
 };
 
 bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request) {
@@ -326,9 +477,10 @@ bool CommandMatcher::matches(std::string_view command) const {
     return (!glob || globMatch(*glob, command)) && (!regex || regexMatch(*regex, command));
 }
 
-bool globMatch(std::string_view patternText, std::string_view textText) {
-    const std::u32string pattern = decode(patternText);
-    const std::u32string text = decode(textText);
+namespace {
+
+// Single-point backtracking: at most pattern length times text length steps.
+template <typename Sequence> bool globWalk(const Sequence &pattern, const Sequence &text) {
     std::size_t p = 0;
     std::size_t t = 0;
     std::optional<std::size_t> star;
@@ -353,6 +505,16 @@ bool globMatch(std::string_view patternText, std::string_view textText) {
         ++p;
     }
     return p == pattern.size();
+}
+
+} // namespace
+
+bool globMatch(std::string_view pattern, std::string_view text) {
+    // In ASCII one byte is one scalar, so the walk can read the bytes themselves.
+    if (text::isASCII(pattern) && text::isASCII(text)) {
+        return globWalk(pattern, text);
+    }
+    return globWalk(decode(pattern), decode(text));
 }
 
 bool regexMatch(std::string_view pattern, std::string_view text) {

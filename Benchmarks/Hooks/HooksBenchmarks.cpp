@@ -1,0 +1,140 @@
+// The hot paths of one held permission request: reading the agent's frame and writing the
+// reply, classifying the call and evaluating it, and the policy's pattern matchers on a long
+// command.
+
+#include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/HookProtocol.h"
+#include "TarnwickProtocol/Policy/PolicyEvaluation.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tarnwick;
+
+namespace {
+
+// A PermissionRequest frame of about 2 KB, as a hook script writes it.
+std::string twoKilobyteFrame() {
+    std::string command = "swift build --configuration release";
+    while (command.size() < 1700) {
+        command += " && echo step-" + std::to_string(command.size());
+    }
+    const JSONValue event = JSONValue::object({
+        {"hook_event_name", "PermissionRequest"},
+        {"session_id", "5f0c7d1e-8a64-4b44-9d1e-0a8b3c2d4e5f"},
+        {"cwd", "/Users/dev/src/overbrow"},
+        {"transcript_path", "/Users/dev/.claude/projects/overbrow/5f0c7d1e.jsonl"},
+        {"tool_name", "Bash"},
+        {"tool_input",
+         JSONValue::object({{"command", command}, {"description", "Build the release product"}})},
+        {"permission_mode", "default"},
+        {"permission_suggestions",
+         JSONValue::array({JSONValue::object({{"type", "addRules"}, {"behavior", "allow"}})})},
+    });
+    return hookFrame(48213, "/dev/ttys004", "claude-code", event);
+}
+
+std::string tenKilobyteCommand() {
+    std::string command;
+    while (command.size() < 10 * 1024) {
+        command += "swift build --product depl0y-migrat ";
+    }
+    return command;
+}
+
+void BM_FrameParseAndReply(benchmark::State &state) {
+    const std::string frame = twoKilobyteFrame();
+    for (auto _ : state) {
+        auto value = JSONValue::parse(frame);
+        auto event = HookEvent::parse(*value);
+        std::string reply = HookDecision::deny("Not in this session").reply();
+        benchmark::DoNotOptimize(event);
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
+}
+BENCHMARK(BM_FrameParseAndReply);
+
+void BM_ClassifyAndEvaluate(benchmark::State &state) {
+    const PolicyDocument &starter = PolicyDocument::starter();
+    const std::string tool = "Bash";
+    const std::string command = "cd Sources && swift test --filter PolicyTests | tee out.log";
+    const std::string repo = "/Users/dev/src/overbrow";
+    for (auto _ : state) {
+        PolicyRequest request;
+        request.agent = "claude-code";
+        request.tool = tool;
+        request.action = LedgerActionKind::command;
+        request.command = command;
+        request.risk = ActionClassifier::classify(tool, std::nullopt, command, repo);
+        request.categories = ActionClassifier::toolCategories(tool);
+        request.mcpServer = ActionClassifier::mcpServerName(tool);
+        auto verdict = evaluate(starter, request);
+        benchmark::DoNotOptimize(verdict);
+    }
+}
+BENCHMARK(BM_ClassifyAndEvaluate);
+
+void BM_ClassifyOnly(benchmark::State& state) {
+    const std::string tool = "Bash";
+    const std::string command = "cd Sources && swift test --filter PolicyTests | tee out.log";
+    const std::string repo = "/Users/dev/src/overbrow";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ActionClassifier::classify(tool, std::nullopt, command, repo));
+    }
+}
+BENCHMARK(BM_ClassifyOnly);
+
+void BM_EvaluateOnly(benchmark::State& state) {
+    PolicyRequest request;
+    request.agent = "claude-code";
+    request.tool = "Bash";
+    request.action = LedgerActionKind::command;
+    request.command = "cd Sources && swift test --filter PolicyTests | tee out.log";
+    request.risk = PolicyRisk::d;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(evaluate(PolicyDocument::starter(), request));
+    }
+}
+BENCHMARK(BM_EvaluateOnly);
+
+void BM_RegexOnLongCommand(benchmark::State &state) {
+    const std::string command = tenKilobyteCommand();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(regexMatch(".*(deploy|migrate).*", command));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * command.size()));
+}
+BENCHMARK(BM_RegexOnLongCommand)->Unit(benchmark::kMicrosecond);
+
+void BM_DestructiveRegexOnLongCommand(benchmark::State &state) {
+    const std::string command = tenKilobyteCommand();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(regexMatch(
+            ".*(rm +-(rf|fr) .*|git +push.*(--force|-f).*|git +reset.*--hard.*).*", command));
+    }
+}
+BENCHMARK(BM_DestructiveRegexOnLongCommand)->Unit(benchmark::kMicrosecond);
+
+void BM_GlobOnLongCommand(benchmark::State &state) {
+    const std::string command = tenKilobyteCommand();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(globMatch("git push*--force*", command));
+    }
+}
+BENCHMARK(BM_GlobOnLongCommand)->Unit(benchmark::kMicrosecond);
+
+void BM_StarterPolicyOnLongCommand(benchmark::State &state) {
+    PolicyRequest request;
+    request.agent = "claude-code";
+    request.tool = "Bash";
+    request.action = LedgerActionKind::command;
+    request.command = tenKilobyteCommand();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(evaluate(PolicyDocument::starter(), request));
+    }
+}
+BENCHMARK(BM_StarterPolicyOnLongCommand)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,85 @@
+// Plants known secrets between pieces of fuzzer-made text and checks that none of them
+// survives redaction, that redaction settles, and that nothing crashes on any input.
+
+#include "TarnwickProtocol/Core/CanonicalJSON.h"
+#include "TarnwickProtocol/Redaction/SecretRedaction.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Plant {
+    std::string_view before; // context that makes the secret recognisable
+    std::string_view secret; // must not appear in the output
+    std::string_view after;
+};
+
+constexpr Plant kPlants[] = {
+    {"", "ghp_Q7mVx2LkP9sWd4Rt8Yh3Nc6Jb1Ze5Ug0Fa7i", ""},
+    {"", "AKIAQ7MVX2LKP9SWD4RT", ""},
+    {"", "sk-ant-api03-Q7mVx2LkP9sWd4Rt8Yh3Nc6Jb1", ""},
+    {"", "xoxb-482910-Q7mVx2LkP9sWd4Rt", ""},
+    {"", "glpat-Q7mVx2LkP9sWd4Rt8Yh3", ""},
+    {"password=", "Zq8fLm2vR4tY", ""},
+    {"Authorization: Bearer ", "a1b2c3d4e5f6g7h8", ""},
+    {"https://deploy:", "S3cr3tPw9xQ", "@example.com/repo.git"},
+    {"-----BEGIN RSA PRIVATE KEY-----\n",
+     "MIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo4lgOEePzNm0tRgeLezV6ffAt0gunVTLw7",
+     "\n-----END RSA PRIVATE KEY-----"},
+};
+
+std::size_t count(std::string_view haystack, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != haystack.npos; at = haystack.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+
+    // Any input: no crash, and the output is a fixed point.
+    const auto plain = tarnwick::SecretRedactor::redact(input);
+    if (tarnwick::SecretRedactor::redact(plain) != plain)
+        std::abort();
+    (void)tarnwick::SecretRedactor::maskForReview(input);
+    if (auto json = tarnwick::JSONValue::parse(input))
+        (void)tarnwick::SecretRedactor::redactJSON(*json);
+
+    if (size < 2)
+        return 0;
+    // The first byte picks which secrets to plant; the rest is cut into pieces around them.
+    const unsigned choice = data[0];
+    const std::string_view text = input.substr(1);
+    std::string planted;
+    constexpr std::size_t kPlantCount = sizeof kPlants / sizeof kPlants[0];
+    const std::size_t step = text.size() / kPlantCount + 1;
+    for (std::size_t i = 0; i < kPlantCount; ++i) {
+        const auto piece = text.substr(std::min(text.size(), i * step), step);
+        planted += piece;
+        if ((choice >> (i % 8)) & 1 || i == 8) {
+            const auto &p = kPlants[(i + choice) % kPlantCount];
+            planted += "\n\n";
+            planted += p.before;
+            planted += p.secret;
+            planted += p.after;
+            planted += "\n\n";
+        }
+    }
+    const auto out = tarnwick::SecretRedactor::redact(planted);
+    for (const auto &p : kPlants) {
+        if (count(out, p.secret) > count(text, p.secret)) {
+            std::fprintf(stderr, "secret survived: %.*s\n", static_cast<int>(p.secret.size()),
+                         p.secret.data());
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+#include "Overbrow/Design/LookAskBar.h"
+
+#include "Overbrow/Design/Look.h"
+#include "Overbrow/Design/LookShapes.h"
+#include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Design/Symbol.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace overbrow {
+
+LookAskBar::LookAskBar(QString text, QString placeholder, QWidget *parent) : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(8);
+
+    symbol_ = new SymbolView(QStringLiteral("sparkles"), 13, Look::glacier(), this);
+    field_ = new QLineEdit(std::move(text), this);
+    field_->setPlaceholderText(std::move(placeholder));
+    field_->setFrame(false);
+    field_->setFont(Look::sans(13, QFont::Normal));
+    field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette colours = field_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Window, Qt::transparent);
+    colours.setColor(QPalette::Text, Look::textPrimary());
+    colours.setColor(QPalette::PlaceholderText, Look::textTertiary());
+    field_->setPalette(colours);
+    field_->setAutoFillBackground(false);
+
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row->addWidget(field_, 1, Qt::AlignVCenter);
+    setToolTip(QStringLiteral(
+        u"Queues a follow-up for the selected session — sent on the agent's next Stop"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    connect(field_, &QLineEdit::textChanged, this, &LookAskBar::textChanged);
+    connect(field_, &QLineEdit::returnPressed, this, &LookAskBar::returnPressed);
+}
+
+QString LookAskBar::text() const {
+    return field_->text();
+}
+
+void LookAskBar::setText(const QString &text) {
+    if (text != field_->text())
+        field_->setText(text);
+}
+
+QString LookAskBar::placeholder() const {
+    return field_->placeholderText();
+}
+
+QSize LookAskBar::sizeHint() const {
+    const QSize inner = layout()->sizeHint();
+    return {std::max(inner.width(), 240), inner.height()};
+}
+
+void LookAskBar::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar = rect();
+    LookShapes::fillCapsule(painter, bar, TarnwickSurfaces::askBar());
+    LookShapes::strokeCapsuleInside(painter, bar, TarnwickSurfaces::cardHairline());
+}
+
+} // namespace overbrow

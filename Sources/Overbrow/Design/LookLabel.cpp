@@ -1,0 +1,152 @@
+#include "Overbrow/Design/LookLabel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace overbrow {
+
+namespace {
+
+// A wrapped text's preferred width before a layout offers it one.
+constexpr int kPreferredWrapWidth = 320;
+
+} // namespace
+
+LookLabel::LookLabel(QString text, QFont font, QColor color, QWidget *parent)
+    : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color)) {
+    setFont(font_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(text_);
+}
+
+void LookLabel::setText(const QString &text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void LookLabel::setColor(const QColor &color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+void LookLabel::setMaximumLines(int lines) {
+    maxLines_ = std::max(0, lines);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(maxLines_ != 1);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+void LookLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void LookLabel::setUppercase(bool uppercase) {
+    uppercase_ = uppercase;
+    updateGeometry();
+    update();
+}
+
+QString LookLabel::shown() const {
+    return uppercase_ ? text_.toUpper() : text_;
+}
+
+int LookLabel::lineHeight() const {
+    return int(std::ceil(QFontMetricsF(font_).height()));
+}
+
+int LookLabel::naturalWidth() const {
+    return int(std::ceil(QFontMetricsF(font_).horizontalAdvance(shown())));
+}
+
+QStringList LookLabel::visibleLines(int width) const {
+    const QString text = shown();
+    const QFontMetricsF metrics(font_);
+    if (maxLines_ == 1)
+        return {metrics.elidedText(text, Qt::ElideRight, width)};
+
+    QTextLayout layout(text, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (maxLines_ > 0 && lines.size() == maxLines_ - 1) {
+            // The last allowed line takes the rest of the text, truncated at its end.
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
+bool LookLabel::isTruncated(int width) const {
+    const QStringList lines = visibleLines(width);
+    return !lines.isEmpty() && lines.back().endsWith(QChar(0x2026)) &&
+           !shown().endsWith(QChar(0x2026));
+}
+
+QSize LookLabel::sizeHint() const {
+    const int natural = naturalWidth();
+    if (maxLines_ == 1)
+        return {natural, lineHeight()};
+    const int width = std::min(natural, kPreferredWrapWidth);
+    return {width, heightForWidth(width)};
+}
+
+QSize LookLabel::minimumSizeHint() const {
+    if (maxLines_ == 1) {
+        const int ellipsis =
+            int(std::ceil(QFontMetricsF(font_).horizontalAdvance(QString(QChar(0x2026)))));
+        return {std::min(naturalWidth(), ellipsis), lineHeight()};
+    }
+    return {0, lineHeight()};
+}
+
+bool LookLabel::hasHeightForWidth() const {
+    return maxLines_ != 1;
+}
+
+int LookLabel::heightForWidth(int width) const {
+    if (maxLines_ == 1)
+        return lineHeight();
+    return int(visibleLines(std::max(1, width)).size()) * lineHeight();
+}
+
+void LookLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font_);
+    painter.setPen(color_);
+    const QStringList lines = visibleLines(width());
+    const int h = lineHeight();
+    // A single line sits in the middle of whatever height the layout gave it.
+    int y = maxLines_ == 1 ? (height() - h) / 2 : 0;
+    for (const QString &line : lines) {
+        painter.drawText(QRect(0, y, width(), h), int(alignment_ | Qt::AlignVCenter), line);
+        y += h;
+    }
+}
+
+} // namespace overbrow

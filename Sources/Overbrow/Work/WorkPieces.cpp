@@ -1,0 +1,481 @@
+#include "Overbrow/Work/WorkPieces.h"
+
+#include "Overbrow/Design/TarnwickBrand.h"
+#include "Overbrow/Design/TarnwickMark.h"
+#include "Overbrow/Work/WorkRules.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace overbrow {
+
+QFont WorkFont::system(int pixelSize, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// ---- WorkLabel
+
+WorkLabel::WorkLabel(const QString &text, int pixelSize, QFont::Weight weight,
+                     std::optional<WorkDynamicColor> color, QWidget *parent)
+    : QLabel(parent), full_(text), color_(color) {
+    setTextFormat(Qt::PlainText);
+    setFont(WorkFont::system(pixelSize, weight));
+    setText(text);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    applyColor();
+}
+
+WorkLabel *WorkLabel::wrapping() {
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return this;
+}
+
+WorkLabel *WorkLabel::elided() {
+    elide_ = true;
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    updateElision();
+    return this;
+}
+
+WorkLabel *WorkLabel::selectable() {
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setCursor(Qt::IBeamCursor);
+    return this;
+}
+
+WorkLabel *WorkLabel::tracking(qreal points) {
+    QFont f = font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, points);
+    setFont(f);
+    return this;
+}
+
+void WorkLabel::setColor(std::optional<WorkDynamicColor> color) {
+    color_ = color;
+    applyColor();
+}
+
+void WorkLabel::setFullText(const QString &text) {
+    full_ = text;
+    if (elide_)
+        updateElision();
+    else
+        setText(text);
+}
+
+QSize WorkLabel::minimumSizeHint() const {
+    if (elide_)
+        return QSize(0, QLabel::minimumSizeHint().height());
+    return QLabel::minimumSizeHint();
+}
+
+void WorkLabel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::PaletteChange) {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            applyColor();
+    }
+    QLabel::changeEvent(event);
+}
+
+void WorkLabel::resizeEvent(QResizeEvent *event) {
+    QLabel::resizeEvent(event);
+    if (elide_)
+        updateElision();
+}
+
+void WorkLabel::applyColor() {
+    QPalette p = palette();
+    const QColor c = color_ ? color_->current() : WorkColor::ink.current();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    setPalette(p);
+}
+
+void WorkLabel::updateElision() {
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
+    if (shown != text())
+        setText(shown);
+}
+
+// ---- WorkFrame
+
+void paintWorkHighlight(QPainter &painter, const QRectF &rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(WorkColor::orange.current(), 2);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 10, 10);
+    painter.restore();
+}
+
+WorkFrame::WorkFrame(std::optional<WorkDynamicColor> fill, std::optional<WorkDynamicColor> stroke,
+                     qreal radius, QWidget *parent)
+    : QWidget(parent), fill_(fill), stroke_(stroke), radius_(radius) {
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+void WorkFrame::setHighlighted(bool on) {
+    if (highlighted_ == on)
+        return;
+    highlighted_ = on;
+    setProperty("workSelected", on);
+    update();
+}
+
+void WorkFrame::setFill(std::optional<WorkDynamicColor> fill) {
+    fill_ = fill;
+    update();
+}
+
+void WorkFrame::setIdentity(const QString &id) {
+    setProperty("workIdentity", id);
+}
+
+void WorkFrame::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(stroke_ ? QPen(stroke_->current(), 1) : Qt::NoPen);
+    painter.setBrush(fill_ ? QBrush(fill_->current()) : Qt::NoBrush);
+    if (fill_ || stroke_)
+        painter.drawRoundedRect(r, radius_, radius_);
+    if (highlighted_)
+        paintWorkHighlight(painter, rect());
+}
+
+void WorkFrame::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WorkFrame::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+// ---- WorkBrandMark
+
+WorkBrandMark::WorkBrandMark(qreal size, QWidget *parent) : QWidget(parent), size_(size) {
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize WorkBrandMark::sizeHint() const {
+    return QSize(qRound(size_), qRound(size_));
+}
+
+void WorkBrandMark::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(TarnwickBrand::cream());
+    const qreal radius = 0.3 * size_;
+    painter.drawRoundedRect(QRectF(0, 0, size_, size_), radius, radius);
+    const qreal side = 0.86 * size_;
+    const qreal inset = (size_ - side) / 2;
+    TarnwickMark::paint(painter, QRectF(inset, inset, side, side), TarnwickBrand::mark());
+}
+
+// ---- WorkAvatar
+
+WorkAvatar::WorkAvatar(const QString &title, qreal size, QWidget *parent)
+    : QWidget(parent), letter_(letter(title)), size_(size) {
+    setFixedSize(sizeHint());
+}
+
+QSize WorkAvatar::sizeHint() const {
+    return QSize(qRound(size_), qRound(size_));
+}
+
+QString WorkAvatar::letter(const QString &title) {
+    if (title.isEmpty())
+        return QStringLiteral("·");
+    // The first user-perceived character, not just the first code unit.
+    const int length = (title.size() > 1 && title.at(0).isHighSurrogate()) ? 2 : 1;
+    return title.left(length).toUpper();
+}
+
+WorkAvatar::Colors WorkAvatar::colors(const QString &letter) {
+    if (letter == QLatin1String("L"))
+        return {0xCFDBD7, 0x536F69};
+    if (letter == QLatin1String("O"))
+        return {0xDDD5E4, 0x756380};
+    return {0xE6AA80, 0x5F342B};
+}
+
+void WorkAvatar::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto c = colors(letter_);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(WorkColor::dynamic(c.background).current());
+    const qreal radius = 0.32 * size_;
+    painter.drawRoundedRect(QRectF(0, 0, size_, size_), radius, radius);
+    painter.setPen(WorkColor::dynamic(c.letter).current());
+    painter.setFont(WorkFont::system(std::max(1, qRound(0.38 * size_)), QFont::Black));
+    painter.drawText(QRectF(0, 0, size_, size_), Qt::AlignCenter, letter_);
+}
+
+// ---- WorkStateLabel
+
+WorkStateLabel::WorkStateLabel(const WorkItem &item, QWidget *parent)
+    : WorkLabel(text(item), 10, QFont::Bold, color(item.status), parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString WorkStateLabel::text(const WorkItem &item) {
+    using S = WorkItem::Status;
+    if (item.status == S::paused || item.status == S::open)
+        return item.statusText;
+    return QStringLiteral("● ") + item.statusText;
+}
+
+WorkDynamicColor WorkStateLabel::color(WorkItem::Status status) {
+    using S = WorkItem::Status;
+    switch (status) {
+    case S::needsInput:
+    case S::ready:
+        return WorkColor::amber;
+    case S::working:
+        return WorkColor::green;
+    case S::paused:
+    case S::open:
+        return WorkColor::faint;
+    }
+    return WorkColor::faint;
+}
+
+// ---- WorkSectionLabel
+
+WorkSectionLabel::WorkSectionLabel(const QString &text, const std::optional<QString> &trailing,
+                                   QWidget *parent)
+    : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *label = (new WorkLabel(text.toUpper(), 10, QFont::Bold, WorkColor::faint))->tracking(1);
+    row->addWidget(label);
+    row->addStretch(1);
+    if (trailing)
+        row->addWidget(new WorkLabel(*trailing, 10, QFont::Bold, WorkColor::accentText));
+    setAccessibleName(trailing ? text + QLatin1Char(' ') + *trailing : text);
+}
+
+// ---- WorkButtonStyle and WorkButton
+
+std::optional<WorkDynamicColor> WorkButtonStyle::fill() const {
+    switch (kind) {
+    case Kind::primary:
+        return WorkColor::orange;
+    case Kind::dark:
+        return WorkColor::brown;
+    case Kind::plain:
+        return WorkColor::card;
+    }
+    return std::nullopt;
+}
+
+QColor WorkButtonStyle::label() const {
+    switch (kind) {
+    case Kind::primary:
+        return Qt::white;
+    case Kind::dark:
+        return WorkColor::surface.current();
+    case Kind::plain:
+        return WorkColor::body.current();
+    }
+    return Qt::white;
+}
+
+std::optional<WorkDynamicColor> WorkButtonStyle::stroke() const {
+    if (kind == Kind::plain)
+        return WorkColor::line;
+    return std::nullopt;
+}
+
+WorkButton::WorkButton(const QString &title, WorkButtonStyle::Kind kind, QWidget *parent)
+    : QAbstractButton(parent), style_{kind} {
+    setText(title);
+    setFont(WorkFont::system(11, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize WorkButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + 24, fm.height() + 16);
+}
+
+void WorkButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.75);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const auto fill = style_.fill();
+    const auto stroke = style_.stroke();
+    painter.setBrush(fill ? QBrush(fill->current()) : Qt::NoBrush);
+    painter.setPen(stroke ? QPen(stroke->current(), 1) : Qt::NoPen);
+    painter.drawRoundedRect(r, 7, 7);
+    painter.setPen(style_.label());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+WorkTextButton::WorkTextButton(const QString &title, int pixelSize, QFont::Weight weight,
+                               WorkDynamicColor color, QWidget *parent)
+    : QAbstractButton(parent), color_(color) {
+    setText(title);
+    setFont(WorkFont::system(pixelSize, weight));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize WorkTextButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + 2, fm.height());
+}
+
+void WorkTextButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    if (isDown())
+        painter.setOpacity(0.6);
+    painter.setPen(color_.current());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// ---- WorkBlank
+
+WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &text,
+                     const std::optional<QString> &action, std::function<void()> run,
+                     QWidget *parent)
+    : QWidget(parent) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(6);
+    column->setAlignment(Qt::AlignCenter);
+    if (glyph == QStringLiteral("\u2766")) {
+        auto *mark = new TarnwickMark(34);
+        mark->setFixedSize(34, 34);
+        column->addWidget(mark, 0, Qt::AlignHCenter);
+    } else {
+        auto *g = new WorkLabel(glyph, 22, QFont::Normal, WorkColor::orange);
+        g->setAlignment(Qt::AlignCenter);
+        column->addWidget(g, 0, Qt::AlignHCenter);
+    }
+    auto *t = new WorkLabel(title, 13, QFont::Bold, WorkColor::ink);
+    t->setAlignment(Qt::AlignCenter);
+    t->setObjectName(QStringLiteral("workBlankTitle"));
+    column->addWidget(t, 0, Qt::AlignHCenter);
+    auto *body = (new WorkLabel(text, 11, QFont::Normal, WorkColor::muted))->wrapping();
+    body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->addWidget(body);
+    if (action) {
+        column->addSpacing(8);
+        auto *button = new WorkButton(*action, WorkButtonStyle::Kind::plain);
+        connect(button, &QAbstractButton::clicked, this, [run] {
+            if (run)
+                run();
+        });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+}
+
+// ---- WorkBanner
+
+WorkBanner::WorkBanner(const QString &text, QWidget *parent) : QWidget(parent) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->addWidget((new WorkLabel(text, 11, QFont::Normal, textColor()))->wrapping());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+void WorkBanner::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(WorkColor::attention.current());
+    painter.setPen(QPen(WorkColor::attentionLine.current(), 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+}
+
+// ---- WorkPill
+
+WorkPill::WorkPill(const QString &text, WorkTone tone, QWidget *parent)
+    : QWidget(parent), text_(QStringLiteral("●  ") + text), tone_(tone) {
+    setFont(WorkFont::system(10, QFont::Bold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+WorkDynamicColor WorkPill::textColor(WorkTone tone) {
+    switch (tone) {
+    case WorkTone::green:
+        return WorkColor::green;
+    case WorkTone::amber:
+        return WorkColor::amber;
+    case WorkTone::neutral:
+        return WorkColor::muted;
+    }
+    return WorkColor::muted;
+}
+
+WorkDynamicColor WorkPill::fillColor(WorkTone tone) {
+    switch (tone) {
+    case WorkTone::green:
+        return WorkColor::pill;
+    case WorkTone::amber:
+        return WorkColor::attention;
+    case WorkTone::neutral:
+        return WorkColor::sidebar;
+    }
+    return WorkColor::sidebar;
+}
+
+QSize WorkPill::sizeHint() const {
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text_) + 16, fm.height() + 10);
+}
+
+void WorkPill::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor(tone_).current());
+    const qreal radius = height() / 2.0;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    painter.setPen(textColor(tone_).current());
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+// ---- WorkLayout
+
+QVBoxLayout *WorkLayout::column(QWidget *owner, int spacing, QMargins margins) {
+    auto *layout = new QVBoxLayout(owner);
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(margins);
+    return layout;
+}
+
+QWidget *WorkLayout::gap(int height) {
+    auto *w = new QWidget;
+    w->setFixedHeight(height);
+    return w;
+}
+
+} // namespace overbrow

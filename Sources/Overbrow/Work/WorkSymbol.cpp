@@ -1,0 +1,36 @@
+#include "Overbrow/Work/WorkSymbol.h"
+
+#include "Overbrow/Design/Symbol.h"
+#include "Overbrow/Design/TarnwickMark.h"
+
+#include <QWidget>
+
+namespace overbrow {
+
+QWidget *workSymbol(const QString &name, int pixelSize, WorkDynamicColor color) {
+    auto *view = new SymbolView(name, pixelSize, color.current());
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return view;
+}
+
+QString workPlainToolTip(const QString &text) {
+    // Qt reads a tooltip as rich text when it looks like markup; escaping keeps it literal.
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+void workSetPlainToolTip(QWidget *widget, const QString &text) {
+    widget->setToolTip(workPlainToolTip(text));
+}
+
+} // namespace overbrow
+
+namespace overbrow {
+
+QWidget *workBrandMarkImage(int size) {
+    auto *mark = new TarnwickMark(size);
+    mark->setFixedSize(size, size);
+    return mark;
+}
+
+} // namespace overbrow

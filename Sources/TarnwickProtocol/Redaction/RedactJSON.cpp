@@ -1,0 +1,123 @@
+// Redaction of JSON values member by member: strings as text, values under secret-named
+// keys, the value after a secret option in an argument vector, and JSON text inside strings.
+
+#include "TarnwickProtocol/Redaction/SecretRedaction.h"
+#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
+namespace tarnwick {
+
+namespace {
+
+using redaction::patterns;
+
+constexpr std::string_view kOmitted = "[omitted: nested too deeply]";
+
+JSONValue walk(const JSONValue &value, int depth);
+
+JSONValue masked(const JSONValue &v) {
+    switch (v.kind()) {
+    case JSONValue::Kind::boolean:
+    case JSONValue::Kind::null:
+        return v;
+    case JSONValue::Kind::string: {
+        const auto &s = *v.stringValue();
+        if (s.empty() || s == SecretRedactor::marker || s == SecretRedactor::privateKeyMarker ||
+            patterns().variableReference.matches(s))
+            return v;
+        return JSONValue(SecretRedactor::marker);
+    }
+    default:
+        return JSONValue(SecretRedactor::marker);
+    }
+}
+
+bool namesSecret(std::string_view key) {
+    const auto lower = text::lowercased(key);
+    return lower == "pwd" || lower == "pass" || SecretRedactor::isSecretKeyName(key);
+}
+
+std::string redactString(const std::string &s, int depth) {
+    if (depth < 32) {
+        std::size_t i = 0;
+        const auto cs = text::scalars(s);
+        while (i < cs.size() && redaction::isWhiteSpaceScalar(cs[i]))
+            ++i;
+        if (i < cs.size() && (cs[i] == '{' || cs[i] == '[')) {
+            if (auto parsed = JSONValue::parse(s)) {
+                auto w = walk(*parsed, depth + 1);
+                if (!(w == *parsed))
+                    return SecretRedactor::redact(w.canonical());
+            }
+        }
+    }
+    return SecretRedactor::redact(s);
+}
+
+JSONValue walk(const JSONValue &value, int depth) {
+    switch (value.kind()) {
+    case JSONValue::Kind::boolean:
+    case JSONValue::Kind::integer:
+    case JSONValue::Kind::floating:
+    case JSONValue::Kind::null:
+        return value;
+    case JSONValue::Kind::string:
+        if (depth > 32)
+            return JSONValue(kOmitted);
+        return JSONValue(redactString(*value.stringValue(), depth));
+    case JSONValue::Kind::array: {
+        if (depth > 31)
+            return JSONValue(kOmitted);
+        JSONArray out;
+        out.reserve(value.arrayValue()->size());
+        bool afterSecretOption = false;
+        for (const auto &element : *value.arrayValue()) {
+            const auto *s = element.stringValue();
+            if (afterSecretOption && !(s && s->starts_with("-")))
+                out.push_back(masked(element));
+            else
+                out.push_back(walk(element, depth + 1));
+            afterSecretOption = s && s->starts_with("--") && s->find('=') == s->npos &&
+                                SecretRedactor::isSecretKeyName(std::string_view(*s).substr(2));
+        }
+        return JSONValue(std::move(out));
+    }
+    case JSONValue::Kind::object: {
+        if (depth > 31)
+            return JSONValue(kOmitted);
+        const auto &object = *value.objectValue();
+        bool namedSecret = false;
+        for (auto name : {"name", "key", "header"}) {
+            const auto *member = object.find(name);
+            if (!member)
+                continue;
+            if (const auto *s = member->stringValue(); s && namesSecret(*s)) {
+                namedSecret = true;
+                break;
+            }
+        }
+        JSONObject out;
+        for (const auto &[key, member] : object) {
+            auto rk = SecretRedactor::redact(key);
+            const bool secret = namesSecret(key) || namesSecret(rk) ||
+                                (namedSecret && text::lowercased(key) == "value");
+            auto redacted = secret ? masked(member) : walk(member, depth + 1);
+            std::string slot = rk;
+            for (int suffix = 2; out.contains(slot); ++suffix)
+                slot = rk + " #" + std::to_string(suffix);
+            out.set(std::move(slot), std::move(redacted));
+        }
+        return JSONValue(std::move(out));
+    }
+    }
+    return value;
+}
+
+} // namespace
+
+JSONValue SecretRedactor::redactJSON(const JSONValue &value) {
+    return walk(value, 0);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,464 @@
+// Whether a name denotes a secret and whether a value is a real secret rather than code, a
+// type name, a reference, a sample or a word: the tests the redactor asks before it
+// replaces anything.
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Redaction/SecretRedaction.h"
+#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_set>
+
+namespace tarnwick::redaction {
+
+namespace {
+
+constexpr std::array<std::string_view, 22> kSecretSuffixes = {
+    "secret",          "password",    "passwd",
+    "passphrase",      "passcode",    "pwd",
+    "token",           "apikey",      "secretkey",
+    "accesskey",       "privatekey",  "authkey",
+    "credential",      "credentials", "cookie",
+    "authorization",   "sessionkey",  "signingkey",
+    "encryptionkey",   "accountkey",  "sharedaccesssignature",
+    "connectionstring"};
+
+const std::unordered_set<std::string_view> &benignTokenPrefixes() {
+    static const std::unordered_set<std::string_view> set = {
+        "next", "page", "continuation", "max",  "min",          "num", "eos",
+        "bos",  "pad",  "unk",          "stop", "cancellation", "sync"};
+    return set;
+}
+
+const std::unordered_set<std::string_view> &nonSecretWords() {
+    static const std::unordered_set<std::string_view> set = {
+        "true",   "false",   "null",     "nil",      "none",     "undefined", "string", "str",
+        "int",    "integer", "bool",     "boolean",  "number",   "data",      "text",   "any",
+        "object", "array",   "optional", "required", "password", "token",     "secret", "await",
+        "new",    "self",    "this",     "bearer",   "basic",    "digest",    "yes",    "no"};
+    return set;
+}
+
+constexpr std::array<std::string_view, 7> kCodeReferenceWords = {
+    "token", "password", "secret", "key", "cred", "cookie", "auth"};
+
+// One user-perceived character: its byte range and its first scalar.
+struct Character {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    char32_t first = 0;
+};
+
+std::size_t decodeAt(std::string_view s, std::size_t i, char32_t &out) {
+    utf8proc_int32_t cp = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data() + i),
+                                    static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n <= 0) {
+        out = 0xFFFD;
+        return 1;
+    }
+    out = static_cast<char32_t>(cp);
+    return static_cast<std::size_t>(n);
+}
+
+std::vector<Character> characters(std::string_view s) {
+    std::vector<Character> out;
+    utf8proc_int32_t state = 0;
+    char32_t prev = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t c;
+        const auto n = decodeAt(s, i, c);
+        if (out.empty() ||
+            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
+                                             static_cast<utf8proc_int32_t>(c), &state)) {
+            out.push_back({i, i + n, c});
+        } else {
+            out.back().end = i + n;
+        }
+        prev = c;
+        i += n;
+    }
+    return out;
+}
+
+bool scalarIs(char32_t c, const char *classPattern) {
+    // Non-ASCII scalars only; the callers answer ASCII themselves.
+    static thread_local std::string buffer;
+    buffer.clear();
+    text::appendUTF8(buffer, c);
+    struct Classes {
+        Pattern alphabetic{R"(\p{Alphabetic})", false};
+        Pattern numeric{R"(\p{N})", false};
+        Pattern upper{R"(\p{Uppercase})", false};
+        Pattern lower{R"(\p{Lowercase})", false};
+    };
+    static const Classes classes;
+    const Pattern *p = &classes.alphabetic;
+    switch (classPattern[0]) {
+    case 'n':
+        p = &classes.numeric;
+        break;
+    case 'u':
+        p = &classes.upper;
+        break;
+    case 'l':
+        p = &classes.lower;
+        break;
+    default:
+        break;
+    }
+    Match m(*p);
+    return p->find(buffer, 0, m, true);
+}
+
+bool hasPrefix(std::string_view s, std::string_view p) {
+    return s.substr(0, p.size()) == p;
+}
+bool hasSuffix(std::string_view s, std::string_view p) {
+    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+bool contains(std::string_view s, std::string_view p) {
+    return s.find(p) != s.npos;
+}
+
+// Whether the first user-perceived character of s is exactly the ASCII character c.
+bool firstCharacterIs(std::string_view s, char c) {
+    if (s.empty() || s[0] != c)
+        return false;
+    if (s.size() == 1)
+        return true;
+    char32_t next;
+    decodeAt(s, 1, next);
+    return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(c),
+                                   static_cast<utf8proc_int32_t>(next));
+}
+
+// Whether the last user-perceived character of s is exactly the ASCII character c.
+bool lastCharacterIs(std::string_view s, char c) {
+    if (s.empty() || s.back() != c)
+        return false;
+    if (s.size() == 1)
+        return true;
+    std::size_t i = s.size() - 1;
+    do {
+        --i;
+    } while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80);
+    char32_t prev;
+    decodeAt(s, i, prev);
+    return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(prev),
+                                   static_cast<utf8proc_int32_t>(c));
+}
+
+bool isEnvironmentStyleName(std::string_view name) {
+    if (name.find('_') == name.npos)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+bool allNumeric(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t c;
+        i += decodeAt(s, i, c);
+        if (!isNumeric(c))
+            return false;
+    }
+    return true;
+}
+
+std::size_t numericCount(std::string_view s) {
+    std::size_t n = 0, i = 0;
+    while (i < s.size()) {
+        char32_t c;
+        i += decodeAt(s, i, c);
+        if (isNumeric(c))
+            ++n;
+    }
+    return n;
+}
+
+std::string joined(const std::vector<std::string> &words) {
+    std::string out;
+    for (const auto &w : words)
+        out += w;
+    return out;
+}
+
+} // namespace
+
+bool isAlphabetic(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return scalarIs(c, "alphabetic");
+}
+
+bool isNumeric(char32_t c) {
+    if (c < 0x80)
+        return c >= '0' && c <= '9';
+    return scalarIs(c, "numeric");
+}
+
+bool isUppercaseScalar(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z';
+    return scalarIs(c, "upper");
+}
+
+bool isLowercaseScalar(char32_t c) {
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z';
+    return scalarIs(c, "lower");
+}
+
+bool isWhiteSpaceScalar(char32_t c) {
+    switch (c) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+bool isLetterOrNumberCategory(char32_t c) {
+    return isAlphabetic(c) || isNumeric(c);
+}
+
+std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
+    std::size_t i = 0, counted = 0;
+    while (i < text.size()) {
+        char32_t c;
+        const auto n = decodeAt(text, i, c);
+        const std::size_t w = c >= 0x10000 ? 2 : 1;
+        if (counted + w > units)
+            break;
+        counted += w;
+        i += n;
+    }
+    if (i >= text.size() || i == 0)
+        return i;
+    // Widen to the end of the character the cut falls in.
+    const auto chars = characters(text);
+    for (const auto &ch : chars)
+        if (ch.start < i && ch.end >= i)
+            return ch.end;
+    return i;
+}
+
+std::vector<std::string> splitWords(std::string_view name) {
+    const auto chars = characters(name);
+    std::vector<std::string> words;
+    std::string current;
+    char32_t lastFirst = 0; // first scalar of the current word's last character
+    auto flush = [&] {
+        if (!current.empty())
+            words.push_back(text::lowercased(current));
+        current.clear();
+    };
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+        const char32_t c = chars[k].first;
+        const bool letter = isAlphabetic(c), number = isNumeric(c);
+        if (!letter && !number) {
+            flush();
+            continue;
+        }
+        if (isUppercaseScalar(c) && !current.empty()) {
+            const char32_t p = lastFirst;
+            const bool nextLower = k + 1 < chars.size() && isLowercaseScalar(chars[k + 1].first);
+            if (isLowercaseScalar(p) || isNumeric(p) || (isUppercaseScalar(p) && nextLower))
+                flush();
+        }
+        current.append(name.substr(chars[k].start, chars[k].end - chars[k].start));
+        lastFirst = c;
+    }
+    flush();
+    return words;
+}
+
+bool isNonSecretWord(std::string_view value) {
+    const auto lower = text::lowercased(value);
+    return nonSecretWords().contains(lower);
+}
+
+bool isMasked(std::string_view value) {
+    if (value == "[redacted")
+        return true;
+    std::string_view rest;
+    if (hasPrefix(value, SecretRedactor::marker))
+        rest = value.substr(SecretRedactor::marker.size());
+    else if (hasPrefix(value, SecretRedactor::privateKeyMarker))
+        rest = value.substr(SecretRedactor::privateKeyMarker.size());
+    else
+        return false;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        char32_t c;
+        i += decodeAt(rest, i, c);
+        if (isLetterOrNumberCategory(c))
+            return false;
+    }
+    return true;
+}
+
+bool isPlaceholder(std::string_view v) {
+    if (v.empty())
+        return true;
+    if (isMasked(v))
+        return true;
+    if (contains(v, "$(") || contains(v, "`"))
+        return true;
+    if (hasPrefix(v, "${") || hasPrefix(v, "{{") || hasPrefix(v, "\\("))
+        return true;
+    if (firstCharacterIs(v, '$') && patterns().variableReference.matches(v))
+        return true;
+    if (firstCharacterIs(v, '<') && lastCharacterIs(v, '>'))
+        return true;
+    if (firstCharacterIs(v, '%') && lastCharacterIs(v, '%') && characters(v).size() > 1)
+        return true;
+    // A masked sample: a row of asterisks, x's, dots, bullets or hyphens.
+    std::size_t count = 0, i = 0;
+    bool allMask = true;
+    while (i < v.size()) {
+        char32_t c;
+        i += decodeAt(v, i, c);
+        ++count;
+        if (!(c == '*' || c == 'x' || c == 'X' || c == '.' || c == 0x2022 || c == '-')) {
+            allMask = false;
+            break;
+        }
+    }
+    return allMask && count > 2;
+}
+
+bool isSecretUserInfo(std::string_view info) {
+    if (isMasked(info))
+        return false;
+    const auto colon = info.find(':');
+    if (colon != info.npos) {
+        const auto password = info.substr(colon + 1);
+        if (password.empty())
+            return false;
+        const auto q = password.find_first_of("?#");
+        if (q != password.npos && allNumeric(password.substr(0, q)))
+            return false;
+        return !isPlaceholder(password);
+    }
+    return text::utf16Length(info) >= 16 && info.find_first_of("?#$") == info.npos;
+}
+
+bool isSecretLiteral(const Assignment &a) {
+    const std::string_view v = a.value;
+    if (isPlaceholder(v))
+        return false;
+    if (!a.quoted && hasPrefix(v, "$"))
+        return false;
+    std::string_view trimmed = v;
+    while (!trimmed.empty() && (trimmed.front() == '?' || trimmed.front() == '!'))
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() && (trimmed.back() == '?' || trimmed.back() == '!'))
+        trimmed.remove_suffix(1);
+    if (isNonSecretWord(trimmed))
+        return false;
+    const auto valueWords = joined(splitWords(trimmed));
+    const auto keyWordList = splitWords(a.key);
+    if (!keyWordList.empty() &&
+        (valueWords == joined(keyWordList) || valueWords == keyWordList.back()))
+        return false;
+    if (a.quoted)
+        return true;
+    if (a.comparison)
+        return false;
+    if (!v.empty() && (v[0] == '[' || v[0] == '{' || v[0] == '(' || v[0] == '<'))
+        return false;
+    const auto &pats = patterns();
+    if (pats.codeCall.matches(v))
+        return false;
+    const bool envKey = isEnvironmentStyleName(a.key);
+    if (a.tight && envKey)
+        return true;
+    const auto digits = numericCount(v);
+    const bool isPath = pats.identifierPath.matches(v);
+    if (digits == 0 && isPath) {
+        bool looksLikeCode = contains(v, "_") || contains(v, ".");
+        if (!looksLikeCode) {
+            const auto chars = characters(v);
+            for (std::size_t k = 1; k < chars.size() && !looksLikeCode; ++k)
+                looksLikeCode = isUppercaseScalar(chars[k].first);
+        }
+        if (looksLikeCode)
+            for (auto word : kCodeReferenceWords)
+                if (contains(valueWords, word))
+                    return false;
+    }
+    if (a.tight)
+        return true;
+    if (envKey)
+        return true;
+    if (digits <= 1 && contains(v, ".") && isPath)
+        return false;
+    if (pats.typeName.matches(v))
+        return false;
+    if (a.startsLine && a.endsLine)
+        return true;
+    const auto units = text::utf16Length(v);
+    if (units >= 4 && digits > 0)
+        return true;
+    if (units < 6)
+        return false;
+    return v.find_first_of("!@#%^*+=~/") != v.npos;
+}
+
+} // namespace tarnwick::redaction
+
+namespace tarnwick {
+
+bool SecretRedactor::isSecretKeyName(std::string_view name) {
+    using namespace redaction;
+    if (name.size() > 128 && text::utf16Length(name) > 128)
+        return false;
+    if (!patterns().secretNameHint.matches(name))
+        return false;
+    auto words = splitWords(name);
+    while (!words.empty() && allNumeric(words.back()))
+        words.pop_back();
+    if (words.empty())
+        return false;
+    const auto all = joined(words);
+    const auto &first = words.front();
+    const auto &last = words.back();
+    if (all == "oldpwd" || hasSuffix(all, "tokens"))
+        return false;
+    if (hasSuffix(all, "token") && benignTokenPrefixes().contains(first))
+        return false;
+    if (all == "auth")
+        return true;
+    for (auto suffix : kSecretSuffixes)
+        if (hasSuffix(all, suffix))
+            return true;
+    if (words.size() >= 2 && (last == "pass" || last == "pw") && first != "by")
+        return true;
+    if (isEnvironmentStyleName(name) && words.size() >= 2 && (last == "key" || last == "auth"))
+        return true;
+    return false;
+}
+
+} // namespace tarnwick

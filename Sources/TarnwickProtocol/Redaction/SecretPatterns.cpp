@@ -1,0 +1,110 @@
+// The redactor's patterns, written in the ICU dialect; Pattern translates the constructs
+// whose meaning differs in PCRE2.
+
+#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
+
+#include <array>
+#include <string>
+
+namespace tarnwick::redaction {
+
+namespace {
+
+// Vendor token formats, tried in this order at each candidate position: the first that
+// matches wins, so the longer-prefixed families come before the generic ones they overlap.
+constexpr std::array<std::string_view, 25> kTokenFamilies = {
+    R"re(gh[pousr]_[A-Za-z0-9]{4,})re",   // GitHub classic tokens
+    R"re(github_pat_[A-Za-z0-9_]{3,})re", // GitHub fine-grained token
+    R"re(glpat-[A-Za-z0-9_\-]{4,})re",    // GitLab personal token
+    R"re(gl(?:dt|rt|oas|soat|cbt|ptt|ft|imt|agent)-[A-Za-z0-9_\-]{16,})re", // other GitLab
+    R"re(sk-ant-[A-Za-z0-9_\-]{4,})re",                                     // Anthropic API key
+    R"re(sk-[A-Za-z0-9_\-]{16,})re",              // generic model-vendor key
+    R"re([sr]k_(?:live|test)_[A-Za-z0-9]{8,})re", // Stripe secret, restricted
+    R"re(whsec_[A-Za-z0-9+/]{16,})re",            // Stripe webhook secret
+    R"re((?:AKIA|ASIA)(?:[A-Z0-9]{12,}|(?=[A-Z0-9]{7})[A-Z]*[0-9][A-Z0-9]*))re", // AWS ids
+    R"re(AIza[A-Za-z0-9_\-]{4,})re",                                             // Google API key
+    R"re(ya29\.[A-Za-z0-9_\-]{16,})re",                        // Google OAuth access token
+    R"re(GOCSPX-[A-Za-z0-9_\-]{16,})re",                       // Google OAuth client secret
+    R"re(xox[abeoprs]-[A-Za-z0-9\-]{4,})re",                   // Slack tokens
+    R"re(xapp-[A-Za-z0-9\-]{16,})re",                          // Slack app-level token
+    R"re(npm_[A-Za-z0-9]{20,}(?![A-Za-z0-9_]))re",             // npm access token
+    R"re(pypi-[A-Za-z0-9_\-]{32,})re",                         // PyPI API token
+    R"re(hf_[A-Za-z0-9]{24,})re",                              // Hugging Face token
+    R"re(SG\.[A-Za-z0-9_\-]{16,}\.[A-Za-z0-9_\-]{16,})re",     // SendGrid API key
+    R"re(SK[0-9a-f]{32})re",                                   // Twilio API key id
+    R"re(do[por]_v1_[0-9a-f]{40,})re",                         // DigitalOcean tokens
+    R"re(shp(?:at|ca|pa|ss)_[0-9A-Fa-f]{32,})re",              // Shopify tokens
+    R"re((?:gsk|lin_api|pplx|r8|xai)[_\-][A-Za-z0-9]{24,})re", // Groq, Linear, ..., xAI
+    R"re(sbp_[0-9a-f]{32,})re",                                // Supabase access token
+    R"re(nf[pc]_[0-9A-Fa-f]{16,})re",                          // a further vendor's pair
+    R"re(eyJ[A-Za-z0-9_\-]{4,}\.[A-Za-z0-9_\-]{2,}\.[A-Za-z0-9_\-]*)re", // JSON Web Token
+};
+
+std::string providerTokenPattern() {
+    std::string p = "(?:";
+    for (std::size_t i = 0; i < kTokenFamilies.size(); ++i) {
+        if (i)
+            p += '|';
+        p += kTokenFamilies[i];
+    }
+    p += ')';
+    return p;
+}
+
+} // namespace
+
+Patterns::Patterns()
+    : pemHeader(R"re(-----BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)?-----)re", false),
+      pemFooter(R"re(-----END [A-Z0-9 ]{0,40}PRIVATE KEY(?: BLOCK)?-----)re", false),
+      providerTokens(providerTokenPattern(), false),
+      botToken(R"re([0-9]{8,10}:AA[A-Za-z0-9_\-]{33})re", false),
+      webhooks(
+          R"re((?:hooks\.slack\.com/(?:services|workflows|triggers)/|(?:discord|discordapp)\.com/api/webhooks/[0-9]{1,24}/)([A-Za-z0-9_/\-]{8,}))re",
+          false),
+      urlUserInfo(R"re(://([^\s/"'<>]{1,1024})@)re", false),
+      authorization(
+          R"re((?<![A-Za-z0-9_])(?:proxy-)?authorization(?:\\{0,3}["'])?\s{0,8}[:=]\s{0,8}(?:\\{0,3}["'])?(?:(bearer|basic|token|digest|apikey|api-key|bot|splunk|oauth)[ \t]{1,8})?([^\s"',;\\]{1,8192}))re",
+          true),
+      secretHeaders(
+          R"re((?:x-api-key|api-key|x-auth-token|private-token|x-goog-api-key|x-amz-security-token|x-access-token|x-vault-token|ocp-apim-subscription-key|x-gitlab-token|x-csrf-token|x-xsrf-token)(?:\\{0,3}["'])?\s{0,8}:\s{0,8}(?:\\{0,3}["'])?([^\s"',;\\]{4,8192}))re",
+          true),
+      cookieHeader(
+          R"re((?<![A-Za-z0-9_.])(?:set-cookie|cookie)(?:\\{0,3}["'])?\s{0,8}:[ \t]{0,8}(?:\\{0,3}["'])?([^\r\n"'\\]{1,8192}))re",
+          true),
+      curlCookie(
+          R"re((?<![A-Za-z0-9_\-])(?:--cookie|-b)(?:[ \t]{1,8}|=)(?:"([^"\r\n]*=[^"\r\n]*)"|'([^'\r\n]*=[^'\r\n]*)'|([^\s"'=]{0,256}=[^\s"']*)))re",
+          false),
+      userFlag(
+          R"re((?<![A-Za-z0-9_\-])(?:-u|--user|--proxy-user)(?:[ \t]{0,8}|=)["']?[^\s"':]{0,256}:([^\s"']{1,1024}))re",
+          false),
+      mysqlPassword(
+          R"re((?:mysql|mysqldump|mysqladmin|mariadb)\b[^\n|;&]{0,500}?[ \t]-p(?:"([^"\r\n]+)"|'([^'\r\n]+)'|([^\s"';|&]+)))re",
+          false),
+      sshpassPassword(
+          R"re(sshpass\b[^\n|;&]{0,200}?[ \t]-p[ \t]{0,8}(?:"([^"\r\n]+)"|'([^'\r\n]+)'|([^\s"';|&]+)))re",
+          false),
+      netrcPassword(R"re((?<![A-Za-z0-9_])password[ \t]{1,8}([^\s"']+))re", false),
+      secretFlag(
+          R"re((?<![A-Za-z0-9_\-])--([A-Za-z][A-Za-z0-9_\-]{0,60})(?:[ \t]{1,8}|=)(?:"([^"\r\n]*)"|'([^'\r\n]*)'|(?!-)([^\s"';|&<>()`]+)))re",
+          false),
+      signedQuery(
+          R"re([?&](sig|signature|x-amz-signature|x-amz-credential|x-amz-security-token|x-goog-signature|x-goog-credential|jwt|code|key|auth|session|sid)=([^&#\s"'\\]{8,}))re",
+          true),
+      assignment(
+          R"re((?<![A-Za-z0-9_.])((?:\\{0,3}["'])?)([A-Za-z_][A-Za-z0-9_.\-]{0,127}+)((?:\\{0,3}["'])?)([ \t]{0,8}(?:===|!==|==|!=|=>|:=|\?\?=|\|\|=|\+=|=|:(?![:/]))[ \t]{0,8}))re",
+          false),
+      bareBearer(R"re((?<![A-Za-z0-9_])bearer[ \t]{1,8}([A-Za-z0-9._~+/\-]{8,}=*))re", true),
+      bareBasic(R"re((?<![A-Za-z0-9_])Basic[ \t]{1,8}([A-Za-z0-9+/]{8,8192}={0,2}))re", false),
+      variableReference(R"re(^\$(?:\{[A-Za-z_][A-Za-z0-9_]*\}|[A-Za-z_][A-Za-z0-9_]*)$)re", false),
+      identifierPath(R"re(^[A-Za-z_][A-Za-z0-9_]*(?:\.[A-Za-z_][A-Za-z0-9_]*)*[?!]?$)re", false),
+      secretNameHint(R"re(secret|pass|pwd|pw|token|key|cred|cookie|auth|signature|connection)re",
+                     true),
+      codeCall(R"re(^[A-Za-z_][A-Za-z0-9_.]*[?!]?[(\[])re", false),
+      typeName(R"re(^[A-Z][A-Za-z]*(?:<.*)?[?!]?$)re", false) {}
+
+const Patterns &patterns() {
+    static const Patterns shared;
+    return shared;
+}
+
+} // namespace tarnwick::redaction

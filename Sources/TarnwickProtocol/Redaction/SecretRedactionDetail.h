@@ -1,0 +1,67 @@
+#pragma once
+
+// The redactor's inner predicates and steps, shared by its source files and reachable from
+// its tests. Not an interface for other code: use SecretRedaction.h.
+
+#include "TarnwickProtocol/Redaction/Pattern.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnwick::redaction {
+
+using Range = std::pair<std::size_t, std::size_t>; // byte offsets [first, second)
+
+// One assignment to a secret-named key found by the assignment step.
+struct Assignment {
+    std::string key;
+    std::string value;
+    bool quoted = false;
+    bool tight = false;
+    bool comparison = false;
+    bool startsLine = false;
+    bool endsLine = false;
+};
+
+// The compiled patterns, each built once for the process.
+struct Patterns {
+    Pattern pemHeader, pemFooter, providerTokens, botToken, webhooks, urlUserInfo, authorization,
+        secretHeaders, cookieHeader, curlCookie, userFlag, mysqlPassword, sshpassPassword,
+        netrcPassword, secretFlag, signedQuery, assignment, bareBearer, bareBasic,
+        variableReference, identifierPath, secretNameHint, codeCall, typeName;
+    Patterns();
+};
+const Patterns &patterns();
+
+// Predicates over names and values.
+std::vector<std::string> splitWords(std::string_view name);
+bool isPlaceholder(std::string_view value);
+bool isMasked(std::string_view value);
+bool isSecretUserInfo(std::string_view userInfo);
+bool isSecretLiteral(const Assignment &assignment);
+bool isNonSecretWord(std::string_view value);
+
+// One run of every step in order.
+std::string pass(std::string_view text);
+std::string redactAssignments(std::string_view text);
+// Rebuilds the text with the ranges (ascending by start) replaced; in review mode a range
+// whose text holds white space or shell structure stays.
+std::string replacing(std::string_view text, const std::vector<Range> &ranges,
+                      std::string_view replacement);
+
+// Character helpers used by the predicates: the Unicode properties of one scalar.
+bool isAlphabetic(char32_t c);
+bool isNumeric(char32_t c);
+bool isUppercaseScalar(char32_t c);
+bool isLowercaseScalar(char32_t c);
+bool isWhiteSpaceScalar(char32_t c);
+bool isLetterOrNumberCategory(char32_t c);
+
+// Byte length of the longest prefix of `text` that holds at most `units` UTF-16 code units,
+// widened to the end of the grapheme cluster it ends in.
+std::size_t prefixWithinUnits(std::string_view text, std::size_t units);
+
+} // namespace tarnwick::redaction

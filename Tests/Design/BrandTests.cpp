@@ -1,0 +1,91 @@
+#include "Overbrow/Design/TarnwickBrand.h"
+#include "Overbrow/Design/TarnwickGlyph.h"
+#include "Overbrow/Design/TarnwickMark.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace overbrow;
+
+namespace {
+
+QImage render(QWidget &widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+double distance(QPointF a, QPointF b) {
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+} // namespace
+
+TEST(TarnwickBrand, ColoursAndAMissingMark) {
+    EXPECT_EQ(TarnwickBrand::cream(), QColor(0xF7, 0xF3, 0xEA));
+    EXPECT_EQ(TarnwickBrand::ember(), QColor(0xFF, 0x39, 0x1A));
+    EXPECT_EQ(TarnwickBrand::gold(), QColor(0xFF, 0xD8, 0x9A));
+    EXPECT_EQ(TarnwickBrand::loadMark(QStringLiteral(":/Overbrow/Images/none.png")), std::nullopt);
+    EXPECT_EQ(TarnwickBrand::loadMark(QStringLiteral(":/Overbrow/Fonts/Geist-Regular.ttf")),
+              std::nullopt);
+    EXPECT_EQ(TarnwickBrand::mark().has_value(),
+              TarnwickBrand::loadMark(TarnwickBrand::markResourcePath()).has_value());
+}
+
+TEST(TarnwickMark, WithoutTheImageTheFlameShowsInEmber) {
+    TarnwickMark mark(34, std::nullopt);
+    EXPECT_FALSE(mark.showsImage());
+    EXPECT_EQ(mark.size(), QSize(34, 34));
+    const QImage image = render(mark);
+    int ember = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ember += QColor(image.pixel(x, y)) == TarnwickBrand::ember();
+    EXPECT_GT(ember, 100);
+}
+
+TEST(TarnwickMark, AnImageIsScaledToFitAndCentred) {
+    QImage tall(10, 20, QImage::Format_ARGB32);
+    tall.fill(Qt::blue);
+    TarnwickMark mark(40, tall);
+    EXPECT_TRUE(mark.showsImage());
+    const QImage image = render(mark);
+    EXPECT_EQ(QColor(image.pixel(20, 20)), QColor(Qt::blue));
+    EXPECT_EQ(qAlpha(image.pixel(3, 20)), 0); // outside the fitted 20 x 40 image
+    EXPECT_EQ(QColor(image.pixel(20, 1)), QColor(Qt::blue));
+}
+
+TEST(TarnwickGlyph, SpokesLineWidthsAndPadding) {
+    EXPECT_EQ(TarnwickGlyph::lineWidth(8), 1);
+    EXPECT_DOUBLE_EQ(TarnwickGlyph::lineWidth(20), 2.2);
+    EXPECT_DOUBLE_EQ(TarnwickGlyph::padding(20), 1.2);
+    EXPECT_EQ(TarnwickGlyph::accent(), QColor::fromRgbF(1.0, 0.48, 0.1));
+
+    // In a wide rectangle the radius follows the height and the glyph stays centred.
+    const QRectF wide(0, 0, 40, 20);
+    const QPainterPath path = TarnwickGlyphShape().path(wide);
+    ASSERT_EQ(path.elementCount(), 16);
+    for (int k = 0; k < 8; ++k) {
+        const QPointF from = path.elementAt(2 * k), to = path.elementAt(2 * k + 1);
+        EXPECT_TRUE(path.elementAt(2 * k).isMoveTo());
+        EXPECT_NEAR(distance(from, wide.center()), 2, 1e-9);
+        EXPECT_NEAR(distance(to, wide.center()), 10, 1e-9);
+        const double angle = std::atan2(to.y() - 10, to.x() - 20);
+        EXPECT_NEAR(std::remainder(angle - k * M_PI / 4, 2 * M_PI), 0, 1e-9);
+    }
+}
+
+TEST(TarnwickGlyph, MenuBarImageIsATemplateOfItsSize) {
+    const QIcon icon = TarnwickGlyph::menuBarImage(18);
+    EXPECT_TRUE(icon.isMask());
+    EXPECT_EQ(icon.actualSize(QSize(64, 64)), QSize(18, 18));
+    const QImage image = icon.pixmap(QSize(18, 18)).toImage();
+    EXPECT_EQ(image.size(), QSize(18, 18));
+    // The spoke along the x axis is inked; between it and the next spoke the image is clear.
+    EXPECT_GT(qAlpha(image.pixel(14, 9)), 128);
+    EXPECT_EQ(qAlpha(image.pixel(14, 11)), 0);
+}

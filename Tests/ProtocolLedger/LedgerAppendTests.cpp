@@ -1,0 +1,371 @@
+#include "LedgerTestRecords.h"
+
+#include "Support/TempDir.h"
+#include "TarnwickProtocol/Ledger/LedgerChainStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <random>
+
+using namespace tarnwick;
+using namespace ledgertest;
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace {
+
+const std::string march1 = "ledger-2025-03-p01.jsonl";
+
+std::chrono::system_clock::time_point at(int y, unsigned m, unsigned d, int hour, int minute,
+                                         int second) {
+    using namespace std::chrono;
+    return sys_days{year{y} / month{m} / day{d}} + hours{hour} + minutes{minute} + seconds{second} +
+           milliseconds{250};
+}
+
+const auto now = at(2025, 3, 14, 9, 26, 53);
+
+// A record as its writers hand it over: placeholders in the chain fields.
+LedgerChainEntry incoming(std::string id, std::string timestamp = "2025-03-14T09:26:53Z",
+                          std::optional<std::string> key = std::nullopt) {
+    LedgerChainEntry e = minimalRecord(std::move(id), std::move(timestamp));
+    e.seq = 0;
+    e.hash = "";
+    e.requestKeyHash = key ? std::move(key) : std::optional<std::string>("key-" + e.id);
+    return e;
+}
+
+ChainAppendOutcome appendOK(const LedgerChainEntry &e, const std::filesystem::path &dir,
+                            LedgerStoreLimits limits = LedgerStoreLimits::standard) {
+    auto outcome = LedgerChainStore::append(e, dir, limits, now);
+    EXPECT_TRUE(outcome) << (outcome ? "" : outcome.error().description());
+    return outcome.value_or(ChainAppendOutcome{});
+}
+
+std::map<std::string, std::string> snapshot(const std::filesystem::path &dir) {
+    std::map<std::string, std::string> files;
+    for (const auto &item : std::filesystem::directory_iterator(dir))
+        files[item.path().filename().string()] = readFile(item.path());
+    return files;
+}
+
+} // namespace
+
+TEST(LedgerAppend, FirstRecordCreatesAPrivateFolderPartAndHead) {
+    TempDir root;
+    const auto dir = root / "app" / "ledger";
+    const ChainAppendOutcome outcome = appendOK(incoming("A"), dir);
+    EXPECT_EQ(outcome, (ChainAppendOutcome{ChainAppendOutcome::Kind::appended, march1, 1, {}}));
+    EXPECT_EQ(modeOf(root / "app"), 0700u);
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(modeOf(dir / march1), 0600u);
+    EXPECT_EQ(modeOf(dir / "ledger-head.json"), 0600u);
+
+    LedgerChainEntry stored = incoming("A");
+    stored.seq = 1;
+    stored.prevHash = std::string(genesisPrevHash);
+    stored.seal();
+    EXPECT_EQ(readFile(dir / march1), lineOf(stored));
+    EXPECT_EQ(LedgerChainStore::readHead(dir),
+              (LedgerHeadRecord{march1, 1, stored.hash, "2025-03-14T09:26:53Z"}));
+
+    // Whatever the caller put into the chain fields is replaced.
+    LedgerChainEntry second = incoming("B");
+    second.seq = 99;
+    second.prevHash = "x";
+    second.hash = "y";
+    EXPECT_EQ(appendOK(second, dir).seq, 2u);
+    const LoadedChainFiles loaded = LedgerChainStore::load(dir);
+    ASSERT_EQ(loaded.entries.size(), 2u);
+    EXPECT_EQ(loaded.entries[1].prevHash, stored.hash);
+    EXPECT_EQ(verifyRecoveredChain(loaded.entries), ChainStatus::verified);
+    const ChainFilesReport report = LedgerChainStore::verify(dir);
+    EXPECT_EQ(report.status, ChainStatus::verified);
+    EXPECT_TRUE(report.headConsistent);
+}
+
+TEST(LedgerAppend, AnExistingFolderKeepsItsMode) {
+    TempDir root;
+    std::filesystem::create_directory(root / "ledger");
+    ::chmod((root / "ledger").c_str(), 0750);
+    appendOK(incoming("A"), root / "ledger");
+    EXPECT_EQ(modeOf(root / "ledger"), 0750u);
+}
+
+TEST(LedgerAppend, RefusesASecondRecordForOneRequest) {
+    TempDir dir;
+    appendOK(incoming("A", "2025-02-01T00:00:00Z", "k"), dir.path());
+    appendOK(incoming("B", "2025-03-01T00:00:00Z", "other"), dir.path());
+    const auto before = snapshot(dir.path());
+    const ChainAppendOutcome duplicate =
+        appendOK(incoming("C", "2025-03-02T00:00:00Z", "k"), dir.path());
+    // The sequence number of the stored record, the name of the newest part.
+    EXPECT_EQ(duplicate,
+              (ChainAppendOutcome{ChainAppendOutcome::Kind::duplicateRequest, march1, 1, {}}));
+    EXPECT_EQ(snapshot(dir.path()), before);
+
+    LedgerChainEntry keyless = incoming("D");
+    keyless.requestKeyHash.reset();
+    EXPECT_EQ(appendOK(keyless, dir.path()).seq, 3u);
+    EXPECT_EQ(appendOK(keyless, dir.path()).seq, 4u);
+}
+
+TEST(LedgerAppend, ChoosesTheMonth) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> existing; // part names, each holding a chain record
+        std::string timestamp;
+        std::string expected;
+    } cases[] = {
+        {"its own month", {}, "2025-03-14T09:26:53Z", "ledger-2025-03-p01.jsonl"},
+        {"short stamp, empty folder", {}, "2025-03-1", "ledger-1970-01-p01.jsonl"},
+        {"thirteenth month",
+         {"ledger-2025-02-p01.jsonl"},
+         "2025-13-01T00:00:00Z",
+         "ledger-2025-02-p01.jsonl"},
+        {"letters", {"ledger-2025-02-p03.jsonl"}, "yesterday at noon", "ledger-2025-02-p03.jsonl"},
+        {"a later month",
+         {"ledger-2025-02-p03.jsonl"},
+         "2025-04-01T00:00:00Z",
+         "ledger-2025-04-p01.jsonl"},
+        // A clock set back across a month's end must not file a record before older ones.
+        {"clock set back",
+         {"ledger-2025-04-p02.jsonl"},
+         "2025-03-31T23:59:59Z",
+         "ledger-2025-04-p02.jsonl"},
+        {"numeric part order",
+         {"ledger-2025-03-p09.jsonl", "ledger-2025-03-p10.jsonl"},
+         "2025-03-20T00:00:00Z",
+         "ledger-2025-03-p10.jsonl"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const auto records = chainOf(k.existing.size());
+        for (std::size_t i = 0; i < k.existing.size(); ++i)
+            dir.write(k.existing[i], lineOf(records[i]));
+        const ChainAppendOutcome outcome = appendOK(incoming("N", k.timestamp), dir.path());
+        EXPECT_EQ(outcome.file, k.expected);
+        EXPECT_EQ(outcome.seq, k.existing.size() + 1);
+        EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
+    }
+}
+
+TEST(LedgerAppend, StartsANewPartAtTheByteLimit) {
+    TempDir dir;
+    appendOK(incoming("A"), dir.path());
+    const std::uint64_t size = std::filesystem::file_size(dir / march1);
+    // Below the limit the part still takes a record, even one that carries it past the limit.
+    EXPECT_EQ(appendOK(incoming("B"), dir.path(), {size + 1, 36}).file, march1);
+    // At the limit the next record opens the part numbered one higher.
+    EXPECT_EQ(appendOK(incoming("C"), dir.path(), {2 * size, 36}).file, "ledger-2025-03-p02.jsonl");
+    EXPECT_EQ(appendOK(incoming("D"), dir.path(), {2 * size, 36}).file, "ledger-2025-03-p02.jsonl");
+    EXPECT_EQ(LedgerChainStore::load(dir.path()).entries.size(), 4u);
+}
+
+TEST(LedgerAppend, PrunesTheOldestParts) {
+    TempDir dir;
+    const auto records = chainOf(4);
+    const std::vector<std::string> names{"ledger-2024-11-p01.jsonl", "ledger-2024-12-p01.jsonl",
+                                         "ledger-2025-01-p01.jsonl", "ledger-2025-02-p01.jsonl"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        dir.write(names[i], lineOf(records[i]));
+    dir.write(names[0] + ".torn", "old\n");
+
+    const ChainAppendOutcome outcome = appendOK(incoming("N"), dir.path(), {ledgerMaxFileBytes, 3});
+    EXPECT_EQ(outcome.seq, 5u);
+    const LoadedChainFiles loaded = LedgerChainStore::load(dir.path());
+    EXPECT_EQ(loaded.files, (std::vector<std::string>{names[2], names[3], march1}));
+    EXPECT_TRUE(std::filesystem::exists(dir / (names[0] + ".torn")));
+    EXPECT_TRUE(std::filesystem::exists(dir / "ledger-head.json"));
+    const ChainFilesReport report = LedgerChainStore::verify(dir.path());
+    EXPECT_EQ(report.status, ChainStatus::verified);
+    EXPECT_TRUE(report.trimmedGenesis);
+    EXPECT_TRUE(report.headConsistent);
+    // The record list alone no longer starts from the genesis link.
+    EXPECT_EQ(verifyRecoveredChain(loaded.entries), ChainStatus::broken);
+
+    // A limit below one still keeps the part just written.
+    EXPECT_EQ(appendOK(incoming("M"), dir.path(), {ledgerMaxFileBytes, 0}).seq, 6u);
+    EXPECT_EQ(LedgerChainStore::load(dir.path()).files, std::vector<std::string>{march1});
+}
+
+TEST(LedgerAppend, RepairsATornTailAndContinuesTheChain) {
+    TempDir dir;
+    appendOK(incoming("A"), dir.path());
+    appendOK(incoming("B"), dir.path());
+    const std::string before = readFile(dir / march1);
+    // An interrupted write of a third record.
+    dir.write(march1, before + R"({"actionKind":"comm)");
+    EXPECT_EQ(appendOK(incoming("C"), dir.path()).seq, 3u);
+    EXPECT_EQ(readFile(dir / (march1 + ".torn")), R"({"actionKind":"comm)"
+                                                  "\n");
+    EXPECT_TRUE(readFile(dir / march1).starts_with(before));
+    EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
+}
+
+TEST(LedgerAppend, FailsClearlyRatherThanForkTheChain) {
+    {
+        SCOPED_TRACE("unreadable part");
+        TempDir dir;
+        appendOK(incoming("A", "2025-02-01T00:00:00Z"), dir.path());
+        std::filesystem::create_directory(dir / march1);
+        const auto before = snapshot(dir.path());
+        auto outcome =
+            LedgerChainStore::append(incoming("B"), dir.path(), LedgerStoreLimits::standard, now);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().kind, LedgerStoreError::Kind::unreadablePart);
+        EXPECT_EQ(outcome.error().file, march1);
+        EXPECT_NE(outcome.error().description().find(march1), std::string::npos);
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    {
+        SCOPED_TRACE("torn line that cannot be moved aside");
+        TempDir dir;
+        appendOK(incoming("A"), dir.path());
+        dir.write(march1, readFile(dir / march1) + "{\"cut");
+        std::filesystem::create_directory(dir / (march1 + ".torn"));
+        auto outcome =
+            LedgerChainStore::append(incoming("B"), dir.path(), LedgerStoreLimits::standard, now);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().kind, LedgerStoreError::Kind::unrepairedPart);
+        EXPECT_TRUE(readFile(dir / march1).ends_with("{\"cut"));
+    }
+    {
+        SCOPED_TRACE("folder cannot be created");
+        TempDir dir;
+        dir.write("file", "x");
+        auto outcome = LedgerChainStore::append(incoming("A"), dir / "file" / "ledger",
+                                                LedgerStoreLimits::standard, now);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().kind, LedgerStoreError::Kind::createFolder);
+    }
+    {
+        SCOPED_TRACE("last sequence number used");
+        TempDir dir;
+        LedgerChainEntry last = minimalRecord();
+        last.seq = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        last.seal();
+        dir.write(march1, lineOf(last));
+        auto outcome =
+            LedgerChainStore::append(incoming("B"), dir.path(), LedgerStoreLimits::standard, now);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().kind, LedgerStoreError::Kind::sequenceExhausted);
+        EXPECT_EQ(readFile(dir / march1), lineOf(last));
+    }
+}
+
+TEST(LedgerAppend, AHeadFileFailureAfterStoringIsReportedApart) {
+    TempDir dir;
+    appendOK(incoming("A"), dir.path());
+    std::filesystem::remove(dir / "ledger-head.json");
+    std::filesystem::create_directory(dir / "ledger-head.json");
+    auto outcome =
+        LedgerChainStore::append(incoming("B"), dir.path(), LedgerStoreLimits::standard, now);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, ChainAppendOutcome::Kind::appended);
+    EXPECT_EQ(outcome->seq, 2u);
+    ASSERT_TRUE(outcome->headWriteError);
+    EXPECT_EQ(outcome->headWriteError->kind, LedgerStoreError::Kind::writeHead);
+    EXPECT_EQ(LedgerChainStore::load(dir.path()).entries.size(), 2u);
+}
+
+// The store remembers what it learnt of each part between appends; any change made behind
+// its back must be seen exactly as a fresh load would see it.
+TEST(LedgerAppend, NoticesChangesMadeBetweenAppends) {
+    TempDir dir;
+    for (const char *id : {"A", "B", "C"})
+        appendOK(incoming(id), dir.path());
+    const auto records = LedgerChainStore::load(dir.path()).entries;
+
+    // The last record removed by hand: the next record takes its number.
+    dir.write(march1, linesOf({records[0], records[1]}));
+    EXPECT_EQ(appendOK(incoming("D"), dir.path()).seq, 3u);
+    // The removed record's request is no longer held; a request still held is refused.
+    EXPECT_EQ(appendOK(incoming("C"), dir.path()).seq, 4u);
+    EXPECT_EQ(appendOK(incoming("B"), dir.path()).kind, ChainAppendOutcome::Kind::duplicateRequest);
+
+    // Records added by another writer, in a new part and in the current one.
+    auto loaded = LedgerChainStore::load(dir.path()).entries;
+    const auto more = chainOf(2, loaded.back().seq + 1, loaded.back().hash);
+    dir.write("ledger-2025-03-p02.jsonl", lineOf(more[0]));
+    EXPECT_EQ(
+        appendOK(incoming("X", "2025-03-15T00:00:00Z", more[0].requestKeyHash), dir.path()).kind,
+        ChainAppendOutcome::Kind::duplicateRequest);
+    dir.write("ledger-2025-03-p02.jsonl", linesOf(more));
+    EXPECT_EQ(appendOK(incoming("E"), dir.path()).seq, more.back().seq + 1);
+
+    // A part deleted by hand.
+    std::filesystem::remove(dir / "ledger-2025-03-p02.jsonl");
+    EXPECT_EQ(appendOK(incoming("F"), dir.path()).seq, 5u);
+
+    const ChainFilesReport report = LedgerChainStore::verify(dir.path());
+    EXPECT_EQ(report.entryCount, 5);
+    EXPECT_EQ(report.status, ChainStatus::verified);
+}
+
+// Random appends mixed with changes behind the store's back (each of which changes a part's
+// size): every outcome must be what a fresh read of the folder predicts.
+TEST(LedgerAppend, RememberedDigestsAgreeWithAFreshRead) {
+    TempDir dir;
+    std::mt19937 random(20250314);
+    const LedgerStoreLimits limits{2500, 4};
+    std::vector<std::string> keys;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const LoadedChainFiles before = LedgerChainStore::read(dir.path());
+        const int action = static_cast<int>(random() % 10);
+        if (action == 0 && !before.files.empty()) {
+            // Another writer cut the newest part's last record.
+            const auto path = dir / before.files.back();
+            std::string bytes = readFile(path);
+            if (bytes.size() > 1) {
+                bytes.pop_back();
+                dir.write(before.files.back(), bytes.substr(0, bytes.rfind('\n') + 1));
+            }
+            continue;
+        }
+        if (action == 1 && !before.files.empty()) {
+            // An interrupted write left a torn tail.
+            dir.write(before.files.back(), readFile(dir / before.files.back()) + "{\"seq\":");
+            continue;
+        }
+        if (action == 2 && before.files.size() > 1) {
+            std::filesystem::remove(dir / before.files[random() % before.files.size()]);
+            continue;
+        }
+        // Appends: mostly new requests, sometimes one seen before.
+        std::string key = "k" + std::to_string(step);
+        if (action == 3 && !keys.empty())
+            key = keys[random() % keys.size()];
+        keys.push_back(key);
+        const std::string timestamp = "2025-0" + std::to_string(1 + step / 60) + "-10T00:00:00Z";
+        std::optional<std::uint64_t> held;
+        for (const LedgerChainEntry &e : before.entries) {
+            if (e.requestKeyHash == key) {
+                held = e.seq;
+                break;
+            }
+        }
+        const std::uint64_t next = before.tail() ? before.tail()->seq + 1 : 1;
+        const ChainAppendOutcome outcome =
+            appendOK(incoming("N" + std::to_string(step), timestamp, key), dir.path(), limits);
+        if (held) {
+            EXPECT_EQ(outcome.kind, ChainAppendOutcome::Kind::duplicateRequest);
+            EXPECT_EQ(outcome.seq, *held);
+        } else if (!held) {
+            EXPECT_EQ(outcome.kind, ChainAppendOutcome::Kind::appended);
+            EXPECT_EQ(outcome.seq, next);
+        }
+        const LoadedChainFiles after = LedgerChainStore::read(dir.path());
+        EXPECT_EQ(after.tornLines + after.malformedLines, 0);
+        if (outcome.kind == ChainAppendOutcome::Kind::appended) {
+            ASSERT_TRUE(after.tail());
+            EXPECT_EQ(after.tail()->seq, outcome.seq);
+            EXPECT_EQ(after.files.back(), outcome.file);
+            EXPECT_LE(after.files.size(), 4u);
+        }
+    }
+}

@@ -1,0 +1,131 @@
+#include "Overbrow/Work/WorkAttentionRow.h"
+#include "Overbrow/Work/WorkPieces.h"
+#include "Overbrow/Work/WorkRow.h"
+#include "Overbrow/Work/WorkRules.h"
+#include "Overbrow/Work/WorkSubjectScroll.h"
+#include "Overbrow/Work/WorkUI.h"
+
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace overbrow;
+
+namespace {
+
+TEST(WorkAvatar, LetterAndColours) {
+    struct Case {
+        const char *title;
+        const char *letter;
+        std::uint32_t background;
+        std::uint32_t ink;
+    };
+    const Case cases[] = {
+        {"login", "L", 0xCFDBD7, 0x536F69},
+        {"Onboarding", "O", 0xDDD5E4, 0x756380},
+        {"release", "R", 0xE6AA80, 0x5F342B},
+        {"", "·", 0xE6AA80, 0x5F342B},
+    };
+    for (const auto &c : cases) {
+        const QString letter = WorkAvatar::letter(QString::fromUtf8(c.title));
+        EXPECT_EQ(letter, QString::fromUtf8(c.letter));
+        EXPECT_EQ(WorkAvatar::colors(letter).background, c.background);
+        EXPECT_EQ(WorkAvatar::colors(letter).letter, c.ink);
+    }
+}
+
+TEST(WorkStateLabel, TextAndColour) {
+    using S = WorkItem::Status;
+    const auto item = [](S s, const char *text) { return WorkItem{"i", "t", "", s, text, true}; };
+    EXPECT_EQ(WorkStateLabel::text(item(S::working, "Working")), "● Working");
+    EXPECT_EQ(WorkStateLabel::color(S::working), WorkColor::green);
+    EXPECT_EQ(WorkStateLabel::text(item(S::paused, "Paused")), "Paused");
+    EXPECT_EQ(WorkStateLabel::color(S::paused), WorkColor::faint);
+    EXPECT_EQ(WorkStateLabel::color(S::ready), WorkColor::amber);
+    EXPECT_EQ(WorkStateLabel::color(S::needsInput), WorkColor::amber);
+    EXPECT_EQ(WorkStateLabel::text(item(S::open, "Open")), "Open");
+}
+
+TEST(WorkPill, ColoursByTone) {
+    EXPECT_EQ(WorkPill::textColor(WorkTone::neutral), WorkColor::muted);
+    EXPECT_EQ(WorkPill::fillColor(WorkTone::neutral), WorkColor::sidebar);
+    EXPECT_EQ(WorkPill::textColor(WorkTone::green), WorkColor::green);
+    EXPECT_EQ(WorkPill::fillColor(WorkTone::green), WorkColor::pill);
+    EXPECT_EQ(WorkPill::fillColor(WorkTone::amber), WorkColor::attention);
+}
+
+TEST(WorkButtonStyle, Kinds) {
+    EXPECT_EQ(WorkButtonStyle{WorkButtonStyle::Kind::primary}.fill(), WorkColor::orange);
+    EXPECT_EQ(WorkButtonStyle{WorkButtonStyle::Kind::primary}.label(), QColor(Qt::white));
+    EXPECT_FALSE(WorkButtonStyle{WorkButtonStyle::Kind::primary}.stroke());
+    EXPECT_EQ(WorkButtonStyle{WorkButtonStyle::Kind::dark}.fill(), WorkColor::brown);
+    EXPECT_EQ(WorkButtonStyle{WorkButtonStyle::Kind::plain}.stroke(), WorkColor::line);
+}
+
+TEST(WorkLabel, ShowsMarkupAsText) {
+    WorkLabel label(QStringLiteral("<b>bold</b> & <a href='x'>link</a>"), 12, QFont::Normal,
+                    WorkColor::ink);
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text(), QStringLiteral("<b>bold</b> & <a href='x'>link</a>"));
+}
+
+TEST(WorkAttentionRow, RunsOnlyWithAnAction) {
+    int runs = 0;
+    WorkAttentionRow open(QStringLiteral("Title"), QStringLiteral("Q"),
+                          QStringLiteral("Open the task  →"), false, [&] { ++runs; });
+    open.resize(300, 100);
+    open.show();
+    QTest::mouseClick(&open, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    WorkAttentionRow closed(QStringLiteral("Title"), QStringLiteral("Q"), std::nullopt, true,
+                            [&] { ++runs; });
+    closed.resize(300, 100);
+    closed.show();
+    QTest::mouseClick(&closed, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(closed.isEnabled());
+    EXPECT_TRUE(closed.isHighlighted());
+}
+
+TEST(WorkFrame, HighlightDoesNotMoveTheLayout) {
+    WorkRow row(WorkItem{"a", "Alpha", "sub", WorkItem::Status::working, "Working", true}, [] {});
+    const QSize before = row.sizeHint();
+    row.setHighlighted(true);
+    EXPECT_EQ(row.sizeHint(), before);
+    EXPECT_EQ(row.property("workSelected").toBool(), true);
+}
+
+TEST(WorkSubjectScroll, ScrollsTheSubjectToTheMiddle) {
+    WorkUI ui(false);
+    WorkSubjectScroll scroll(ui);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    for (int i = 0; i < 40; ++i) {
+        auto *frame = new WorkFrame(WorkColor::card, WorkColor::line, 9);
+        frame->setFixedHeight(50);
+        frame->setIdentity(QString::number(i));
+        column->addWidget(frame);
+    }
+    scroll.setContent(content);
+    scroll.resize(300, 400);
+    scroll.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), 0);
+    ui.setSubjectID(QStringLiteral("20"));
+    const int at20 = scroll.verticalScrollBar()->value();
+    EXPECT_GT(at20, 0);
+    QWidget *child = scroll.childWithIdentity(QStringLiteral("20"));
+    const int centre = child->mapTo(scroll.viewport(), QPoint(0, child->height() / 2)).y();
+    EXPECT_NEAR(centre, scroll.viewport()->height() / 2, 2);
+    // An unknown id and an empty subject leave the position alone; so does an open dialog.
+    ui.setSubjectID(QStringLiteral("nope"));
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
+    ui.setSubjectID(std::nullopt);
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
+    ui.setSheet(WorkSheet::decide);
+    ui.setSubjectID(QStringLiteral("2"));
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
+}
+
+} // namespace
