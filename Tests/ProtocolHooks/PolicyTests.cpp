@@ -397,6 +397,33 @@ TEST(PolicyMatchers, LongNonMatchingCommand) {
     EXPECT_EQ(verdict.source, VerdictSource::defaults);
 }
 
+TEST(PolicyMatchers, DeeplyNestedPatterns) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '(') + "a|b" + std::string(depth, ')');
+    };
+    EXPECT_TRUE(regexMatch(nested(200), "xbx"));
+    EXPECT_FALSE(regexMatch(nested(200), "xcx"));
+    // Far deeper than any command pattern: answered without exhausting the stack.
+    EXPECT_FALSE(regexMatch(nested(30000), "a"));
+    EXPECT_FALSE(regexMatch(std::string(30000, '(') + "a", "a"));
+    // A long pattern (past the size where states are kept as bit sets) gives the same answers.
+    std::string wide = ".*(";
+    for (int i = 0; i < 400; ++i) {
+        wide += "word" + std::to_string(i) + "x|";
+    }
+    wide += "target).*";
+    EXPECT_TRUE(regexMatch(wide, "a target here"));
+    EXPECT_TRUE(regexMatch(wide, "see word399x"));
+    EXPECT_FALSE(regexMatch(wide, "word400x word12"));
+    std::string optional;
+    for (int i = 0; i < 1500; ++i) {
+        optional += "a?";
+    }
+    EXPECT_TRUE(regexMatch(optional + "b", "b"));
+    EXPECT_TRUE(regexMatch(optional + "b", "xaaab"));
+    EXPECT_FALSE(regexMatch(optional + "b", "aaa"));
+}
+
 TEST(TeamGate, Verdicts) {
     using V = TeamGateVerdict;
     struct Case {

@@ -220,3 +220,15 @@ TEST(WorkspaceClient, EnvelopeRulesOnAFakeTransport) {
     ASSERT_FALSE(result);
     EXPECT_EQ(viewerKind(result.error()), Kind::invalidResponse);
 }
+
+TEST(WorkspaceClient, KeepsNoCookieBetweenCalls) {
+    StandInService service({"--mode", "list_workspaces=redirect"});
+    ASSERT_TRUE(service.started());
+    const TarnwickViewerClient client = service.client();
+    EXPECT_FALSE(await(client.listWorkspaces()));
+    EXPECT_TRUE(await(client.workspaceContext("ws_alpha")));
+    const QStringList log = service.log();
+    ASSERT_EQ(log.size(), 2);
+    for (const QString &line : log)
+        EXPECT_TRUE(line.contains(R"("cookie": null)")) << line.toStdString();
+}

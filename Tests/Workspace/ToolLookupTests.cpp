@@ -73,6 +73,11 @@ TEST(ToolLookup, CommandEnvironmentLeadsPathWithTheToolFolders) {
     EXPECT_EQ(env.value("LANG"), "C");
     EXPECT_EQ(env.size(), 2);
 
+    EXPECT_EQ(
+        TA::commandEnvironment({{"PATH", ".:bin::/usr/bin"}}, "/x/tarnwick", "/h").value("PATH"),
+        "/opt/homebrew/opt/node@22/bin:/opt/homebrew/bin:/usr/local/bin:/h/.local/bin:"
+        "/h/.opencode/bin:/x:/usr/bin");
+
     const auto bare = TA::commandEnvironment({}, "/opt/t/tarnwick", "/h");
     EXPECT_TRUE(bare.value("PATH").endsWith(":/opt/t:/usr/bin:/bin:/usr/sbin:/sbin"));
 

@@ -36,7 +36,10 @@ WorkLabel::WorkLabel(const QString &text, int pixelSize, QFont::Weight weight,
 WorkLabel *WorkLabel::wrapping() {
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Wrapped text asks its layout for the height its width needs.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     return this;
 }
 
@@ -368,7 +371,8 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(6);
-    column->setAlignment(Qt::AlignCenter);
+    // Centred in whatever height the blank is given; the text takes the full width.
+    column->addStretch(1);
     if (glyph == QStringLiteral("\u2766")) {
         auto *mark = new TarnwickMark(34);
         mark->setFixedSize(34, 34);
@@ -394,6 +398,7 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
         });
         column->addWidget(button, 0, Qt::AlignHCenter);
     }
+    column->addStretch(1);
 }
 
 // ---- WorkBanner

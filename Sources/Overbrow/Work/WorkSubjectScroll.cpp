@@ -19,8 +19,10 @@ WorkSubjectScroll::WorkSubjectScroll(WorkUI &ui, QWidget *parent) : QScrollArea(
 void WorkSubjectScroll::setContent(QWidget *content) {
     const int position = verticalScrollBar()->value();
     QWidget *old = takeWidget();
-    content->setAutoFillBackground(false);
     setWidget(content);
+    // The scroll area paints its content's background unless told not to; the column's own
+    // colour shows through instead.
+    content->setAutoFillBackground(false);
     if (old != nullptr)
         old->deleteLater();
     // The new content lays itself out first; then the old position is restored.

@@ -3,7 +3,9 @@
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Design/TarnwickMark.h"
 
+#include <QPainter>
 #include <QWidget>
+#include <QtMath>
 
 namespace overbrow {
 
@@ -31,6 +33,29 @@ QWidget *workBrandMarkImage(int size) {
     auto *mark = new TarnwickMark(size);
     mark->setFixedSize(size, size);
     return mark;
+}
+
+} // namespace overbrow
+
+namespace overbrow {
+
+WorkSymbolButton::WorkSymbolButton(QString symbol, int pixelSize, WorkDynamicColor color,
+                                   QWidget *parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol)), size_(pixelSize), color_(color) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize WorkSymbolButton::sizeHint() const {
+    const int side = qCeil(Symbol::side(size_));
+    return QSize(side, side);
+}
+
+void WorkSymbolButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    if (isDown())
+        painter.setOpacity(0.6);
+    Symbol::paint(painter, QRectF(rect()), symbol_, color_.current(), size_);
 }
 
 } // namespace overbrow

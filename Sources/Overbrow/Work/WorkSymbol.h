@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class QWidget;
+#include <QAbstractButton>
 
 namespace overbrow {
 
@@ -15,5 +15,22 @@ QWidget *workBrandMarkImage(int size);
 // A tooltip that shows the text as it is, never as markup.
 void workSetPlainToolTip(QWidget *widget, const QString &text);
 QString workPlainToolTip(const QString &text);
+
+// A button that is only a symbol image.
+class WorkSymbolButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    WorkSymbolButton(QString symbol, int pixelSize, WorkDynamicColor color,
+                     QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString symbol_;
+    int size_;
+    WorkDynamicColor color_;
+};
 
 } // namespace overbrow

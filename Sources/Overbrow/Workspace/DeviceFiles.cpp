@@ -166,8 +166,8 @@ std::optional<qint64> modifiedMs(const QString &path) {
     return toMs(st.st_mtim);
 }
 
-std::optional<std::string> readFile(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+std::optional<std::string> readFile(const std::string &path, bool followLink) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return std::nullopt;
     std::string data;

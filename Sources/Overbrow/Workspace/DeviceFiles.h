@@ -46,8 +46,8 @@ bool walk(const std::string &folder,
 
 bool isFolder(const QString &path);
 std::optional<qint64> modifiedMs(const QString &path);
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readFile(const std::string &path);
+// The whole file, or nothing when it cannot be read (or is a link, unless `followLink`).
+std::optional<std::string> readFile(const std::string &path, bool followLink = false);
 
 // "jsonl" of "a.b.jsonl"; empty when the name has no extension.
 std::string extension(const std::string &name);

@@ -154,7 +154,12 @@ Environment commandEnvironment(const Environment &base, const QString &executabl
     const QString oldPath = base.contains(QStringLiteral("PATH"))
                                 ? base.value(QStringLiteral("PATH"))
                                 : QStringLiteral("/usr/bin:/bin:/usr/sbin:/sbin");
-    QStringList entries = oldPath.split(u':', Qt::SkipEmptyParts);
+    // Folders that are not absolute would let the working folder choose the programs that the
+    // child runs; they are left out like the empty ones.
+    QStringList entries;
+    for (const QString &entry : oldPath.split(u':', Qt::SkipEmptyParts))
+        if (entry.startsWith(u'/'))
+            entries.push_back(entry);
     const QStringList preferred{QStringLiteral("/opt/homebrew/opt/node@22/bin"),
                                 QStringLiteral("/opt/homebrew/bin"),
                                 QStringLiteral("/usr/local/bin"),

@@ -169,7 +169,8 @@ QSet<QString> runningBasenames() {
 QMap<QString, OpenCodeTab> openCodeTabs(const QString &home) {
     QMap<QString, OpenCodeTab> tabs;
     const auto bytes = files_::readFile(
-        (home + QStringLiteral("/.local/state/opencode/latest/tui/tabs.json")).toStdString());
+        (home + QStringLiteral("/.local/state/opencode/latest/tui/tabs.json")).toStdString(),
+        /*followLink=*/true);
     if (!bytes)
         return tabs;
     const auto parsed = JSONValue::parseBytes(*bytes);

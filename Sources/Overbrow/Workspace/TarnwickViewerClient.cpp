@@ -8,6 +8,9 @@
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QThread>
+
+#include <mutex>
 
 namespace overbrow {
 
@@ -30,6 +33,19 @@ public:
 bool isLoopbackURL(const QUrl &url) {
     const QHostAddress host(url.host());
     return url.scheme() == u"http" && !host.isNull() && host.isLoopback();
+}
+
+std::shared_ptr<QNetworkAccessManager> makeManager() {
+    // Released by its own thread, wherever the last holder lets go of it.
+    std::shared_ptr<QNetworkAccessManager> manager(
+        new QNetworkAccessManager, [](QNetworkAccessManager *m) { m->deleteLater(); });
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager->setCookieJar(new NoCookieJar(manager.get()));
+    manager->setCache(nullptr);
+    manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    manager->setTransferTimeout(kTimeoutMilliseconds);
+    manager->setStrictTransportSecurityEnabled(false);
+    return manager;
 }
 
 QCoro::Task<std::expected<TarnwickHTTPReply, TarnwickTransportError>>
@@ -129,14 +145,25 @@ QUrl TarnwickViewerClient::serviceEndpoint() {
 TarnwickViewerClient::Transport TarnwickViewerClient::networkTransport(std::optional<QUrl> peer) {
     if (peer && !isLoopbackURL(*peer))
         return refuseOffLoopback;
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager->setCookieJar(new NoCookieJar(manager.get()));
-    manager->setCache(nullptr);
-    manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    manager->setTransferTimeout(kTimeoutMilliseconds);
-    manager->setStrictTransportSecurityEnabled(false);
-    return [manager, peer](QNetworkRequest request, QByteArray body) {
+    // The session of this transport: made on first use, on the thread that sends. A request
+    // sent from another thread gets a manager of its own for that one request, as a network
+    // manager serves only the thread it lives in.
+    struct Session {
+        std::mutex lock;
+        std::shared_ptr<QNetworkAccessManager> manager;
+    };
+    auto session = std::make_shared<Session>();
+    return [session, peer](QNetworkRequest request, QByteArray body) {
+        std::shared_ptr<QNetworkAccessManager> manager;
+        {
+            std::lock_guard guard(session->lock);
+            if (!session->manager)
+                session->manager = makeManager();
+            if (session->manager->thread() == QThread::currentThread())
+                manager = session->manager;
+        }
+        if (!manager)
+            manager = makeManager();
         return sendOn(manager, peer, std::move(request), std::move(body));
     };
 }

@@ -107,9 +107,7 @@ public:
     // no credentials, uses no proxy, follows no redirect (a 3xx answer is the final answer) and
     // gives each request 8 seconds. `peer`, when given, receives every request in place of the
     // request's own address; it must be a loopback address (tests point it at a stand-in
-    // service on an ephemeral port). The manager belongs to the thread that makes the
-    // transport: await the client's operations on that thread (the calls themselves never
-    // block it).
+    // service on an ephemeral port). Awaiting a call never blocks the awaiting thread.
     static Transport networkTransport(std::optional<QUrl> peer = std::nullopt);
 
     QCoro::Task<TarnwickClientResult<QList<TarnwickWorkspace>>> listWorkspaces() const;

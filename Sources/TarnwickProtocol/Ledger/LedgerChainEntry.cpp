@@ -6,7 +6,7 @@ namespace tarnwick {
 
 using namespace ledgerfields;
 
-JSONObject LedgerChainEntry::jsonObject(bool withHash) const {
+JSONValue LedgerChainEntry::json() const {
     JSONObject object;
     object.set("seq", sequenceValue(seq));
     object.set("id", id);
@@ -33,13 +33,8 @@ JSONObject LedgerChainEntry::jsonObject(bool withHash) const {
     setIfPresent(object, "repoPath", repoPath);
     setIfPresent(object, "repoIdentity", repoIdentity);
     object.set("prevHash", prevHash);
-    if (withHash)
-        object.set("hash", hash);
-    return object;
-}
-
-JSONValue LedgerChainEntry::json() const {
-    return JSONValue(jsonObject(true));
+    object.set("hash", hash);
+    return JSONValue(std::move(object));
 }
 
 std::expected<LedgerChainEntry, LedgerError> LedgerChainEntry::fromJSON(const JSONValue &value) {

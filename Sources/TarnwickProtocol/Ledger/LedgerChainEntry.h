@@ -63,7 +63,6 @@ struct LedgerChainEntry {
     LedgerChainEntry chained(std::string_view prevHash) const;
 
 private:
-    JSONObject jsonObject(bool withHash) const;
     // Writes the canonical text directly, members in key-byte order, without building a JSON
     // value first: verification does this for every stored record.
     void appendCanonical(std::string &out, bool withHash) const;

@@ -95,9 +95,13 @@ std::string LedgerStoreError::description() const {
 
 std::expected<void, LedgerStoreError> LedgerChainStore::writeHead(const LedgerHeadRecord &head,
                                                                   const fs::path &directory) {
+    // The head holds a signed 64-bit integer; appends never get this far (see append).
+    if (head.lastSeq > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::writeHead,
+                                                std::string(ledgerHeadFile),
+                                                std::make_error_code(std::errc::value_too_large)});
     JSONObject object;
     object.set("file", head.file);
-    // The head holds a signed 64-bit integer; appends never get this far (see append).
     object.set("lastSeq", static_cast<long long>(head.lastSeq));
     object.set("tailHash", head.tailHash);
     object.set("updatedAt", head.updatedAt);

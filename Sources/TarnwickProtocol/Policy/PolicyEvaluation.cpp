@@ -42,6 +42,7 @@ bool listsText(const std::vector<std::string> &list, std::string_view text) {
 class RegexProgram {
 public:
     explicit RegexProgram(std::string_view pattern) : p_(decode(pattern)) {
+        matchParentheses();
         const int accept = add({Op::accept, 0, {}});
         start_ = compileTop(0, accept);
         if (start_ >= 0) {
@@ -52,6 +53,9 @@ public:
     bool search(std::string_view text) const {
         if (start_ < 0) {
             return false; // a group without its closing parenthesis matches nowhere
+        }
+        if (sparse_) {
+            return searchSparse(text);
         }
         if (startAccepts_) {
             return true;
@@ -97,6 +101,58 @@ public:
                         next[v] |= follow[v];
                     }
                 }
+            }
+            std::swap(current, next);
+        }
+        return false;
+    }
+
+    // For very large patterns: live states as a list, closures followed while stepping, so
+    // memory stays proportional to the pattern and time to pattern length times text length.
+    bool searchSparse(std::string_view text) const {
+        std::vector<int> current;
+        std::vector<int> next;
+        std::vector<int> stack;
+        std::vector<std::uint32_t> seen(states_.size(), 0);
+        std::uint32_t generation = 0;
+        const auto addClosure = [&](std::vector<int> &set, int first) {
+            stack.assign(1, first);
+            while (!stack.empty()) {
+                const int s = stack.back();
+                stack.pop_back();
+                if (seen[s] == generation) {
+                    continue;
+                }
+                seen[s] = generation;
+                const State &state = states_[s];
+                if (state.op == Op::accept) {
+                    return true;
+                }
+                if (state.op == Op::split) {
+                    stack.insert(stack.end(), state.outs.begin(), state.outs.end());
+                } else {
+                    set.push_back(s);
+                }
+            }
+            return false;
+        };
+        ++generation;
+        if (addClosure(current, start_)) {
+            return true;
+        }
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const char32_t c = scan::nextScalar(text, pos);
+            ++generation;
+            next.clear();
+            for (const int s : current) {
+                const State &state = states_[s];
+                if ((state.op == Op::any || state.c == c) && addClosure(next, state.outs[0])) {
+                    return true;
+                }
+            }
+            if (addClosure(next, start_)) {
+                return true;
             }
             std::swap(current, next);
         }
@@ -200,33 +256,42 @@ private:
 
     static bool isQuantifier(char32_t c) { return c == '?' || c == '+' || c == '*'; }
 
-    // The ")" that closes the "(" at `open`, counting parentheses up to `end`.
-    std::optional<std::size_t> groupClose(std::size_t open, std::size_t end) const {
-        int depth = 0;
-        for (std::size_t k = open; k < end; ++k) {
+    // Pairs every "(" with the ")" that brings the count of parentheses after it back to zero.
+    void matchParentheses() {
+        close_.assign(p_.size(), npos);
+        std::vector<std::size_t> open;
+        for (std::size_t k = 0; k < p_.size(); ++k) {
             if (p_[k] == '(') {
-                ++depth;
-            } else if (p_[k] == ')') {
-                if (--depth == 0) {
-                    return k;
-                }
+                open.push_back(k);
+            } else if (p_[k] == ')' && !open.empty()) {
+                close_[open.back()] = k;
+                open.pop_back();
             }
         }
-        return std::nullopt;
+    }
+
+    // The ")" that closes the "(" at `open`, when it lies before `end`.
+    std::optional<std::size_t> groupClose(std::size_t open, std::size_t end) const {
+        const std::size_t close = close_[open];
+        if (close == npos || close >= end) {
+            return std::nullopt;
+        }
+        return close;
     }
 
     // Alternatives between two parentheses, split at "|" outside nested groups.
     std::vector<std::pair<std::size_t, std::size_t>> splitAlts(std::size_t begin,
                                                                std::size_t end) const {
         std::vector<std::pair<std::size_t, std::size_t>> alts;
-        int depth = 0;
         std::size_t start = begin;
         for (std::size_t k = begin; k < end; ++k) {
             if (p_[k] == '(') {
-                ++depth;
-            } else if (p_[k] == ')') {
-                --depth;
-            } else if (p_[k] == '|' && depth == 0) {
+                const auto close = groupClose(k, end);
+                if (!close) {
+                    break; // everything after an unclosed "(" is nested
+                }
+                k = *close;
+            } else if (p_[k] == '|') {
                 alts.emplace_back(start, k);
                 start = k + 1;
             }
@@ -261,6 +326,12 @@ private:
     }
 
     int compileGroup(std::size_t open, std::size_t close, int next) {
+        // Groups nested deeper than any real command pattern would exhaust the stack; such a
+        // group matches nothing.
+        if (depth_ >= maxGroupDepth) {
+            return -1;
+        }
+        ++depth_;
         std::vector<int> starts;
         for (const auto &[a, b] : splitAlts(open + 1, close)) {
             const int s = compileAlt(a, b, next);
@@ -268,6 +339,7 @@ private:
                 starts.push_back(s);
             }
         }
+        --depth_;
         if (starts.empty()) {
             return -1;
         }
@@ -382,6 +454,10 @@ private:
                 consuming_.push_back(static_cast<int>(s));
             }
         }
+        if (consuming_.size() > maxBitStates) {
+            sparse_ = true; // the bit-set tables would grow with the square of the pattern
+            return;
+        }
         words_ = std::max<std::size_t>(1, (consuming_.size() + 63) / 64);
         startSet_.assign(words_, 0);
         startAccepts_ = closure(start_, startSet_.data());
@@ -404,7 +480,13 @@ private:
         }
     }
 
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr int maxGroupDepth = 1000;
+    static constexpr std::size_t maxBitStates = 1024;
+    bool sparse_ = false;
     std::u32string p_;
+    std::vector<std::size_t> close_;
+    int depth_ = 0;
     std::vector<State> states_;
     int start_ = -1;
     // The automaton as bit sets over the consuming states.

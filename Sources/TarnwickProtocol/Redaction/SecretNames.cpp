@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -65,8 +66,26 @@ std::size_t decodeAt(std::string_view s, std::size_t i, char32_t &out) {
     return static_cast<std::size_t>(n);
 }
 
+bool isASCIIText(std::string_view s) {
+    unsigned char high = 0;
+    for (unsigned char c : s)
+        high |= c;
+    return high < 0x80;
+}
+
 std::vector<Character> characters(std::string_view s) {
     std::vector<Character> out;
+    if (isASCIIText(s)) {
+        // One character per byte, except that CR LF is one.
+        out.reserve(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\n' && i > 0 && s[i - 1] == '\r')
+                out.back().end = i + 1;
+            else
+                out.push_back({i, i + 1, static_cast<char32_t>(s[i])});
+        }
+        return out;
+    }
     utf8proc_int32_t state = 0;
     char32_t prev = 0;
     std::size_t i = 0;
@@ -175,6 +194,11 @@ bool allNumeric(std::string_view s) {
 
 std::size_t numericCount(std::string_view s) {
     std::size_t n = 0, i = 0;
+    if (isASCIIText(s)) {
+        for (char c : s)
+            n += c >= '0' && c <= '9';
+        return n;
+    }
     while (i < s.size()) {
         char32_t c;
         i += decodeAt(s, i, c);
@@ -244,7 +268,17 @@ bool isLetterOrNumberCategory(char32_t c) {
 }
 
 std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
+    if (text.size() <= units)
+        return text.size(); // never more units than bytes
+    // ASCII throughout: one unit per byte, and two ASCII characters other than CR LF are
+    // never one character.
+    unsigned char high = static_cast<unsigned char>(text[units]);
+    for (std::size_t k = 0; k < units; ++k)
+        high |= static_cast<unsigned char>(text[k]);
+    if (high < 0x80)
+        return text[units - 1] == '\r' && text[units] == '\n' ? units + 1 : units;
     std::size_t i = 0, counted = 0;
+    char32_t last = 0;
     while (i < text.size()) {
         char32_t c;
         const auto n = decodeAt(text, i, c);
@@ -252,16 +286,31 @@ std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
         if (counted + w > units)
             break;
         counted += w;
+        last = c;
         i += n;
     }
-    if (i >= text.size() || i == 0)
-        return i;
-    // Widen to the end of the character the cut falls in.
-    const auto chars = characters(text);
-    for (const auto &ch : chars)
-        if (ch.start < i && ch.end >= i)
-            return ch.end;
+    // Widen to the end of the character the cut falls in. Only the few scalars after the cut
+    // are looked at, so that a long value costs no more than its first units.
+    while (i > 0 && i < text.size()) {
+        char32_t next;
+        const auto n = decodeAt(text, i, next);
+        if (utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(last),
+                                    static_cast<utf8proc_int32_t>(next)))
+            break;
+        last = next;
+        i += n;
+    }
     return i;
+}
+
+static std::string lowercasedText(std::string_view s) {
+    if (!isASCIIText(s))
+        return text::lowercased(s);
+    std::string out(s);
+    for (auto &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 std::vector<std::string> splitWords(std::string_view name) {
@@ -294,9 +343,39 @@ std::vector<std::string> splitWords(std::string_view name) {
     return words;
 }
 
+// The words of splitWords(text) run together: the lower-cased characters that start with a
+// letter or a number, in order (the word breaks drop nothing else). Nothing when the result
+// would be longer than `limit` bytes.
+static std::optional<std::string> wordLetters(std::string_view text, std::size_t limit) {
+    std::string out;
+    if (isASCIIText(text)) {
+        for (char c : text) {
+            if (c >= 'A' && c <= 'Z')
+                out += static_cast<char>(c - 'A' + 'a');
+            else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                out += c;
+            else
+                continue;
+            if (out.size() > limit)
+                return std::nullopt;
+        }
+        return out;
+    }
+    for (const auto &ch : characters(text)) {
+        if (!isLetterOrNumberCategory(ch.first))
+            continue;
+        out += lowercasedText(text.substr(ch.start, ch.end - ch.start));
+        if (out.size() > limit)
+            return std::nullopt;
+    }
+    return out;
+}
+
 bool isNonSecretWord(std::string_view value) {
-    const auto lower = text::lowercased(value);
-    return nonSecretWords().contains(lower);
+    // The longest word has 9 letters; lower-casing never shrinks a character below a third.
+    if (value.size() > 27)
+        return false;
+    return nonSecretWords().contains(lowercasedText(value));
 }
 
 bool isMasked(std::string_view value) {
@@ -367,9 +446,10 @@ bool isSecretUserInfo(std::string_view info) {
 
 bool isSecretLiteral(const Assignment &a) {
     const std::string_view v = a.value;
-    if (isPlaceholder(v))
-        return false;
+    // Both of the first two rules answer false, so the cheap one goes first.
     if (!a.quoted && hasPrefix(v, "$"))
+        return false;
+    if (isPlaceholder(v))
         return false;
     std::string_view trimmed = v;
     while (!trimmed.empty() && (trimmed.front() == '?' || trimmed.front() == '!'))
@@ -378,11 +458,13 @@ bool isSecretLiteral(const Assignment &a) {
         trimmed.remove_suffix(1);
     if (isNonSecretWord(trimmed))
         return false;
-    const auto valueWords = joined(splitWords(trimmed));
     const auto keyWordList = splitWords(a.key);
-    if (!keyWordList.empty() &&
-        (valueWords == joined(keyWordList) || valueWords == keyWordList.back()))
-        return false;
+    if (!keyWordList.empty()) {
+        const auto keyJoined = joined(keyWordList);
+        const auto valueWords = wordLetters(trimmed, keyJoined.size());
+        if (valueWords && (*valueWords == keyJoined || *valueWords == keyWordList.back()))
+            return false;
+    }
     if (a.quoted)
         return true;
     if (a.comparison)
@@ -404,10 +486,12 @@ bool isSecretLiteral(const Assignment &a) {
             for (std::size_t k = 1; k < chars.size() && !looksLikeCode; ++k)
                 looksLikeCode = isUppercaseScalar(chars[k].first);
         }
-        if (looksLikeCode)
+        if (looksLikeCode) {
+            const auto valueWords = *wordLetters(trimmed, trimmed.size() * 4);
             for (auto word : kCodeReferenceWords)
                 if (contains(valueWords, word))
                     return false;
+        }
     }
     if (a.tight)
         return true;

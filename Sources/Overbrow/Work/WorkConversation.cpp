@@ -1,0 +1,204 @@
+#include "Overbrow/Work/WorkConversation.h"
+
+#include "Overbrow/Foundation/Text.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace overbrow {
+
+namespace {
+
+QWidget *note(const QString &text) {
+    return (new WorkLabel(text, 12, QFont::Normal, WorkColor::muted))->wrapping();
+}
+
+// The square behind an author's glyph.
+class AuthorTile : public QWidget {
+public:
+    AuthorTile(QString glyph, bool isAgent) : glyph_(std::move(glyph)), isAgent_(isAgent) {
+        setFixedSize(25, 25);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(WorkColor::dynamic(isAgent_ ? 0xF0D0BB : 0xDBDDD5).current());
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.setPen(WorkColor::dynamic(isAgent_ ? 0xA25137 : 0x59665A).current());
+        painter.setFont(WorkFont::system(11, QFont::Black));
+        painter.drawText(rect(), Qt::AlignCenter, glyph_);
+    }
+
+private:
+    QString glyph_;
+    bool isAgent_;
+};
+
+} // namespace
+
+// ---- WorkConversationLoader
+
+WorkConversationLoader::WorkConversationLoader(WorkMessagesModel &model, QObject *parent)
+    : QObject(parent), model_(model) {}
+
+QString WorkConversationLoader::identity(const QString &workspaceID,
+                                         const std::optional<QDateTime> &refreshedAt) {
+    const double seconds =
+        (refreshedAt && refreshedAt->isValid()) ? refreshedAt->toMSecsSinceEpoch() / 1000.0 : 0.0;
+    return workspaceID + QLatin1Char('|') + QString::number(seconds, 'g', 17);
+}
+
+void WorkConversationLoader::request(const QString &workspaceID,
+                                     const std::optional<QDateTime> &refreshedAt) {
+    const QString id = identity(workspaceID, refreshedAt);
+    if (id == identity_)
+        return;
+    stop_.request_stop();
+    stop_ = std::stop_source();
+    identity_ = id;
+    model_.load(workspaceID, stop_.get_token());
+}
+
+void WorkConversationLoader::sectionGone() {
+    if (identity_.isEmpty())
+        return;
+    stop_.request_stop();
+    stop_ = std::stop_source();
+    identity_.clear();
+}
+
+// ---- WorkMessageRow
+
+QString WorkMessageRow::tileGlyph(const QString &name, bool isAgent,
+                                  const std::optional<QString> &glyph) {
+    if (glyph)
+        return *glyph;
+    if (isAgent)
+        return QStringLiteral("✦");
+    const QStringList characters = Text::graphemes(name);
+    return characters.isEmpty() ? QString() : characters.first().toUpper();
+}
+
+bool WorkMessageRow::showsBrandMark(const QString &name, bool isAgent) {
+    return isAgent && name == QLatin1String("Tarnwick");
+}
+
+WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString &time,
+                               const QString &text, const std::optional<QString> &glyph,
+                               QWidget *extra, QWidget *parent)
+    : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(9);
+    row->setAlignment(Qt::AlignTop);
+    if (showsBrandMark(name, isAgent))
+        row->addWidget(new WorkBrandMark(25), 0, Qt::AlignTop);
+    else
+        row->addWidget(new AuthorTile(tileGlyph(name, isAgent, glyph), isAgent), 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new WorkLabel(name, 11, QFont::Bold, WorkColor::ink));
+    head->addWidget(new WorkLabel(time, 10, QFont::Normal, WorkColor::faint));
+    head->addStretch(1);
+    column->addLayout(head);
+    auto *body =
+        (new WorkLabel(text, 12, QFont::Normal, WorkColor::body))->wrapping()->selectable();
+    body->setObjectName(QStringLiteral("workMessageText"));
+    column->addWidget(body);
+    if (extra != nullptr)
+        column->addWidget(extra);
+    row->addLayout(column, 1);
+}
+
+// ---- WorkConversationSection
+
+WorkConversationSection::WorkConversationSection(WorkMessagesModel &model,
+                                                 WorkConversationLoader &loader,
+                                                 QString workspaceID,
+                                                 std::optional<QDateTime> refreshedAt,
+                                                 QWidget *parent)
+    : QWidget(parent), model_(&model), loader_(loader), workspaceID_(std::move(workspaceID)),
+      refreshedAt_(std::move(refreshedAt)) {
+    auto *column = WorkLayout::column(this, 12);
+    column->addWidget(new WorkSectionLabel(QStringLiteral("Conversation")));
+    column->addWidget(new WorkLabel(QStringLiteral("Shared by the whole workspace."), 11,
+                                    QFont::Normal, WorkColor::faint));
+    auto *holder = new QWidget;
+    body_ = WorkLayout::column(holder, 12);
+    column->addWidget(holder);
+    connect(&model, &WorkMessagesModel::stateChanged, this, &WorkConversationSection::rebuild);
+    connect(&model, &WorkMessagesModel::workspaceIDChanged, this,
+            &WorkConversationSection::rebuild);
+    rebuild();
+}
+
+QString WorkConversationSection::countNote(const WorkMessagePage &page) {
+    return QStringLiteral("Showing the latest ") + QString::number(page.items.size()) +
+           QStringLiteral(" of ") + QString::number(page.total) + QStringLiteral(" message") +
+           (page.total == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.');
+}
+
+void WorkConversationSection::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    loader_.request(workspaceID_, refreshedAt_);
+}
+
+void WorkConversationSection::rebuild() {
+    while (QLayoutItem *item = body_->takeAt(0)) {
+        if (item->widget() != nullptr)
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (!model_)
+        return;
+    using K = WorkMessagesModel::State::Kind;
+    const auto &state = model_->state();
+    if (!model_->workspaceID() || *model_->workspaceID() != workspaceID_ ||
+        state.kind == K::loading) {
+        body_->addWidget(note(QStringLiteral("Loading messages…")));
+        return;
+    }
+    if (state.kind == K::empty) {
+        body_->addWidget(note(QStringLiteral("No messages in this workspace yet.")));
+        return;
+    }
+    if (state.kind == K::failed) {
+        body_->addWidget(note(QStringLiteral("Messages could not be read. ") + state.reason));
+        auto *retry = new WorkButton(QStringLiteral("Try again"), WorkButtonStyle::Kind::plain);
+        QPointer<WorkMessagesModel> model = model_;
+        const QString workspace = workspaceID_;
+        connect(retry, &QAbstractButton::clicked, this, [model, workspace] {
+            if (model)
+                model->load(workspace);
+        });
+        body_->addWidget(retry, 0, Qt::AlignLeft);
+        return;
+    }
+    const WorkMessagePage &page = state.page;
+    if (page.olderExist)
+        body_->addWidget(note(countNote(page)));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &message : page.items) {
+        QWidget *extra = nullptr;
+        if (message.references && !message.references->isEmpty()) {
+            extra = new QWidget;
+            auto *lines = WorkLayout::column(extra, 4);
+            for (const auto &reference : *message.references)
+                lines->addWidget(
+                    (new WorkLabel(QStringLiteral("↗  ") + workReferenceLabel(reference), 11,
+                                   QFont::Normal, WorkColor::accentText))
+                        ->wrapping());
+        }
+        auto *row = new WorkMessageRow(message.authorName(), !message.isHuman(),
+                                       message.timeLabel(now), message.text, std::nullopt, extra);
+        body_->addWidget(row);
+    }
+}
+
+} // namespace overbrow

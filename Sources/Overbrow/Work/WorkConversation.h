@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Overbrow/Work/WorkMessagesModel.h"
+#include "Overbrow/Work/WorkPieces.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+class QVBoxLayout;
+
+namespace overbrow {
+
+// Starts the conversation's loads: one per identity (workspace and last refresh), so that a
+// redraw of the section does not load again; a new identity cancels the load before it.
+class WorkConversationLoader : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkConversationLoader(WorkMessagesModel &model, QObject *parent = nullptr);
+
+    static QString identity(const QString &workspaceID,
+                            const std::optional<QDateTime> &refreshedAt);
+    // Loads unless a load for this identity is already under way or done.
+    void request(const QString &workspaceID, const std::optional<QDateTime> &refreshedAt);
+    // The section left the screen: its load is cancelled and the next showing loads again.
+    void sectionGone();
+    const QString &currentIdentity() const { return identity_; }
+
+private:
+    WorkMessagesModel &model_;
+    QString identity_;
+    std::stop_source stop_;
+};
+
+// One message of a conversation: the author tile, name, time, text and any extra lines.
+class WorkMessageRow : public QWidget {
+    Q_OBJECT
+public:
+    WorkMessageRow(const QString &name, bool isAgent, const QString &time, const QString &text,
+                   const std::optional<QString> &glyph = std::nullopt, QWidget *extra = nullptr,
+                   QWidget *parent = nullptr);
+
+    // The glyph of a tile that is not the brand mark.
+    static QString tileGlyph(const QString &name, bool isAgent,
+                             const std::optional<QString> &glyph);
+    static bool showsBrandMark(const QString &name, bool isAgent);
+};
+
+// The read-only workspace conversation: heading, state notes and message rows.
+class WorkConversationSection : public QWidget {
+    Q_OBJECT
+public:
+    WorkConversationSection(WorkMessagesModel &model, WorkConversationLoader &loader,
+                            QString workspaceID, std::optional<QDateTime> refreshedAt,
+                            QWidget *parent = nullptr);
+
+    static QString countNote(const WorkMessagePage &page);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+
+    QPointer<WorkMessagesModel> model_;
+    WorkConversationLoader &loader_;
+    QString workspaceID_;
+    std::optional<QDateTime> refreshedAt_;
+    QVBoxLayout *body_ = nullptr;
+};
+
+} // namespace overbrow

@@ -1,0 +1,564 @@
+#include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/WorkAlertWatch.h"
+#include "Overbrow/Work/WorkAttentionRow.h"
+#include "Overbrow/Work/WorkPieces.h"
+#include "Overbrow/Work/WorkRecordCard.h"
+#include "Overbrow/Work/WorkUI.h"
+#include "Overbrow/Work/WorkWindowView.h"
+#include "Overbrow/Workspace/TarnwickViewerStore.h"
+#include "TarnwickProtocol/Core/CanonicalJSON.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace overbrow;
+using tarnwick::JSONValue;
+
+namespace {
+
+// Answers the workspace service's calls from canned envelopes, by method.
+struct FakeService {
+    std::map<std::string, JSONValue> replies;
+    int status = 200;
+
+    TarnwickViewerClient::Transport transport() {
+        return [this](QNetworkRequest, QByteArray body)
+                   -> QCoro::Task<std::expected<TarnwickHTTPReply, TarnwickTransportError>> {
+            const auto call = JSONValue::parse(body.toStdString());
+            const std::string method = *(*call)["method"]->stringValue();
+            const auto it = replies.find(method);
+            const JSONValue reply =
+                it != replies.end()
+                    ? it->second
+                    : JSONValue::object({{"ok", false}, {"message", "Unknown method."}});
+            co_return TarnwickHTTPReply{status, QByteArray::fromStdString(reply.canonical())};
+        };
+    }
+};
+
+JSONValue ok(JSONValue result) {
+    return JSONValue::object({{"ok", true}, {"result", std::move(result)}});
+}
+
+JSONValue record(const char *id, const char *title, const char *detail = "",
+                 const char *path = nullptr) {
+    JSONValue r = JSONValue::object({{"id", id}, {"title", title}, {"detail", detail}});
+    if (path != nullptr)
+        r.objectValue()->set("uriOrPath", path);
+    return r;
+}
+
+JSONValue attention(const char *id, const char *summary, const char *reason) {
+    return JSONValue::object(
+        {{"id", id}, {"kind", "k"}, {"summary", summary}, {"status", "open"}, {"reason", reason}});
+}
+
+const JSONValue workspace = JSONValue::object({{"id", "ws_1"}, {"name", "Desktop app"}});
+
+void serveLoaded(FakeService &service) {
+    service.replies["list_workspaces"] = ok(JSONValue::array({workspace}));
+    service.replies["get_workspace_context"] = ok(JSONValue::object({
+        {"workspace", workspace},
+        {"goal",
+         record("goal_1", "Ship the <b>desktop</b> companion", "Before the spring release.")},
+        {"openTasks",
+         JSONValue::array(
+             {JSONValue::object({{"id", "task_1"},
+                                 {"title", "Reconnect agent sessions"},
+                                 {"status", "in_progress"},
+                                 {"detail", "Sessions drop after sleep. Reconnect them on wake."}}),
+              JSONValue::object(
+                  {{"id", "task_2"}, {"title", "Login timeout"}, {"status", "blocked"}})})},
+        {"findings",
+         JSONValue::array({record("finding_1", "Sleep closes the socket",
+                                  "The socket closes when the laptop sleeps.", "/tmp/notes.txt")})},
+        {"proposedDecisions", JSONValue::array({record("dec_1", "Retry with backoff",
+                                                       "Retry five times. Then give up.")})},
+        {"acceptedDecisions", JSONValue::array({record("dec_2", "Use the loopback service")})},
+        {"artifacts", JSONValue::array({record("art_1", "Design notes", "", "~/design.md")})},
+        {"needsYou",
+         JSONValue::array(
+             {attention("dec_1", "Choose the retry policy", "proposed_decision_actionable"),
+              attention("task_2", "Login timeout is blocked", "assigned_blocked_task"),
+              attention("gone_1", "An old question", "stale_decision_found")})},
+        {"needsAttention", JSONValue::array()},
+        {"participants",
+         JSONValue::array(
+             {JSONValue::object(
+                  {{"actor", JSONValue::object({{"actorId", "a1"}, {"actorType", "human"}})},
+                   {"name", "Ada"},
+                   {"role", "owner"}}),
+              JSONValue::object(
+                  {{"actor", JSONValue::object({{"actorId", "a2"}, {"actorType", "agent"}})},
+                   {"name", "Codex"},
+                   {"role", "agent"}})})},
+        {"provenanceSummary", JSONValue::array()},
+        {"attentionCoverage", JSONValue::object({{"completeUnderRules", true}})},
+        {"slices", JSONValue::object({{"tasks", JSONValue::object({{"truncated", false}})}})},
+    }));
+    service.replies["list_agent_sessions"] = ok(JSONValue::object(
+        {{"workspaceId", "ws_1"},
+         {"sessions",
+          JSONValue::array({JSONValue::object({{"id", "s1"},
+                                               {"workspaceId", "ws_1"},
+                                               {"agentDisplayName", "Codex"},
+                                               {"harness", "codex"},
+                                               {"state", "exited"},
+                                               {"taskTitle", "Reconnect agent sessions"},
+                                               {"startedAt", "2026-01-01T10:00:00Z"}})})},
+         {"truncated", false}}));
+    service.replies["list_messages"] = ok(JSONValue::object(
+        {{"workspaceId", "ws_1"},
+         {"items",
+          JSONValue::array(
+              {JSONValue::object(
+                   {{"id", "m1"},
+                    {"workspaceId", "ws_1"},
+                    {"createdAt", "2026-01-01T10:01:00Z"},
+                    {"author", JSONValue::object(
+                                   {{"actorId", "a1"}, {"actorType", "human"}, {"name", "Ada"}})},
+                    {"text", "Can we <i>retry</i> on wake?"}}),
+               JSONValue::object(
+                   {{"id", "m2"},
+                    {"workspaceId", "ws_1"},
+                    {"createdAt", "2026-01-01T10:02:00Z"},
+                    {"author", JSONValue::object(
+                                   {{"actorId", "a2"}, {"actorType", "agent"}, {"name", "Codex"}})},
+                    {"text", "Yes. I proposed a backoff."},
+                    {"references", JSONValue::array({JSONValue::object(
+                                       {{"kind", "proposed_decision"}, {"id", "dec_1"}})})}})})},
+         {"total", 3},
+         {"olderExist", true}}));
+}
+
+// Every text the window shows, in the order of the widget tree.
+QStringList shownTexts(QWidget *root) {
+    QStringList texts;
+    for (auto *label : root->findChildren<WorkLabel *>()) {
+        if (label->isVisibleTo(root))
+            texts << label->fullText();
+    }
+    for (auto *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(root))
+            texts << button->text();
+    }
+    return texts;
+}
+
+void saveShot(QWidget *widget, const QString &name) {
+    const QByteArray dir = qgetenv("OVERBROW_TEST_BINARY_DIR");
+    if (dir.isEmpty())
+        return;
+    const QString folder = QString::fromLocal8Bit(dir) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QStringLiteral("/work-window-") + name + QStringLiteral(".png"));
+}
+
+class WorkWindowTest : public ::testing::Test {
+protected:
+    void build(bool refresh) {
+        store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                      UserDefaults::standard());
+        ui = std::make_unique<WorkUI>(false);
+        view = std::make_unique<WorkWindowView>(
+            *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
+        if (refresh)
+            QCoro::waitFor(store->refresh());
+        view->resize(1180, 780);
+        view->show();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        view->rebuildNow();
+        QCoreApplication::processEvents();
+    }
+    QStringList texts() { return shownTexts(view.get()); }
+
+    FakeService service;
+    std::unique_ptr<TarnwickViewerStore> store;
+    std::unique_ptr<WorkUI> ui;
+    std::unique_ptr<WorkWindowView> view;
+};
+
+TEST_F(WorkWindowTest, LoadingShowsConnecting) {
+    serveLoaded(service);
+    build(false);
+    EXPECT_TRUE(texts().contains("Connecting to Tarnwick…"));
+    EXPECT_TRUE(texts().contains("Your work will appear here."));
+    saveShot(view.get(), "loading");
+}
+
+TEST_F(WorkWindowTest, ErrorShowsUnreachable) {
+    service.replies["list_workspaces"] =
+        JSONValue::object({{"ok", false}, {"message", "The workspace service is restarting."}});
+    build(true);
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("Tarnwick isn’t reachable"));
+    EXPECT_TRUE(shown.contains("Your work is saved. We’ll show it when the connection returns.\n"
+                               "The workspace service is restarting."));
+    EXPECT_TRUE(shown.contains("Try again"));
+    saveShot(view.get(), "error");
+}
+
+TEST_F(WorkWindowTest, DailyLimitErrorNamesTheLimit) {
+    service.replies["list_workspaces"] = JSONValue::object(
+        {{"ok", false},
+         {"message", "Cloud alpha daily read usage limit reached; resets at 00:00 UTC."}});
+    build(true);
+    EXPECT_TRUE(texts().contains("Daily limit reached"));
+}
+
+TEST_F(WorkWindowTest, EmptyShowsNoWorkspace) {
+    service.replies["list_workspaces"] = ok(JSONValue::array());
+    build(true);
+    EXPECT_EQ(ui->board(*store).phase, WorkPhase::noWork());
+    // With no open work the all-work list shows at once.
+    EXPECT_TRUE(texts().contains("All work"));
+    EXPECT_TRUE(texts().contains("No workspace yet"));
+    ui->setRoute(WorkRoute::needsYou());
+    settle();
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("Needs you"));
+    EXPECT_TRUE(shown.contains("No workspace yet"));
+    EXPECT_FALSE(shown.contains("Nothing needs you"));
+    EXPECT_FALSE(shown.contains("＋  New task")) << "no footer without a workspace";
+    saveShot(view.get(), "empty");
+}
+
+TEST_F(WorkWindowTest, LoadedNeedsYouListsTheQuestionsInOrder) {
+    serveLoaded(service);
+    build(true);
+    // Untouched, with open work: the invitation to choose.
+    EXPECT_TRUE(texts().contains("Choose a piece of work"));
+    ui->setRoute(WorkRoute::needsYou());
+    settle();
+    const auto rows = view->findChildren<WorkAttentionRow *>();
+    ASSERT_EQ(rows.size(), 3);
+    QStringList order;
+    for (auto *row : rows)
+        order << row->accessibleName();
+    EXPECT_EQ(order, (QStringList{"Choose the retry policy", "Login timeout is blocked",
+                                  "An old question"}));
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("A proposed decision is waiting for you."));
+    EXPECT_TRUE(shown.contains("A task assigned to you is blocked."));
+    EXPECT_TRUE(shown.contains("stale decision found"));
+    EXPECT_TRUE(shown.contains("Review the question  →"));
+    EXPECT_TRUE(shown.contains("Open the task  →"));
+    EXPECT_TRUE(shown.contains("Not part of this view, so it can’t be opened here."));
+    EXPECT_FALSE(rows[2]->isEnabled());
+    // The badge counts the complete list.
+    bool badge = false;
+    for (auto *label : view->findChildren<WorkLabel *>(QStringLiteral("workBadge")))
+        badge = badge || (label->isVisibleTo(view.get()) && label->text() == "3");
+    EXPECT_TRUE(badge);
+    saveShot(view.get(), "loaded-needs-you");
+
+    // Pressing the task row opens its thread with the task as subject.
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(ui->route(), WorkRoute::thread("task_2"));
+    EXPECT_EQ(ui->subjectID(), QStringLiteral("task_2"));
+}
+
+TEST_F(WorkWindowTest, LoadedOverviewShowsTheWorkspace) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    QTest::qWaitFor([&] { return texts().contains("Can we <i>retry</i> on wake?"); }, 2000);
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("Desktop app"));
+    EXPECT_TRUE(shown.contains("Ship the <b>desktop</b> companion")) << "markup is shown as text";
+    EXPECT_TRUE(shown.contains("◇  Decision · Proposed"));
+    EXPECT_TRUE(shown.contains("◇  Decision · Accepted"));
+    EXPECT_TRUE(shown.contains("Ada · owner"));
+    EXPECT_TRUE(shown.contains("Showing the latest 2 of 3 messages."));
+    EXPECT_TRUE(shown.contains("↗  Proposed Decision"));
+    EXPECT_TRUE(shown.contains("No sources recorded.") == false);
+    for (auto *label : view->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    saveShot(view.get(), "loaded-overview");
+}
+
+TEST_F(WorkWindowTest, LoadedThreadShowsDetailsFromWidth940) {
+    serveLoaded(service);
+    build(true);
+    ui->setSubjectID(QStringLiteral("dec_1"));
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000);
+    EXPECT_TRUE(view->showsDetails());
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("Reconnect agent sessions"));
+    EXPECT_TRUE(shown.contains("Desktop app  /  In Progress"));
+    EXPECT_TRUE(shown.contains("Task · In Progress"));
+    EXPECT_TRUE(shown.contains("Work details"));
+    EXPECT_TRUE(shown.contains("1 finding"));
+    EXPECT_TRUE(shown.contains("2 decisions"));
+    EXPECT_TRUE(shown.contains("1 proposed"));
+    EXPECT_TRUE(shown.contains("1 source"));
+    EXPECT_TRUE(shown.contains("Sending messages isn’t available in this app yet.  ") ||
+                std::any_of(shown.begin(), shown.end(), [](const QString &t) {
+                    return t.startsWith(
+                        "Sending messages isn’t available in this app yet.  Updated ");
+                }));
+    // The highlighted decision is the subject and opens its detail.
+    bool expanded = false;
+    for (auto *card : view->findChildren<WorkRecordCard *>()) {
+        if (card->property("workIdentity").toString() == "dec_1")
+            expanded = card->isExpanded() && card->isHighlighted();
+    }
+    EXPECT_TRUE(expanded);
+    EXPECT_TRUE(shown.contains("Retry five times. Then give up."));
+    saveShot(view.get(), "loaded-thread");
+
+    view->resize(939, 780);
+    settle();
+    EXPECT_FALSE(view->showsDetails());
+    EXPECT_FALSE(texts().contains("Work details"));
+    view->resize(940, 780);
+    settle();
+    EXPECT_TRUE(texts().contains("Work details"));
+}
+
+TEST_F(WorkWindowTest, UnknownThreadShowsTheBlank) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::thread("nope"));
+    settle();
+    EXPECT_TRUE(texts().contains("Choose a piece of work"));
+    EXPECT_FALSE(view->showsDetails());
+}
+
+TEST_F(WorkWindowTest, DarkAppearance) {
+    serveLoaded(service);
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(0x1C, 0x1A, 0x18));
+    dark.setColor(QPalette::WindowText, QColor(0xEF, 0xED, 0xEC));
+    dark.setColor(QPalette::Base, QColor(0x27, 0x24, 0x21));
+    dark.setColor(QPalette::Text, QColor(0xEF, 0xED, 0xEC));
+    QApplication::setPalette(dark);
+    build(true);
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000);
+    EXPECT_TRUE(WorkColor::isDarkAppearance());
+    const QImage shot = view->grab().toImage();
+    // The sidebar is drawn in the dark sidebar colour.
+    EXPECT_EQ(shot.pixelColor(100, 400).rgb() & 0xFFFFFF, 0x151412u);
+    saveShot(view.get(), "loaded-thread-dark");
+    QApplication::setPalette(saved);
+}
+
+TEST_F(WorkWindowTest, LightSurfacesUseTheWorkColours) {
+    serveLoaded(service);
+    build(true);
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(100, 400).rgb() & 0xFFFFFF, 0xF0ECE5u);
+    EXPECT_EQ(shot.pixelColor(215, 400).rgb() & 0xFFFFFF, 0xE8E1D7u) << "divider after 215";
+    EXPECT_EQ(shot.pixelColor(600, 300).rgb() & 0xFFFFFF, 0xFDFBF7u);
+}
+
+TEST_F(WorkWindowTest, SampleThreadAndReadyToast) {
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(true);
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
+    view->resize(1180, 780);
+    view->show();
+    settle();
+    EXPECT_FALSE(view->isUntouched());
+    auto shown = texts();
+    EXPECT_TRUE(shown.contains("PINNED"));
+    EXPECT_FALSE(shown.contains("OPEN WORK"));
+    EXPECT_TRUE(shown.contains("◉  Sample workspace"));
+    EXPECT_TRUE(shown.contains("tarnwick-desktop  /  Research"));
+    EXPECT_FALSE(shown.contains("Open in editor ↗"));
+    QStringList navs;
+    for (auto *row : view->findChildren<WorkFrame *>(QStringLiteral("workNav"))) {
+        if (row->isVisibleTo(view.get()))
+            navs << row->property("workTitle").toString();
+    }
+    EXPECT_EQ(navs,
+              (QStringList{"Needs you", "All work", "Restore agent sessions",
+                           "Login session timeout", "Onboarding refresh", "Release checklist"}));
+    ui->setSampleHandoff(true);
+    settle();
+    shown = texts();
+    EXPECT_TRUE(shown.contains("tarnwick-desktop  /  Implementation"));
+    EXPECT_TRUE(shown.contains("Open in editor ↗"));
+    EXPECT_TRUE(shown.contains("Ready when you are"));
+    saveShot(view.get(), "sample-thread");
+    // A notice replaces the ready toast while it lasts.
+    ui->setNotice(QStringLiteral("Sample data: your message was not sent."));
+    settle();
+    EXPECT_TRUE(texts().contains("Sample data: your message was not sent."));
+    EXPECT_FALSE(texts().contains("Ready when you are"));
+    ui->setNotice(std::nullopt);
+    settle();
+    EXPECT_TRUE(texts().contains("Ready when you are"));
+    ui->setRoute(WorkRoute::needsYou());
+    settle();
+    EXPECT_FALSE(texts().contains("Ready when you are"));
+    EXPECT_TRUE(texts().contains("Review the question  →"));
+}
+
+TEST_F(WorkWindowTest, PresentsDialogsAboutTheSubject) {
+    serveLoaded(service);
+    std::vector<std::pair<WorkSheet, std::optional<QString>>> asked;
+    QPointer<QWidget> shown;
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(false);
+    WorkWindowServices services;
+    services.makeSheet = [&](WorkSheet sheet, std::optional<QString> subject) -> QWidget * {
+        asked.emplace_back(sheet, subject);
+        shown = new QWidget;
+        return shown;
+    };
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()), services);
+    QCoro::waitFor(store->refresh());
+    view->resize(1180, 780);
+    view->show();
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    ui->setSheet(WorkSheet::addContext);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, QStringLiteral("task_1")) << "the open thread is the subject";
+    ASSERT_TRUE(shown);
+    shown->window()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ui->sheet()) << "closing the dialog clears the open dialog";
+    ui->setSubjectID(QStringLiteral("dec_1"));
+    ui->setSheet(WorkSheet::decide);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].second, QStringLiteral("dec_1"));
+    // Another kind replaces the shown dialog.
+    ui->setSheet(WorkSheet::review);
+    ASSERT_EQ(asked.size(), 3u);
+    ui->setSheet(std::nullopt);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(WorkWindowTest, AgentsOnThisComputer) {
+    serveLoaded(service);
+    int agentSettings = 0;
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(false);
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [&] { ++agentSettings; }, WorkMessagesClient(service.transport()));
+    view->setAgents([] {
+        WorkAgentsInput input;
+        input.installed = {TarnwickHarnessID::codex, TarnwickHarnessID::opencode};
+        input.failed = {TarnwickHarnessID::opencode};
+        input.sessions = {{"claude-code:1", "claude-code", "Review <the> diff", true}};
+        return input;
+    });
+    QCoro::waitFor(store->refresh());
+    view->resize(1180, 780);
+    view->show();
+    settle();
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("AGENTS ON THIS MAC"));
+    EXPECT_TRUE(shown.contains("Codex"));
+    EXPECT_TRUE(shown.contains("Checking…"));
+    EXPECT_TRUE(shown.contains("Review <the> diff"));
+    QAbstractButton *notConnected = nullptr;
+    for (auto *button : view->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(view.get()) && button->text() == "Not connected")
+            notConnected = button;
+    }
+    ASSERT_NE(notConnected, nullptr);
+    notConnected->click();
+    EXPECT_EQ(agentSettings, 1);
+    // Tooltips are escaped, never read as markup.
+    bool escaped = false;
+    for (auto *widget : view->findChildren<QWidget *>()) {
+        if (widget->toolTip().contains("Review &lt;the&gt; diff"))
+            escaped = true;
+    }
+    EXPECT_TRUE(escaped);
+    saveShot(view.get(), "loaded-agents");
+}
+
+TEST_F(WorkWindowTest, WorkspaceMenu) {
+    service.replies["list_workspaces"] = ok(JSONValue::array());
+    build(true);
+    auto *menuButton = view->findChild<QToolButton *>(QStringLiteral("workWorkspaceMenu"));
+    ASSERT_NE(menuButton, nullptr);
+    QStringList entries;
+    for (auto *action : menuButton->menu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(entries, (QStringList{"-", "New workspace…", "Refresh"}));
+    EXPECT_EQ(menuButton->accessibleName(), "Workspace");
+    menuButton->menu()->actions()[1]->trigger();
+    EXPECT_EQ(ui->sheet(), WorkSheet::newWorkspace);
+}
+
+TEST_F(WorkWindowTest, WorkspaceMenuSwitchesAndInvites) {
+    serveLoaded(service);
+    build(true);
+    auto *menuButton = view->findChild<QToolButton *>(QStringLiteral("workWorkspaceMenu"));
+    ASSERT_NE(menuButton, nullptr);
+    QStringList entries;
+    for (auto *action : menuButton->menu()->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(entries,
+              (QStringList{"Desktop app", "-", "New workspace…", "Invite people…", "Refresh"}));
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    menuButton = view->findChild<QToolButton *>(QStringLiteral("workWorkspaceMenu"));
+    for (auto *b : view->findChildren<QToolButton *>(QStringLiteral("workWorkspaceMenu")))
+        if (b->isVisibleTo(view.get()))
+            menuButton = b;
+    menuButton->menu()->actions()[0]->trigger();
+    QTest::qWaitFor([&] { return ui->route() == WorkRoute::allWork(); }, 2000);
+    EXPECT_EQ(ui->route(), WorkRoute::allWork()) << "the route moves once the selection loaded";
+}
+
+TEST_F(WorkWindowTest, AlertWatchAttachesOnceWhenShown) {
+    serveLoaded(service);
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(false);
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
+    QList<QStringList> delivered;
+    bool active = false;
+    auto watch = std::make_unique<WorkAlertWatch>(
+        UserDefaults::standard(), [&] { return active; },
+        [&](WorkAlertKind, const QStringList &names) { delivered << names; });
+    WorkAlertWatch *raw = watch.get();
+    view->setAlertWatch(std::move(watch));
+    EXPECT_FALSE(raw->isAttached());
+    QCoro::waitFor(store->refresh());
+    view->show();
+    EXPECT_TRUE(raw->isAttached());
+    raw->attach(*store);
+    // A new needs-you item while away: one alert, from one subscription.
+    auto &reply = service.replies["get_workspace_context"];
+    auto *result = (*reply.objectValue())["result"].objectValue();
+    (*result)["needsYou"].arrayValue()->push_back(attention("new_1", "A new question", "x"));
+    QCoro::waitFor(store->refresh());
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0], QStringList{"A new question"});
+}
+
+} // namespace
