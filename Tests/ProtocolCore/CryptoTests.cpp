@@ -24,3 +24,9 @@ TEST(Crypto, Base64IsStrict) {
     EXPECT_EQ(crypto::fromHex("0aFf"), (crypto::Bytes{0x0a, 0xff}));
     EXPECT_FALSE(crypto::fromHex("0g"));
 }
+
+TEST(Crypto, RandomBytesOfAnyLength) {
+    EXPECT_TRUE(crypto::randomBytes(0).empty());
+    EXPECT_EQ(crypto::randomBytes(33).size(), 33u);
+    EXPECT_EQ(crypto::base64Encode(crypto::Bytes{}), "");
+}

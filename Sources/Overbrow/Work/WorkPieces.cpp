@@ -83,11 +83,9 @@ QSize WorkLabel::minimumSizeHint() const {
 }
 
 void WorkLabel::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange ||
-        event->type() == QEvent::PaletteChange) {
-        if (event->type() == QEvent::ApplicationPaletteChange)
-            applyColor();
-    }
+    // The label keeps its own palette, so a new application palette is applied here.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColor();
     QLabel::changeEvent(event);
 }
 

@@ -202,7 +202,10 @@ void WorkWindowView::addFooter(QVBoxLayout *column, const WorkBoard &b) {
         menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
         menuButton->setFont(WorkFont::system(12, QFont::Normal));
         menuButton->setText(
-            menuButton->fontMetrics().elidedText(b.workspaceName, Qt::ElideRight, 180));
+            // A tool button reads "&" as a mnemonic; the service's name is shown as it is.
+            menuButton->fontMetrics()
+                .elidedText(b.workspaceName, Qt::ElideRight, 180)
+                .replace(QLatin1Char('&'), QStringLiteral("&&")));
         menuButton->setAccessibleName(QStringLiteral("Workspace"));
         menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px 9px; "
                                                  "text-align: left; color: %1; }"

@@ -76,7 +76,6 @@ WorkWindowView::WorkWindowView(TarnwickViewerStore &store, WorkUI &ui,
       untouched_(!ui.isSample()), messages_(new WorkMessagesModel(std::move(messagesClient), this)),
       loader_(new WorkConversationLoader(*messages_, this)) {
     alerts_ = std::make_unique<WorkAlertWatch>(UserDefaults::standard());
-    setMinimumSize(720, 480);
 
     columns_ = new QHBoxLayout(this);
     columns_->setContentsMargins(0, 0, 0, 0);
@@ -206,7 +205,7 @@ void WorkWindowView::rebuildNow() {
 void WorkWindowView::rebuild() {
     rebuildPending_ = false;
     const WorkBoard b = board();
-    for (auto &memory : cardMemory_)
+    for (auto &[id, memory] : cardMemory_)
         memory.touched = false;
     conversationBuilt_ = false;
 
@@ -221,7 +220,11 @@ void WorkWindowView::rebuild() {
     sidebarHost_->layout()->addWidget(sidebar);
     sidebar_ = sidebar;
 
+    const QString previousPage = centreScrollKey_;
     QWidget *centre = buildCentre(b);
+    // Another page means another conversation section: it loads afresh when it shows.
+    if (centreScrollKey_ != previousPage)
+        loader_->sectionGone();
     if (centre_ != nullptr) {
         centreHost_->layout()->removeWidget(centre_);
         centre_->hide();
@@ -246,7 +249,7 @@ void WorkWindowView::rebuild() {
     detailsHost_->setVisible(details);
 
     for (auto it = cardMemory_.begin(); it != cardMemory_.end();) {
-        if (it->touched)
+        if (it->second.touched)
             ++it;
         else
             it = cardMemory_.erase(it);

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -188,7 +189,8 @@ private:
     std::unique_ptr<WorkAlertWatch> alerts_;
     bool alertsAttached_ = false;
 
-    QHash<QString, WorkRecordCardMemory> cardMemory_;
+    // Node-based, so that the cards of one rebuild keep valid pointers while others are added.
+    std::map<QString, WorkRecordCardMemory> cardMemory_;
     bool conversationBuilt_ = false;
     bool rebuildPending_ = false;
 

@@ -86,8 +86,8 @@ QCoro::Task<std::optional<QString>> reportedVersion();
 std::optional<QString>
 resolveExecutable(std::chrono::milliseconds probeLimit = std::chrono::seconds(5));
 QStringList candidatePaths(const QString &home, const std::optional<QString> &path);
-// What the executable prints for "--version"; empty when it cannot start, fails, prints
-// something that is not UTF-8, or does not answer within `limit`.
+// What the executable prints for "--version"; empty when it cannot start, fails, or does
+// not answer within `limit` (it is then ended, politely first).
 QString executableVersion(const QString &path,
                           std::chrono::milliseconds limit = std::chrono::seconds(5));
 QList<std::int64_t> versionParts(const QString &version);

@@ -66,6 +66,7 @@ std::optional<Bytes> fromHex(std::string_view hex) {
 }
 
 Bytes randomBytes(std::size_t count) {
+    if (count == 0) return {}; // an empty vector may have no storage to hand to libsodium
     ensureSodium();
     Bytes out(count);
     randombytes_buf(out.data(), out.size());
