@@ -561,4 +561,164 @@ TEST_F(WorkWindowTest, AlertWatchAttachesOnceWhenShown) {
     EXPECT_EQ(delivered[0], QStringList{"A new question"});
 }
 
+QStringList menuEntries(QWidget *view) {
+    for (auto *button : view->findChildren<QToolButton *>(QStringLiteral("workThreadMenu"))) {
+        if (!button->isVisibleTo(view))
+            continue;
+        QStringList entries;
+        for (auto *action : button->menu()->actions())
+            entries << action->text();
+        return entries;
+    }
+    return {};
+}
+
+TEST_F(WorkWindowTest, ThreadMenus) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::thread("task_2"));
+    settle();
+    EXPECT_EQ(menuEntries(view.get()), (QStringList{"Change status…", "Add context…"}));
+    // Without a last update the footer is the sentence alone; "Mark done…" opens the review.
+    for (auto *button : view->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(view.get()) && button->text() == "Mark done…")
+            button->click();
+    }
+    EXPECT_EQ(ui->subjectID(), QStringLiteral("task_2"));
+    EXPECT_EQ(ui->sheet(), WorkSheet::review);
+}
+
+TEST_F(WorkWindowTest, SampleThreadMenus) {
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(true);
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
+    view->resize(1180, 780);
+    view->show();
+    settle();
+    EXPECT_EQ(menuEntries(view.get()), (QStringList{"Review handoff →", "Decide the approach…",
+                                                    "Session status…", "Add context…"}));
+    ui->setSampleHandoff(true);
+    settle();
+    EXPECT_EQ(menuEntries(view.get()), (QStringList{"Back to the research thread", "Review result…",
+                                                    "Session status…", "Add context…"}));
+    ui->setRoute(WorkRoute::thread("login"));
+    settle();
+    EXPECT_EQ(menuEntries(view.get()), QStringList{"Add context…"});
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    // The sample list has its rows, a footer without a time and "New work".
+    const auto shown = texts();
+    EXPECT_TRUE(shown.contains("4 items"));
+    EXPECT_TRUE(shown.contains("＋  New work"));
+    EXPECT_TRUE(shown.contains("Release checklist"));
+}
+
+TEST_F(WorkWindowTest, EmptyContextShowsEveryEmptyState) {
+    service.replies["list_workspaces"] = ok(JSONValue::array({workspace}));
+    service.replies["get_workspace_context"] = ok(JSONValue::object({
+        {"workspace", workspace},
+        {"openTasks", JSONValue::array()},
+        {"findings", JSONValue::array()},
+        {"proposedDecisions", JSONValue::array()},
+        {"acceptedDecisions", JSONValue::array()},
+        {"artifacts", JSONValue::array()},
+        {"needsYou", JSONValue::array()},
+        {"needsAttention", JSONValue::array()},
+        {"participants", JSONValue::array()},
+        {"provenanceSummary", JSONValue::array()},
+        {"attentionCoverage", JSONValue::object({{"completeUnderRules", true}})},
+        {"slices", JSONValue::object({{"tasks", JSONValue::object({{"truncated", true}})}})},
+    }));
+    service.replies["list_agent_sessions"] = ok(JSONValue::object(
+        {{"workspaceId", "ws_1"}, {"sessions", JSONValue::array()}, {"truncated", true}}));
+    service.replies["list_messages"] = ok(JSONValue::object({{"workspaceId", "ws_1"},
+                                                             {"items", JSONValue::array()},
+                                                             {"total", 0},
+                                                             {"olderExist", false}}));
+    build(true);
+    QTest::qWaitFor([&] { return texts().contains("No messages in this workspace yet."); }, 2000);
+    auto shown = texts();
+    for (const char *text :
+         {"No open tasks.", "No agent sessions reported.", "More sessions may be available.",
+          "No decisions recorded.", "No findings recorded.", "No sources recorded.",
+          "No participants returned.", "Some results are truncated: tasks.",
+          "No messages in this workspace yet.", "Shared by the whole workspace."})
+        EXPECT_TRUE(shown.contains(text)) << text;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const QString &t) { return t.startsWith("0 items  ·  Updated "); }));
+    ui->setRoute(WorkRoute::needsYou());
+    settle();
+    shown = texts();
+    EXPECT_TRUE(shown.contains("Nothing needs you"));
+    EXPECT_FALSE(
+        shown.contains("This list may be incomplete because some results were truncated."));
+    saveShot(view.get(), "empty-workspace");
+}
+
+TEST_F(WorkWindowTest, SessionsListNewestFirst) {
+    serveLoaded(service);
+    const auto s = [](const char *id, const char *name, std::optional<const char *> started) {
+        JSONValue v = JSONValue::object({{"id", id},
+                                         {"workspaceId", "ws_1"},
+                                         {"agentDisplayName", name},
+                                         {"harness", "codex"},
+                                         {"state", "idle"}});
+        if (started)
+            v.objectValue()->set("startedAt", *started);
+        return v;
+    };
+    service.replies["list_agent_sessions"] = ok(JSONValue::object(
+        {{"workspaceId", "ws_1"},
+         {"sessions",
+          JSONValue::array(
+              {s("a", "None", std::nullopt), s("b", "Half", "2026-01-01T10:00:00.500Z"),
+               s("c", "Later", "2026-01-01T10:00:01Z"), s("e", "Same2", "2026-01-01T09:00:00Z"),
+               s("d", "Same1", "2026-01-01T09:00:00Z"), s("f", "Bad", "yesterday")})},
+         {"truncated", false}}));
+    build(true);
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    QStringList order;
+    for (const QString &text : texts()) {
+        for (const char *name : {"Later", "Half", "Same1", "Same2", "None", "Bad"})
+            if (text == QString::fromLatin1(name))
+                order << text;
+    }
+    EXPECT_EQ(order, (QStringList{"Later", "Half", "Same1", "Same2", "None", "Bad"}));
+}
+
+TEST_F(WorkWindowTest, HighlightedCardOpensItsDetail) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    const auto card = [&](const char *id) -> WorkRecordCard * {
+        for (auto *c : view->findChildren<WorkRecordCard *>()) {
+            if (c->isVisibleTo(view.get()) && c->property("workIdentity").toString() == id)
+                return c;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(card("finding_1"), nullptr);
+    EXPECT_FALSE(card("finding_1")->isExpanded());
+    ui->setSubjectID(QStringLiteral("finding_1"));
+    settle();
+    EXPECT_TRUE(card("finding_1")->isExpanded());
+    EXPECT_TRUE(card("finding_1")->isHighlighted());
+    // Losing the highlight keeps the detail open.
+    ui->setSubjectID(std::nullopt);
+    settle();
+    EXPECT_TRUE(card("finding_1")->isExpanded());
+    EXPECT_FALSE(card("finding_1")->isHighlighted());
+    // Only records with a usable path get "Open file ↗": the finding, the tilde source.
+    int openRows = 0;
+    for (auto *button : view->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(view.get()) && button->text() == "Open file ↗")
+            ++openRows;
+    }
+    EXPECT_EQ(openRows, 2);
+}
+
 } // namespace

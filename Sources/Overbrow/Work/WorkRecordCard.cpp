@@ -21,7 +21,7 @@ QString previewOf(const QString &detail) {
 #ifdef WORK_HAS_RECORD_READING
     return TarnwickRecordReading::preview(detail);
 #else
-    return detail;
+    return Text::trimmed(detail);
 #endif
 }
 

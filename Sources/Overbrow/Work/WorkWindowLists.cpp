@@ -133,6 +133,8 @@ QWidget *WorkWindowView::needsYouList(const WorkBoard &b) {
             }
         }
     }
+    // Extra height goes below the content, so blanks in a list keep their own height.
+    column->addStretch(1);
     return listColumn(QStringLiteral("needsYou"), content,
                       listFooter(static_cast<int>(b.attention.size())));
 }
@@ -146,6 +148,7 @@ QWidget *WorkWindowView::allWorkList(const WorkBoard &b) {
         addWorkRows(column, b);
     else
         column->addWidget(overview(b));
+    column->addStretch(1);
     return listColumn(QStringLiteral("allWork"), content,
                       listFooter(static_cast<int>(b.items.size())));
 }

@@ -56,6 +56,7 @@ QWidget *WorkWindowView::thread(const WorkItem &item, const WorkBoard &b) {
     WorkSubjectScroll *scroll = (centreScrollKey_ == key && centreScroll_)
                                     ? centreScroll_.data()
                                     : new WorkSubjectScroll(ui_);
+    body->addStretch(1);
     scroll->setContent(content);
     centreScroll_ = scroll;
     centreScrollKey_ = key;
