@@ -129,3 +129,60 @@ TEST(WorkSubjectScroll, ScrollsTheSubjectToTheMiddle) {
 }
 
 } // namespace
+
+#include "Overbrow/Work/WorkRecordCard.h"
+
+namespace {
+
+TEST(WorkRecordCard, ExpandableDetails) {
+    struct Case {
+        const char *detail;
+        bool expandable;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"   \n ", false},
+        {"Fixed the login.", false},
+        {"Fixed the login. Tests pass.", true},
+        {"Use e.g. the cache.", false},
+        {"Ask Dr. Lee.", true},
+        {"first line\nsecond line", true},
+        {"  Fixed the login.  ", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WorkRecordCard::isExpandable(QString::fromUtf8(c.detail)), c.expandable)
+            << c.detail;
+}
+
+TEST(WorkRecordCard, ShowMoreTogglesTheWholeDetail) {
+    TarnwickRecord record{"r1", "Title", "open", "Fixed the login. Tests pass.", std::nullopt};
+    WorkRecordCard card(QStringLiteral("◇  Finding"), record, false, {});
+    card.resize(400, 200);
+    card.show();
+    const auto detailText = [&] {
+        for (auto *label : card.findChildren<WorkLabel *>(QStringLiteral("workCardDetail")))
+            if (label->isVisibleTo(&card))
+                return label->text();
+        return QString();
+    };
+    EXPECT_EQ(detailText(), "Fixed the login.");
+    WorkTextButton *toggle = nullptr;
+    for (auto *b : card.findChildren<WorkTextButton *>())
+        if (b->text() == "Show more")
+            toggle = b;
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), "Show more of Title");
+    toggle->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(card.isExpanded());
+    EXPECT_EQ(detailText(), "Fixed the login. Tests pass.");
+    // No review button without a review action; no open-file row without a path.
+    for (auto *b : card.findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(&card))
+            continue;
+        EXPECT_NE(b->text(), "Review");
+        EXPECT_NE(b->text(), "Open file ↗");
+    }
+}
+
+} // namespace

@@ -151,8 +151,10 @@ void WorkConversationSection::showEvent(QShowEvent *event) {
 
 void WorkConversationSection::rebuild() {
     while (QLayoutItem *item = body_->takeAt(0)) {
-        if (item->widget() != nullptr)
+        if (item->widget() != nullptr) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     if (!model_)

@@ -3,14 +3,10 @@
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/WorkOpener.h"
+#include "Overbrow/Workspace/TarnwickRecordReading.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
-#if __has_include("Overbrow/Workspace/TarnwickRecordReading.h")
-#include "Overbrow/Workspace/TarnwickRecordReading.h"
-#define WORK_HAS_RECORD_READING 1
-#endif
 
 namespace overbrow {
 
@@ -18,11 +14,7 @@ namespace {
 
 // The first sentence of a detail, as the workspace's record reading gives it.
 QString previewOf(const QString &detail) {
-#ifdef WORK_HAS_RECORD_READING
     return TarnwickRecordReading::preview(detail);
-#else
-    return Text::trimmed(detail);
-#endif
 }
 
 } // namespace
@@ -54,12 +46,16 @@ WorkRecordCard::WorkRecordCard(const QString &kind, const TarnwickRecord &record
 void WorkRecordCard::build() {
     auto *column = static_cast<QVBoxLayout *>(layout());
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (item->widget() != nullptr)
+        if (item->widget() != nullptr) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         if (item->layout() != nullptr) {
             while (QLayoutItem *inner = item->layout()->takeAt(0)) {
-                if (inner->widget() != nullptr)
+                if (inner->widget() != nullptr) {
+                    inner->widget()->hide();
                     inner->widget()->deleteLater();
+                }
                 delete inner;
             }
         }
