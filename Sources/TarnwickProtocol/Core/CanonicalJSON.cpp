@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,47 +20,55 @@ namespace tarnwick {
 // JSONObject
 
 namespace {
-bool keyIsASCII(std::string_view k) { return text::isASCII(k); }
+bool keyIsASCII(std::string_view k) {
+    return text::isASCII(k);
+}
 } // namespace
 
 JSONObject::JSONObject(std::initializer_list<Member> members) {
-    for (const auto& m : members) set(m.first, m.second);
+    for (const auto &m : members)
+        set(m.first, m.second);
 }
 
 std::size_t JSONObject::lowerBound(std::string_view key) const {
     auto it = std::lower_bound(members_.begin(), members_.end(), key,
-                               [](const Member& m, std::string_view k) { return m.first < k; });
+                               [](const Member &m, std::string_view k) { return m.first < k; });
     return static_cast<std::size_t>(it - members_.begin());
 }
 
-const JSONValue* JSONObject::find(std::string_view key) const {
+const JSONValue *JSONObject::find(std::string_view key) const {
     const auto i = lowerBound(key);
-    if (i < members_.size() && members_[i].first == key) return &members_[i].second;
-    if (!hasNonASCIIKey_ || keyIsASCII(key)) return nullptr;
+    if (i < members_.size() && members_[i].first == key)
+        return &members_[i].second;
+    if (!hasNonASCIIKey_ || keyIsASCII(key))
+        return nullptr;
     const auto wanted = text::nfc(key);
-    for (const auto& m : members_)
-        if (!keyIsASCII(m.first) && text::nfc(m.first) == wanted) return &m.second;
+    for (const auto &m : members_)
+        if (!keyIsASCII(m.first) && text::nfc(m.first) == wanted)
+            return &m.second;
     return nullptr;
 }
 
-JSONValue* JSONObject::find(std::string_view key) {
-    return const_cast<JSONValue*>(static_cast<const JSONObject*>(this)->find(key));
+JSONValue *JSONObject::find(std::string_view key) {
+    return const_cast<JSONValue *>(static_cast<const JSONObject *>(this)->find(key));
 }
 
 void JSONObject::set(std::string key, JSONValue value) {
-    if (auto* existing = find(key)) {
+    if (auto *existing = find(key)) {
         *existing = std::move(value);
         return;
     }
-    if (!keyIsASCII(key)) hasNonASCIIKey_ = true;
+    if (!keyIsASCII(key))
+        hasNonASCIIKey_ = true;
     const auto i = lowerBound(key);
     members_.insert(members_.begin() + static_cast<std::ptrdiff_t>(i),
                     Member(std::move(key), std::move(value)));
 }
 
 bool JSONObject::erase(std::string_view key) {
-    const auto* found = find(key);
-    if (!found) return false;
+    const auto *found = find(key);
+    if (!found)
+        return false;
     for (auto it = members_.begin(); it != members_.end(); ++it) {
         if (&it->second == found) {
             members_.erase(it);
@@ -70,8 +78,9 @@ bool JSONObject::erase(std::string_view key) {
     return false;
 }
 
-JSONValue& JSONObject::operator[](std::string_view key) {
-    if (auto* existing = find(key)) return *existing;
+JSONValue &JSONObject::operator[](std::string_view key) {
+    if (auto *existing = find(key))
+        return *existing;
     set(std::string(key), JSONValue());
     return *find(key);
 }
@@ -79,84 +88,116 @@ JSONValue& JSONObject::operator[](std::string_view key) {
 std::vector<std::string> JSONObject::keys() const {
     std::vector<std::string> out;
     out.reserve(members_.size());
-    for (const auto& m : members_) out.push_back(m.first);
+    for (const auto &m : members_)
+        out.push_back(m.first);
     return out;
 }
 
-bool JSONObject::operator==(const JSONObject& other) const {
-    if (members_.size() != other.members_.size()) return false;
+bool JSONObject::operator==(const JSONObject &other) const {
+    if (members_.size() != other.members_.size())
+        return false;
     if (!hasNonASCIIKey_ && !other.hasNonASCIIKey_) {
         for (std::size_t i = 0; i < members_.size(); ++i) {
-            if (members_[i].first != other.members_[i].first) return false;
-            if (!(members_[i].second == other.members_[i].second)) return false;
+            if (members_[i].first != other.members_[i].first)
+                return false;
+            if (!(members_[i].second == other.members_[i].second))
+                return false;
         }
         return true;
     }
-    for (const auto& m : members_) {
-        const auto* theirs = other.find(m.first);
-        if (!theirs || !(m.second == *theirs)) return false;
+    for (const auto &m : members_) {
+        const auto *theirs = other.find(m.first);
+        if (!theirs || !(m.second == *theirs))
+            return false;
     }
     return true;
 }
 
-JSONObject JSONObject::fromDocumentOrder(std::vector<Member>&& members) {
+JSONObject JSONObject::fromDocumentOrder(std::vector<Member> &&members) {
     JSONObject object;
     bool ascii = true;
-    for (const auto& m : members)
+    for (const auto &m : members)
         if (!keyIsASCII(m.first)) {
             ascii = false;
             break;
         }
     if (ascii) {
-        // Stable sort keeps document order among equal keys: the last one wins.
-        std::stable_sort(members.begin(), members.end(),
-                         [](const Member& a, const Member& b) { return a.first < b.first; });
-        std::vector<Member> unique;
-        unique.reserve(members.size());
-        for (auto& m : members) {
-            if (!unique.empty() && unique.back().first == m.first)
-                unique.back().second = std::move(m.second);
-            else
-                unique.push_back(std::move(m));
+        const auto less = [](const Member &a, const Member &b) { return a.first < b.first; };
+        if (!std::is_sorted(members.begin(), members.end(), less)) {
+            // Stable, so that document order stays among equal keys and the last one wins.
+            // Objects are mostly small: an insertion sort spares stable_sort's buffer.
+            if (members.size() <= 24) {
+                for (std::size_t i = 1; i < members.size(); ++i) {
+                    if (!less(members[i], members[i - 1]))
+                        continue;
+                    Member moving = std::move(members[i]);
+                    std::size_t j = i;
+                    do {
+                        members[j] = std::move(members[j - 1]);
+                        --j;
+                    } while (j > 0 && less(moving, members[j - 1]));
+                    members[j] = std::move(moving);
+                }
+            } else {
+                std::stable_sort(members.begin(), members.end(), less);
+            }
         }
-        object.members_ = std::move(unique);
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < members.size(); ++r) {
+            if (kept > 0 && members[kept - 1].first == members[r].first) {
+                members[kept - 1].second = std::move(members[r].second);
+            } else {
+                if (kept != r)
+                    members[kept] = std::move(members[r]);
+                ++kept;
+            }
+        }
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+        object.members_ = std::move(members);
         return object;
     }
-    for (auto& m : members) object.set(std::move(m.first), std::move(m.second));
+    for (auto &m : members)
+        object.set(std::move(m.first), std::move(m.second));
     return object;
 }
 
 // ---------------------------------------------------------------------------------------------
 // JSONValue accessors and equality
 
-const JSONValue* JSONValue::operator[](std::string_view key) const {
-    const auto* o = objectValue();
+const JSONValue *JSONValue::operator[](std::string_view key) const {
+    const auto *o = objectValue();
     return o ? o->find(key) : nullptr;
 }
 
 std::optional<JSONValue> JSONValue::member(std::string_view key) const {
-    if (const auto* v = (*this)[key]) return *v;
+    if (const auto *v = (*this)[key])
+        return *v;
     return std::nullopt;
 }
 
 std::optional<bool> JSONValue::boolValue() const {
-    if (const auto* b = std::get_if<bool>(&storage_)) return *b;
+    if (const auto *b = std::get_if<bool>(&storage_))
+        return *b;
     return std::nullopt;
 }
 
 std::optional<std::int64_t> JSONValue::intValue() const {
-    if (const auto* i = std::get_if<std::int64_t>(&storage_)) return *i;
+    if (const auto *i = std::get_if<std::int64_t>(&storage_))
+        return *i;
     return std::nullopt;
 }
 
 std::optional<double> JSONValue::doubleValue() const {
-    if (const auto* d = std::get_if<double>(&storage_)) return *d;
-    if (const auto* i = std::get_if<std::int64_t>(&storage_)) return static_cast<double>(*i);
+    if (const auto *d = std::get_if<double>(&storage_))
+        return *d;
+    if (const auto *i = std::get_if<std::int64_t>(&storage_))
+        return static_cast<double>(*i);
     return std::nullopt;
 }
 
-bool JSONValue::operator==(const JSONValue& other) const {
-    if (storage_.index() != other.storage_.index()) return false;
+bool JSONValue::operator==(const JSONValue &other) const {
+    if (storage_.index() != other.storage_.index())
+        return false;
     switch (kind()) {
     case Kind::null:
         return true;
@@ -184,7 +225,7 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void appendInt(std::string& out, std::int64_t v) {
+void appendInt(std::string &out, std::int64_t v) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
@@ -192,11 +233,11 @@ void appendInt(std::string& out, std::int64_t v) {
 
 } // namespace
 
-void JSONValue::appendEscapedString(std::string& out, std::string_view s) {
+void JSONValue::appendEscapedString(std::string &out, std::string_view s) {
     out.push_back('"');
-    const char* p = s.data();
-    const char* end = p + s.size();
-    const char* run = p;
+    const char *p = s.data();
+    const char *end = p + s.size();
+    const char *run = p;
     while (p < end) {
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x20 && c != '"' && c != '\\') {
@@ -205,13 +246,27 @@ void JSONValue::appendEscapedString(std::string& out, std::string_view s) {
         }
         out.append(run, p);
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case 0x08: out.append("\\b"); break;
-        case 0x09: out.append("\\t"); break;
-        case 0x0A: out.append("\\n"); break;
-        case 0x0C: out.append("\\f"); break;
-        case 0x0D: out.append("\\r"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case 0x08:
+            out.append("\\b");
+            break;
+        case 0x09:
+            out.append("\\t");
+            break;
+        case 0x0A:
+            out.append("\\n");
+            break;
+        case 0x0C:
+            out.append("\\f");
+            break;
+        case 0x0D:
+            out.append("\\r");
+            break;
         default:
             out.append("\\u00");
             out.push_back(kHex[c >> 4]);
@@ -232,7 +287,8 @@ std::string JSONValue::escapedString(std::string_view text) {
 }
 
 std::string JSONValue::numberText(double x) {
-    if (std::isnan(x) || std::isinf(x)) return "null";
+    if (std::isnan(x) || std::isinf(x))
+        return "null";
     constexpr double two63 = 9223372036854775808.0;
     if (x == std::trunc(x) && x >= -two63 && x < two63) {
         std::string out;
@@ -256,10 +312,12 @@ std::string JSONValue::numberText(double x) {
     std::string digits;
     digits.reserve(mantissa.size());
     for (char c : mantissa)
-        if (c != '.') digits.push_back(c);
+        if (c != '.')
+            digits.push_back(c);
 
     std::string out;
-    if (negative) out.push_back('-');
+    if (negative)
+        out.push_back('-');
     const bool large = std::fabs(x) >= two63;
     if (!large && exponent >= -4) {
         const int intDigits = exponent + 1; // digits before the point
@@ -286,12 +344,13 @@ std::string JSONValue::numberText(double x) {
     out.push_back('e');
     out.push_back(exponent < 0 ? '-' : '+');
     const int magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude < 10) out.push_back('0');
+    if (magnitude < 10)
+        out.push_back('0');
     appendInt(out, magnitude);
     return out;
 }
 
-void JSONValue::appendCanonical(std::string& out) const {
+void JSONValue::appendCanonical(std::string &out) const {
     switch (kind()) {
     case Kind::null:
         out.append("null");
@@ -311,8 +370,9 @@ void JSONValue::appendCanonical(std::string& out) const {
     case Kind::array: {
         out.push_back('[');
         bool first = true;
-        for (const auto& v : std::get<JSONArray>(storage_)) {
-            if (!first) out.push_back(',');
+        for (const auto &v : std::get<JSONArray>(storage_)) {
+            if (!first)
+                out.push_back(',');
             first = false;
             v.appendCanonical(out);
         }
@@ -323,8 +383,9 @@ void JSONValue::appendCanonical(std::string& out) const {
         // Members are kept in key-byte order, which is the canonical order.
         out.push_back('{');
         bool first = true;
-        for (const auto& [k, v] : std::get<JSONObject>(storage_)) {
-            if (!first) out.push_back(',');
+        for (const auto &[k, v] : std::get<JSONObject>(storage_)) {
+            if (!first)
+                out.push_back(',');
             first = false;
             appendEscapedString(out, k);
             out.push_back(':');
@@ -345,14 +406,57 @@ std::string JSONValue::canonical() const {
 // ---------------------------------------------------------------------------------------------
 // Parser
 
+namespace {
+
+// Eight bytes at a time: whether any is a quote, a backslash, a control character or not
+// ASCII (the bytes that end a plain run of a string).
+inline std::uint64_t load8(const unsigned char *p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+inline std::uint64_t zeroByte(std::uint64_t v) {
+    return (v - kOnes) & ~v & kHighs;
+}
+inline bool plainEight(std::uint64_t v) {
+    const std::uint64_t special = zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
+                                  ((v - kOnes * 0x20) & ~v & kHighs) | (v & kHighs);
+    return special == 0;
+}
+inline bool plainByte(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
+} // namespace
+
 class JSONParser {
 public:
-    explicit JSONParser(std::string_view input)
-        : p_(reinterpret_cast<const unsigned char*>(input.data())), n_(input.size()) {}
+    // `strictUTF8` also refuses overlong forms (the byte form of the parser checks every
+    // byte of the input this way, so it needs no separate pass).
+    explicit JSONParser(std::string_view input, bool strictUTF8 = false)
+        : p_(reinterpret_cast<const unsigned char *>(input.data())), n_(input.size()),
+          strictUTF8_(strictUTF8) {}
+
+    ~JSONParser() {
+        // A failed parse leaves its partial containers behind; a huge document leaves more
+        // capacity than is worth keeping.
+        values_.clear();
+        members_.clear();
+        constexpr std::size_t keep = 4096;
+        if (values_.capacity() > keep)
+            values_.shrink_to_fit();
+        if (members_.capacity() > keep)
+            members_.shrink_to_fit();
+        if (order_.capacity() > keep)
+            order_ = {};
+    }
 
     std::expected<JSONValue, JSONParseError> document() {
         JSONValue v;
-        if (!parseValue(0, v)) return std::unexpected(JSONParseError{std::move(error_)});
+        if (!parseValue(0, v))
+            return std::unexpected(JSONParseError{std::move(error_)});
         skipWhitespace();
         if (i_ < n_)
             return std::unexpected(
@@ -361,59 +465,80 @@ public:
     }
 
 private:
-    const unsigned char* p_;
+    const unsigned char *p_;
     std::size_t n_;
     std::size_t i_ = 0;
+    bool strictUTF8_;
     std::string error_;
+    // Elements and members of the containers being read, shared by all levels: each
+    // container takes its own from the top when it closes, in one allocation of exact size.
+    // Kept per thread, so that their capacity is reused from one document to the next.
+    struct Scratch {
+        std::vector<JSONValue> values;
+        std::vector<JSONObject::Member> members;
+        std::vector<std::uint32_t> order;
+    };
+    static Scratch &scratch() {
+        thread_local Scratch s;
+        return s;
+    }
+    Scratch &scratch_ = scratch();
+    std::vector<JSONValue> &values_ = scratch_.values;
+    std::vector<JSONObject::Member> &members_ = scratch_.members;
+    std::vector<std::uint32_t> &order_ = scratch_.order;
 
     bool fail(std::string reason) {
         error_ = std::move(reason);
         return false;
     }
-    bool failAt(const char* prefix, std::size_t offset) {
+    bool failAt(const char *prefix, std::size_t offset) {
         return fail(std::string(prefix) + std::to_string(offset));
     }
 
     void skipWhitespace() {
-        while (i_ < n_) {
-            const auto c = p_[i_];
+        std::size_t i = i_;
+        while (i < n_) {
+            const auto c = p_[i];
             if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
-                ++i_;
+                ++i;
             else
                 break;
         }
+        i_ = i;
     }
 
-    bool parseValue(int depth, JSONValue& out) {
-        if (depth > 127) return fail("recursion limit exceeded");
+    bool parseValue(int depth, JSONValue &out) {
+        if (depth > 127)
+            return fail("recursion limit exceeded");
         skipWhitespace();
-        if (i_ >= n_) return fail("unexpected end of input");
+        if (i_ >= n_)
+            return fail("unexpected end of input");
         const auto c = p_[i_];
         switch (c) {
-        case '"': {
-            std::string s;
-            if (!parseString(s)) return false;
-            out = JSONValue(std::move(s));
-            return true;
-        }
+        case '"':
+            return parseString(out.storage_.emplace<std::string>());
         case '[':
             return parseArray(depth, out);
         case '{':
             return parseObject(depth, out);
         case 't':
-            if (!expectLiteral("true")) return false;
-            out = JSONValue(true);
+            if (!expectLiteral("true"))
+                return false;
+            out.storage_.emplace<bool>(true);
             return true;
         case 'f':
-            if (!expectLiteral("false")) return false;
-            out = JSONValue(false);
+            if (!expectLiteral("false"))
+                return false;
+            out.storage_.emplace<bool>(false);
             return true;
         case 'n':
-            if (!expectLiteral("null")) return false;
-            out = JSONValue();
+            if (!expectLiteral("null"))
+                return false;
+            out.storage_.emplace<std::monostate>();
             return true;
         default:
-            if (c == '-' || (c >= '0' && c <= '9')) return parseNumber(out);
+            if (c == '-' || (c >= '0' && c <= '9'))
+                return parseNumber(out);
             char hex[8];
             auto r = std::to_chars(hex, hex + sizeof hex, static_cast<unsigned>(c), 16);
             return fail("unexpected byte 0x" + std::string(hex, r.ptr) + " at " +
@@ -430,21 +555,33 @@ private:
         return true;
     }
 
-    bool parseArray(int depth, JSONValue& out) {
+    bool parseArray(int depth, JSONValue &out) {
         ++i_;
         skipWhitespace();
-        if (i_ >= n_) return fail("unexpected end of input");
-        JSONArray items;
+        if (i_ >= n_)
+            return fail("unexpected end of input");
         if (p_[i_] == ']') {
             ++i_;
-            out = JSONValue(std::move(items));
+            out.storage_.emplace<JSONArray>();
             return true;
         }
+        const std::size_t mark = values_.size();
         for (;;) {
-            items.emplace_back();
-            if (!parseValue(depth + 1, items.back())) return false;
+            // A scalar is read straight into its slot; a container is read aside, since
+            // reading it pushes onto (and may move) the shared stacks.
             skipWhitespace();
-            if (i_ >= n_) return fail("unexpected end of input");
+            if (i_ < n_ && p_[i_] != '[' && p_[i_] != '{') {
+                if (!parseValue(depth + 1, values_.emplace_back()))
+                    return false;
+            } else {
+                JSONValue item;
+                if (!parseValue(depth + 1, item))
+                    return false;
+                values_.push_back(std::move(item));
+            }
+            skipWhitespace();
+            if (i_ >= n_)
+                return fail("unexpected end of input");
             const auto c = p_[i_];
             if (c == ',') {
                 ++i_;
@@ -456,36 +593,54 @@ private:
             }
             return failAt("expected ',' or ']' at byte ", i_);
         }
-        out = JSONValue(std::move(items));
+        const auto first = values_.begin() + static_cast<std::ptrdiff_t>(mark);
+        out.storage_.emplace<JSONArray>(std::make_move_iterator(first),
+                                        std::make_move_iterator(values_.end()));
+        values_.erase(first, values_.end());
         return true;
     }
 
-    bool parseObject(int depth, JSONValue& out) {
+    bool parseObject(int depth, JSONValue &out) {
         ++i_;
         skipWhitespace();
-        if (i_ >= n_) return fail("unexpected end of input");
-        std::vector<JSONObject::Member> members;
+        if (i_ >= n_)
+            return fail("unexpected end of input");
         if (p_[i_] == '}') {
             ++i_;
-            out = JSONValue(JSONObject());
+            out.storage_.emplace<JSONObject>();
             return true;
         }
+        const std::size_t mark = members_.size();
         for (;;) {
-            if (p_[i_] != '"') return failAt("expected object key at byte ", i_);
+            if (p_[i_] != '"')
+                return failAt("expected object key at byte ", i_);
             std::string key;
-            if (!parseString(key)) return false;
+            if (!parseString(key))
+                return false;
             skipWhitespace();
-            if (i_ >= n_ || p_[i_] != ':') return failAt("expected ':' at byte ", i_);
+            if (i_ >= n_ || p_[i_] != ':')
+                return failAt("expected ':' at byte ", i_);
             ++i_;
-            members.emplace_back(std::move(key), JSONValue());
-            if (!parseValue(depth + 1, members.back().second)) return false;
             skipWhitespace();
-            if (i_ >= n_) return fail("unexpected end of input");
+            if (i_ < n_ && p_[i_] != '[' && p_[i_] != '{') {
+                auto &member = members_.emplace_back(std::move(key), JSONValue());
+                if (!parseValue(depth + 1, member.second))
+                    return false;
+            } else {
+                JSONValue value;
+                if (!parseValue(depth + 1, value))
+                    return false;
+                members_.emplace_back(std::move(key), std::move(value));
+            }
+            skipWhitespace();
+            if (i_ >= n_)
+                return fail("unexpected end of input");
             const auto c = p_[i_];
             if (c == ',') {
                 ++i_;
                 skipWhitespace();
-                if (i_ >= n_) return fail("unexpected end of input");
+                if (i_ >= n_)
+                    return fail("unexpected end of input");
                 continue;
             }
             if (c == '}') {
@@ -494,40 +649,141 @@ private:
             }
             return failAt("expected ',' or '}' at byte ", i_);
         }
-        out = JSONValue(JSONObject::fromDocumentOrder(std::move(members)));
+        buildObject(mark, out.storage_.emplace<JSONObject>());
         return true;
     }
 
-    bool parseString(std::string& s) {
-        ++i_;
-        for (;;) {
-            // Copy the plain run in one go.
-            const std::size_t start = i_;
-            while (i_ < n_) {
-                const auto c = p_[i_];
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++i_;
+    static bool keyLess(const std::string &a, const std::string &b) {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto x = static_cast<unsigned char>(a[k]);
+            const auto y = static_cast<unsigned char>(b[k]);
+            if (x != y)
+                return x < y;
+        }
+        return a.size() < b.size();
+    }
+
+    // Moves the members above `mark` off the shared stack into the object, in key-byte
+    // order; of equal keys the one that came last in the document wins.
+    void buildObject(std::size_t mark, JSONObject &object) {
+        JSONObject::Member *m = members_.data() + mark;
+        const std::size_t count = members_.size() - mark;
+        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(mark);
+        bool ascii = true;
+        for (std::size_t k = 0; k < count && ascii; ++k)
+            ascii = keyIsASCII(m[k].first);
+        if (!ascii) {
+            std::vector<JSONObject::Member> members(std::make_move_iterator(first),
+                                                    std::make_move_iterator(members_.end()));
+            members_.erase(first, members_.end());
+            object = JSONObject::fromDocumentOrder(std::move(members));
+            return;
+        }
+        auto &members = object.members_;
+        members.reserve(count);
+        bool ordered = true;
+        for (std::size_t k = 1; k < count && ordered; ++k)
+            ordered = keyLess(m[k - 1].first, m[k].first);
+        if (ordered) {
+            // Already canonical (the usual case for text our own printers wrote).
+            members.assign(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+        } else {
+            // Sort positions rather than members, so that each member moves only once.
+            // Stable, so that equal keys keep document order.
+            order_.resize(count);
+            for (std::size_t k = 0; k < count; ++k)
+                order_[k] = static_cast<std::uint32_t>(k);
+            const auto less = [m](std::uint32_t a, std::uint32_t b) {
+                return keyLess(m[a].first, m[b].first);
+            };
+            if (count <= 32) {
+                for (std::size_t k = 1; k < count; ++k) {
+                    const std::uint32_t moving = order_[k];
+                    std::size_t j = k;
+                    while (j > 0 && less(moving, order_[j - 1])) {
+                        order_[j] = order_[j - 1];
+                        --j;
+                    }
+                    order_[j] = moving;
+                }
+            } else {
+                std::stable_sort(order_.begin(), order_.end(), less);
             }
-            s.append(reinterpret_cast<const char*>(p_ + start), i_ - start);
-            if (i_ >= n_) return fail("unterminated string");
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto at = order_[k];
+                if (k + 1 < count && m[order_[k + 1]].first == m[at].first)
+                    continue;
+                members.push_back(std::move(m[at]));
+            }
+        }
+        members_.erase(first, members_.end());
+    }
+
+    bool parseString(std::string &s) {
+        ++i_;
+        std::size_t start = i_;
+        for (;;) {
+            // Find the end of the run that needs no unescaping (valid UTF-8 included), so
+            // that it is copied in one go. Locals, since the compiler must otherwise assume
+            // that the input bytes may alias the parser's position.
+            {
+                const unsigned char *const p = p_;
+                const std::size_t n = n_;
+                std::size_t i = i_;
+                for (;;) {
+                    while (i + 8 <= n && plainEight(load8(p + i)))
+                        i += 8;
+                    while (i < n && plainByte(p[i]))
+                        ++i;
+                    if (i >= n || p[i] < 0x80)
+                        break;
+                    const auto c = p[i];
+                    const std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+                    i_ = i;
+                    if (i + len > n)
+                        return fail("truncated UTF-8 sequence in string");
+                    if (!(strictUTF8_ ? wellFormedSequence(len) : decodeUTF8(len)))
+                        return fail("invalid UTF-8 sequence in string");
+                    i += len;
+                }
+                i_ = i;
+            }
+            if (i_ >= n_)
+                return fail("unterminated string");
             const auto c = p_[i_];
             if (c == '"') {
+                s.append(reinterpret_cast<const char *>(p_ + start), i_ - start);
                 ++i_;
                 return true;
             }
             if (c == '\\') {
+                s.append(reinterpret_cast<const char *>(p_ + start), i_ - start);
                 ++i_;
-                if (!parseEscape(s)) return false;
+                if (!parseEscape(s))
+                    return false;
+                start = i_;
                 continue;
             }
-            if (c < 0x20) return failAt("raw control character in string at byte ", i_);
-            // A UTF-8 sequence.
-            std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-            if (i_ + len > n_) return fail("truncated UTF-8 sequence in string");
-            if (!decodeUTF8(len)) return fail("invalid UTF-8 sequence in string");
-            s.append(reinterpret_cast<const char*>(p_ + i_), len);
-            i_ += len;
+            return failAt("raw control character in string at byte ", i_);
         }
+    }
+
+    // The sequence of `len` bytes at i_ is well-formed UTF-8 (no overlong form, no
+    // surrogate, nothing above U+10FFFF), by the ranges of its first two bytes.
+    bool wellFormedSequence(std::size_t len) const {
+        const unsigned char b0 = p_[i_], b1 = p_[i_ + 1];
+        if (len == 2)
+            return b0 >= 0xC2 && (b1 & 0xC0) == 0x80;
+        if (len == 3) {
+            const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+            return b1 >= low && b1 <= high && (p_[i_ + 2] & 0xC0) == 0x80;
+        }
+        if (b0 < 0xF0 || b0 > 0xF4)
+            return false;
+        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+        return b1 >= low && b1 <= high && (p_[i_ + 2] & 0xC0) == 0x80 &&
+               (p_[i_ + 3] & 0xC0) == 0x80;
     }
 
     bool decodeUTF8(std::size_t len) const {
@@ -538,51 +794,79 @@ private:
         } else if (len == 3) {
             cp = b0 & 0x0F;
         } else {
-            if ((b0 & 0xF8) != 0xF0) return false;
+            if ((b0 & 0xF8) != 0xF0)
+                return false;
             cp = b0 & 0x07;
         }
         for (std::size_t k = 1; k < len; ++k) {
             const auto b = p_[i_ + k];
-            if ((b & 0xC0) != 0x80) return false;
+            if ((b & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (b & 0x3F);
         }
+        if (strictUTF8_ && cp < (len == 2 ? 0x80u : len == 3 ? 0x800u : 0x10000u))
+            return false;
         return !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
     }
 
-    bool parseEscape(std::string& s) {
-        if (i_ >= n_) return fail("unterminated escape");
+    bool parseEscape(std::string &s) {
+        if (i_ >= n_)
+            return fail("unterminated escape");
         const auto c = p_[i_++];
         switch (c) {
-        case '"': s.push_back('"'); return true;
-        case '\\': s.push_back('\\'); return true;
-        case '/': s.push_back('/'); return true;
-        case 'b': s.push_back('\b'); return true;
-        case 'f': s.push_back('\f'); return true;
-        case 'n': s.push_back('\n'); return true;
-        case 'r': s.push_back('\r'); return true;
-        case 't': s.push_back('\t'); return true;
-        case 'u': break;
-        default: return fail("invalid escape character");
+        case '"':
+            s.push_back('"');
+            return true;
+        case '\\':
+            s.push_back('\\');
+            return true;
+        case '/':
+            s.push_back('/');
+            return true;
+        case 'b':
+            s.push_back('\b');
+            return true;
+        case 'f':
+            s.push_back('\f');
+            return true;
+        case 'n':
+            s.push_back('\n');
+            return true;
+        case 'r':
+            s.push_back('\r');
+            return true;
+        case 't':
+            s.push_back('\t');
+            return true;
+        case 'u':
+            break;
+        default:
+            return fail("invalid escape character");
         }
         std::uint32_t v;
-        if (!parseHex4(v)) return false;
+        if (!parseHex4(v))
+            return false;
         if (v >= 0xD800 && v <= 0xDBFF) {
             if (n_ - i_ < 2 || p_[i_] != '\\' || p_[i_ + 1] != 'u')
                 return fail("lone leading surrogate in \\u escape");
             i_ += 2;
             std::uint32_t w;
-            if (!parseHex4(w)) return false;
-            if (w < 0xDC00 || w > 0xDFFF) return fail("unpaired surrogate in \\u escape");
+            if (!parseHex4(w))
+                return false;
+            if (w < 0xDC00 || w > 0xDFFF)
+                return fail("unpaired surrogate in \\u escape");
             text::appendUTF8(s, 0x10000 + (v - 0xD800) * 0x400 + (w - 0xDC00));
             return true;
         }
-        if (v >= 0xDC00 && v <= 0xDFFF) return fail("lone trailing surrogate in \\u escape");
+        if (v >= 0xDC00 && v <= 0xDFFF)
+            return fail("lone trailing surrogate in \\u escape");
         text::appendUTF8(s, v);
         return true;
     }
 
-    bool parseHex4(std::uint32_t& v) {
-        if (n_ - i_ < 4) return fail("truncated \\u escape");
+    bool parseHex4(std::uint32_t &v) {
+        if (n_ - i_ < 4)
+            return fail("truncated \\u escape");
         v = 0;
         for (int k = 0; k < 4; ++k) {
             const auto c = p_[i_ + k];
@@ -603,15 +887,17 @@ private:
 
     static bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-    bool parseNumber(JSONValue& out) {
+    bool parseNumber(JSONValue &out) {
         const std::size_t start = i_;
         bool negative = false;
         if (p_[i_] == '-') {
             negative = true;
             ++i_;
         }
-        if (i_ >= n_) return fail("truncated number");
-        if (!isDigit(p_[i_])) return failAt("invalid number at byte ", i_);
+        if (i_ >= n_)
+            return fail("truncated number");
+        if (!isDigit(p_[i_]))
+            return failAt("invalid number at byte ", i_);
         // Integer part, accumulated as we go for the common case.
         std::uint64_t magnitude = 0;
         bool overflow = false;
@@ -631,28 +917,33 @@ private:
         if (i_ < n_ && p_[i_] == '.') {
             integral = false;
             ++i_;
-            if (i_ >= n_ || !isDigit(p_[i_])) return fail("digit expected after decimal point");
-            while (i_ < n_ && isDigit(p_[i_])) ++i_;
+            if (i_ >= n_ || !isDigit(p_[i_]))
+                return fail("digit expected after decimal point");
+            while (i_ < n_ && isDigit(p_[i_]))
+                ++i_;
         }
         if (i_ < n_ && (p_[i_] == 'e' || p_[i_] == 'E')) {
             integral = false;
             ++i_;
-            if (i_ < n_ && (p_[i_] == '+' || p_[i_] == '-')) ++i_;
-            if (i_ >= n_ || !isDigit(p_[i_])) return fail("digit expected in exponent");
-            while (i_ < n_ && isDigit(p_[i_])) ++i_;
+            if (i_ < n_ && (p_[i_] == '+' || p_[i_] == '-'))
+                ++i_;
+            if (i_ >= n_ || !isDigit(p_[i_]))
+                return fail("digit expected in exponent");
+            while (i_ < n_ && isDigit(p_[i_]))
+                ++i_;
         }
         if (integral && !overflow) {
             constexpr std::uint64_t limit = 9223372036854775808ull;
             if (!negative && magnitude < limit) {
-                out = JSONValue(static_cast<long long>(magnitude));
+                out.storage_.emplace<std::int64_t>(static_cast<std::int64_t>(magnitude));
                 return true;
             }
             if (negative && magnitude <= limit) {
-                out = JSONValue(static_cast<long long>(0ull - magnitude));
+                out.storage_.emplace<std::int64_t>(static_cast<std::int64_t>(0ull - magnitude));
                 return true;
             }
         }
-        const std::string_view textForm(reinterpret_cast<const char*>(p_ + start), i_ - start);
+        const std::string_view textForm(reinterpret_cast<const char *>(p_ + start), i_ - start);
         double d = 0;
         auto r = std::from_chars(textForm.data(), textForm.data() + textForm.size(), d);
         if (r.ec == std::errc::result_out_of_range) {
@@ -662,8 +953,9 @@ private:
             const std::string copy(textForm);
             d = strtod_l(copy.c_str(), nullptr, cLocale);
         }
-        if (std::isinf(d)) return fail("number out of range: " + std::string(textForm));
-        out = JSONValue(d);
+        if (std::isinf(d))
+            return fail("number out of range: " + std::string(textForm));
+        out.storage_.emplace<double>(d);
         return true;
     }
 };
@@ -673,9 +965,13 @@ std::expected<JSONValue, JSONParseError> JSONValue::parse(std::string_view text)
 }
 
 std::expected<JSONValue, JSONParseError> JSONValue::parseBytes(std::string_view bytes) {
-    if (!text::isValidUTF8(bytes))
+    // A document that parses strictly is well-formed UTF-8 throughout (outside strings only
+    // ASCII is accepted), so the whole input needs checking only when parsing fails, to
+    // report ill-formed UTF-8 ahead of any other fault.
+    auto result = JSONParser(bytes, true).document();
+    if (!result && !text::isValidUTF8(bytes))
         return std::unexpected(JSONParseError{"input is not valid UTF-8"});
-    return parse(bytes);
+    return result;
 }
 
 } // namespace tarnwick

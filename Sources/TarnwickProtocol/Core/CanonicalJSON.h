@@ -118,6 +118,7 @@ public:
     bool operator==(const JSONValue& other) const;
 
 private:
+    friend class JSONParser; // builds values in place
     std::variant<std::monostate, bool, std::int64_t, double, std::string, JSONArray, JSONObject>
         storage_;
 };
