@@ -172,10 +172,7 @@ QWidget *WorkWindowView::agentRow(const WorkAgentRow &agent) {
                 openAgentSettings_();
                 return;
             }
-            if (services_.setSettingsTab)
-                services_.setSettingsTab(QStringLiteral("agents"));
-            if (services_.openWindow)
-                services_.openWindow(std::nullopt, WorkSheet::settings);
+            openSettingsOn(QStringLiteral("agents"));
         });
         layout->addWidget(button);
     } else {

@@ -142,10 +142,7 @@ void WorkWindowView::fillThreadMenu(QMenu *menu, const WorkItem &item) {
 void WorkWindowView::openInEditor() {
     const auto folder = WorkOpener::repository(UserDefaults::standard());
     if (!folder) {
-        if (services_.setSettingsTab)
-            services_.setSettingsTab(QStringLiteral("general"));
-        if (services_.openWindow)
-            services_.openWindow(std::nullopt, WorkSheet::settings);
+        openSettingsOn(QStringLiteral("general"));
         return;
     }
     if (const auto problem = WorkOpener::open(*folder, UserDefaults::standard()))

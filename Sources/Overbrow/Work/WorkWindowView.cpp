@@ -175,6 +175,18 @@ bool WorkWindowView::showsDetails() const {
     return width() >= detailsMinimumWindowWidth && selectedItem().has_value();
 }
 
+void WorkWindowView::openSettingsOn(const QString &tab) {
+    if (services_.setSettingsTab)
+        services_.setSettingsTab(tab);
+    if (services_.openWindow) {
+        services_.openWindow(std::nullopt, WorkSheet::settings);
+        return;
+    }
+    // Without a window controller the settings open here, unless another dialog is open.
+    if (!ui_.sheet())
+        ui_.setSheet(WorkSheet::settings);
+}
+
 void WorkWindowView::refresh() {
     if (ui_.isSample())
         return;

@@ -79,13 +79,14 @@ class WorkWindowView : public QWidget {
     Q_OBJECT
 public:
     WorkWindowView(TarnwickViewerStore &store, WorkUI &ui, std::function<void()> openSettings,
-                   std::function<void()> openAgentSettings, WorkMessagesClient messagesClient,
+                   std::function<void()> openAgentSettings,
+                   WorkMessagesClient messagesClient = WorkMessagesClient(),
                    WorkWindowServices services = {}, QWidget *parent = nullptr);
     // The same over the agent connector, whose harnesses and sessions fill the agents rows.
     WorkWindowView(TarnwickViewerStore &store, TarnwickAgentService &agents, WorkUI &ui,
                    std::function<void()> openSettings, std::function<void()> openAgentSettings,
-                   WorkMessagesClient messagesClient, WorkWindowServices services = {},
-                   QWidget *parent = nullptr);
+                   WorkMessagesClient messagesClient = WorkMessagesClient(),
+                   WorkWindowServices services = {}, QWidget *parent = nullptr);
     ~WorkWindowView() override;
 
     // What the agent rows read of the connector: connected and failed harnesses by their state.
@@ -159,6 +160,8 @@ private:
     QWidget *composer(const WorkItem &item);
     void openDialog(const WorkItem &item, WorkSheet sheet);
     void openInEditor();
+    // Shows the settings dialog on a tab through the window controller.
+    void openSettingsOn(const QString &tab);
 
     // Details and toasts
     QWidget *buildDetails(const WorkItem &item);
