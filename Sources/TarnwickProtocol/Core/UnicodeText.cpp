@@ -98,21 +98,27 @@ std::string repairUTF8(std::string_view s) {
     return out;
 }
 
+char32_t nextScalar(std::string_view s, std::size_t &pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    char32_t c;
+    const auto n = decodeOne(s, pos, c);
+    if (n == 0) {
+        ++pos;
+        return 0xFFFD;
+    }
+    pos += n;
+    return c;
+}
+
 std::vector<char32_t> scalars(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
     std::size_t i = 0;
-    while (i < s.size()) {
-        char32_t c;
-        const auto n = decodeOne(s, i, c);
-        if (n == 0) {
-            out.push_back(0xFFFD);
-            ++i;
-        } else {
-            out.push_back(c);
-            i += n;
-        }
-    }
+    while (i < s.size()) out.push_back(nextScalar(s, i));
     return out;
 }
 
@@ -162,6 +168,12 @@ std::string caseFolded(std::string_view s) {
 }
 
 std::string lowercased(std::string_view s) {
+    if (isASCII(s)) {
+        std::string out(s);
+        for (char &c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     std::string out;
     out.reserve(s.size());
     for (auto c : scalars(s)) appendUTF8(out, static_cast<char32_t>(utf8proc_tolower(c)));
@@ -234,6 +246,8 @@ bool isWhitespace(char32_t c) {
     }
 }
 
+bool isWhitespaceOrNewline(char32_t c) { return isWhitespace(c) || isNewline(c); }
+
 namespace {
 template <typename Pred> std::string trimBy(std::string_view s, Pred pred) {
     const auto cs = scalars(s);
@@ -245,11 +259,11 @@ template <typename Pred> std::string trimBy(std::string_view s, Pred pred) {
 } // namespace
 
 std::string trimmedWhitespaceAndNewlines(std::string_view s) {
-    return trimBy(s, [](char32_t c) { return isWhitespace(c) || isNewline(c); });
+    return trimBy(s, isWhitespaceOrNewline);
 }
 
 std::string trimmedWhitespace(std::string_view s) {
-    return trimBy(s, [](char32_t c) { return isWhitespace(c); });
+    return trimBy(s, isWhitespace);
 }
 
 } // namespace tarnwick::text

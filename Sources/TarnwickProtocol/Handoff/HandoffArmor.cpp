@@ -17,20 +17,14 @@ constexpr std::string_view kClosing = "-----";
 std::vector<std::size_t> characterBounds(std::string_view s) {
     std::vector<std::size_t> bounds{0};
     utf8proc_int32_t state = 0;
-    utf8proc_int32_t prev = -1;
+    utf8proc_int32_t prev = 0;
     std::size_t i = 0;
     while (i < s.size()) {
-        utf8proc_int32_t c = 0;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data() + i),
-                                  static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-        if (n <= 0) {
-            n = 1;
-            c = 0xFFFD;
-        }
-        if (prev >= 0 && utf8proc_grapheme_break_stateful(prev, c, &state))
-            bounds.push_back(i);
+        const std::size_t start = i;
+        const auto c = static_cast<utf8proc_int32_t>(text::nextScalar(s, i));
+        if (start > 0 && utf8proc_grapheme_break_stateful(prev, c, &state))
+            bounds.push_back(start);
         prev = c;
-        i += static_cast<std::size_t>(n);
     }
     if (!s.empty())
         bounds.push_back(s.size());
@@ -41,21 +35,16 @@ std::size_t characterCount(std::string_view s) {
     return characterBounds(s).size() - 1;
 }
 
-char32_t firstScalar(std::string_view s) {
-    utf8proc_int32_t c = 0;
-    if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data()),
-                         static_cast<utf8proc_ssize_t>(s.size()), &c) <= 0)
-        return 0xFFFD;
-    return static_cast<char32_t>(c);
-}
-
 // The line without the characters at its start whose first scalar is white space.
 std::string_view trimmedStart(std::string_view line) {
     const auto bounds = characterBounds(line);
     std::size_t k = 0;
-    while (k + 1 < bounds.size() && redaction::isWhiteSpaceScalar(firstScalar(
-                                        line.substr(bounds[k], bounds[k + 1] - bounds[k]))))
+    while (k + 1 < bounds.size()) {
+        std::size_t at = bounds[k];
+        if (!text::isWhitespaceOrNewline(text::nextScalar(line, at)))
+            break;
         ++k;
+    }
     return line.substr(bounds[k]);
 }
 
@@ -102,7 +91,7 @@ std::vector<std::string_view> armorLines(std::string_view text) {
 
 bool onlyWhiteSpace(std::string_view s) {
     for (auto c : text::scalars(s))
-        if (!redaction::isWhiteSpaceScalar(c))
+        if (!text::isWhitespaceOrNewline(c))
             return false;
     return true;
 }

@@ -331,7 +331,7 @@ std::string replacing(std::string_view text, const std::vector<Range> &ranges,
             bool structural = piece.find_first_of("|;&<>$`") != piece.npos;
             if (!structural)
                 for (auto c : text::scalars(piece))
-                    if (isWhiteSpaceScalar(c)) {
+                    if (text::isWhitespaceOrNewline(c)) {
                         structural = true;
                         break;
                     }
@@ -367,15 +367,7 @@ std::string pass(std::string_view input) {
         apply(maskValue(t, pats.urlUserInfo, 1,
                         [](std::string_view v) { return isSecretUserInfo(v); }));
 
-    std::string lower;
-    if (text::isASCII(t)) {
-        lower = t;
-        for (auto &c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-    } else {
-        lower = text::lowercased(t);
-    }
+    const std::string lower = text::lowercased(t);
 
     if (contains(lower, "authorization"))
         apply(redactAuthorization(t));
