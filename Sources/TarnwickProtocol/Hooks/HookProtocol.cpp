@@ -83,12 +83,7 @@ std::string_view trimWhiteSpaceScalars(std::string_view text) {
 } // namespace
 
 HookEventKind hookEventKindFromRaw(std::string_view name) {
-    for (std::size_t i = 0; i < eventWireNames.size(); ++i) {
-        if (eventWireNames[i] == name) {
-            return static_cast<HookEventKind>(i);
-        }
-    }
-    return HookEventKind::other;
+    return caseWithText<HookEventKind>(eventWireNames, name).value_or(HookEventKind::other);
 }
 
 std::string_view tarnwickName(HookEventKind kind) {
