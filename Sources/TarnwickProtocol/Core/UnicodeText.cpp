@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -195,41 +196,33 @@ std::size_t utf16Length(std::string_view s) {
     return n;
 }
 
-namespace {
-template <typename F> void forEachGrapheme(std::string_view s, F&& f) {
-    const auto cs = scalars(s);
-    utf8proc_int32_t state = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 1; i <= cs.size(); ++i) {
-        if (i == cs.size() || utf8proc_grapheme_break_stateful(
-                                  static_cast<utf8proc_int32_t>(cs[i - 1]),
-                                  static_cast<utf8proc_int32_t>(cs[i]), &state)) {
-            if (!f(cs, start, i)) return;
-            start = i;
+std::vector<std::size_t> graphemeBounds(std::string_view s) {
+    std::vector<std::size_t> bounds{0};
+    if (isASCII(s)) {
+        // Two ASCII characters always break apart, except a carriage return and a line feed.
+        for (std::size_t i = 1; i < s.size(); ++i)
+            if (!(s[i - 1] == '\r' && s[i] == '\n')) bounds.push_back(i);
+    } else {
+        utf8proc_int32_t state = 0;
+        utf8proc_int32_t prev = 0;
+        std::size_t i = 0;
+        while (i < s.size()) {
+            const std::size_t start = i;
+            const auto c = static_cast<utf8proc_int32_t>(nextScalar(s, i));
+            if (start > 0 && utf8proc_grapheme_break_stateful(prev, c, &state))
+                bounds.push_back(start);
+            prev = c;
         }
     }
+    if (!s.empty()) bounds.push_back(s.size());
+    return bounds;
 }
-} // namespace
 
-std::size_t graphemeCount(std::string_view s) {
-    std::size_t n = 0;
-    forEachGrapheme(s, [&](const auto&, std::size_t, std::size_t) {
-        ++n;
-        return true;
-    });
-    return n;
-}
+std::size_t graphemeCount(std::string_view s) { return graphemeBounds(s).size() - 1; }
 
 std::string graphemePrefix(std::string_view s, std::size_t count) {
-    std::string out;
-    std::size_t taken = 0;
-    forEachGrapheme(s, [&](const std::vector<char32_t>& cs, std::size_t a, std::size_t b) {
-        if (taken == count) return false;
-        for (auto i = a; i < b; ++i) appendUTF8(out, cs[i]);
-        ++taken;
-        return true;
-    });
-    return out;
+    const auto bounds = graphemeBounds(s);
+    return repairUTF8(s.substr(0, bounds[std::min(count, bounds.size() - 1)]));
 }
 
 bool isNewline(char32_t c) {

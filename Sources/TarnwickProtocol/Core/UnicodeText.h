@@ -38,6 +38,9 @@ std::string uppercased(std::string_view s);
 
 std::size_t scalarCount(std::string_view s);
 std::size_t utf16Length(std::string_view s);
+// Byte offsets of the extended grapheme cluster (user-perceived character) boundaries, 0 and
+// s.size() included; just {0} for the empty text.
+std::vector<std::size_t> graphemeBounds(std::string_view s);
 std::size_t graphemeCount(std::string_view s);
 // The first `count` extended grapheme clusters.
 std::string graphemePrefix(std::string_view s, std::size_t count);

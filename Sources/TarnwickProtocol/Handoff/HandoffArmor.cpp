@@ -13,31 +13,9 @@ namespace {
 
 constexpr std::string_view kClosing = "-----";
 
-// Byte offsets of the user-perceived character boundaries of s, 0 and s.size() included.
-std::vector<std::size_t> characterBounds(std::string_view s) {
-    std::vector<std::size_t> bounds{0};
-    utf8proc_int32_t state = 0;
-    utf8proc_int32_t prev = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t start = i;
-        const auto c = static_cast<utf8proc_int32_t>(text::nextScalar(s, i));
-        if (start > 0 && utf8proc_grapheme_break_stateful(prev, c, &state))
-            bounds.push_back(start);
-        prev = c;
-    }
-    if (!s.empty())
-        bounds.push_back(s.size());
-    return bounds;
-}
-
-std::size_t characterCount(std::string_view s) {
-    return characterBounds(s).size() - 1;
-}
-
 // The line without the characters at its start whose first scalar is white space.
 std::string_view trimmedStart(std::string_view line) {
-    const auto bounds = characterBounds(line);
+    const auto bounds = text::graphemeBounds(line);
     std::size_t k = 0;
     while (k + 1 < bounds.size()) {
         std::size_t at = bounds[k];
@@ -50,8 +28,8 @@ std::string_view trimmedStart(std::string_view line) {
 
 // When `line` starts, character by character, with `prefix`, the rest after it.
 std::optional<std::string_view> afterPrefix(std::string_view line, std::string_view prefix) {
-    const auto bounds = characterBounds(line);
-    const auto count = characterCount(prefix);
+    const auto bounds = text::graphemeBounds(line);
+    const auto count = text::graphemeCount(prefix);
     if (bounds.size() - 1 < count)
         return std::nullopt;
     if (!text::canonicallyEqual(line.substr(0, bounds[count]), prefix))
@@ -61,8 +39,8 @@ std::optional<std::string_view> afterPrefix(std::string_view line, std::string_v
 
 // When `text` ends, character by character, with the closing hyphens, the text before them.
 std::optional<std::string_view> beforeClosing(std::string_view text) {
-    const auto bounds = characterBounds(text);
-    const auto count = characterCount(kClosing);
+    const auto bounds = text::graphemeBounds(text);
+    const auto count = text::graphemeCount(kClosing);
     if (bounds.size() - 1 < count)
         return std::nullopt;
     const auto cut = bounds[bounds.size() - 1 - count];
@@ -146,7 +124,7 @@ std::string cleanNonce(std::string_view input) {
 }
 
 std::string nonceFromUUID(std::string_view uuid) {
-    const auto bounds = characterBounds(uuid);
+    const auto bounds = text::graphemeBounds(uuid);
     const auto take = bounds.size() - 1 < 8 ? uuid.size() : bounds[8];
     return cleanNonce(uuid.substr(0, take));
 }

@@ -55,32 +55,12 @@ struct Character {
 };
 
 std::vector<Character> characters(std::string_view s) {
+    const auto bounds = text::graphemeBounds(s);
     std::vector<Character> out;
-    if (text::isASCII(s)) {
-        // One character per byte, except that CR LF is one.
-        out.reserve(s.size());
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '\n' && i > 0 && s[i - 1] == '\r')
-                out.back().end = i + 1;
-            else
-                out.push_back({i, i + 1, static_cast<char32_t>(s[i])});
-        }
-        return out;
-    }
-    utf8proc_int32_t state = 0;
-    char32_t prev = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t start = i;
-        const char32_t c = text::nextScalar(s, i);
-        if (out.empty() ||
-            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
-                                             static_cast<utf8proc_int32_t>(c), &state)) {
-            out.push_back({start, i, c});
-        } else {
-            out.back().end = i;
-        }
-        prev = c;
+    out.reserve(bounds.size() - 1);
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        std::size_t at = bounds[k];
+        out.push_back({bounds[k], bounds[k + 1], text::nextScalar(s, at)});
     }
     return out;
 }
