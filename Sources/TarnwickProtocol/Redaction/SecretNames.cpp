@@ -95,16 +95,6 @@ bool scalarIs(char32_t c, const char *classPattern) {
     return p->find(buffer, 0, m, true);
 }
 
-bool hasPrefix(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
-bool hasSuffix(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-bool contains(std::string_view s, std::string_view p) {
-    return s.find(p) != s.npos;
-}
-
 // Whether the first user-perceived character of s is exactly the ASCII character c.
 bool firstCharacterIs(std::string_view s, char c) {
     if (s.empty() || s[0] != c)
@@ -305,9 +295,9 @@ bool isMasked(std::string_view value) {
     if (value == "[redacted")
         return true;
     std::string_view rest;
-    if (hasPrefix(value, SecretRedactor::marker))
+    if (value.starts_with(SecretRedactor::marker))
         rest = value.substr(SecretRedactor::marker.size());
-    else if (hasPrefix(value, SecretRedactor::privateKeyMarker))
+    else if (value.starts_with(SecretRedactor::privateKeyMarker))
         rest = value.substr(SecretRedactor::privateKeyMarker.size());
     else
         return false;
@@ -324,9 +314,9 @@ bool isPlaceholder(std::string_view v) {
         return true;
     if (isMasked(v))
         return true;
-    if (contains(v, "$(") || contains(v, "`"))
+    if (v.contains("$(") || v.contains("`"))
         return true;
-    if (hasPrefix(v, "${") || hasPrefix(v, "{{") || hasPrefix(v, "\\("))
+    if (v.starts_with("${") || v.starts_with("{{") || v.starts_with("\\("))
         return true;
     if (firstCharacterIs(v, '$') && patterns().variableReference.matches(v))
         return true;
@@ -367,7 +357,7 @@ bool isSecretUserInfo(std::string_view info) {
 bool isSecretLiteral(const Assignment &a) {
     const std::string_view v = a.value;
     // Both of the first two rules answer false, so the cheap one goes first.
-    if (!a.quoted && hasPrefix(v, "$"))
+    if (!a.quoted && v.starts_with("$"))
         return false;
     if (isPlaceholder(v))
         return false;
@@ -400,7 +390,7 @@ bool isSecretLiteral(const Assignment &a) {
     const auto digits = numericCount(v);
     const bool isPath = pats.identifierPath.matches(v);
     if (digits == 0 && isPath) {
-        bool looksLikeCode = contains(v, "_") || contains(v, ".");
+        bool looksLikeCode = v.contains("_") || v.contains(".");
         if (!looksLikeCode) {
             const auto chars = characters(v);
             for (std::size_t k = 1; k < chars.size() && !looksLikeCode; ++k)
@@ -409,7 +399,7 @@ bool isSecretLiteral(const Assignment &a) {
         if (looksLikeCode) {
             const auto valueWords = *wordLetters(trimmed, trimmed.size() * 4);
             for (auto word : kCodeReferenceWords)
-                if (contains(valueWords, word))
+                if (valueWords.contains(word))
                     return false;
         }
     }
@@ -417,7 +407,7 @@ bool isSecretLiteral(const Assignment &a) {
         return true;
     if (envKey)
         return true;
-    if (digits <= 1 && contains(v, ".") && isPath)
+    if (digits <= 1 && v.contains(".") && isPath)
         return false;
     if (pats.typeName.matches(v))
         return false;
@@ -449,14 +439,14 @@ bool SecretRedactor::isSecretKeyName(std::string_view name) {
     const auto all = joined(words);
     const auto &first = words.front();
     const auto &last = words.back();
-    if (all == "oldpwd" || hasSuffix(all, "tokens"))
+    if (all == "oldpwd" || all.ends_with("tokens"))
         return false;
-    if (hasSuffix(all, "token") && benignTokenPrefixes().contains(first))
+    if (all.ends_with("token") && benignTokenPrefixes().contains(first))
         return false;
     if (all == "auth")
         return true;
     for (auto suffix : kSecretSuffixes)
-        if (hasSuffix(all, suffix))
+        if (all.ends_with(suffix))
             return true;
     if (words.size() >= 2 && (last == "pass" || last == "pw") && first != "by")
         return true;
