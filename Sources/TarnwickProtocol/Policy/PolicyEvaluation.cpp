@@ -11,16 +11,6 @@ namespace tarnwick {
 
 namespace {
 
-std::u32string decode(std::string_view text) {
-    std::u32string scalars;
-    scalars.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        scalars.push_back(text::nextScalar(text, pos));
-    }
-    return scalars;
-}
-
 bool listsText(const std::vector<std::string> &list, std::string_view text) {
     return std::any_of(list.begin(), list.end(), [&](const std::string &entry) {
         return text::canonicallyEqual(entry, text);
@@ -31,7 +21,7 @@ bool listsText(const std::vector<std::string> &list, std::string_view text) {
 
 class RegexProgram {
 public:
-    explicit RegexProgram(std::string_view pattern) : p_(decode(pattern)) {
+    explicit RegexProgram(std::string_view pattern) : p_(text::scalars(pattern)) {
         matchParentheses();
         const int accept = add({Op::accept, 0, {}});
         start_ = compileSequence(0, p_.size(), accept, true);
@@ -439,7 +429,7 @@ private:
     static constexpr int maxGroupDepth = 1000;
     static constexpr std::size_t maxBitStates = 1024;
     bool sparse_ = false;
-    std::u32string p_;
+    std::vector<char32_t> p_;
     std::vector<std::size_t> close_;
     int depth_ = 0;
     std::vector<State> states_;
@@ -551,7 +541,7 @@ bool globMatch(std::string_view pattern, std::string_view text) {
     if (text::isASCII(pattern) && text::isASCII(text)) {
         return globWalk(pattern, text);
     }
-    return globWalk(decode(pattern), decode(text));
+    return globWalk(text::scalars(pattern), text::scalars(text));
 }
 
 bool regexMatch(std::string_view pattern, std::string_view text) {
