@@ -4,6 +4,7 @@
 #include "Overbrow/Work/WorkAttentionRow.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkRecordCard.h"
+#include "Overbrow/Work/WorkSubjectScroll.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -327,6 +329,11 @@ TEST_F(WorkWindowTest, LoadedThreadShowsDetailsFromWidth940) {
     EXPECT_TRUE(expanded);
     EXPECT_TRUE(shown.contains("Retry five times. Then give up."));
     saveShot(view.get(), "loaded-thread");
+    for (auto *scroll : view->findChildren<WorkSubjectScroll *>()) {
+        if (scroll->isVisibleTo(view.get()))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    saveShot(view.get(), "loaded-thread-conversation");
 
     view->resize(939, 780);
     settle();

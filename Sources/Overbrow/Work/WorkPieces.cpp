@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/TarnwickBrand.h"
 #include "Overbrow/Design/TarnwickMark.h"
+#include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/WorkRules.h"
 
 #include <QApplication>
@@ -203,11 +204,11 @@ QSize WorkAvatar::sizeHint() const {
 }
 
 QString WorkAvatar::letter(const QString &title) {
-    if (title.isEmpty())
+    // The first user-perceived character, combining marks and all.
+    const QStringList characters = Text::graphemes(title);
+    if (characters.isEmpty())
         return QStringLiteral("·");
-    // The first user-perceived character, not just the first code unit.
-    const int length = (title.size() > 1 && title.at(0).isHighSurrogate()) ? 2 : 1;
-    return title.left(length).toUpper();
+    return characters.first().toUpper();
 }
 
 WorkAvatar::Colors WorkAvatar::colors(const QString &letter) {
