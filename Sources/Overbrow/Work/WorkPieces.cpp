@@ -157,10 +157,23 @@ void WorkFrame::paintEvent(QPaintEvent *) {
         paintWorkHighlight(painter, rect());
 }
 
+void WorkFrame::mousePressEvent(QMouseEvent *event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    if (pressed_)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
 void WorkFrame::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    // A click is a press and a release both inside the frame.
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
         emit clicked();
-    QWidget::mouseReleaseEvent(event);
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 void WorkFrame::changeEvent(QEvent *event) {
