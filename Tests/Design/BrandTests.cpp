@@ -89,3 +89,19 @@ TEST(TarnwickGlyph, MenuBarImageIsATemplateOfItsSize) {
     EXPECT_GT(qAlpha(image.pixel(14, 9)), 128);
     EXPECT_EQ(qAlpha(image.pixel(14, 11)), 0);
 }
+
+TEST(TarnwickGlyph, MenuBarImageAtTwiceTheDensityIsTheSameDrawingScaled) {
+    auto ink = [](const QImage &image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    const QIcon icon = TarnwickGlyph::menuBarImage(18);
+    const QImage single = icon.pixmap(QSize(18, 18), 1.0).toImage();
+    const QImage dense = icon.pixmap(QSize(18, 18), 2.0).toImage();
+    ASSERT_EQ(dense.size(), QSize(36, 36));
+    // Four times the pixels carry four times the ink when the line width scales too.
+    EXPECT_NEAR(ink(dense) / ink(single), 4.0, 0.5);
+}

@@ -111,6 +111,28 @@ TEST(LookPageHeader, ALongTitleStaysOnOneLineAndIsTruncated) {
     EXPECT_EQ(header.titleLabel()->height(), header.titleLabel()->sizeHint().height());
 }
 
+TEST(LookRows, TheFlexibleSpaceKeepsItsMinimumBeforeTheTrailingView) {
+    // At its preferred width each row leaves the least room before its trailing view: the
+    // row's spacing, at least 8 points of flexible space, and the row's spacing again.
+    auto *actions = new QWidget;
+    actions->setFixedSize(50, 20);
+    LookPageHeader header(
+        QStringLiteral("Ledger"), true, [] {}, actions);
+    header.resize(header.sizeHint());
+    header.layout()->activate();
+    EXPECT_EQ(actions->x() - header.titleLabel()->geometry().right() - 1, 8 + 8 + 8);
+
+    auto *button = new QWidget;
+    button->setFixedSize(50, 20);
+    LookBannerCard card(QStringLiteral("tray"), Look::glacier(), QStringLiteral("Policy loaded"),
+                        QStringLiteral("Five rules"), button);
+    card.resize(card.sizeHint().width(), 80);
+    card.layout()->activate();
+    const int texts = card.titleLabel()->x() + std::max(card.titleLabel()->sizeHint().width(),
+                                                        card.subtitleLabel()->sizeHint().width());
+    EXPECT_EQ(button->x() - texts, 12 + 8 + 12);
+}
+
 TEST(LookButtons, TitleAloneHasNoGapAndActionsRun) {
     int presses = 0;
     LookPrimaryButton plain(QStringLiteral("Continue"), [&] { ++presses; });

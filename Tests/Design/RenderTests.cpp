@@ -160,6 +160,6 @@ TEST_F(RenderTest, BrandMarkAndGlyph) {
     row->addStretch(1);
     renderAndSave(page, 240, QStringLiteral("brand"));
 
-    const QImage menuBar = TarnwickGlyph::menuBarImage(18).pixmap(QSize(72, 72)).toImage();
+    const QImage menuBar = TarnwickGlyph::menuBarImage(18).pixmap(QSize(18, 18), 4.0).toImage();
     EXPECT_TRUE(menuBar.save(outputFolder() + "/menu-bar-glyph.png"));
 }

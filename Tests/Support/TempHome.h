@@ -6,7 +6,9 @@
 
 namespace testsupport {
 
-// Points HOME and the XDG folders at a fresh temporary folder for the life of the object, so
+inline constexpr int kHomeVariables = 6;
+
+// Points HOME and the XDG folders (runtime folder included) at a fresh temporary folder for the life of the object, so
 // that no test reads or writes the real home folder. The test main installs one for every
 // test; a test may make its own to get a second, empty home.
 class TempHome {
@@ -19,7 +21,7 @@ public:
 
 private:
     TempDir dir_;
-    QByteArray saved_[5];
+    QByteArray saved_[kHomeVariables];
 };
 
 // The home of the running test (the one the test main installed).

@@ -186,3 +186,37 @@ TEST(WorkRecordCard, ShowMoreTogglesTheWholeDetail) {
 }
 
 } // namespace
+
+#include "Overbrow/Work/WorkConversation.h"
+
+namespace {
+
+TEST(WorkMessageRow, TilesAndText) {
+    EXPECT_EQ(WorkMessageRow::tileGlyph("ana", false, std::nullopt), "A");
+    EXPECT_EQ(WorkMessageRow::tileGlyph("Codex", true, std::nullopt), "✦");
+    EXPECT_EQ(WorkMessageRow::tileGlyph("Codex", true, QStringLiteral("◆")), "◆");
+    EXPECT_TRUE(WorkMessageRow::showsBrandMark("Tarnwick", true));
+    EXPECT_FALSE(WorkMessageRow::showsBrandMark("Tarnwick", false));
+    EXPECT_EQ(WorkMessageRow::tileGlyph("Tarnwick", false, std::nullopt), "T");
+
+    // Several paragraphs wrap to their full height and are kept as plain text.
+    const QString text = QStringLiteral("<b>First</b> paragraph that is long enough to wrap.\n\n"
+                                        "Second paragraph, also long enough to wrap twice over.");
+    WorkMessageText body(text);
+    EXPECT_EQ(body.toPlainText(), text);
+    const int oneLine = QFontMetrics(body.font()).height();
+    EXPECT_GT(body.heightForWidth(160), 4 * oneLine);
+    EXPECT_LT(body.heightForWidth(2000), 4 * oneLine);
+}
+
+TEST(WorkConversationSection, CountNote) {
+    WorkMessagePage page;
+    page.total = 51;
+    page.items.resize(50);
+    EXPECT_EQ(WorkConversationSection::countNote(page), "Showing the latest 50 of 51 messages.");
+    page.total = 1;
+    page.items.resize(1);
+    EXPECT_EQ(WorkConversationSection::countNote(page), "Showing the latest 1 of 1 message.");
+}
+
+} // namespace

@@ -1,8 +1,10 @@
+#include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/WorkAlertWatch.h"
 #include "Overbrow/Work/WorkAttentionRow.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkRecordCard.h"
+#include "Overbrow/Work/WorkSubjectScroll.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -30,10 +33,12 @@ namespace {
 struct FakeService {
     std::map<std::string, JSONValue> replies;
     int status = 200;
+    int calls = 0;
 
     TarnwickViewerClient::Transport transport() {
         return [this](QNetworkRequest, QByteArray body)
                    -> QCoro::Task<std::expected<TarnwickHTTPReply, TarnwickTransportError>> {
+            ++calls;
             const auto call = JSONValue::parse(body.toStdString());
             const std::string method = *(*call)["method"]->stringValue();
             const auto it = replies.find(method);
@@ -324,6 +329,11 @@ TEST_F(WorkWindowTest, LoadedThreadShowsDetailsFromWidth940) {
     EXPECT_TRUE(expanded);
     EXPECT_TRUE(shown.contains("Retry five times. Then give up."));
     saveShot(view.get(), "loaded-thread");
+    for (auto *scroll : view->findChildren<WorkSubjectScroll *>()) {
+        if (scroll->isVisibleTo(view.get()))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    saveShot(view.get(), "loaded-thread-conversation");
 
     view->resize(939, 780);
     settle();
@@ -719,6 +729,67 @@ TEST_F(WorkWindowTest, HighlightedCardOpensItsDetail) {
             ++openRows;
     }
     EXPECT_EQ(openRows, 2);
+}
+
+TEST_F(WorkWindowTest, NotificationsRefreshTheStoreInLiveModeOnly) {
+    serveLoaded(service);
+    build(true);
+    const int before = service.calls;
+    NotificationHub::shared().post(QStringLiteral("tarnwick.desktop.agentsDidConnect"));
+    QTest::qWaitFor([&] { return service.calls > before; }, 2000);
+    EXPECT_GT(service.calls, before);
+
+    FakeService sampleService;
+    TarnwickViewerStore sampleStore(TarnwickViewerClient(sampleService.transport()),
+                                    UserDefaults::standard());
+    WorkUI sampleUI(true);
+    WorkWindowView sample(
+        sampleStore, sampleUI, [] {}, [] {}, WorkMessagesClient(sampleService.transport()));
+    auto watch = std::make_unique<WorkAlertWatch>(
+        UserDefaults::standard(), [] { return false; }, [](WorkAlertKind, const QStringList &) {});
+    WorkAlertWatch *raw = watch.get();
+    sample.setAlertWatch(std::move(watch));
+    sample.show();
+    NotificationHub::shared().post(QStringLiteral("tarnwick.desktop.deviceWorkspaceReady"));
+    sample.refresh();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(sampleService.calls, 0);
+    EXPECT_FALSE(raw->isAttached());
+}
+
+TEST_F(WorkWindowTest, SampleReadingSheetOpensTheDecisionAfterItCloses) {
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(true);
+    std::function<void(WorkReading)> read;
+    std::function<void()> decide;
+    std::optional<WorkReading> shownReading;
+    WorkWindowServices services;
+    services.makeSampleConversation = [&](const QString &, std::function<void(WorkReading)> r) {
+        read = std::move(r);
+        return new QWidget;
+    };
+    services.makeReadingSheet = [&](WorkReading reading, std::function<void()>,
+                                    std::function<void()> d) -> QWidget * {
+        shownReading = reading;
+        decide = std::move(d);
+        return new QWidget;
+    };
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()), services);
+    view->resize(1180, 780);
+    view->show();
+    settle();
+    ASSERT_TRUE(read);
+    read(WorkReading::brief);
+    EXPECT_EQ(shownReading, WorkReading::brief);
+    ASSERT_TRUE(decide);
+    EXPECT_FALSE(ui->sheet());
+    decide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui->subjectID(), QStringLiteral("restore"));
+    EXPECT_EQ(ui->sheet(), WorkSheet::decide);
 }
 
 } // namespace

@@ -38,8 +38,10 @@ LookBannerCard::LookBannerCard(QString icon, QColor tint, QString title, QString
     row->addWidget(tile_, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     if (button_) {
-        // At least 8 points of flexible space before the button, besides the row's spacing.
-        row->addSpacing(8);
+        // At least 8 points of flexible space before the button, with the row's spacing on
+        // both sides; the layout puts its spacing only once between the texts and the button,
+        // never beside a spacer, so the spacer itself is 8 + 12.
+        row->addSpacing(20);
         button_->setParent(this);
         row->addWidget(button_, 0, Qt::AlignVCenter);
     }

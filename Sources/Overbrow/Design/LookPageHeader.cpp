@@ -63,8 +63,10 @@ LookPageHeader::LookPageHeader(QString title, bool showsBack, std::function<void
     row->addWidget(title_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (actions_) {
-        // The flexible space keeps at least 8 points, with the row's spacing on both sides.
-        row->addSpacing(24);
+        // The flexible space keeps at least 8 points, with the row's spacing on both sides;
+        // the layout puts its spacing only once between the title and the actions, never
+        // beside a spacer, so the spacer itself is 16.
+        row->addSpacing(16);
         actions_->setParent(this);
         row->addWidget(actions_, 0, Qt::AlignVCenter);
     }

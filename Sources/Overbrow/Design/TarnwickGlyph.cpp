@@ -38,10 +38,21 @@ public:
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    // A pixmap for a high-density screen is asked in device pixels: the glyph is drawn in
+    // points, so its line width grows with the scale like the rest of the drawing.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode, QIcon::State, qreal scale) override {
         QPixmap image(size);
         image.fill(Qt::transparent);
+        if (!(scale > 0))
+            scale = 1;
         QPainter painter(&image);
-        paint(&painter, QRect(QPoint(), size), mode, state);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        TarnwickGlyph::drawMenuBarGlyph(
+            painter, QRectF(0, 0, size.width() / scale, size.height() / scale), pointSize_);
         return image;
     }
 

@@ -3,8 +3,14 @@
 #include "Overbrow/Foundation/Text.h"
 
 #include <QHBoxLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtMath>
+#include <memory>
 
 namespace overbrow {
 
@@ -39,6 +45,76 @@ private:
 };
 
 } // namespace
+
+// ---- WorkMessageText
+
+WorkMessageText::WorkMessageText(const QString &text, QWidget *parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setFont(WorkFont::system(12, QFont::Normal));
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    document()->setDocumentMargin(0);
+    // Message bodies are plain text, never markup.
+    setPlainText(text);
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(format);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    applyColor();
+}
+
+bool WorkMessageText::hasHeightForWidth() const {
+    return true;
+}
+
+int WorkMessageText::heightForWidth(int width) const {
+    // Measured on a copy: the editor lays out its own document for its current width.
+    std::unique_ptr<QTextDocument> doc(document()->clone());
+    doc->setDefaultFont(font());
+    doc->setTextWidth(width);
+    return qCeil(doc->size().height());
+}
+
+QSize WorkMessageText::sizeHint() const {
+    const int width = std::max(this->width(), 200);
+    return QSize(width, heightForWidth(width));
+}
+
+QSize WorkMessageText::minimumSizeHint() const {
+    return QSize(0, heightForWidth(std::max(width(), 1)));
+}
+
+void WorkMessageText::resizeEvent(QResizeEvent *event) {
+    QTextEdit::resizeEvent(event);
+    updateGeometry();
+}
+
+void WorkMessageText::wheelEvent(QWheelEvent *event) {
+    // The text never scrolls itself; the conversation's scroll does.
+    event->ignore();
+}
+
+void WorkMessageText::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        applyColor();
+    QTextEdit::changeEvent(event);
+}
+
+void WorkMessageText::applyColor() {
+    QPalette p = palette();
+    p.setColor(QPalette::Text, WorkColor::body.current());
+    p.setColor(QPalette::Base, Qt::transparent);
+    setPalette(p);
+}
 
 // ---- WorkConversationLoader
 
@@ -107,8 +183,7 @@ WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString 
     head->addWidget(new WorkLabel(time, 10, QFont::Normal, WorkColor::faint));
     head->addStretch(1);
     column->addLayout(head);
-    auto *body =
-        (new WorkLabel(text, 12, QFont::Normal, WorkColor::body))->wrapping()->selectable();
+    auto *body = new WorkMessageText(text);
     body->setObjectName(QStringLiteral("workMessageText"));
     column->addWidget(body);
     if (extra != nullptr)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTextEdit>
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,26 @@ private:
     WorkMessagesModel &model_;
     QString identity_;
     std::stop_source stop_;
+};
+
+// The body of a message: plain text that wraps to its full height, with a little extra space
+// between lines, and that the user can select and copy.
+class WorkMessageText : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit WorkMessageText(const QString &text, QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyColor();
 };
 
 // One message of a conversation: the author tile, name, time, text and any extra lines.

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/TarnwickBrand.h"
 #include "Overbrow/Design/TarnwickMark.h"
+#include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/WorkRules.h"
 
 #include <QApplication>
@@ -156,10 +157,23 @@ void WorkFrame::paintEvent(QPaintEvent *) {
         paintWorkHighlight(painter, rect());
 }
 
+void WorkFrame::mousePressEvent(QMouseEvent *event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    if (pressed_)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
 void WorkFrame::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    // A click is a press and a release both inside the frame.
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
         emit clicked();
-    QWidget::mouseReleaseEvent(event);
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 void WorkFrame::changeEvent(QEvent *event) {
@@ -203,11 +217,11 @@ QSize WorkAvatar::sizeHint() const {
 }
 
 QString WorkAvatar::letter(const QString &title) {
-    if (title.isEmpty())
+    // The first user-perceived character, combining marks and all.
+    const QStringList characters = Text::graphemes(title);
+    if (characters.isEmpty())
         return QStringLiteral("·");
-    // The first user-perceived character, not just the first code unit.
-    const int length = (title.size() > 1 && title.at(0).isHighSurrogate()) ? 2 : 1;
-    return title.left(length).toUpper();
+    return characters.first().toUpper();
 }
 
 WorkAvatar::Colors WorkAvatar::colors(const QString &letter) {

@@ -73,10 +73,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    bool pressed_ = false;
     std::optional<WorkDynamicColor> fill_;
     std::optional<WorkDynamicColor> stroke_;
     qreal radius_;
