@@ -6,7 +6,9 @@ TARNWICK_STANDIN_CONFIG to a JSON file of its behaviour:
 
   {"version": "tarnwick-text 1.4.0" | "1.4.0",   printed for --version (default "1.0.0")
    "versionHangs": true,                           --version never answers
-   "responses": {"<verb>": {"exit": 0, "stdout": "...", "stderr": "...", "hang": false}},
+   "versionHex": "312eff",                         --version prints these bytes instead
+   "responses": {"<verb>": {"exit": 0, "stdout": "...", "stderr": "...", "hang": false,
+                            "stdoutHex": "ff0a", "stderrHex": "ff0a"}},   raw bytes, after the text
    "log": "/path/args.jsonl"}                      one JSON line of arguments per run
 
 Without a configured response, the verbs it knows answer as the tool does: a success prints one
@@ -50,6 +52,9 @@ def main(argv):
         if config.get("versionHangs"):
             while True:
                 time.sleep(1)
+        if "versionHex" in config:
+            sys.stdout.buffer.write(bytes.fromhex(config["versionHex"]))
+            return 0
         print(config.get("version", "1.0.0"))
         return 0
 
@@ -61,6 +66,10 @@ def main(argv):
                 time.sleep(1)
         sys.stdout.write(response.get("stdout", ""))
         sys.stderr.write(response.get("stderr", ""))
+        sys.stdout.flush()
+        sys.stderr.flush()
+        sys.stdout.buffer.write(bytes.fromhex(response.get("stdoutHex", "")))
+        sys.stderr.buffer.write(bytes.fromhex(response.get("stderrHex", "")))
         return int(response.get("exit", 0))
 
     if verb == "invite-teammate":

@@ -330,4 +330,10 @@ TEST(DeviceSessions, RunningProcessNamesIncludeThisTest) {
     EXPECT_FALSE(names.isEmpty());
     const auto out = DS::commandOutput("/no/such/program", {});
     EXPECT_FALSE(out);
+    // Output that is not UTF-8 gives no result at all, not text with replacement marks.
+    EXPECT_FALSE(DS::commandOutput("/usr/bin/printf", {"a\\377b"}));
+    const auto plain = DS::commandOutput("/usr/bin/printf", {"caf\\303\\251"});
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 0);
+    EXPECT_EQ(plain->output, QString::fromUtf8("caf\xc3\xa9"));
 }

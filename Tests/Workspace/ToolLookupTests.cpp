@@ -103,6 +103,10 @@ TEST(ToolLookup, ResolvesTheHighestVersionOnPath) {
     ScopedPath path(root + "/folder:" + root + "/old:" + root + "/wordy:" + root + "/new");
     EXPECT_EQ(TA::resolveExecutable(), newer);
     EXPECT_EQ(TA::executableVersion(old), "1.2.0\n");
+    // A version text that is not UTF-8 is no version: the candidate loses to any that has one.
+    const QString garbled =
+        workspacetest::installTarnwick(dir / "garbled", R"({"versionHex":"392e30ff0a"})");
+    EXPECT_EQ(TA::executableVersion(garbled), "");
 
     {
         ScopedPath none(root + "/folder");

@@ -86,7 +86,9 @@ TEST(ToolRun, FailuresBecomeActionErrors) {
         "quiet": {"exit": 1, "stderr": "  \n", "stdout": "{\"error\":{\"message\":\"From stdout.\"}}"},
         "plain": {"exit": 0, "stdout": "done\n"},
         "create-workspace": {"exit": 1, "stderr": "{\"error\":{\"message\":\"Half done.\",\"details\":{\"nextAction\":\"retry_hosted_create\"}}}"},
-        "publish": {"exit": 1, "stderr": "{\"error\":{\"message\":\"Half done.\",\"details\":{\"nextAction\":\"retry_hosted_create\"}}}"}
+        "publish": {"exit": 1, "stderr": "{\"error\":{\"message\":\"Half done.\",\"details\":{\"nextAction\":\"retry_hosted_create\"}}}"},
+        "garbled": {"exit": 1, "stderrHex": "fffe0a", "stdout": "{\"error\":{\"message\":\"From stdout.\"}}"},
+        "garbledResult": {"exit": 0, "stdout": "{\"ok\":true}\n", "stdoutHex": "ff0a"}
     })");
     EXPECT_EQ(actionErrorOf(QCoro::waitFor(TA::run({"fails"}))),
               TA::ActionError::failed("Workspace is full."));
@@ -97,6 +99,12 @@ TEST(ToolRun, FailuresBecomeActionErrors) {
               TA::ActionError::Kind::mayHaveCreated);
     EXPECT_EQ(actionErrorOf(QCoro::waitFor(TA::run({"publish"}))).kind(),
               TA::ActionError::Kind::failed);
+    // Error output that is not UTF-8 counts as empty, so the standard output is worded; a
+    // result that is not UTF-8 is no result, whatever object a line of it holds.
+    EXPECT_EQ(actionErrorOf(QCoro::waitFor(TA::run({"garbled"}))),
+              TA::ActionError::failed("From stdout."));
+    EXPECT_EQ(actionErrorOf(QCoro::waitFor(TA::run({"garbledResult"}))),
+              TA::ActionError::invalidResult());
     // The tool's own words about its command line never reach the user.
     const TA::ActionError unknown = actionErrorOf(QCoro::waitFor(TA::run({"frobnicate"})));
     EXPECT_EQ(unknown.kind(), TA::ActionError::Kind::failed);

@@ -71,6 +71,8 @@ TarnwickCommandResult blockingRun(const CommandRequest &request, const RunnerTim
         result.exitCode = child.terminationStatus();
     result.standardOutput = out->text();
     result.standardError = err->text();
+    result.standardOutputBytes = out->data();
+    result.standardErrorBytes = err->data();
     return result;
 }
 

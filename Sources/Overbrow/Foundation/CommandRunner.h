@@ -22,6 +22,10 @@ struct TarnwickCommandResult {
     QString standardOutput; // up to the capture limit, UTF-8 with U+FFFD for faults
     QString standardError;  // or, when the child could not start, why
     bool timedOut = false;  // still running once the deadline had passed
+    // The captured bytes as they came, for readers that must tell text that is not UTF-8
+    // from text that is.
+    QByteArray standardOutputBytes;
+    QByteArray standardErrorBytes;
 
     bool operator==(const TarnwickCommandResult &) const = default;
 };

@@ -53,13 +53,15 @@ std::expected<Result, RunError> blockingRunTool(const QStringList &arguments,
     if (!outcome.exitCode)
         return std::unexpected(RunError(LaunchError{outcome.standardError}));
     if (*outcome.exitCode == 0) {
-        auto decoded = decodeResult(outcome.standardOutput.toUtf8());
+        auto decoded = decodeResult(outcome.standardOutputBytes);
         if (!decoded)
             return std::unexpected(RunError(decoded.error()));
         return std::move(*decoded);
     }
-    const QString &failure =
-        Text::isBlank(outcome.standardError) ? outcome.standardOutput : outcome.standardError;
+    // Bytes that are not UTF-8 say nothing that could be worded for the user.
+    const QString output = Text::fromUtf8Strict(outcome.standardOutputBytes).value_or(QString());
+    const QString error = Text::fromUtf8Strict(outcome.standardErrorBytes).value_or(QString());
+    const QString &failure = Text::isBlank(error) ? output : error;
     return std::unexpected(RunError(actionError(failure, arguments)));
 }
 

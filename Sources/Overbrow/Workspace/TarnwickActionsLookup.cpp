@@ -72,7 +72,7 @@ QString executableVersion(const QString &path, std::chrono::milliseconds limit) 
     const TarnwickCommandResult outcome = CommandRunner::blockingRun(request);
     if (outcome.timedOut || !outcome.exitCode || *outcome.exitCode != 0)
         return {};
-    return outcome.standardOutput;
+    return Text::fromUtf8Strict(outcome.standardOutputBytes).value_or(QString());
 }
 
 QList<std::int64_t> versionParts(const QString &version) {

@@ -148,7 +148,10 @@ std::optional<CommandOutput> commandOutput(const QString &executable,
     const TarnwickCommandResult result = CommandRunner::blockingRun(request);
     if (!result.exitCode)
         return std::nullopt;
-    return CommandOutput{*result.exitCode, result.standardOutput};
+    auto output = Text::fromUtf8Strict(result.standardOutputBytes);
+    if (!output)
+        return std::nullopt;
+    return CommandOutput{*result.exitCode, std::move(*output)};
 }
 
 QSet<QString> runningBasenames() {
