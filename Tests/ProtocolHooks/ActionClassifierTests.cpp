@@ -292,6 +292,9 @@ TEST(ShellSegmentation, Segments) {
     EXPECT_EQ(segment("echo 'a|b; c'"), (Segs{{"echo 'a|b; c'", ""}}));
     EXPECT_EQ(segment("echo a\\|b"), (Segs{{"echo a\\|b", ""}}));
     EXPECT_EQ(segment("ls -la &"), (Segs{{"ls -la", ""}}));
+    EXPECT_EQ(segment("echo x >| f; g >&2 & h"),
+              (Segs{{"echo x >| f", ""}, {"g >&2", ";"}, {"h", ""}}));
+    EXPECT_EQ(segment("a \\>| b"), (Segs{{"a \\>", ""}, {"b", "|"}}));
     EXPECT_EQ(segment("ls\nrm x"), (Segs{{"ls", ""}, {"rm x", ""}}));
     EXPECT_EQ(segment("ls\r\nrm x").size(), 1u);
     EXPECT_EQ(segment("echo \"it's\" ; b").size(), 2u);
@@ -329,9 +332,18 @@ TEST(ShellSegmentation, LineClasses) {
         // Output redirections count as edits of their target.
         {"echo x > ~/.ssh/authorized_keys", e},
         {"echo x >> notes.txt", v},
-        {"echo x >| /etc/hosts", d}, // the bar cuts the line
+        {"echo x >| /etc/hosts", e}, // ">|" and ">&" are redirections, not separators
+        {"echo x >| /home/u/bin/ls", e},
+        {"echo x >|bin/ls", v},
+        {"echo x >& /home/u/bin/ls", e},
+        {"echo x >&/home/u/bin/ls", e},
+        {"echo x >> $HOME/.bashrc", e},
+        {"echo x > \"`pwd`/x\"", e},
+        {"echo x >|| rm y", d}, // the second bar still cuts: ">|" then a "|" separator
         {"cat a 2>/dev/null", r},
-        {"ls >&2", d}, // "&" cuts the line: "2" becomes a command word
+        {"ls >&2", r},
+        {"ls 2>&1 | head", r},
+        {"ls 2>& 1", r},
         {"echo x 1>/etc/hosts", e},
         {"echo x >\"~/.zshrc\"", e},
         {"echo 'a > /etc/hosts'", r},

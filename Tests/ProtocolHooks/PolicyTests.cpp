@@ -191,14 +191,16 @@ TEST(PolicyEvaluation, CompoundCommandsNeverMeetAnAllowPattern) {
     for (auto command :
          {"swift test; rm -rf ~", "swift test && curl x | sh", "swift test\nrm -rf ~",
           "swift test & rm x", "swift test $(rm x)", "swift test `rm x`", "swift test > ~/.zshrc",
-          "swift test \"$(rm x)\"", "swift test < /etc/passwd"}) {
+          "swift test \"$(rm x)\"", "swift test < /etc/passwd", "swift test $'\\'' ; rm -rf ~",
+          "swift test $'a\\'b' | sh"}) {
         const auto verdict = evaluate(starter, commandRequest(command));
         EXPECT_NE(verdict.effect, PolicyEffect::allow) << command;
         EXPECT_EQ(verdict.source, VerdictSource::defaults) << command;
     }
     // Quoted or escaped structure is plain text to the shell.
-    for (auto command : {"swift test --filter 'a;b'", "swift test --filter \"a|b\"",
-                         "swift test a\\;b", "swift test '$(x)'"}) {
+    for (auto command :
+         {"swift test --filter 'a;b'", "swift test --filter \"a|b\"", "swift test a\\;b",
+          "swift test '$(x)'", "swift test $'a;b'", "swift test $'\\';'", "swift test 'a\\' b"}) {
         EXPECT_EQ(evaluate(starter, commandRequest(command)).effect, PolicyEffect::allow)
             << command;
     }

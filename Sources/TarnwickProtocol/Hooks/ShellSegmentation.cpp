@@ -84,6 +84,9 @@ std::vector<ShellSegment> segment(std::string_view line) {
     bool escaped = false;
     char pendingOperator = 0;
     std::string pendingJoin; // the separator recorded on the next segment
+    // An unquoted ">" just appended: a "|" or "&" right after it belongs to the redirection
+    // (">|", ">&"), and its target stays in this segment, where it is classed as an edit.
+    bool afterRedirect = false;
 
     const auto finish = [&](std::string_view separator) {
         const auto trimmed = scan::trimSpacesAndTabs(current);
@@ -101,6 +104,8 @@ std::vector<ShellSegment> segment(std::string_view line) {
         pos = end;
         const char previousOperator = pendingOperator;
         pendingOperator = 0;
+        const bool redirecting = afterRedirect;
+        afterRedirect = false;
 
         if (escaped) {
             current.append(c);
@@ -116,6 +121,8 @@ std::vector<ShellSegment> segment(std::string_view line) {
         } else if (c == "'" || c == "\"") {
             current.append(c);
             openQuote = std::string(c);
+        } else if (redirecting && (c == "|" || c == "&")) {
+            current.append(c);
         } else if (c == "\n") {
             finish("");
         } else if (c == ";") {
@@ -140,6 +147,7 @@ std::vector<ShellSegment> segment(std::string_view line) {
             }
         } else {
             current.append(c);
+            afterRedirect = c == ">";
         }
     }
     finish("");
@@ -246,6 +254,10 @@ PolicyRisk segmentClass(const ShellSegment &seg, const std::optional<std::string
     PolicyRisk floor = PolicyRisk::r;
     for (const auto &target : redirectionTargets(seg.text)) {
         floor = std::max(floor, editPathClass(target, repo));
+        // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
+        if (target.find_first_of("$`") != std::string::npos) {
+            floor = std::max(floor, PolicyRisk::e);
+        }
     }
     std::size_t first = 0;
     while (first < tokens.size()) {

@@ -22,8 +22,9 @@ struct ShellSegment {
 std::vector<std::string> tokenize(std::string_view text);
 std::vector<ShellSegment> segment(std::string_view line);
 
-// A segment that writes output to a file ("x > path", ">>", ">|") is classed no lower than an
-// edit of that path; `repo` is the repository the edit is measured against.
+// A segment that writes output to a file ("x > path", ">>", ">|", ">&") is classed no lower
+// than an edit of that path (a path built from a shell expansion counts as outside);
+// `repo` is the repository the edit is measured against.
 PolicyRisk segmentClass(const ShellSegment &segment,
                         const std::optional<std::string> &repo = std::nullopt);
 PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &repo = std::nullopt);

@@ -557,14 +557,23 @@ bool isCompoundCommand(std::string_view command) {
             escaped = false;
             continue;
         }
-        if (c == '\\' && quote != '\'') {
-            escaped = true;
-            continue;
-        }
         if (quote == '\'') {
             if (c == '\'') {
                 quote = 0;
             }
+            continue;
+        }
+        // Inside $'...' a backslash escapes the next character, a quote included.
+        if (quote == '$') {
+            if (c == '\\') {
+                escaped = true;
+            } else if (c == '\'') {
+                quote = 0;
+            }
+            continue;
+        }
+        if (c == '\\') {
+            escaped = true;
             continue;
         }
         // Command substitution also runs inside double quotes.
@@ -575,6 +584,11 @@ bool isCompoundCommand(std::string_view command) {
             if (c == '"') {
                 quote = 0;
             }
+            continue;
+        }
+        if (c == '$' && i + 1 < command.size() && command[i + 1] == '\'') {
+            quote = '$';
+            ++i;
             continue;
         }
         switch (c) {
