@@ -16,8 +16,6 @@ using testsupport::TempDir;
 
 namespace {
 
-const std::string march1 = "ledger-2025-03-p01.jsonl";
-
 std::chrono::system_clock::time_point at(int y, unsigned m, unsigned d, int hour, int minute,
                                          int second) {
     using namespace std::chrono;

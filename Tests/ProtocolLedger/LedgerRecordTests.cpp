@@ -66,6 +66,16 @@ JSONValue parsed(const std::string &text) {
     return *JSONValue::parse(text);
 }
 
+// The record text with one member set to the JSON text `value`, or removed when it is null.
+JSONValue withMember(const std::string &record, const std::string &key, const char *value) {
+    JSONValue v = parsed(record);
+    if (value)
+        v.objectValue()->set(key, parsed(value));
+    else
+        v.objectValue()->erase(key);
+    return v;
+}
+
 } // namespace
 
 TEST(LedgerVocabulary, WireTextsRoundTripExactly) {
@@ -122,12 +132,7 @@ TEST(LedgerChainEntry, ReadsBackWhatItWrites) {
 TEST(LedgerChainEntry, RefusesMalformedObjects) {
     const std::string good = fullRecord().sealed().json().canonical();
     auto with = [&](const std::string &key, const char *value) {
-        JSONValue v = parsed(good);
-        if (value)
-            v.objectValue()->set(key, parsed(value));
-        else
-            v.objectValue()->erase(key);
-        return v;
+        return withMember(good, key, value);
     };
     struct Case {
         const char *key;
@@ -287,12 +292,7 @@ TEST(LedgerEntry, RefusesMalformedReceipts) {
     r.prevHash = genesis;
     const std::string good = r.sealed().json().canonical();
     auto with = [&](const std::string &key, const char *value) {
-        JSONValue v = parsed(good);
-        if (value)
-            v.objectValue()->set(key, parsed(value));
-        else
-            v.objectValue()->erase(key);
-        return LedgerEntry::fromJSON(v);
+        return LedgerEntry::fromJSON(withMember(good, key, value));
     };
     EXPECT_FALSE(with("risk", nullptr));
     EXPECT_FALSE(with("note", "null"));

@@ -14,8 +14,6 @@ using testsupport::TempDir;
 
 namespace {
 
-const std::string march1 = "ledger-2025-03-p01.jsonl";
-
 // A head file that agrees with the last record.
 void writeMatchingHead(const TempDir &dir, const LedgerChainEntry &last, const std::string &file) {
     ASSERT_TRUE(LedgerChainStore::writeHead({file, last.seq, last.hash, "2025-03-14T09:26:53Z"},

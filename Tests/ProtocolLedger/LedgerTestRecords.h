@@ -6,6 +6,9 @@
 
 namespace ledgertest {
 
+// The first part file of March 2025, where the records of the tests' clock go.
+inline const std::string march1 = "ledger-2025-03-p01.jsonl";
+
 // A record with only the always-present fields, as the approval centre hands it to the store.
 inline tarnwick::LedgerChainEntry minimalRecord(std::string id = "A",
                                                 std::string timestamp = "2025-03-14T09:26:53Z") {

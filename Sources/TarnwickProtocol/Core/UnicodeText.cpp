@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -98,21 +99,27 @@ std::string repairUTF8(std::string_view s) {
     return out;
 }
 
+char32_t nextScalar(std::string_view s, std::size_t &pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        ++pos;
+        return b0;
+    }
+    char32_t c;
+    const auto n = decodeOne(s, pos, c);
+    if (n == 0) {
+        ++pos;
+        return 0xFFFD;
+    }
+    pos += n;
+    return c;
+}
+
 std::vector<char32_t> scalars(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
     std::size_t i = 0;
-    while (i < s.size()) {
-        char32_t c;
-        const auto n = decodeOne(s, i, c);
-        if (n == 0) {
-            out.push_back(0xFFFD);
-            ++i;
-        } else {
-            out.push_back(c);
-            i += n;
-        }
-    }
+    while (i < s.size()) out.push_back(nextScalar(s, i));
     return out;
 }
 
@@ -162,6 +169,12 @@ std::string caseFolded(std::string_view s) {
 }
 
 std::string lowercased(std::string_view s) {
+    if (isASCII(s)) {
+        std::string out(s);
+        for (char &c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     std::string out;
     out.reserve(s.size());
     for (auto c : scalars(s)) appendUTF8(out, static_cast<char32_t>(utf8proc_tolower(c)));
@@ -183,41 +196,33 @@ std::size_t utf16Length(std::string_view s) {
     return n;
 }
 
-namespace {
-template <typename F> void forEachGrapheme(std::string_view s, F&& f) {
-    const auto cs = scalars(s);
-    utf8proc_int32_t state = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 1; i <= cs.size(); ++i) {
-        if (i == cs.size() || utf8proc_grapheme_break_stateful(
-                                  static_cast<utf8proc_int32_t>(cs[i - 1]),
-                                  static_cast<utf8proc_int32_t>(cs[i]), &state)) {
-            if (!f(cs, start, i)) return;
-            start = i;
+std::vector<std::size_t> graphemeBounds(std::string_view s) {
+    std::vector<std::size_t> bounds{0};
+    if (isASCII(s)) {
+        // Two ASCII characters always break apart, except a carriage return and a line feed.
+        for (std::size_t i = 1; i < s.size(); ++i)
+            if (!(s[i - 1] == '\r' && s[i] == '\n')) bounds.push_back(i);
+    } else {
+        utf8proc_int32_t state = 0;
+        utf8proc_int32_t prev = 0;
+        std::size_t i = 0;
+        while (i < s.size()) {
+            const std::size_t start = i;
+            const auto c = static_cast<utf8proc_int32_t>(nextScalar(s, i));
+            if (start > 0 && utf8proc_grapheme_break_stateful(prev, c, &state))
+                bounds.push_back(start);
+            prev = c;
         }
     }
+    if (!s.empty()) bounds.push_back(s.size());
+    return bounds;
 }
-} // namespace
 
-std::size_t graphemeCount(std::string_view s) {
-    std::size_t n = 0;
-    forEachGrapheme(s, [&](const auto&, std::size_t, std::size_t) {
-        ++n;
-        return true;
-    });
-    return n;
-}
+std::size_t graphemeCount(std::string_view s) { return graphemeBounds(s).size() - 1; }
 
 std::string graphemePrefix(std::string_view s, std::size_t count) {
-    std::string out;
-    std::size_t taken = 0;
-    forEachGrapheme(s, [&](const std::vector<char32_t>& cs, std::size_t a, std::size_t b) {
-        if (taken == count) return false;
-        for (auto i = a; i < b; ++i) appendUTF8(out, cs[i]);
-        ++taken;
-        return true;
-    });
-    return out;
+    const auto bounds = graphemeBounds(s);
+    return repairUTF8(s.substr(0, bounds[std::min(count, bounds.size() - 1)]));
 }
 
 bool isNewline(char32_t c) {
@@ -234,6 +239,8 @@ bool isWhitespace(char32_t c) {
     }
 }
 
+bool isWhitespaceOrNewline(char32_t c) { return isWhitespace(c) || isNewline(c); }
+
 namespace {
 template <typename Pred> std::string trimBy(std::string_view s, Pred pred) {
     const auto cs = scalars(s);
@@ -245,11 +252,11 @@ template <typename Pred> std::string trimBy(std::string_view s, Pred pred) {
 } // namespace
 
 std::string trimmedWhitespaceAndNewlines(std::string_view s) {
-    return trimBy(s, [](char32_t c) { return isWhitespace(c) || isNewline(c); });
+    return trimBy(s, isWhitespaceOrNewline);
 }
 
 std::string trimmedWhitespace(std::string_view s) {
-    return trimBy(s, [](char32_t c) { return isWhitespace(c); });
+    return trimBy(s, isWhitespace);
 }
 
 } // namespace tarnwick::text

@@ -18,6 +18,9 @@ bool isValidUTF8(std::string_view s);
 // Replaces every ill-formed sequence with U+FFFD.
 std::string repairUTF8(std::string_view s);
 
+// Decodes the scalar at `pos` (which must be inside `s`) and moves `pos` past it. An
+// ill-formed byte is taken as one scalar U+FFFD, so scanning always advances.
+char32_t nextScalar(std::string_view s, std::size_t &pos);
 // Decodes well-formed UTF-8 into scalars (ill-formed bytes become U+FFFD).
 std::vector<char32_t> scalars(std::string_view s);
 void appendUTF8(std::string& out, char32_t scalar);
@@ -35,13 +38,20 @@ std::string uppercased(std::string_view s);
 
 std::size_t scalarCount(std::string_view s);
 std::size_t utf16Length(std::string_view s);
+// Byte offsets of the extended grapheme cluster (user-perceived character) boundaries, 0 and
+// s.size() included; just {0} for the empty text.
+std::vector<std::size_t> graphemeBounds(std::string_view s);
 std::size_t graphemeCount(std::string_view s);
 // The first `count` extended grapheme clusters.
 std::string graphemePrefix(std::string_view s, std::size_t count);
 
-// Unicode White_Space (plus the line and paragraph separators), and with newlines.
+// Category Zs and the horizontal tab: space, U+00A0, U+1680, U+2000 to U+200A, U+202F,
+// U+205F, U+3000 and tab.
 bool isWhitespace(char32_t c);
+// Line feed to carriage return, U+0085, U+2028, U+2029.
 bool isNewline(char32_t c);
+// Unicode White_Space: the two sets above together.
+bool isWhitespaceOrNewline(char32_t c);
 // Trims leading and trailing scalars that are Unicode whitespace or newlines.
 std::string trimmedWhitespaceAndNewlines(std::string_view s);
 std::string trimmedWhitespace(std::string_view s);

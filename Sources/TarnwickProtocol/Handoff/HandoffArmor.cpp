@@ -13,56 +13,23 @@ namespace {
 
 constexpr std::string_view kClosing = "-----";
 
-// Byte offsets of the user-perceived character boundaries of s, 0 and s.size() included.
-std::vector<std::size_t> characterBounds(std::string_view s) {
-    std::vector<std::size_t> bounds{0};
-    utf8proc_int32_t state = 0;
-    utf8proc_int32_t prev = -1;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        utf8proc_int32_t c = 0;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data() + i),
-                                  static_cast<utf8proc_ssize_t>(s.size() - i), &c);
-        if (n <= 0) {
-            n = 1;
-            c = 0xFFFD;
-        }
-        if (prev >= 0 && utf8proc_grapheme_break_stateful(prev, c, &state))
-            bounds.push_back(i);
-        prev = c;
-        i += static_cast<std::size_t>(n);
-    }
-    if (!s.empty())
-        bounds.push_back(s.size());
-    return bounds;
-}
-
-std::size_t characterCount(std::string_view s) {
-    return characterBounds(s).size() - 1;
-}
-
-char32_t firstScalar(std::string_view s) {
-    utf8proc_int32_t c = 0;
-    if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data()),
-                         static_cast<utf8proc_ssize_t>(s.size()), &c) <= 0)
-        return 0xFFFD;
-    return static_cast<char32_t>(c);
-}
-
 // The line without the characters at its start whose first scalar is white space.
 std::string_view trimmedStart(std::string_view line) {
-    const auto bounds = characterBounds(line);
+    const auto bounds = text::graphemeBounds(line);
     std::size_t k = 0;
-    while (k + 1 < bounds.size() && redaction::isWhiteSpaceScalar(firstScalar(
-                                        line.substr(bounds[k], bounds[k + 1] - bounds[k]))))
+    while (k + 1 < bounds.size()) {
+        std::size_t at = bounds[k];
+        if (!text::isWhitespaceOrNewline(text::nextScalar(line, at)))
+            break;
         ++k;
+    }
     return line.substr(bounds[k]);
 }
 
 // When `line` starts, character by character, with `prefix`, the rest after it.
 std::optional<std::string_view> afterPrefix(std::string_view line, std::string_view prefix) {
-    const auto bounds = characterBounds(line);
-    const auto count = characterCount(prefix);
+    const auto bounds = text::graphemeBounds(line);
+    const auto count = text::graphemeCount(prefix);
     if (bounds.size() - 1 < count)
         return std::nullopt;
     if (!text::canonicallyEqual(line.substr(0, bounds[count]), prefix))
@@ -72,8 +39,8 @@ std::optional<std::string_view> afterPrefix(std::string_view line, std::string_v
 
 // When `text` ends, character by character, with the closing hyphens, the text before them.
 std::optional<std::string_view> beforeClosing(std::string_view text) {
-    const auto bounds = characterBounds(text);
-    const auto count = characterCount(kClosing);
+    const auto bounds = text::graphemeBounds(text);
+    const auto count = text::graphemeCount(kClosing);
     if (bounds.size() - 1 < count)
         return std::nullopt;
     const auto cut = bounds[bounds.size() - 1 - count];
@@ -102,7 +69,7 @@ std::vector<std::string_view> armorLines(std::string_view text) {
 
 bool onlyWhiteSpace(std::string_view s) {
     for (auto c : text::scalars(s))
-        if (!redaction::isWhiteSpaceScalar(c))
+        if (!text::isWhitespaceOrNewline(c))
             return false;
     return true;
 }
@@ -157,7 +124,7 @@ std::string cleanNonce(std::string_view input) {
 }
 
 std::string nonceFromUUID(std::string_view uuid) {
-    const auto bounds = characterBounds(uuid);
+    const auto bounds = text::graphemeBounds(uuid);
     const auto take = bounds.size() - 1 < 8 ? uuid.size() : bounds[8];
     return cleanNonce(uuid.substr(0, take));
 }

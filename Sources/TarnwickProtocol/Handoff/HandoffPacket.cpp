@@ -10,83 +10,6 @@ namespace tarnwick {
 
 namespace {
 
-template <typename E, std::size_t N>
-std::optional<E> lookup(const std::array<std::pair<E, std::string_view>, N> &table,
-                        std::string_view text) {
-    for (const auto &[value, raw] : table)
-        if (raw == text)
-            return value;
-    return std::nullopt;
-}
-
-template <typename E, std::size_t N>
-std::string_view raw(const std::array<std::pair<E, std::string_view>, N> &table, E value) {
-    for (const auto &[v, text] : table)
-        if (v == value)
-            return text;
-    return {};
-}
-
-template <typename E, std::size_t N>
-std::vector<E> cases(const std::array<std::pair<E, std::string_view>, N> &table) {
-    std::vector<E> out;
-    for (const auto &entry : table)
-        out.push_back(entry.first);
-    return out;
-}
-
-constexpr std::array<std::pair<AgentKind, std::string_view>, 6> kAgents = {{
-    {AgentKind::claudeCode, "claudeCode"},
-    {AgentKind::codex, "codex"},
-    {AgentKind::gemini, "gemini"},
-    {AgentKind::cursor, "cursor"},
-    {AgentKind::copilot, "copilot"},
-    {AgentKind::other, "other"},
-}};
-constexpr std::array<std::pair<HandoffReason, std::string_view>, 7> kReasons = {{
-    {HandoffReason::finished, "finished"},
-    {HandoffReason::stuck, "stuck"},
-    {HandoffReason::failed, "failed"},
-    {HandoffReason::usageLimit, "usageLimit"},
-    {HandoffReason::rateLimit, "rateLimit"},
-    {HandoffReason::contextFull, "contextFull"},
-    {HandoffReason::manual, "manual"},
-}};
-constexpr std::array<std::pair<DestinationKind, std::string_view>, 2> kDestinations = {{
-    {DestinationKind::localAgent, "localAgent"},
-    {DestinationKind::teammate, "teammate"},
-}};
-constexpr std::array<std::pair<CodeLocationKind, std::string_view>, 2> kLocations = {{
-    {CodeLocationKind::thisMac, "thisMac"},
-    {CodeLocationKind::teamRemote, "teamRemote"},
-}};
-constexpr std::array<std::pair<HandoffVendor, std::string_view>, 6> kVendors = {{
-    {HandoffVendor::anthropic, "Anthropic"},
-    {HandoffVendor::openAI, "OpenAI"},
-    {HandoffVendor::google, "Google"},
-    {HandoffVendor::cursor, "Cursor"},
-    {HandoffVendor::github, "GitHub"},
-    {HandoffVendor::other, "another company"},
-}};
-constexpr std::array<std::pair<SecretFindingKind, std::string_view>, 16> kFindings = {{
-    {SecretFindingKind::privateKey, "privateKey"},
-    {SecretFindingKind::awsKey, "awsKey"},
-    {SecretFindingKind::githubToken, "githubToken"},
-    {SecretFindingKind::gitlabToken, "gitlabToken"},
-    {SecretFindingKind::slackToken, "slackToken"},
-    {SecretFindingKind::stripeKey, "stripeKey"},
-    {SecretFindingKind::anthropicKey, "anthropicKey"},
-    {SecretFindingKind::openAIKey, "openAIKey"},
-    {SecretFindingKind::googleKey, "googleKey"},
-    {SecretFindingKind::npmToken, "npmToken"},
-    {SecretFindingKind::jwt, "jwt"},
-    {SecretFindingKind::urlPassword, "urlPassword"},
-    {SecretFindingKind::assignedSecret, "assignedSecret"},
-    {SecretFindingKind::envFile, "envFile"},
-    {SecretFindingKind::keyFile, "keyFile"},
-    {SecretFindingKind::binaryFile, "binaryFile"},
-}};
-
 using Error = HandoffPacketError;
 constexpr auto kBad = Error::unsupportedVersion;
 
@@ -139,13 +62,12 @@ std::expected<const JSONObject *, Error> requiredObject(const JSONObject &o, std
     return v->objectValue();
 }
 
-template <typename E, std::size_t N>
-std::expected<E, Error> requiredEnum(const JSONObject &o, std::string_view key,
-                                     const std::array<std::pair<E, std::string_view>, N> &table) {
+template <typename E>
+std::expected<E, Error> requiredEnum(const JSONObject &o, std::string_view key) {
     auto text = requiredString(o, key);
     if (!text)
         return std::unexpected(text.error());
-    if (auto value = lookup(table, *text))
+    if (auto value = fromRawValue<E>(*text))
         return *value;
     return std::unexpected(kBad);
 }
@@ -184,69 +106,6 @@ JSONValue stringArray(const std::vector<std::string> &items) {
     auto var = std::move(*var##Read)
 
 } // namespace
-
-std::string_view rawValue(AgentKind v) {
-    return raw(kAgents, v);
-}
-std::string_view rawValue(HandoffReason v) {
-    return raw(kReasons, v);
-}
-std::string_view rawValue(DestinationKind v) {
-    return raw(kDestinations, v);
-}
-std::string_view rawValue(CodeLocationKind v) {
-    return raw(kLocations, v);
-}
-std::string_view rawValue(HandoffVendor v) {
-    return raw(kVendors, v);
-}
-std::string_view rawValue(SecretFindingKind v) {
-    return raw(kFindings, v);
-}
-
-template <> std::optional<AgentKind> fromRawValue<AgentKind>(std::string_view t) {
-    return lookup(kAgents, t);
-}
-template <> std::optional<HandoffReason> fromRawValue<HandoffReason>(std::string_view t) {
-    return lookup(kReasons, t);
-}
-template <> std::optional<DestinationKind> fromRawValue<DestinationKind>(std::string_view t) {
-    return lookup(kDestinations, t);
-}
-template <> std::optional<CodeLocationKind> fromRawValue<CodeLocationKind>(std::string_view t) {
-    return lookup(kLocations, t);
-}
-template <> std::optional<HandoffVendor> fromRawValue<HandoffVendor>(std::string_view t) {
-    return lookup(kVendors, t);
-}
-template <> std::optional<SecretFindingKind> fromRawValue<SecretFindingKind>(std::string_view t) {
-    return lookup(kFindings, t);
-}
-
-template <> const std::vector<AgentKind> &allCases<AgentKind>() {
-    static const auto all = cases(kAgents);
-    return all;
-}
-template <> const std::vector<HandoffReason> &allCases<HandoffReason>() {
-    static const auto all = cases(kReasons);
-    return all;
-}
-template <> const std::vector<DestinationKind> &allCases<DestinationKind>() {
-    static const auto all = cases(kDestinations);
-    return all;
-}
-template <> const std::vector<CodeLocationKind> &allCases<CodeLocationKind>() {
-    static const auto all = cases(kLocations);
-    return all;
-}
-template <> const std::vector<HandoffVendor> &allCases<HandoffVendor>() {
-    static const auto all = cases(kVendors);
-    return all;
-}
-template <> const std::vector<SecretFindingKind> &allCases<SecretFindingKind>() {
-    static const auto all = cases(kFindings);
-    return all;
-}
 
 std::string_view name(HandoffPacketError e) {
     switch (e) {
@@ -349,10 +208,10 @@ JSONValue HandoffDestination::json() const {
 std::expected<HandoffDestination, Error> HandoffDestination::fromObject(const JSONObject &o) {
     HandoffDestination d;
     if (o.contains("agent")) {
-        TRY_READ(a, requiredEnum(o, "agent", kAgents));
+        TRY_READ(a, requiredEnum<AgentKind>(o, "agent"));
         d.agent = a;
     }
-    TRY_READ(k, requiredEnum(o, "kind", kDestinations));
+    TRY_READ(k, requiredEnum<DestinationKind>(o, "kind"));
     d.kind = k;
     TRY_READ(m, optionalString(o, "memberID"));
     TRY_READ(t, optionalString(o, "teamID"));
@@ -374,7 +233,7 @@ JSONValue HandoffCodeLocation::json() const {
 std::expected<HandoffCodeLocation, Error> HandoffCodeLocation::fromObject(const JSONObject &o) {
     TRY_READ(b, requiredString(o, "branch"));
     TRY_READ(c, requiredString(o, "commit"));
-    TRY_READ(k, requiredEnum(o, "kind", kLocations));
+    TRY_READ(k, requiredEnum<CodeLocationKind>(o, "kind"));
     TRY_READ(r, optionalString(o, "remoteName"));
     return HandoffCodeLocation{std::move(b), std::move(c), k, std::move(r)};
 }
@@ -472,9 +331,9 @@ std::expected<HandoffPacket, Error> HandoffPacket::fromJSON(const JSONValue &val
     TRY_READ(dependencies, optionalStringArray(*o, "dependencies"));
     TRY_READ(contract, optionalStringArray(*o, "contract"));
     TRY_READ(instructions, requiredString(*o, "receivingInstructions"));
-    TRY_READ(fromAgent, requiredEnum(*o, "fromAgent", kAgents));
+    TRY_READ(fromAgent, requiredEnum<AgentKind>(*o, "fromAgent"));
     TRY_READ(fromSession, requiredString(*o, "fromSession"));
-    TRY_READ(reason, requiredEnum(*o, "reason", kReasons));
+    TRY_READ(reason, requiredEnum<HandoffReason>(*o, "reason"));
     TRY_READ(destinationObject, requiredObject(*o, "destination"));
     TRY_READ(destination, HandoffDestination::fromObject(*destinationObject));
     TRY_READ(senderName, requiredString(*o, "senderName"));

@@ -4,6 +4,7 @@
 // with its JSON form, canonical bytes, size-capped decoder and armoured text form.
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
+#include "TarnwickProtocol/Core/EnumText.h"
 
 #include <array>
 #include <cstdint>
@@ -22,11 +23,35 @@ inline constexpr std::string_view handoffBranchPrefix = "tarnwick/handoff/";
 inline constexpr std::string_view handoffKeychainService = "app.tarnwick.notch.handoff";
 inline constexpr std::string_view handoffKeychainAccount = "signing-key";
 
+// Wire texts in ordinal order; reading them is exact and case-sensitive.
 enum class AgentKind { claudeCode, codex, gemini, cursor, copilot, other };
+template <> struct VocabularyTexts<AgentKind> {
+    static constexpr std::array<std::string_view, 6> texts{"claudeCode", "codex",   "gemini",
+                                                           "cursor",     "copilot", "other"};
+};
+
 enum class HandoffReason { finished, stuck, failed, usageLimit, rateLimit, contextFull, manual };
+template <> struct VocabularyTexts<HandoffReason> {
+    static constexpr std::array<std::string_view, 7> texts{
+        "finished", "stuck", "failed", "usageLimit", "rateLimit", "contextFull", "manual"};
+};
+
 enum class DestinationKind { localAgent, teammate };
+template <> struct VocabularyTexts<DestinationKind> {
+    static constexpr std::array<std::string_view, 2> texts{"localAgent", "teammate"};
+};
+
 enum class CodeLocationKind { thisMac, teamRemote };
+template <> struct VocabularyTexts<CodeLocationKind> {
+    static constexpr std::array<std::string_view, 2> texts{"thisMac", "teamRemote"};
+};
+
 enum class HandoffVendor { anthropic, openAI, google, cursor, github, other };
+template <> struct VocabularyTexts<HandoffVendor> {
+    static constexpr std::array<std::string_view, 6> texts{
+        "Anthropic", "OpenAI", "Google", "Cursor", "GitHub", "another company"};
+};
+
 enum class SecretFindingKind {
     privateKey,
     awsKey,
@@ -45,28 +70,12 @@ enum class SecretFindingKind {
     keyFile,
     binaryFile
 };
-
-// Wire texts (raw values), the readers of them (exact, case-sensitive) and the case lists.
-std::string_view rawValue(AgentKind v);
-std::string_view rawValue(HandoffReason v);
-std::string_view rawValue(DestinationKind v);
-std::string_view rawValue(CodeLocationKind v);
-std::string_view rawValue(HandoffVendor v);
-std::string_view rawValue(SecretFindingKind v);
-template <typename E> std::optional<E> fromRawValue(std::string_view text);
-template <> std::optional<AgentKind> fromRawValue<AgentKind>(std::string_view text);
-template <> std::optional<HandoffReason> fromRawValue<HandoffReason>(std::string_view text);
-template <> std::optional<DestinationKind> fromRawValue<DestinationKind>(std::string_view text);
-template <> std::optional<CodeLocationKind> fromRawValue<CodeLocationKind>(std::string_view text);
-template <> std::optional<HandoffVendor> fromRawValue<HandoffVendor>(std::string_view text);
-template <> std::optional<SecretFindingKind> fromRawValue<SecretFindingKind>(std::string_view text);
-template <typename E> const std::vector<E> &allCases();
-template <> const std::vector<AgentKind> &allCases<AgentKind>();
-template <> const std::vector<HandoffReason> &allCases<HandoffReason>();
-template <> const std::vector<DestinationKind> &allCases<DestinationKind>();
-template <> const std::vector<CodeLocationKind> &allCases<CodeLocationKind>();
-template <> const std::vector<HandoffVendor> &allCases<HandoffVendor>();
-template <> const std::vector<SecretFindingKind> &allCases<SecretFindingKind>();
+template <> struct VocabularyTexts<SecretFindingKind> {
+    static constexpr std::array<std::string_view, 16> texts{
+        "privateKey",     "awsKey",    "githubToken", "gitlabToken", "slackToken", "stripeKey",
+        "anthropicKey",   "openAIKey", "googleKey",   "npmToken",    "jwt",        "urlPassword",
+        "assignedSecret", "envFile",   "keyFile",     "binaryFile"};
+};
 
 enum class HandoffPacketError {
     tooLarge,

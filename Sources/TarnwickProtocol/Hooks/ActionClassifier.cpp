@@ -240,7 +240,7 @@ PolicyRisk mcpClass(std::string_view toolPart) {
         return PolicyRisk::d;
     }
     if (beginsWithAny(toolPart, words::mcpSendPrefixes)) {
-        const std::string lower = scan::lowercased(toolPart);
+        const std::string lower = text::lowercased(toolPart);
         return containsAny(lower, words::moneyWordList) ? PolicyRisk::f : PolicyRisk::e;
     }
     if (beginsWithAny(toolPart, words::mcpReadPrefixes)) {
@@ -287,7 +287,7 @@ bool matchesExclusion(std::string_view command) {
                 end = token.size();
             }
             if (end > start) {
-                const std::string part = scan::lowercased(token.substr(start, end - start));
+                const std::string part = text::lowercased(token.substr(start, end - start));
                 for (std::string_view prefix : {".env", "id_rsa", "credentials", "secret"}) {
                     if (part.starts_with(prefix)) {
                         return true;
@@ -301,7 +301,7 @@ bool matchesExclusion(std::string_view command) {
             start = end + 1;
         }
     }
-    const std::string lower = scan::lowercased(command);
+    const std::string lower = text::lowercased(command);
     return lower.find("api key") != std::string::npos ||
            lower.find("password") != std::string::npos;
 }

@@ -57,7 +57,7 @@ bool wordsContainAnyOf(const Tokens &tokens, const words::WordSet &set) {
             std::size_t next = pos;
             bool inWord = false;
             if (pos < token.size()) {
-                const char32_t c = scan::nextScalar(token, next);
+                const char32_t c = text::nextScalar(token, next);
                 inWord = scan::isLetterOrNumber(c) ||
                          (wordStart != std::string::npos && scan::isCombiningMark(c));
             }
@@ -264,7 +264,7 @@ PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &t
         return d;
     }
     const std::string line = joined(tokens);
-    const std::string lower = scan::lowercased(line);
+    const std::string lower = text::lowercased(line);
     for (auto probe : words::sqlDestructiveProbes) {
         if (lower.find(probe) != std::string::npos) {
             return d;

@@ -11,16 +11,6 @@ namespace tarnwick {
 
 namespace {
 
-bool sameText(std::string_view a, std::string_view b) {
-    if (a == b) {
-        return true;
-    }
-    if (text::isASCII(a) && text::isASCII(b)) {
-        return false;
-    }
-    return text::canonicallyEqual(a, b);
-}
-
 void sortByKeyBytes(AnswerPairs &pairs) {
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
         return JSONValue::byteOrdered(a.first, b.first);
@@ -71,13 +61,15 @@ AnswerPairs agentKeys(const AnswerPairs &answers, const JSONValue &input) {
         std::string value = sanitizeAnswer(givenValue);
         std::string key = givenKey;
         for (std::size_t i = 0; i < questions.size(); ++i) {
-            if (sameText(questions[i], givenKey) || sameText(sanitizedQuestions[i], givenKey)) {
+            if (text::canonicallyEqual(questions[i], givenKey) ||
+                text::canonicallyEqual(sanitizedQuestions[i], givenKey)) {
                 key = questions[i];
                 break;
             }
         }
-        auto existing = std::find_if(result.begin(), result.end(),
-                                     [&](const auto &pair) { return sameText(pair.first, key); });
+        auto existing = std::find_if(result.begin(), result.end(), [&](const auto &pair) {
+            return text::canonicallyEqual(pair.first, key);
+        });
         if (existing != result.end()) {
             existing->second = std::move(value);
         } else {

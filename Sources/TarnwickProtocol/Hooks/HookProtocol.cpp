@@ -1,6 +1,7 @@
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 
 #include "TarnwickProtocol/Core/Crypto.h"
+#include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
 #include <algorithm>
@@ -30,13 +31,18 @@ constexpr std::array<ModeRow, 6> modeRows{{{"default", "default"},
                                            {"bypassPermissions", "bypass permissions"},
                                            {"dontAsk", "don't ask"}}};
 
-std::optional<std::string> stringMember(const JSONValue &object, std::string_view key) {
-    if (const auto *member = object[key]) {
-        if (const auto *s = member->stringValue()) {
-            return *s;
-        }
+std::optional<std::string> stringMember(const JSONObject *object, std::string_view key) {
+    if (!object) {
+        return std::nullopt;
+    }
+    if (const auto *member = object->find(key); member && member->stringValue()) {
+        return *member->stringValue();
     }
     return std::nullopt;
+}
+
+std::optional<std::string> stringMember(const JSONValue &object, std::string_view key) {
+    return stringMember(object.objectValue(), key);
 }
 
 std::string_view prefixScalars(std::string_view text, std::int64_t count) {
@@ -45,7 +51,7 @@ std::string_view prefixScalars(std::string_view text, std::int64_t count) {
     }
     std::size_t pos = 0;
     for (std::int64_t n = 0; n < count && pos < text.size(); ++n) {
-        pos = scan::scalarEnd(text, pos);
+        text::nextScalar(text, pos);
     }
     return text.substr(0, pos);
 }
@@ -54,7 +60,7 @@ std::string_view trimWhiteSpaceScalars(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t next = begin;
-        if (!scan::isWhiteSpace(scan::nextScalar(text, next))) {
+        if (!text::isWhitespaceOrNewline(text::nextScalar(text, next))) {
             break;
         }
         begin = next;
@@ -66,7 +72,7 @@ std::string_view trimWhiteSpaceScalars(std::string_view text) {
             --start;
         }
         std::size_t at = start;
-        if (!scan::isWhiteSpace(scan::nextScalar(text, at))) {
+        if (!text::isWhitespaceOrNewline(text::nextScalar(text, at))) {
             break;
         }
         end = start;
@@ -77,12 +83,7 @@ std::string_view trimWhiteSpaceScalars(std::string_view text) {
 } // namespace
 
 HookEventKind hookEventKindFromRaw(std::string_view name) {
-    for (std::size_t i = 0; i < eventWireNames.size(); ++i) {
-        if (eventWireNames[i] == name) {
-            return static_cast<HookEventKind>(i);
-        }
-    }
-    return HookEventKind::other;
+    return caseWithText<HookEventKind>(eventWireNames, name).value_or(HookEventKind::other);
 }
 
 std::string_view tarnwickName(HookEventKind kind) {
@@ -202,8 +203,8 @@ std::string flatten(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
-        const char32_t c = scan::nextScalar(text, pos);
-        if (scan::isWhiteSpace(c)) {
+        const char32_t c = text::nextScalar(text, pos);
+        if (text::isWhitespaceOrNewline(c)) {
             pendingSpace = true;
             continue;
         }
@@ -300,25 +301,11 @@ const JSONObject *HookReply::decisionObject() const {
 }
 
 std::optional<std::string> HookReply::behavior() const {
-    const auto *object = decisionObject();
-    if (!object) {
-        return std::nullopt;
-    }
-    if (const auto *b = object->find("behavior"); b && b->stringValue()) {
-        return *b->stringValue();
-    }
-    return std::nullopt;
+    return stringMember(decisionObject(), "behavior");
 }
 
 std::optional<std::string> HookReply::message() const {
-    const auto *object = decisionObject();
-    if (!object) {
-        return std::nullopt;
-    }
-    if (const auto *m = object->find("message"); m && m->stringValue()) {
-        return *m->stringValue();
-    }
-    return std::nullopt;
+    return stringMember(decisionObject(), "message");
 }
 
 const JSONObject *HookReply::answers() const {

@@ -1,5 +1,6 @@
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 
+#include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
@@ -12,7 +13,7 @@ namespace {
 // A character whose first scalar has the White_Space property (a CR LF pair included).
 bool isWhiteSpaceCharacter(std::string_view character) {
     std::size_t pos = 0;
-    return !character.empty() && scan::isWhiteSpace(scan::nextScalar(character, pos));
+    return !character.empty() && text::isWhitespaceOrNewline(text::nextScalar(character, pos));
 }
 
 bool isRiskyEnvironmentName(std::string_view name) {
@@ -41,7 +42,7 @@ std::optional<std::string_view> assignmentName(std::string_view token) {
     const std::string_view name = token.substr(0, firstEquals);
     std::size_t pos = 0;
     while (pos < name.size()) {
-        const char32_t c = scan::nextScalar(name, pos);
+        const char32_t c = text::nextScalar(name, pos);
         if (!(c == '_' || scan::isLetterOrNumber(c) || scan::isCombiningMark(c))) {
             return std::nullopt;
         }

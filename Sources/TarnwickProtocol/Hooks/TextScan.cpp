@@ -6,52 +6,6 @@
 
 namespace tarnwick::scan {
 
-char32_t nextScalar(std::string_view text, std::size_t &pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80) {
-        ++pos;
-        return b0;
-    }
-    utf8proc_int32_t cp = -1;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data() + pos),
-                                    static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-    if (n <= 0) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += static_cast<std::size_t>(n);
-    return static_cast<char32_t>(cp);
-}
-
-std::size_t scalarEnd(std::string_view text, std::size_t pos) {
-    nextScalar(text, pos);
-    return pos;
-}
-
-bool isSpaceOrTab(char32_t c) {
-    switch (c) {
-    case 0x09:
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-bool isWhiteSpace(char32_t c) {
-    return isSpaceOrTab(c) || isLineBreak(c);
-}
-
 bool isLetterOrNumber(char32_t c) {
     if (c < 0x80) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -98,11 +52,11 @@ std::size_t characterEnd(std::string_view text, std::size_t pos) {
         return pos + 1;
     }
     std::size_t at = pos;
-    char32_t previous = nextScalar(text, at);
+    char32_t previous = text::nextScalar(text, at);
     utf8proc_int32_t state = 0;
     while (at < text.size()) {
         std::size_t next = at;
-        const char32_t c = nextScalar(text, next);
+        const char32_t c = text::nextScalar(text, next);
         if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                              static_cast<utf8proc_int32_t>(c), &state)) {
             break;
@@ -131,9 +85,9 @@ bool isCharacterBoundary(std::string_view text, std::size_t pos) {
         --start;
     }
     std::size_t at = start;
-    const char32_t a = nextScalar(text, at);
+    const char32_t a = text::nextScalar(text, at);
     std::size_t bt = pos;
-    const char32_t b = nextScalar(text, bt);
+    const char32_t b = text::nextScalar(text, bt);
     return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(a),
                                    static_cast<utf8proc_int32_t>(b));
 }
@@ -152,7 +106,7 @@ std::string_view trimCharacters(std::string_view text, Pred pred, bool pairCRLF)
     while (begin < text.size()) {
         const std::size_t end = characterEnd(text, begin);
         std::size_t at = begin;
-        const char32_t c = nextScalar(text, at);
+        const char32_t c = text::nextScalar(text, at);
         const bool single = at == end;
         const bool crlf = pairCRLF && end - begin == 2 && text.substr(begin, 2) == "\r\n";
         if (!((single && pred(c)) || crlf)) {
@@ -168,7 +122,7 @@ std::string_view trimCharacters(std::string_view text, Pred pred, bool pairCRLF)
             --start;
         }
         std::size_t at = start;
-        const char32_t c = nextScalar(text, at);
+        const char32_t c = text::nextScalar(text, at);
         const bool single = at == stop;
         const bool crlf = pairCRLF && stop - start == 2 && text.substr(start, 2) == "\r\n";
         if (!((single && pred(c)) || crlf)) {
@@ -182,24 +136,11 @@ std::string_view trimCharacters(std::string_view text, Pred pred, bool pairCRLF)
 } // namespace
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
-    return trimCharacters(text, isSpaceOrTab, false);
+    return trimCharacters(text, text::isWhitespace, false);
 }
 
 std::string_view trimWhiteSpaceAndLineBreaks(std::string_view text) {
-    return trimCharacters(text, isWhiteSpace, true);
-}
-
-std::string lowercased(std::string_view text) {
-    if (!text::isASCII(text)) {
-        return text::lowercased(text);
-    }
-    std::string out(text);
-    for (char &c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c + ('a' - 'A'));
-        }
-    }
-    return out;
+    return trimCharacters(text, text::isWhitespaceOrNewline, true);
 }
 
 } // namespace tarnwick::scan

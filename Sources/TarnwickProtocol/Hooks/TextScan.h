@@ -1,7 +1,7 @@
 #pragma once
 
-// Scalar and character scanning shared by the hook protocol, the classifier and the policy
-// matchers. Internal to the protocol library.
+// Character scanning shared by the hook protocol, the classifier and the policy matchers; the
+// scalar-level helpers are in Core/UnicodeText.h. Internal to the protocol library.
 
 #include <cstddef>
 #include <string>
@@ -9,19 +9,6 @@
 
 namespace tarnwick::scan {
 
-// Decodes the scalar at `pos` and moves `pos` past it. An ill-formed byte is taken as one
-// scalar U+FFFD, so scanning always advances.
-char32_t nextScalar(std::string_view text, std::size_t &pos);
-// The byte offset just after the scalar that starts at `pos`.
-std::size_t scalarEnd(std::string_view text, std::size_t pos);
-
-// Unicode White_Space: tab to carriage return, space, U+0085, U+00A0, U+1680, U+2000 to
-// U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-bool isWhiteSpace(char32_t c);
-// Category Zs and the horizontal tab.
-bool isSpaceOrTab(char32_t c);
-// Line feed to carriage return, U+0085, U+2028, U+2029.
-bool isLineBreak(char32_t c);
 bool isLetterOrNumber(char32_t c);
 bool isCombiningMark(char32_t c);
 
@@ -38,8 +25,5 @@ bool hasPrefixChars(std::string_view text, std::string_view prefix);
 std::string_view trimSpacesAndTabs(std::string_view text);
 // Also trims line breaks; a carriage return and line feed pair counts as one line break.
 std::string_view trimWhiteSpaceAndLineBreaks(std::string_view text);
-
-// Full Unicode lower-casing, with a quick path for ASCII text.
-std::string lowercased(std::string_view text);
 
 } // namespace tarnwick::scan

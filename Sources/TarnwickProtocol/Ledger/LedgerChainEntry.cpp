@@ -184,20 +184,7 @@ LedgerChainEntry LedgerChainEntry::chained(std::string_view newPrevHash) const {
 }
 
 ChainStatus verifyRecoveredChain(std::span<const LedgerChainEntry> entries) {
-    if (entries.empty())
-        return ChainStatus::empty;
-    std::string_view expected = genesisPrevHash;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const LedgerChainEntry &entry = entries[i];
-        if (entry.prevHash != expected)
-            return ChainStatus::broken;
-        if (entry.hash != entry.computeHash())
-            return ChainStatus::broken;
-        expected = entry.hash;
-        if (i + 1 < entries.size() && !(entry.seq < entries[i + 1].seq))
-            return ChainStatus::broken;
-    }
-    return ChainStatus::verified;
+    return verifyLinks(entries);
 }
 
 } // namespace tarnwick

@@ -99,20 +99,7 @@ LedgerEntry LedgerEntry::chained(std::string_view newPrevHash) const {
 }
 
 ChainStatus verifyChain(std::span<const LedgerEntry> entries) {
-    if (entries.empty())
-        return ChainStatus::empty;
-    std::string_view expected = genesisPrevHash;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const LedgerEntry &entry = entries[i];
-        if (entry.prevHash != expected)
-            return ChainStatus::broken;
-        if (entry.hash != entry.computeHash())
-            return ChainStatus::broken;
-        expected = entry.hash;
-        if (i + 1 < entries.size() && !(entry.seq < entries[i + 1].seq))
-            return ChainStatus::broken;
-    }
-    return ChainStatus::verified;
+    return verifyLinks(entries);
 }
 
 } // namespace tarnwick

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,25 @@ JSONValue sequenceValue(std::uint64_t seq);
 JSONValue filesValue(const std::vector<std::string> &files);
 JSONValue actorValue(const LedgerActor &actor);
 void setIfPresent(JSONObject &object, std::string_view key, const std::optional<std::string> &text);
+
+// The checks of a chain of either record form, in chain order from the genesis link: every
+// link, every hash and strictly rising sequence numbers (gaps allowed).
+template <typename Entry> ChainStatus verifyLinks(std::span<const Entry> entries) {
+    if (entries.empty())
+        return ChainStatus::empty;
+    std::string_view expected = genesisPrevHash;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry &entry = entries[i];
+        if (entry.prevHash != expected)
+            return ChainStatus::broken;
+        if (entry.hash != entry.computeHash())
+            return ChainStatus::broken;
+        expected = entry.hash;
+        if (i + 1 < entries.size() && !(entry.seq < entries[i + 1].seq))
+            return ChainStatus::broken;
+    }
+    return ChainStatus::verified;
+}
 
 // Lower-case hexadecimal SHA-256 of the bytes of the two texts, with the separator between them.
 std::string hashOf(std::string_view prevHash, std::string_view separator, std::string_view payload);

@@ -14,6 +14,9 @@
 namespace tarnwick {
 
 enum class LedgerRisk : std::uint8_t { low, medium, high };
+template <> struct VocabularyTexts<LedgerRisk> {
+    static constexpr std::array<std::string_view, 3> texts{"low", "medium", "high"};
+};
 
 enum class LedgerDecision : std::uint8_t {
     allowed,
@@ -24,53 +27,32 @@ enum class LedgerDecision : std::uint8_t {
     expired,
     observed
 };
+template <> struct VocabularyTexts<LedgerDecision> {
+    static constexpr std::array<std::string_view, 7> texts{
+        "allowed", "denied", "autoAllowed", "blockedByPolicy", "escalated", "expired", "observed"};
+};
 
 enum class LedgerOutcome : std::uint8_t { allowed, denied };
+template <> struct VocabularyTexts<LedgerOutcome> {
+    static constexpr std::array<std::string_view, 2> texts{"allowed", "denied"};
+};
 
 enum class LedgerSurface : std::uint8_t { notch, voice, team, phone, policy, agent };
+template <> struct VocabularyTexts<LedgerSurface> {
+    static constexpr std::array<std::string_view, 6> texts{"notch", "voice",  "team",
+                                                           "phone", "policy", "agent"};
+};
 
 enum class LedgerEnforcement : std::uint8_t { enforced, observedOnly };
+template <> struct VocabularyTexts<LedgerEnforcement> {
+    static constexpr std::array<std::string_view, 2> texts{"enforced", "observedOnly"};
+};
 
 enum class LedgerActorKind : std::uint8_t { user, teammate, policyRule, system };
-
-template <> constexpr auto allCases<LedgerRisk>() {
-    using enum LedgerRisk;
-    return std::array{low, medium, high};
-}
-template <> constexpr auto allCases<LedgerDecision>() {
-    using enum LedgerDecision;
-    return std::array{allowed, denied, autoAllowed, blockedByPolicy, escalated, expired, observed};
-}
-template <> constexpr auto allCases<LedgerOutcome>() {
-    using enum LedgerOutcome;
-    return std::array{allowed, denied};
-}
-template <> constexpr auto allCases<LedgerSurface>() {
-    using enum LedgerSurface;
-    return std::array{notch, voice, team, phone, policy, agent};
-}
-template <> constexpr auto allCases<LedgerEnforcement>() {
-    using enum LedgerEnforcement;
-    return std::array{enforced, observedOnly};
-}
-template <> constexpr auto allCases<LedgerActorKind>() {
-    using enum LedgerActorKind;
-    return std::array{user, teammate, policyRule, system};
-}
-
-std::string_view rawValue(LedgerRisk value);
-std::string_view rawValue(LedgerDecision value);
-std::string_view rawValue(LedgerOutcome value);
-std::string_view rawValue(LedgerSurface value);
-std::string_view rawValue(LedgerEnforcement value);
-std::string_view rawValue(LedgerActorKind value);
-
-template <> std::optional<LedgerRisk> fromRawValue<LedgerRisk>(std::string_view raw);
-template <> std::optional<LedgerDecision> fromRawValue<LedgerDecision>(std::string_view raw);
-template <> std::optional<LedgerOutcome> fromRawValue<LedgerOutcome>(std::string_view raw);
-template <> std::optional<LedgerSurface> fromRawValue<LedgerSurface>(std::string_view raw);
-template <> std::optional<LedgerEnforcement> fromRawValue<LedgerEnforcement>(std::string_view raw);
-template <> std::optional<LedgerActorKind> fromRawValue<LedgerActorKind>(std::string_view raw);
+template <> struct VocabularyTexts<LedgerActorKind> {
+    static constexpr std::array<std::string_view, 4> texts{"user", "teammate", "policyRule",
+                                                           "system"};
+};
 
 // Who decided: the local user is {user, "operator"}, a policy rule names its identifier, an
 // expiry names its state.

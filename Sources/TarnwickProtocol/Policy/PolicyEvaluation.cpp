@@ -1,7 +1,6 @@
 #include "TarnwickProtocol/Policy/PolicyEvaluation.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
-#include "TarnwickProtocol/Hooks/TextScan.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,39 +11,20 @@ namespace tarnwick {
 
 namespace {
 
-std::u32string decode(std::string_view text) {
-    std::u32string scalars;
-    scalars.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        scalars.push_back(scan::nextScalar(text, pos));
-    }
-    return scalars;
-}
-
-bool sameText(std::string_view a, std::string_view b) {
-    if (a == b) {
-        return true;
-    }
-    if (text::isASCII(a) && text::isASCII(b)) {
-        return false;
-    }
-    return text::canonicallyEqual(a, b);
-}
-
 bool listsText(const std::vector<std::string> &list, std::string_view text) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string &entry) { return sameText(entry, text); });
+    return std::any_of(list.begin(), list.end(), [&](const std::string &entry) {
+        return text::canonicallyEqual(entry, text);
+    });
 }
 
 // ----- The regular-expression subset, compiled to a small automaton.
 
 class RegexProgram {
 public:
-    explicit RegexProgram(std::string_view pattern) : p_(decode(pattern)) {
+    explicit RegexProgram(std::string_view pattern) : p_(text::scalars(pattern)) {
         matchParentheses();
         const int accept = add({Op::accept, 0, {}});
-        start_ = compileTop(0, accept);
+        start_ = compileSequence(0, p_.size(), accept, true);
         if (start_ >= 0) {
             prepare();
         }
@@ -69,7 +49,7 @@ public:
         std::vector<std::uint64_t> wide(words_);
         std::size_t pos = 0;
         while (pos < text.size()) {
-            const char32_t c = scan::nextScalar(text, pos);
+            const char32_t c = text::nextScalar(text, pos);
             const std::uint64_t *match = nullptr;
             if (c < 128) {
                 match = &asciiMatch_[static_cast<std::size_t>(c) * words_];
@@ -142,7 +122,7 @@ public:
         }
         std::size_t pos = 0;
         while (pos < text.size()) {
-            const char32_t c = scan::nextScalar(text, pos);
+            const char32_t c = text::nextScalar(text, pos);
             ++generation;
             next.clear();
             for (const int s : current) {
@@ -214,7 +194,7 @@ public:
                 }
             }
             const int from = current;
-            const char32_t c = scan::nextScalar(text, pos);
+            const char32_t c = text::nextScalar(text, pos);
             const auto next = stepOf(live, c);
             if (!next) {
                 if (from >= 0 && c < 128) {
@@ -334,7 +314,7 @@ private:
         ++depth_;
         std::vector<int> starts;
         for (const auto &[a, b] : splitAlts(open + 1, close)) {
-            const int s = compileAlt(a, b, next);
+            const int s = compileSequence(a, b, next, false);
             if (s >= 0) {
                 starts.push_back(s);
             }
@@ -346,9 +326,10 @@ private:
         return add({Op::split, 0, std::move(starts)});
     }
 
-    // The walk inside an alternative: the quantifier test comes before the group test.
-    int compileAlt(std::size_t begin, std::size_t end, int next) {
-        // Elements are compiled back to front so that each knows its continuation.
+    // Compiles p_[begin, end) back to front, so that each element knows its continuation.
+    // Inside an alternative the quantifier test comes before the group test; at the top level
+    // (`groupFirst`) a "(" always opens a group, and "|" or ")" are ordinary scalars.
+    int compileSequence(std::size_t begin, std::size_t end, int next, bool groupFirst) {
         struct Element {
             std::size_t at;
             std::size_t close; // for a group
@@ -357,51 +338,15 @@ private:
         };
         std::vector<Element> elements;
         for (std::size_t k = begin; k < end;) {
-            if (k + 1 < end && isQuantifier(p_[k + 1])) {
-                elements.push_back({k, 0, p_[k + 1], false});
-                k += 2;
-            } else if (p_[k] == '(') {
+            const bool quantified = k + 1 < end && isQuantifier(p_[k + 1]);
+            if (p_[k] == '(' && (groupFirst || !quantified)) {
                 const auto close = groupClose(k, end);
                 if (!close) {
                     return -1;
                 }
                 elements.push_back({k, *close, 0, true});
                 k = *close + 1;
-            } else {
-                elements.push_back({k, 0, 0, false});
-                k += 1;
-            }
-        }
-        int continuation = next;
-        for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-            continuation = it->group ? compileGroup(it->at, it->close, continuation)
-                                     : compileElement(p_[it->at], it->quantifier, continuation);
-            if (continuation < 0) {
-                return -1;
-            }
-        }
-        return continuation;
-    }
-
-    // The top-level walk: a "(" always opens a group, and "|" or ")" are ordinary scalars.
-    int compileTop(std::size_t begin, int next) {
-        struct Element {
-            std::size_t at;
-            std::size_t close;
-            char32_t quantifier;
-            bool group;
-        };
-        std::vector<Element> elements;
-        const std::size_t end = p_.size();
-        for (std::size_t k = begin; k < end;) {
-            if (p_[k] == '(') {
-                const auto close = groupClose(k, end);
-                if (!close) {
-                    return -1;
-                }
-                elements.push_back({k, *close, 0, true});
-                k = *close + 1;
-            } else if (k + 1 < end && isQuantifier(p_[k + 1])) {
+            } else if (quantified) {
                 elements.push_back({k, 0, p_[k + 1], false});
                 k += 2;
             } else {
@@ -484,7 +429,7 @@ private:
     static constexpr int maxGroupDepth = 1000;
     static constexpr std::size_t maxBitStates = 1024;
     bool sparse_ = false;
-    std::u32string p_;
+    std::vector<char32_t> p_;
     std::vector<std::size_t> close_;
     int depth_ = 0;
     std::vector<State> states_;
@@ -596,7 +541,7 @@ bool globMatch(std::string_view pattern, std::string_view text) {
     if (text::isASCII(pattern) && text::isASCII(text)) {
         return globWalk(pattern, text);
     }
-    return globWalk(decode(pattern), decode(text));
+    return globWalk(text::scalars(pattern), text::scalars(text));
 }
 
 bool regexMatch(std::string_view pattern, std::string_view text) {

@@ -2,35 +2,6 @@
 
 namespace tarnwick {
 
-namespace {
-constexpr std::array<std::string_view, 4> channelTexts{"mac", "text", "slack", "room"};
-constexpr std::array<std::string_view, 3> roleTexts{"owner", "member", "viewer"};
-
-template <typename E, std::size_t N>
-std::optional<E> lookUp(const std::array<std::string_view, N> &texts, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (texts[i] == raw) {
-            return static_cast<E>(i);
-        }
-    }
-    return std::nullopt;
-}
-} // namespace
-
-std::string_view rawValue(TeamGateChannel channel) {
-    return channelTexts[ordinal(channel)];
-}
-std::string_view rawValue(TeamGateRole role) {
-    return roleTexts[ordinal(role)];
-}
-
-template <> std::optional<TeamGateChannel> fromRawValue<TeamGateChannel>(std::string_view raw) {
-    return lookUp<TeamGateChannel>(channelTexts, raw);
-}
-template <> std::optional<TeamGateRole> fromRawValue<TeamGateRole>(std::string_view raw) {
-    return lookUp<TeamGateRole>(roleTexts, raw);
-}
-
 TeamGateVerdict teamGateEvaluate(const TeamGateInput &input, std::int64_t spendHoldCents) {
     if (input.teammateRole == TeamGateRole::viewer) {
         return TeamGateVerdict::refused("viewers cannot approve");

@@ -14,21 +14,14 @@
 namespace tarnwick {
 
 enum class TeamGateChannel : std::uint8_t { mac, text, slack, room };
+template <> struct VocabularyTexts<TeamGateChannel> {
+    static constexpr std::array<std::string_view, 4> texts{"mac", "text", "slack", "room"};
+};
+
 enum class TeamGateRole : std::uint8_t { owner, member, viewer };
-
-template <> constexpr auto allCases<TeamGateChannel>() {
-    using enum TeamGateChannel;
-    return std::array{mac, text, slack, room};
-}
-template <> constexpr auto allCases<TeamGateRole>() {
-    using enum TeamGateRole;
-    return std::array{owner, member, viewer};
-}
-
-std::string_view rawValue(TeamGateChannel channel);
-std::string_view rawValue(TeamGateRole role);
-template <> std::optional<TeamGateChannel> fromRawValue<TeamGateChannel>(std::string_view raw);
-template <> std::optional<TeamGateRole> fromRawValue<TeamGateRole>(std::string_view raw);
+template <> struct VocabularyTexts<TeamGateRole> {
+    static constexpr std::array<std::string_view, 3> texts{"owner", "member", "viewer"};
+};
 
 struct TeamGateInput {
     std::string classLetter; // read like a policy's "minRisk", so "high" works too

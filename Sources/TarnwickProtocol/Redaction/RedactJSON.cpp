@@ -42,7 +42,7 @@ std::string redactString(const std::string &s, int depth) {
     if (depth < 32) {
         std::size_t i = 0;
         const auto cs = text::scalars(s);
-        while (i < cs.size() && redaction::isWhiteSpaceScalar(cs[i]))
+        while (i < cs.size() && text::isWhitespaceOrNewline(cs[i]))
             ++i;
         if (i < cs.size() && (cs[i] == '{' || cs[i] == '[')) {
             if (auto parsed = JSONValue::parse(s)) {

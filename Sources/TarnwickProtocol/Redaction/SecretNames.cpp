@@ -54,53 +54,13 @@ struct Character {
     char32_t first = 0;
 };
 
-std::size_t decodeAt(std::string_view s, std::size_t i, char32_t &out) {
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data() + i),
-                                    static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
-        out = 0xFFFD;
-        return 1;
-    }
-    out = static_cast<char32_t>(cp);
-    return static_cast<std::size_t>(n);
-}
-
-bool isASCIIText(std::string_view s) {
-    unsigned char high = 0;
-    for (unsigned char c : s)
-        high |= c;
-    return high < 0x80;
-}
-
 std::vector<Character> characters(std::string_view s) {
+    const auto bounds = text::graphemeBounds(s);
     std::vector<Character> out;
-    if (isASCIIText(s)) {
-        // One character per byte, except that CR LF is one.
-        out.reserve(s.size());
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '\n' && i > 0 && s[i - 1] == '\r')
-                out.back().end = i + 1;
-            else
-                out.push_back({i, i + 1, static_cast<char32_t>(s[i])});
-        }
-        return out;
-    }
-    utf8proc_int32_t state = 0;
-    char32_t prev = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        char32_t c;
-        const auto n = decodeAt(s, i, c);
-        if (out.empty() ||
-            utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
-                                             static_cast<utf8proc_int32_t>(c), &state)) {
-            out.push_back({i, i + n, c});
-        } else {
-            out.back().end = i + n;
-        }
-        prev = c;
-        i += n;
+    out.reserve(bounds.size() - 1);
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        std::size_t at = bounds[k];
+        out.push_back({bounds[k], bounds[k + 1], text::nextScalar(s, at)});
     }
     return out;
 }
@@ -135,24 +95,14 @@ bool scalarIs(char32_t c, const char *classPattern) {
     return p->find(buffer, 0, m, true);
 }
 
-bool hasPrefix(std::string_view s, std::string_view p) {
-    return s.substr(0, p.size()) == p;
-}
-bool hasSuffix(std::string_view s, std::string_view p) {
-    return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
-}
-bool contains(std::string_view s, std::string_view p) {
-    return s.find(p) != s.npos;
-}
-
 // Whether the first user-perceived character of s is exactly the ASCII character c.
 bool firstCharacterIs(std::string_view s, char c) {
     if (s.empty() || s[0] != c)
         return false;
     if (s.size() == 1)
         return true;
-    char32_t next;
-    decodeAt(s, 1, next);
+    std::size_t at = 1;
+    const char32_t next = text::nextScalar(s, at);
     return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(c),
                                    static_cast<utf8proc_int32_t>(next));
 }
@@ -167,8 +117,7 @@ bool lastCharacterIs(std::string_view s, char c) {
     do {
         --i;
     } while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80);
-    char32_t prev;
-    decodeAt(s, i, prev);
+    const char32_t prev = text::nextScalar(s, i);
     return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(prev),
                                    static_cast<utf8proc_int32_t>(c));
 }
@@ -184,9 +133,7 @@ bool isEnvironmentStyleName(std::string_view name) {
 bool allNumeric(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
-        char32_t c;
-        i += decodeAt(s, i, c);
-        if (!isNumeric(c))
+        if (!isNumeric(text::nextScalar(s, i)))
             return false;
     }
     return true;
@@ -194,15 +141,13 @@ bool allNumeric(std::string_view s) {
 
 std::size_t numericCount(std::string_view s) {
     std::size_t n = 0, i = 0;
-    if (isASCIIText(s)) {
+    if (text::isASCII(s)) {
         for (char c : s)
             n += c >= '0' && c <= '9';
         return n;
     }
     while (i < s.size()) {
-        char32_t c;
-        i += decodeAt(s, i, c);
-        if (isNumeric(c))
+        if (isNumeric(text::nextScalar(s, i)))
             ++n;
     }
     return n;
@@ -241,28 +186,6 @@ bool isLowercaseScalar(char32_t c) {
     return scalarIs(c, "lower");
 }
 
-bool isWhiteSpaceScalar(char32_t c) {
-    switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 bool isLetterOrNumberCategory(char32_t c) {
     return isAlphabetic(c) || isNumeric(c);
 }
@@ -280,37 +203,27 @@ std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
     std::size_t i = 0, counted = 0;
     char32_t last = 0;
     while (i < text.size()) {
-        char32_t c;
-        const auto n = decodeAt(text, i, c);
+        std::size_t next = i;
+        const char32_t c = text::nextScalar(text, next);
         const std::size_t w = c >= 0x10000 ? 2 : 1;
         if (counted + w > units)
             break;
         counted += w;
         last = c;
-        i += n;
+        i = next;
     }
     // Widen to the end of the character the cut falls in. Only the few scalars after the cut
     // are looked at, so that a long value costs no more than its first units.
     while (i > 0 && i < text.size()) {
-        char32_t next;
-        const auto n = decodeAt(text, i, next);
+        std::size_t after = i;
+        const char32_t next = text::nextScalar(text, after);
         if (utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(last),
                                     static_cast<utf8proc_int32_t>(next)))
             break;
         last = next;
-        i += n;
+        i = after;
     }
     return i;
-}
-
-static std::string lowercasedText(std::string_view s) {
-    if (!isASCIIText(s))
-        return text::lowercased(s);
-    std::string out(s);
-    for (auto &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 std::vector<std::string> splitWords(std::string_view name) {
@@ -348,7 +261,7 @@ std::vector<std::string> splitWords(std::string_view name) {
 // would be longer than `limit` bytes.
 static std::optional<std::string> wordLetters(std::string_view text, std::size_t limit) {
     std::string out;
-    if (isASCIIText(text)) {
+    if (text::isASCII(text)) {
         for (char c : text) {
             if (c >= 'A' && c <= 'Z')
                 out += static_cast<char>(c - 'A' + 'a');
@@ -364,7 +277,7 @@ static std::optional<std::string> wordLetters(std::string_view text, std::size_t
     for (const auto &ch : characters(text)) {
         if (!isLetterOrNumberCategory(ch.first))
             continue;
-        out += lowercasedText(text.substr(ch.start, ch.end - ch.start));
+        out += text::lowercased(text.substr(ch.start, ch.end - ch.start));
         if (out.size() > limit)
             return std::nullopt;
     }
@@ -375,24 +288,22 @@ bool isNonSecretWord(std::string_view value) {
     // The longest word has 9 letters; lower-casing never shrinks a character below a third.
     if (value.size() > 27)
         return false;
-    return nonSecretWords().contains(lowercasedText(value));
+    return nonSecretWords().contains(text::lowercased(value));
 }
 
 bool isMasked(std::string_view value) {
     if (value == "[redacted")
         return true;
     std::string_view rest;
-    if (hasPrefix(value, SecretRedactor::marker))
+    if (value.starts_with(SecretRedactor::marker))
         rest = value.substr(SecretRedactor::marker.size());
-    else if (hasPrefix(value, SecretRedactor::privateKeyMarker))
+    else if (value.starts_with(SecretRedactor::privateKeyMarker))
         rest = value.substr(SecretRedactor::privateKeyMarker.size());
     else
         return false;
     std::size_t i = 0;
     while (i < rest.size()) {
-        char32_t c;
-        i += decodeAt(rest, i, c);
-        if (isLetterOrNumberCategory(c))
+        if (isLetterOrNumberCategory(text::nextScalar(rest, i)))
             return false;
     }
     return true;
@@ -403,9 +314,9 @@ bool isPlaceholder(std::string_view v) {
         return true;
     if (isMasked(v))
         return true;
-    if (contains(v, "$(") || contains(v, "`"))
+    if (v.contains("$(") || v.contains("`"))
         return true;
-    if (hasPrefix(v, "${") || hasPrefix(v, "{{") || hasPrefix(v, "\\("))
+    if (v.starts_with("${") || v.starts_with("{{") || v.starts_with("\\("))
         return true;
     if (firstCharacterIs(v, '$') && patterns().variableReference.matches(v))
         return true;
@@ -417,8 +328,7 @@ bool isPlaceholder(std::string_view v) {
     std::size_t count = 0, i = 0;
     bool allMask = true;
     while (i < v.size()) {
-        char32_t c;
-        i += decodeAt(v, i, c);
+        const char32_t c = text::nextScalar(v, i);
         ++count;
         if (!(c == '*' || c == 'x' || c == 'X' || c == '.' || c == 0x2022 || c == '-')) {
             allMask = false;
@@ -447,7 +357,7 @@ bool isSecretUserInfo(std::string_view info) {
 bool isSecretLiteral(const Assignment &a) {
     const std::string_view v = a.value;
     // Both of the first two rules answer false, so the cheap one goes first.
-    if (!a.quoted && hasPrefix(v, "$"))
+    if (!a.quoted && v.starts_with("$"))
         return false;
     if (isPlaceholder(v))
         return false;
@@ -480,7 +390,7 @@ bool isSecretLiteral(const Assignment &a) {
     const auto digits = numericCount(v);
     const bool isPath = pats.identifierPath.matches(v);
     if (digits == 0 && isPath) {
-        bool looksLikeCode = contains(v, "_") || contains(v, ".");
+        bool looksLikeCode = v.contains("_") || v.contains(".");
         if (!looksLikeCode) {
             const auto chars = characters(v);
             for (std::size_t k = 1; k < chars.size() && !looksLikeCode; ++k)
@@ -489,7 +399,7 @@ bool isSecretLiteral(const Assignment &a) {
         if (looksLikeCode) {
             const auto valueWords = *wordLetters(trimmed, trimmed.size() * 4);
             for (auto word : kCodeReferenceWords)
-                if (contains(valueWords, word))
+                if (valueWords.contains(word))
                     return false;
         }
     }
@@ -497,7 +407,7 @@ bool isSecretLiteral(const Assignment &a) {
         return true;
     if (envKey)
         return true;
-    if (digits <= 1 && contains(v, ".") && isPath)
+    if (digits <= 1 && v.contains(".") && isPath)
         return false;
     if (pats.typeName.matches(v))
         return false;
@@ -529,14 +439,14 @@ bool SecretRedactor::isSecretKeyName(std::string_view name) {
     const auto all = joined(words);
     const auto &first = words.front();
     const auto &last = words.back();
-    if (all == "oldpwd" || hasSuffix(all, "tokens"))
+    if (all == "oldpwd" || all.ends_with("tokens"))
         return false;
-    if (hasSuffix(all, "token") && benignTokenPrefixes().contains(first))
+    if (all.ends_with("token") && benignTokenPrefixes().contains(first))
         return false;
     if (all == "auth")
         return true;
     for (auto suffix : kSecretSuffixes)
-        if (hasSuffix(all, suffix))
+        if (all.ends_with(suffix))
             return true;
     if (words.size() >= 2 && (last == "pass" || last == "pw") && first != "by")
         return true;

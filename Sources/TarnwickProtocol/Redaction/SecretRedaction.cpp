@@ -45,10 +45,6 @@ constexpr std::array<std::string_view, 45> kProviderPrefixes = {
     "npm_",   "pypi-",   "hf_",    "SG.",    "SK",    "dop_v1_",     "doo_v1_",  "dor_v1_", "shp",
     "gsk",    "lin_api", "pplx",   "r8",     "xai",   "sbp_",        "nfp_",     "nfc_",    "eyJ"};
 
-bool contains(std::string_view s, std::string_view p) {
-    return s.find(p) != s.npos;
-}
-
 bool isASCIIWordByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -331,7 +327,7 @@ std::string replacing(std::string_view text, const std::vector<Range> &ranges,
             bool structural = piece.find_first_of("|;&<>$`") != piece.npos;
             if (!structural)
                 for (auto c : text::scalars(piece))
-                    if (isWhiteSpaceScalar(c)) {
+                    if (text::isWhitespaceOrNewline(c)) {
                         structural = true;
                         break;
                     }
@@ -356,30 +352,22 @@ std::string pass(std::string_view input) {
             t = std::move(*step);
     };
 
-    if (contains(t, "PRIVATE KEY"))
+    if (t.contains("PRIVATE KEY"))
         apply(redactPrivateKeys(t));
     apply(redactProviderTokens(t));
-    if (contains(t, ":AA"))
+    if (t.contains(":AA"))
         apply(mask(t, pats.botToken, 0,
                    [](const Match &m, std::string_view s) { return isTokenStart(s, m.start()); }));
     apply(mask(t, pats.webhooks, 1, nullptr));
-    if (contains(t, "://"))
+    if (t.contains("://"))
         apply(maskValue(t, pats.urlUserInfo, 1,
                         [](std::string_view v) { return isSecretUserInfo(v); }));
 
-    std::string lower;
-    if (text::isASCII(t)) {
-        lower = t;
-        for (auto &c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-    } else {
-        lower = text::lowercased(t);
-    }
+    const std::string lower = text::lowercased(t);
 
-    if (contains(lower, "authorization"))
+    if (lower.contains("authorization"))
         apply(redactAuthorization(t));
-    if (contains(lower, "key") || contains(lower, "token"))
+    if (lower.contains("key") || lower.contains("token"))
         apply(mask(t, pats.secretHeaders, 1, [](const Match &m, std::string_view s) {
             const auto start = m.start();
             if (start > 0 && isASCIIWordByte(s[start - 1]))
@@ -387,29 +375,29 @@ std::string pass(std::string_view input) {
             const auto value = slice(s, *m.group(1));
             return !isPlaceholder(value) && !isNonSecretWord(value);
         }));
-    if (contains(lower, "cookie"))
+    if (lower.contains("cookie"))
         apply(maskValue(t, pats.cookieHeader, 1,
-                        [](std::string_view v) { return contains(v, "=") && !isPlaceholder(v); }));
-    const bool curl = contains(lower, "curl");
+                        [](std::string_view v) { return v.contains("=") && !isPlaceholder(v); }));
+    const bool curl = lower.contains("curl");
     if (curl)
         apply(mask(t, pats.curlCookie, std::nullopt, nullptr));
-    if (curl || contains(lower, "wget") || contains(lower, "http"))
+    if (curl || lower.contains("wget") || lower.contains("http"))
         apply(maskValue(t, pats.userFlag, 1,
                         [](std::string_view v) { return !isPlaceholder(v) && !allNumeric(v); }));
     const auto notPlaceholder = [](std::string_view v) { return !isPlaceholder(v); };
-    if (contains(lower, "mysql") || contains(lower, "mariadb"))
+    if (lower.contains("mysql") || lower.contains("mariadb"))
         apply(maskValue(t, pats.mysqlPassword, std::nullopt, notPlaceholder));
-    if (contains(lower, "sshpass"))
+    if (lower.contains("sshpass"))
         apply(maskValue(t, pats.sshpassPassword, std::nullopt, notPlaceholder));
-    if (contains(lower, "machine ") && contains(lower, "login "))
+    if (lower.contains("machine ") && lower.contains("login "))
         apply(maskValue(t, pats.netrcPassword, 1, notPlaceholder));
-    if (contains(t, "--"))
+    if (t.contains("--"))
         apply(maskKeep(t, pats.secretFlag,
                        [](const Match &m, std::string_view s, std::string_view value) {
                            return SecretRedactor::isSecretKeyName(slice(s, *m.group(1))) &&
                                   !isPlaceholder(value) && !isNonSecretWord(value);
                        }));
-    if (contains(t, "=") && (contains(t, "?") || contains(t, "&")))
+    if (t.contains("=") && (t.contains("?") || t.contains("&")))
         apply(mask(t, pats.signedQuery, 2, [](const Match &m, std::string_view s) {
             const auto value = slice(s, *m.group(2));
             if (isPlaceholder(value))
@@ -420,15 +408,15 @@ std::string pass(std::string_view input) {
                 return text::utf16Length(value) > 15;
             return true;
         }));
-    if ((contains(t, "=") || contains(t, ":")) &&
+    if ((t.contains("=") || t.contains(":")) &&
         std::any_of(kSecretNameParts.begin(), kSecretNameParts.end(),
-                    [&](std::string_view part) { return contains(lower, part); }))
+                    [&](std::string_view part) { return lower.contains(part); }))
         t = redactAssignments(t);
-    if (contains(lower, "bearer"))
+    if (lower.contains("bearer"))
         apply(maskValue(t, pats.bareBearer, 1, [](std::string_view v) {
             return text::utf16Length(v) > 19 || hasNumeric(v);
         }));
-    if (contains(t, "Basic"))
+    if (t.contains("Basic"))
         apply(maskValue(t, pats.bareBasic, 1,
                         [](std::string_view v) { return isBasicCredential(v); }));
     return t;

@@ -57,7 +57,6 @@ bool isAlphabetic(char32_t c);
 bool isNumeric(char32_t c);
 bool isUppercaseScalar(char32_t c);
 bool isLowercaseScalar(char32_t c);
-bool isWhiteSpaceScalar(char32_t c);
 bool isLetterOrNumberCategory(char32_t c);
 
 // Byte length of the longest prefix of `text` that holds at most `units` UTF-16 code units,
