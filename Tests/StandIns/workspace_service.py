@@ -16,7 +16,8 @@ workspace.
 --mode MODE (or --mode METHOD=MODE, repeatable) makes calls answer in one of these ways:
   normal, refuse-rate-limit, refuse-remote, refuse-daily-limit, refuse-paused,
   refuse-usage-unavailable, refuse (a plain refusal), error-500-message, error-500-bare,
-  redirect, non-json, other-workspace, ok-without-result, null-result-message, error-object.
+  redirect, non-json, other-workspace, ok-without-result, null-result-message, error-object,
+  dropped (a 200 whose connection closes halfway through the promised body).
 --log FILE appends one JSON line per request (method, path, headers, body).
 """
 
@@ -202,6 +203,17 @@ def make_handler(service):
                 return
             if mode == "null-result-message":
                 self.send(200, {"ok": True, "result": None, "message": "Nothing to show."})
+                return
+            if mode == "dropped":
+                data = json.dumps({"ok": True, "result": []}).encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data) + 100))
+                self.end_headers()
+                self.wfile.write(data)
+                self.wfile.flush()
+                self.close_connection = True
+                self.connection.shutdown(2)
                 return
             if mode == "error-object":
                 self.send(200, {"ok": False, "error": {"code": 7}, "message": "Refused."})

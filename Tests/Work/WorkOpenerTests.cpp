@@ -146,6 +146,10 @@ TEST(WorkOpener, HandsFilesToTheChosenApplication) {
     EXPECT_FALSE(WorkOpener::open(QUrl::fromLocalFile(file), defaults));
     EXPECT_EQ(system.started, QStringList{app + QLatin1Char(' ') + file});
     EXPECT_TRUE(system.opened.isEmpty());
+    // An application that does not start leaves the file unopened, and says so.
+    WorkOpener::launcher().startApp = [](const QString &, const QString &) { return false; };
+    EXPECT_EQ(WorkOpener::open(QUrl::fromLocalFile(file), defaults),
+              QStringLiteral("That file could not be opened."));
 }
 
 TEST(WorkOpener, Repository) {

@@ -202,6 +202,12 @@ TEST(WorkCopy, UpdatedText) {
     ASSERT_TRUE(text);
     EXPECT_TRUE(text->startsWith("Updated 3:05")) << text->toStdString();
     EXPECT_TRUE(text->endsWith("PM")) << text->toStdString();
+    // A short time never shows seconds, whatever the locale's short style says.
+    const QTime time(15, 5, 42);
+    EXPECT_EQ(WorkCopy::shortTime(time, QLocale::c()), QStringLiteral("15:05"));
+    EXPECT_EQ(WorkCopy::shortTime(time, us), us.toString(QTime(15, 5), QLocale::ShortFormat));
+    EXPECT_EQ(*WorkCopy::updated(QDateTime(QDate(2025, 3, 5), time, Qt::LocalTime), QLocale::c()),
+              QStringLiteral("Updated 15:05"));
 }
 
 TEST(WorkSidebarOrder, LiveKeepsBoardOrder) {

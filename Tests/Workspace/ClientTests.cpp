@@ -141,6 +141,16 @@ TEST(WorkspaceClient, NoServiceGivesTheTransportError) {
     EXPECT_TRUE(std::holds_alternative<TarnwickTransportError>(result.error()));
     EXPECT_FALSE(localizedDescription(result.error()).isEmpty());
 
+    // A reply cut off before its promised end is the transport's failure, not a reply of the
+    // service, even though its status line and a readable start had come.
+    {
+        StandInService dropping({"--mode", "list_workspaces=dropped"});
+        ASSERT_TRUE(dropping.started());
+        const auto cut = await(dropping.client().listWorkspaces());
+        ASSERT_FALSE(cut);
+        EXPECT_TRUE(std::holds_alternative<TarnwickTransportError>(cut.error()));
+    }
+
     // Only a loopback peer is ever accepted.
     const TarnwickViewerClient away(
         TarnwickViewerClient::networkTransport(QUrl(QStringLiteral("http://192.0.2.1:80"))));

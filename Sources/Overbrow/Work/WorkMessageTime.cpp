@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkMessage.h"
 
 #include "Overbrow/Foundation/ISO8601Date.h"
+#include "Overbrow/Work/WorkRules.h"
 
 #include <QLocale>
 
@@ -14,7 +15,7 @@ QString WorkMessage::timeLabel(const QDateTime &now) const {
         return createdAt;
     const QLocale locale;
     const QDateTime local = moment->toLocalTime();
-    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    const QString time = WorkCopy::shortTime(local.time(), locale);
     if (local.date() == now.toLocalTime().date())
         return time;
     return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ") + time;

@@ -176,7 +176,9 @@ std::optional<QString> WorkOpener::open(const QUrl &url, const UserDefaults &def
     if (app && !app->isEmpty() && QFileInfo::exists(*app)) {
         const QFileInfo appInfo(*app);
         if (appInfo.isFile() && appInfo.isExecutable()) {
-            l.startApp(*app, path);
+            // An application that cannot be started has not opened the file.
+            if (!l.startApp(*app, path))
+                return kRefused;
             return std::nullopt;
         }
     }

@@ -1,5 +1,7 @@
 #include "Overbrow/Work/WorkRules.h"
 
+#include <QRegularExpression>
+
 namespace overbrow {
 
 WorkTone WorkToneRule::of(const QString &status) {
@@ -16,12 +18,20 @@ WorkTone WorkToneRule::of(const QString &status) {
     return WorkTone::neutral;
 }
 
+QString WorkCopy::shortTime(const QTime &time, const QLocale &locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    // Drops the seconds field together with the separator before it; quoted literals stay.
+    static const QRegularExpression seconds(
+        QStringLiteral("[^\\w']?s{1,2}(?=[^']*('[^']*'[^']*)*$)"));
+    format.remove(seconds);
+    return locale.toString(time, format.trimmed());
+}
+
 std::optional<QString> WorkCopy::updated(const std::optional<QDateTime> &at,
                                          const QLocale &locale) {
     if (!at || !at->isValid())
         return std::nullopt;
-    return QStringLiteral("Updated ") +
-           locale.toString(at->toLocalTime().time(), QLocale::ShortFormat);
+    return QStringLiteral("Updated ") + shortTime(at->toLocalTime().time(), locale);
 }
 
 QList<WorkItem> WorkSidebarOrder::pinned(const WorkBoard &board) {

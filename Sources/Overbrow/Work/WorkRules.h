@@ -24,6 +24,9 @@ WorkTone of(const QString &status);
 } // namespace WorkToneRule
 
 namespace WorkCopy {
+// The time of day in the locale's short time style. Qt's short style of some locales (the C
+// locale among them) carries seconds, which a short time never shows.
+QString shortTime(const QTime &time, const QLocale &locale = QLocale());
 // "Updated " and the time of day in the short time style; none without a time.
 std::optional<QString> updated(const std::optional<QDateTime> &at,
                                const QLocale &locale = QLocale());

@@ -194,7 +194,7 @@ QWidget *WorkWindowView::liveFooter(const WorkItem &item) {
         text += QStringLiteral("  ") + *updated;
     auto *label = (new WorkLabel(text, 11, QFont::Normal, WorkColor::faint))->wrapping();
     label->setObjectName(QStringLiteral("workThreadFooterText"));
-    row->addWidget(label, 1);
+    row->addWidget(label, 1, Qt::AlignVCenter);
     auto *add = new WorkButton(QStringLiteral("Add context"), WorkButtonStyle::Kind::plain);
     connect(add, &QAbstractButton::clicked, this,
             [this, item] { openDialog(item, WorkSheet::addContext); });

@@ -73,13 +73,20 @@ sendOn(std::shared_ptr<QNetworkAccessManager> manager, std::optional<QUrl> peer,
         manager->post(request, body), [](QNetworkReply *r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
 
+    // A reply that the network cut short (dropped, timed out, cancelled) is the transport's
+    // failure even once its status line had arrived: its body is only part of the answer.
+    // Errors from 200 up stand for the HTTP status itself, whose reply is read as it came.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && static_cast<int>(error) < 200)
+        co_return std::unexpected(
+            TarnwickTransportError{static_cast<int>(error), reply->errorString()});
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         co_return TarnwickHTTPReply{status.toInt(), reply->readAll()};
-    if (reply->error() == QNetworkReply::NoError)
+    if (error == QNetworkReply::NoError)
         co_return TarnwickHTTPReply{std::nullopt, reply->readAll()};
     co_return std::unexpected(
-        TarnwickTransportError{static_cast<int>(reply->error()), reply->errorString()});
+        TarnwickTransportError{static_cast<int>(error), reply->errorString()});
 }
 
 QCoro::Task<std::expected<TarnwickHTTPReply, TarnwickTransportError>>
