@@ -299,6 +299,8 @@ TEST(ShellSegmentation, Segments) {
     EXPECT_EQ(segment("ls\r\nrm x").size(), 1u);
     EXPECT_EQ(segment("echo \"it's\" ; b").size(), 2u);
     EXPECT_EQ(segment("echo 'open").size(), 1u);
+    EXPECT_EQ(segment("echo 'a\\' ; b"), (Segs{{"echo 'a\\'", ""}, {"b", ";"}}));
+    EXPECT_EQ(segment("echo $'a\\' ; b'"), (Segs{{"echo $'a\\' ; b'", ""}}));
     EXPECT_EQ(segment("|| a"), (Segs{{"a", "|"}}));
     EXPECT_EQ(segment("&& a"), (Segs{{"a", ""}}));
     for (auto empty : {"", "   ", ";;", "&", " ; | "}) {
@@ -349,6 +351,13 @@ TEST(ShellSegmentation, LineClasses) {
         {"echo 'a > /etc/hosts'", r},
         {"echo a \\> /etc/hosts", r},
         {"ls &> out.txt", d},
+        // A backslash is ordinary inside single quotes, and escapes inside $'...'.
+        {"echo 'a\\' ; python3 x.py", d},
+        {"echo 'a\\' > /etc/hosts", e},
+        {"echo 'a\\' b", r},
+        {"echo $'\\'' ; python3 x.py", d},
+        {"echo $'\\';' b", r},
+        {"echo \"a\\\" ; b\"", r},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(rawWire(line(c.line)), rawWire(c.expected)) << c.line;
@@ -357,4 +366,6 @@ TEST(ShellSegmentation, LineClasses) {
     EXPECT_EQ(bashClass("echo x > /r/../out.txt", std::string("/r")), e);
     EXPECT_EQ(redirectionTargets("a >x 2> 'y z' >&3 >>w"),
               (std::vector<std::string>{"x", "y z", "w"}));
+    EXPECT_EQ(redirectionTargets("a 'b\\' >x >'c\\'d >$'e\\'f'"),
+              (std::vector<std::string>{"x", "c\\d", "e'f"}));
 }

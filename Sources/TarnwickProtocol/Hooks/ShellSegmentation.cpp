@@ -87,6 +87,11 @@ std::vector<ShellSegment> segment(std::string_view line) {
     // An unquoted ">" just appended: a "|" or "&" right after it belongs to the redirection
     // (">|", ">&"), and its target stays in this segment, where it is classed as an edit.
     bool afterRedirect = false;
+    // An unquoted "$" just appended: an apostrophe right after it opens $'...', inside which a
+    // backslash escapes as it does in double quotes. In plain single quotes it is an ordinary
+    // character, so 'a\' ends the quote as the shell ends it.
+    bool afterDollar = false;
+    bool escapingQuote = false; // the open quote is " or $'
 
     const auto finish = [&](std::string_view separator) {
         const auto trimmed = scan::trimSpacesAndTabs(current);
@@ -105,12 +110,14 @@ std::vector<ShellSegment> segment(std::string_view line) {
         const char previousOperator = pendingOperator;
         pendingOperator = 0;
         const bool redirecting = afterRedirect;
+        const bool dollar = afterDollar;
         afterRedirect = false;
+        afterDollar = false;
 
         if (escaped) {
             current.append(c);
             escaped = false;
-        } else if (c == "\\") {
+        } else if (c == "\\" && (openQuote.empty() || escapingQuote)) {
             current.append(c);
             escaped = true;
         } else if (!openQuote.empty()) {
@@ -121,6 +128,7 @@ std::vector<ShellSegment> segment(std::string_view line) {
         } else if (c == "'" || c == "\"") {
             current.append(c);
             openQuote = std::string(c);
+            escapingQuote = c == "\"" || dollar;
         } else if (redirecting && (c == "|" || c == "&")) {
             current.append(c);
         } else if (c == "\n") {
@@ -148,6 +156,7 @@ std::vector<ShellSegment> segment(std::string_view line) {
         } else {
             current.append(c);
             afterRedirect = c == ">";
+            afterDollar = c == "$";
         }
     }
     finish("");
@@ -164,16 +173,20 @@ std::vector<ShellSegment> segment(std::string_view line) {
 std::vector<std::string> redirectionTargets(std::string_view text) {
     std::vector<std::string> targets;
     char quote = 0;
+    bool escapingQuote = false; // the open quote is " or $'
     bool escaped = false;
+    bool afterDollar = false; // an unquoted "$" just passed
     std::size_t pos = 0;
     while (pos < text.size()) {
         const char c = text[pos];
+        const bool dollar = afterDollar;
+        afterDollar = false;
         if (escaped) {
             escaped = false;
             ++pos;
             continue;
         }
-        if (c == '\\') {
+        if (c == '\\' && (!quote || escapingQuote)) {
             escaped = true;
             ++pos;
             continue;
@@ -187,10 +200,12 @@ std::vector<std::string> redirectionTargets(std::string_view text) {
         }
         if (c == '\'' || c == '"') {
             quote = c;
+            escapingQuote = c == '"' || dollar;
             ++pos;
             continue;
         }
         if (c != '>') {
+            afterDollar = c == '$';
             ++pos;
             continue;
         }
@@ -209,13 +224,14 @@ std::vector<std::string> redirectionTargets(std::string_view text) {
         // The target word runs to the next unquoted blank or operator; quotes are dropped.
         std::string target;
         char targetQuote = 0;
+        bool targetEscapingQuote = false;
         bool targetEscaped = false;
         while (pos < text.size()) {
             const char t = text[pos];
             if (targetEscaped) {
                 target += t;
                 targetEscaped = false;
-            } else if (t == '\\') {
+            } else if (t == '\\' && (!targetQuote || targetEscapingQuote)) {
                 targetEscaped = true;
             } else if (targetQuote) {
                 if (t == targetQuote) {
@@ -225,6 +241,10 @@ std::vector<std::string> redirectionTargets(std::string_view text) {
                 }
             } else if (t == '\'' || t == '"') {
                 targetQuote = t;
+                targetEscapingQuote = t == '"' || (!target.empty() && target.back() == '$');
+                if (t == '\'' && targetEscapingQuote) {
+                    target.pop_back(); // the "$" of $'...' is quoting, not text
+                }
             } else if (t == ' ' || t == '\t' || t == '\n' || t == '\r' || t == '<' || t == '>' ||
                        t == ';' || t == '|' || t == '&') {
                 break;
