@@ -206,7 +206,9 @@ std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
         std::size_t next = i;
         const char32_t c = text::nextScalar(text, next);
         const std::size_t w = c >= 0x10000 ? 2 : 1;
-        if (counted + w > units)
+        // A character whose first unit lies inside the span belongs to it, even when its
+        // second unit lies past the cut.
+        if (counted >= units)
             break;
         counted += w;
         last = c;
