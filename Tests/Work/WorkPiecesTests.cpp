@@ -113,6 +113,7 @@ TEST(WorkSubjectScroll, ScrollsTheSubjectToTheMiddle) {
     QCoreApplication::processEvents();
     EXPECT_EQ(scroll.verticalScrollBar()->value(), 0);
     ui.setSubjectID(QStringLiteral("20"));
+    QCoreApplication::processEvents();
     const int at20 = scroll.verticalScrollBar()->value();
     EXPECT_GT(at20, 0);
     QWidget *child = scroll.childWithIdentity(QStringLiteral("20"));
@@ -120,12 +121,33 @@ TEST(WorkSubjectScroll, ScrollsTheSubjectToTheMiddle) {
     EXPECT_NEAR(centre, scroll.viewport()->height() / 2, 2);
     // An unknown id and an empty subject leave the position alone; so does an open dialog.
     ui.setSubjectID(QStringLiteral("nope"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
     ui.setSubjectID(std::nullopt);
+    QCoreApplication::processEvents();
     EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
+    // A row that sets the subject and then opens its dialog in one action does not scroll.
+    ui.setSubjectID(QStringLiteral("35"));
     ui.setSheet(WorkSheet::decide);
-    ui.setSubjectID(QStringLiteral("2"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
+    ui.setSubjectID(QStringLiteral("2"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
+    // Content replaced in the same turn as a subject change keeps the scroll to the subject.
+    ui.setSheet(std::nullopt);
+    ui.setSubjectID(QStringLiteral("30"));
+    auto *again = new QWidget;
+    auto *rows = new QVBoxLayout(again);
+    for (int i = 0; i < 40; ++i) {
+        auto *frame = new WorkFrame(WorkColor::card, WorkColor::line, 9);
+        frame->setFixedHeight(50);
+        frame->setIdentity(QString::number(i));
+        rows->addWidget(frame);
+    }
+    scroll.setContent(again);
+    QCoreApplication::processEvents();
+    EXPECT_GT(scroll.verticalScrollBar()->value(), at20);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
         painter.setBrush(WorkColor::dynamic(isAgent_ ? 0xF0D0BB : 0xDBDDD5).current());
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
         painter.setPen(WorkColor::dynamic(isAgent_ ? 0xA25137 : 0x59665A).current());
-        painter.setFont(WorkFont::system(11, QFont::Black));
+        painter.setFont(WorkFont::system(11, QFont::ExtraBold));
         painter.drawText(rect(), Qt::AlignCenter, glyph_);
     }
 

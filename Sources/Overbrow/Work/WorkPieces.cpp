@@ -241,7 +241,7 @@ void WorkAvatar::paintEvent(QPaintEvent *) {
     const qreal radius = 0.32 * size_;
     painter.drawRoundedRect(QRectF(0, 0, size_, size_), radius, radius);
     painter.setPen(WorkColor::dynamic(c.letter).current());
-    painter.setFont(WorkFont::system(std::max(1, qRound(0.38 * size_)), QFont::Black));
+    painter.setFont(WorkFont::system(std::max(1, qRound(0.38 * size_)), QFont::ExtraBold));
     painter.drawText(QRectF(0, 0, size_, size_), Qt::AlignCenter, letter_);
 }
 

@@ -26,9 +26,11 @@ void WorkSubjectScroll::setContent(QWidget *content) {
     if (old != nullptr)
         old->deleteLater();
     // The new content lays itself out first; then the old position is restored.
+    subjectScrolledSinceContent_ = false;
     QPointer<WorkSubjectScroll> self(this);
     QTimer::singleShot(0, this, [self, position] {
-        if (self)
+        // A scroll to the subject made since the content changed wins over the old position.
+        if (self && !self->subjectScrolledSinceContent_)
             self->verticalScrollBar()->setValue(position);
     });
     verticalScrollBar()->setValue(position);
@@ -55,6 +57,7 @@ bool WorkSubjectScroll::scrollToIdentity(const QString &id) {
     const QPoint top = child->mapTo(widget(), QPoint(0, 0));
     const int centre = top.y() + child->height() / 2;
     verticalScrollBar()->setValue(centre - viewport()->height() / 2);
+    subjectScrolledSinceContent_ = true;
     return true;
 }
 
@@ -77,10 +80,17 @@ void WorkSubjectScroll::showEvent(QShowEvent *event) {
 void WorkSubjectScroll::subjectChanged() {
     if (!shownOnce_ || !isVisible())
         return;
-    const auto id = ui_.subjectID();
-    if (!id || ui_.sheet())
-        return;
-    scrollToIdentity(*id);
+    // Judged once the action that set the subject has finished: an action that sets the
+    // subject and then opens a dialog about it leaves the list where it is.
+    QPointer<WorkSubjectScroll> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible())
+            return;
+        const auto id = self->ui_.subjectID();
+        if (!id || self->ui_.sheet())
+            return;
+        self->scrollToIdentity(*id);
+    });
 }
 
 } // namespace overbrow

@@ -32,6 +32,7 @@ private:
 
     WorkUI &ui_;
     bool shownOnce_ = false;
+    bool subjectScrolledSinceContent_ = false;
 };
 
 } // namespace overbrow
