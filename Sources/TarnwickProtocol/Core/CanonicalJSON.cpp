@@ -420,10 +420,14 @@ constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 inline std::uint64_t zeroByte(std::uint64_t v) {
     return (v - kOnes) & ~v & kHighs;
 }
+// The high bit of each byte that ends a plain run. Only the lowest one set is sure to be
+// right (a borrow can flag a byte above it), which is all the scan needs.
+inline std::uint64_t specialBytes(std::uint64_t v) {
+    return zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
+           ((v - kOnes * 0x20) & ~v & kHighs) | (v & kHighs);
+}
 inline bool plainEight(std::uint64_t v) {
-    const std::uint64_t special = zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
-                                  ((v - kOnes * 0x20) & ~v & kHighs) | (v & kHighs);
-    return special == 0;
+    return specialBytes(v) == 0;
 }
 inline bool plainByte(unsigned char c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
@@ -797,10 +801,27 @@ private:
                 const std::size_t n = n_;
                 std::size_t i = i_;
                 for (;;) {
-                    while (i + 8 <= n && plainEight(load8(p + i)))
-                        i += 8;
-                    while (i < n && plainByte(p[i]))
-                        ++i;
+                    if constexpr (std::endian::native == std::endian::little) {
+                        // The first special byte of eight is the lowest flag set.
+                        for (;;) {
+                            if (i + 8 > n) {
+                                while (i < n && plainByte(p[i]))
+                                    ++i;
+                                break;
+                            }
+                            const std::uint64_t special = specialBytes(load8(p + i));
+                            if (special != 0) {
+                                i += static_cast<std::size_t>(std::countr_zero(special)) / 8;
+                                break;
+                            }
+                            i += 8;
+                        }
+                    } else {
+                        while (i + 8 <= n && plainEight(load8(p + i)))
+                            i += 8;
+                        while (i < n && plainByte(p[i]))
+                            ++i;
+                    }
                     if (i >= n || p[i] < 0x80)
                         break;
                     const auto c = p[i];
