@@ -24,6 +24,7 @@ std::vector<LedgerChainEntry> sample() {
     }
     records[1].actionKind = LedgerActionKind::network;
     records[2].sessionID = "s1";
+    records[1].sessionID = "jos\u00e9"; // the composed form
     records[3].repoIdentity = "repo";
     // Resealed and relinked so that the list stays a verified chain.
     std::string prev(genesisPrevHash);
@@ -73,6 +74,10 @@ TEST(LedgerReports, Queries) {
          [](LedgerQuery &q) { q.sessionID = "s1"; },
          {3}},
         {"repository", [](LedgerQuery &q) { q.repoIdentity = "repo"; }, {4}},
+        {"decomposed text finds the composed one",
+         [](LedgerQuery &q) { q.sessionID = "jose\u0301"; },
+         {2}},
+        {"letter case still matters", [](LedgerQuery &q) { q.sessionID = "JOS\u00c9"; }, {}},
         {"inclusive bounds",
          [](LedgerQuery &q) {
              q.since = "2025-03-13T08:00:00Z";

@@ -14,7 +14,9 @@ namespace {
 TEST(SecretKeyName, SecretNames) {
     for (const char *name :
          {"password", "apiKey", "API_KEY", "client_secret", "accessToken", "AUTH", "db_pass",
-          "GITHUB_TOKEN", "SSH_KEY", "session_key", "token_2", "pwd", "x-api-key", "signingKey"})
+          "GITHUB_TOKEN", "SSH_KEY", "session_key", "token_2", "pwd", "x-api-key", "signingKey",
+          // An ideograph with a numeric value is a number: a trailing numeral word is dropped.
+          "token_\u4e00"})
         EXPECT_TRUE(SecretRedactor::isSecretKeyName(name)) << name;
 }
 

@@ -185,6 +185,12 @@ const Case kAssignments[] = {
     {"pageTokenKept", "nextPageToken=abcd1234", ""},
     {"shortWordKept", "passwd: abcde,", ""},
     {"markedLiteral", "auth: p@ssw0rd", "auth: [redacted]"},
+    // Ideographic numerals are numbers: a value of four units holding one is a secret.
+    {"ideographicNumeral", "x password = abc\u4e00", "x password = [redacted]"},
+    // The value is judged on its first 4096 units widened to whole characters: here the cut
+    // falls inside the last character, a digit outside the basic plane, which must count.
+    {"cutKeepsTheCharacterItFallsIn", "x password = " + std::string(4095, 'A') + "\U0001D7CE",
+     "x password = [redacted]"},
 };
 INSTANTIATE_TEST_SUITE_P(Assignments, RedactTable, ::testing::ValuesIn(kAssignments), cases_name);
 

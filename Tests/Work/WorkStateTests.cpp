@@ -276,3 +276,184 @@ TEST(WorkAgentRow, RowsPerHarness) {
 }
 
 } // namespace
+
+#include "Overbrow/Workspace/TarnwickRecords.h"
+
+namespace {
+
+TEST(WorkBoard, LiveBoardPhases) {
+    TarnwickWorkspaceContext empty;
+    empty.workspace.id = QStringLiteral("w1");
+    empty.workspace.name = QStringLiteral("Desktop app");
+    empty.attentionComplete = true;
+    TarnwickWorkspaceContext cut = empty;
+    cut.attentionComplete = false;
+    TarnwickWorkspaceContext busy = empty;
+    busy.openTasks = {{"t1", "Fix login", "in_progress", "", std::nullopt},
+                      {"t2", "Ship", "", "", std::nullopt}};
+    busy.needsYou = {{"d1", "decision", "Pick one", "proposed", "proposed_decision_actionable"},
+                     {"x", "k", "Old", "open", "stale_decision_found"}};
+    busy.truncatedSections = {QStringLiteral("tasks")};
+    using K = WorkPhase::Kind;
+    struct Case {
+        const char *name;
+        const TarnwickWorkspaceContext *context;
+        bool loading, hasWorkspaces, hasLoaded;
+        std::optional<QString> error, selected;
+        K phase;
+        bool attentionComplete, itemsComplete;
+        QString workspaceName, label;
+    };
+    const Case cases[] = {
+        {"error wins over a context",
+         &busy,
+         false,
+         true,
+         true,
+         QStringLiteral("down"),
+         {},
+         K::unreachable,
+         false,
+         true,
+         "Desktop app",
+         "Tarnwick, offline"},
+        {"daily limit",
+         nullptr,
+         false,
+         true,
+         true,
+         QStringLiteral("Today's reading limit is used up."),
+         {},
+         K::unreachable,
+         false,
+         true,
+         "Tarnwick",
+         "Tarnwick, offline, daily limit reached"},
+        {"empty and complete",
+         &empty,
+         false,
+         true,
+         true,
+         {},
+         {},
+         K::noWork,
+         true,
+         true,
+         "Desktop app",
+         "Tarnwick"},
+        {"empty but cut",
+         &cut,
+         false,
+         true,
+         true,
+         {},
+         {},
+         K::loaded,
+         false,
+         true,
+         "Desktop app",
+         "Tarnwick"},
+        {"work",
+         &busy,
+         false,
+         true,
+         true,
+         {},
+         {},
+         K::loaded,
+         true,
+         false,
+         "Desktop app",
+         "Tarnwick, 2 need you"},
+        {"nothing at all",
+         nullptr,
+         false,
+         false,
+         false,
+         {},
+         {},
+         K::noWork,
+         true,
+         true,
+         "Tarnwick",
+         "Tarnwick"},
+        {"first load",
+         nullptr,
+         true,
+         false,
+         false,
+         {},
+         {},
+         K::connecting,
+         false,
+         true,
+         "Tarnwick",
+         "Tarnwick"},
+        {"reload without workspaces",
+         nullptr,
+         true,
+         false,
+         true,
+         {},
+         {},
+         K::noWork,
+         true,
+         true,
+         "Tarnwick",
+         "Tarnwick"},
+        {"workspace not loaded yet",
+         nullptr,
+         false,
+         true,
+         false,
+         {},
+         QStringLiteral("Mine"),
+         K::connecting,
+         false,
+         true,
+         "Mine",
+         "Tarnwick"},
+    };
+    for (const auto &c : cases) {
+        const WorkBoard b = WorkBoard::live(c.context, c.loading, c.error, c.hasWorkspaces,
+                                            c.hasLoaded, c.selected);
+        EXPECT_EQ(b.phase.kind, c.phase) << c.name;
+        EXPECT_EQ(b.attentionComplete, c.attentionComplete) << c.name;
+        EXPECT_EQ(b.itemsComplete, c.itemsComplete) << c.name;
+        EXPECT_EQ(b.workspaceName, c.workspaceName) << c.name;
+        EXPECT_EQ(b.isWorkspaceKnown, c.workspaceName != QLatin1String("Tarnwick")) << c.name;
+        EXPECT_EQ(b.statusItemAccessibilityLabel(), c.label) << c.name;
+        EXPECT_FALSE(b.isSample) << c.name;
+        if (c.error) {
+            EXPECT_TRUE(b.items.isEmpty() && b.attention.isEmpty()) << c.name;
+        }
+    }
+    const WorkBoard b = WorkBoard::live(&busy, false, {}, true, true, {});
+    ASSERT_EQ(b.items.size(), 2);
+    EXPECT_EQ(b.items[0].statusText, QStringLiteral("In Progress"));
+    EXPECT_EQ(b.items[1].statusText, QStringLiteral("Open"));
+    EXPECT_EQ(b.items[0].subtitle, QStringLiteral("Desktop app"));
+    EXPECT_TRUE(b.items[0].pinned);
+    EXPECT_EQ(b.items[0].status, WorkItem::Status::open);
+    ASSERT_EQ(b.attention.size(), 2);
+    EXPECT_EQ(b.attention[0].question, QStringLiteral("A proposed decision is waiting for you."));
+    EXPECT_EQ(b.attention[1].question, QStringLiteral("stale decision found"));
+    EXPECT_EQ(b.moreWorkLink(), QStringLiteral("More in the window"));
+
+    const auto unreachable = [](const QString &message) {
+        return WorkBoard::live(nullptr, false, message, false, false, {}).unreachableText();
+    };
+    const QString saved =
+        QStringLiteral("Your work is saved. We’ll show it when the connection returns.");
+    EXPECT_EQ(unreachable(QString()), saved);
+    EXPECT_EQ(unreachable(QStringLiteral("down")), saved + QStringLiteral("\ndown"));
+    EXPECT_EQ(unreachable(QStringLiteral("Today's reading limit is used up.")),
+              QStringLiteral("Your work is saved. Today's reading limit is used up."));
+    EXPECT_EQ(WorkBoard::live(&empty, false, {}, true, true, {}).unreachableText(), QString());
+    TarnwickWorkspaceContext one = empty;
+    one.needsYou = {{"a", "k", "A", "open", "assigned_open_task"}};
+    EXPECT_EQ(WorkBoard::live(&one, false, {}, true, true, {}).statusItemAccessibilityLabel(),
+              QStringLiteral("Tarnwick, 1 needs you"));
+}
+
+} // namespace

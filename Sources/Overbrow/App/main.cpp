@@ -28,10 +28,11 @@ int main(int argc, char **argv) {
     auto &defaults = UserDefaults::standard();
     TarnwickViewerStore store(TarnwickViewerClient(), defaults);
     TarnwickAgentService agents(defaults, TarnwickAgentIO::standard());
+    // No settings window exists yet, so the settings actions are left empty.
     WorkWindowServices services;
     services.quit = [] { QApplication::quit(); };
-    WorkWindowView window(
-        store, agents, WorkUI::shared(), [] {}, [] {}, WorkMessagesClient(), std::move(services));
+    WorkWindowView window(store, agents, WorkUI::shared(), {}, {}, WorkMessagesClient(),
+                          std::move(services));
     window.setWindowTitle(QStringLiteral("Tarnwick"));
     window.resize(1180, 780);
     window.show();

@@ -1,5 +1,7 @@
 #include "TarnwickProtocol/Ledger/LedgerReports.h"
 
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
 #include <algorithm>
 #include <map>
 
@@ -11,14 +13,16 @@ template <typename T> bool admits(const std::vector<T> &allowed, T value) {
     return allowed.empty() || std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
+// Texts are equal when they are canonically equivalent, so that a name typed in composed form
+// finds a record written in decomposed form. The time bounds alone compare code points.
 bool matchesPresent(const std::optional<std::string> &wanted,
                     const std::optional<std::string> &actual) {
-    return !wanted || (actual && *actual == *wanted);
+    return !wanted || (actual && text::canonicallyEqual(*actual, *wanted));
 }
 
 bool passes(const LedgerChainEntry &entry, const LedgerQuery &query) {
     return admits(query.decisions, entry.decision) && admits(query.actionKinds, entry.actionKind) &&
-           (!query.agent || entry.agent == *query.agent) &&
+           (!query.agent || text::canonicallyEqual(entry.agent, *query.agent)) &&
            matchesPresent(query.sessionID, entry.sessionID) &&
            matchesPresent(query.repoIdentity, entry.repoIdentity) &&
            (!query.since || !(entry.timestamp < *query.since)) &&

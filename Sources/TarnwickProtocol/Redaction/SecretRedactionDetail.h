@@ -59,8 +59,9 @@ bool isUppercaseScalar(char32_t c);
 bool isLowercaseScalar(char32_t c);
 bool isLetterOrNumberCategory(char32_t c);
 
-// Byte length of the longest prefix of `text` that holds at most `units` UTF-16 code units,
-// widened to the end of the grapheme cluster it ends in.
+// Byte length of the prefix of `text` that covers its first `units` UTF-16 code units,
+// widened to whole characters: a surrogate pair or grapheme cluster that the cut falls in is
+// kept whole.
 std::size_t prefixWithinUnits(std::string_view text, std::size_t units);
 
 } // namespace tarnwick::redaction
