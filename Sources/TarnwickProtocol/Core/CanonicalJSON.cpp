@@ -420,14 +420,65 @@ constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 inline std::uint64_t zeroByte(std::uint64_t v) {
     return (v - kOnes) & ~v & kHighs;
 }
+// The high bit of each byte that ends a plain run. Only the lowest one set is sure to be
+// right (a borrow can flag a byte above it), which is all the scan needs.
+inline std::uint64_t specialBytes(std::uint64_t v) {
+    return zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
+           ((v - kOnes * 0x20) & ~v & kHighs) | (v & kHighs);
+}
 inline bool plainEight(std::uint64_t v) {
-    const std::uint64_t special = zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
-                                  ((v - kOnes * 0x20) & ~v & kHighs) | (v & kHighs);
-    return special == 0;
+    return specialBytes(v) == 0;
 }
 inline bool plainByte(unsigned char c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
+
+// A stack kept in blocks of fixed size: an element never moves while the stack grows, so a
+// slot can be read into while deeper levels push above it, and growing copies nothing.
+template <typename T> class BlockStack {
+public:
+    static constexpr std::size_t kBlock = 256;
+
+    BlockStack() = default;
+    BlockStack(const BlockStack &) = delete;
+    BlockStack &operator=(const BlockStack &) = delete;
+    ~BlockStack() {
+        truncate(0);
+        release(0);
+    }
+
+    std::size_t size() const { return size_; }
+    T &operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+
+    template <typename... Args> T &emplace(Args &&...args) {
+        if (size_ == blocks_.size() * kBlock)
+            blocks_.push_back(static_cast<T *>(::operator new(sizeof(T) * kBlock)));
+        T *slot = blocks_[size_ / kBlock] + size_ % kBlock;
+        ::new (static_cast<void *>(slot)) T(std::forward<Args>(args)...);
+        ++size_;
+        return *slot;
+    }
+
+    void truncate(std::size_t n) {
+        while (size_ > n) {
+            --size_;
+            (*this)[size_].~T();
+        }
+    }
+
+    // Frees the unused blocks beyond the first `keep`.
+    void release(std::size_t keep) {
+        const std::size_t used = (size_ + kBlock - 1) / kBlock;
+        while (blocks_.size() > std::max(keep, used)) {
+            ::operator delete(static_cast<void *>(blocks_.back()));
+            blocks_.pop_back();
+        }
+    }
+
+private:
+    std::vector<T *> blocks_;
+    std::size_t size_ = 0;
+};
 
 } // namespace
 
@@ -441,16 +492,19 @@ public:
 
     ~JSONParser() {
         // A failed parse leaves its partial containers behind; a huge document leaves more
-        // capacity than is worth keeping.
-        values_.clear();
-        members_.clear();
-        constexpr std::size_t keep = 4096;
-        if (values_.capacity() > keep)
-            values_.shrink_to_fit();
-        if (members_.capacity() > keep)
-            members_.shrink_to_fit();
-        if (order_.capacity() > keep)
+        // room than is worth keeping.
+        values_.truncate(0);
+        members_.truncate(0);
+        constexpr std::size_t keepBlocks = 16;
+        values_.release(keepBlocks);
+        members_.release(keepBlocks);
+        if (order_.capacity() > 4096)
             order_ = {};
+        if (kept_.capacity() > 4096)
+            kept_ = {};
+        sortedKeys_.clear();
+        if (text_.capacity() > 65536)
+            text_ = {};
     }
 
     std::expected<JSONValue, JSONParseError> document() {
@@ -469,23 +523,31 @@ private:
     std::size_t n_;
     std::size_t i_ = 0;
     bool strictUTF8_;
+    // Whether the last string read held anything beyond ASCII.
+    bool nonASCII_ = false;
     std::string error_;
     // Elements and members of the containers being read, shared by all levels: each
     // container takes its own from the top when it closes, in one allocation of exact size.
-    // Kept per thread, so that their capacity is reused from one document to the next.
+    // Kept per thread, so that their room is reused from one document to the next.
     struct Scratch {
-        std::vector<JSONValue> values;
-        std::vector<JSONObject::Member> members;
+        BlockStack<JSONValue> values;
+        BlockStack<JSONObject::Member> members;
         std::vector<std::uint32_t> order;
+        std::vector<std::uint32_t> kept;
+        std::vector<std::string> sortedKeys; // the keys, in document order, that kept is for
+        std::string text;                    // a string with escapes, while it is unescaped
     };
     static Scratch &scratch() {
         thread_local Scratch s;
         return s;
     }
     Scratch &scratch_ = scratch();
-    std::vector<JSONValue> &values_ = scratch_.values;
-    std::vector<JSONObject::Member> &members_ = scratch_.members;
+    BlockStack<JSONValue> &values_ = scratch_.values;
+    BlockStack<JSONObject::Member> &members_ = scratch_.members;
     std::vector<std::uint32_t> &order_ = scratch_.order;
+    std::vector<std::uint32_t> &kept_ = scratch_.kept;
+    std::vector<std::string> &sortedKeys_ = scratch_.sortedKeys;
+    std::string &text_ = scratch_.text;
 
     bool fail(std::string reason) {
         error_ = std::move(reason);
@@ -567,18 +629,9 @@ private:
         }
         const std::size_t mark = values_.size();
         for (;;) {
-            // A scalar is read straight into its slot; a container is read aside, since
-            // reading it pushes onto (and may move) the shared stacks.
-            skipWhitespace();
-            if (i_ < n_ && p_[i_] != '[' && p_[i_] != '{') {
-                if (!parseValue(depth + 1, values_.emplace_back()))
-                    return false;
-            } else {
-                JSONValue item;
-                if (!parseValue(depth + 1, item))
-                    return false;
-                values_.push_back(std::move(item));
-            }
+            // Read straight into its slot: the slots of the stack stay where they are.
+            if (!parseValue(depth + 1, values_.emplace()))
+                return false;
             skipWhitespace();
             if (i_ >= n_)
                 return fail("unexpected end of input");
@@ -593,10 +646,12 @@ private:
             }
             return failAt("expected ',' or ']' at byte ", i_);
         }
-        const auto first = values_.begin() + static_cast<std::ptrdiff_t>(mark);
-        out.storage_.emplace<JSONArray>(std::make_move_iterator(first),
-                                        std::make_move_iterator(values_.end()));
-        values_.erase(first, values_.end());
+        const std::size_t top = values_.size();
+        auto &items = out.storage_.emplace<JSONArray>();
+        items.reserve(top - mark);
+        for (std::size_t k = mark; k < top; ++k)
+            items.push_back(std::move(values_[k]));
+        values_.truncate(mark);
         return true;
     }
 
@@ -611,27 +666,20 @@ private:
             return true;
         }
         const std::size_t mark = members_.size();
+        bool asciiKeys = true;
         for (;;) {
             if (p_[i_] != '"')
                 return failAt("expected object key at byte ", i_);
-            std::string key;
-            if (!parseString(key))
+            auto &member = members_.emplace();
+            if (!parseString(member.first))
                 return false;
+            asciiKeys = asciiKeys && !nonASCII_;
             skipWhitespace();
             if (i_ >= n_ || p_[i_] != ':')
                 return failAt("expected ':' at byte ", i_);
             ++i_;
-            skipWhitespace();
-            if (i_ < n_ && p_[i_] != '[' && p_[i_] != '{') {
-                auto &member = members_.emplace_back(std::move(key), JSONValue());
-                if (!parseValue(depth + 1, member.second))
-                    return false;
-            } else {
-                JSONValue value;
-                if (!parseValue(depth + 1, value))
-                    return false;
-                members_.emplace_back(std::move(key), std::move(value));
-            }
+            if (!parseValue(depth + 1, member.second))
+                return false;
             skipWhitespace();
             if (i_ >= n_)
                 return fail("unexpected end of input");
@@ -649,80 +697,101 @@ private:
             }
             return failAt("expected ',' or '}' at byte ", i_);
         }
-        buildObject(mark, out.storage_.emplace<JSONObject>());
+        buildObject(mark, asciiKeys, out.storage_.emplace<JSONObject>());
         return true;
     }
 
     static bool keyLess(const std::string &a, const std::string &b) {
-        const std::size_t n = std::min(a.size(), b.size());
-        for (std::size_t k = 0; k < n; ++k) {
-            const auto x = static_cast<unsigned char>(a[k]);
-            const auto y = static_cast<unsigned char>(b[k]);
-            if (x != y)
-                return x < y;
-        }
-        return a.size() < b.size();
+        // Byte order: the character traits of char compare as unsigned bytes (memcmp).
+        return std::string_view(a) < std::string_view(b);
     }
 
     // Moves the members above `mark` off the shared stack into the object, in key-byte
     // order; of equal keys the one that came last in the document wins.
-    void buildObject(std::size_t mark, JSONObject &object) {
-        JSONObject::Member *m = members_.data() + mark;
-        const std::size_t count = members_.size() - mark;
-        const auto first = members_.begin() + static_cast<std::ptrdiff_t>(mark);
-        bool ascii = true;
-        for (std::size_t k = 0; k < count && ascii; ++k)
-            ascii = keyIsASCII(m[k].first);
-        if (!ascii) {
-            std::vector<JSONObject::Member> members(std::make_move_iterator(first),
-                                                    std::make_move_iterator(members_.end()));
-            members_.erase(first, members_.end());
+    void buildObject(std::size_t mark, bool asciiKeys, JSONObject &object) {
+        const std::size_t top = members_.size();
+        const std::size_t count = top - mark;
+        if (!asciiKeys) {
+            std::vector<JSONObject::Member> members;
+            members.reserve(count);
+            for (std::size_t k = mark; k < top; ++k)
+                members.push_back(std::move(members_[k]));
+            members_.truncate(mark);
             object = JSONObject::fromDocumentOrder(std::move(members));
             return;
         }
         auto &members = object.members_;
         members.reserve(count);
         bool ordered = true;
-        for (std::size_t k = 1; k < count && ordered; ++k)
-            ordered = keyLess(m[k - 1].first, m[k].first);
+        for (std::size_t k = mark + 1; k < top && ordered; ++k)
+            ordered = keyLess(members_[k - 1].first, members_[k].first);
         if (ordered) {
             // Already canonical (the usual case for text our own printers wrote).
-            members.assign(std::make_move_iterator(first), std::make_move_iterator(members_.end()));
+            for (std::size_t k = mark; k < top; ++k)
+                members.push_back(std::move(members_[k]));
         } else {
-            // Sort positions rather than members, so that each member moves only once.
-            // Stable, so that equal keys keep document order.
-            order_.resize(count);
-            for (std::size_t k = 0; k < count; ++k)
-                order_[k] = static_cast<std::uint32_t>(k);
-            const auto less = [m](std::uint32_t a, std::uint32_t b) {
-                return keyLess(m[a].first, m[b].first);
-            };
-            if (count <= 32) {
-                for (std::size_t k = 1; k < count; ++k) {
-                    const std::uint32_t moving = order_[k];
-                    std::size_t j = k;
-                    while (j > 0 && less(moving, order_[j - 1])) {
-                        order_[j] = order_[j - 1];
-                        --j;
-                    }
-                    order_[j] = moving;
-                }
-            } else {
-                std::stable_sort(order_.begin(), order_.end(), less);
-            }
-            for (std::size_t k = 0; k < count; ++k) {
-                const auto at = order_[k];
-                if (k + 1 < count && m[order_[k + 1]].first == m[at].first)
-                    continue;
-                members.push_back(std::move(m[at]));
-            }
+            // Objects of one array mostly share their keys in one order: the order found
+            // for the last object that needed sorting is reused when its keys match.
+            if (!sameKeysAsSorted(mark, count))
+                sortKeys(mark, count);
+            for (const auto at : kept_)
+                members.push_back(std::move(members_[mark + at]));
         }
-        members_.erase(first, members_.end());
+        members_.truncate(mark);
+    }
+
+    bool sameKeysAsSorted(std::size_t mark, std::size_t count) {
+        if (sortedKeys_.size() != count)
+            return false;
+        for (std::size_t k = 0; k < count; ++k)
+            if (sortedKeys_[k] != members_[mark + k].first)
+                return false;
+        return true;
+    }
+
+    // Finds the members to keep, in key order, as positions from `mark` in kept_. Positions
+    // are sorted rather than members, so that each member moves only once; stable, so that
+    // equal keys keep document order and the last one wins.
+    void sortKeys(std::size_t mark, std::size_t count) {
+        order_.resize(count);
+        for (std::size_t k = 0; k < count; ++k)
+            order_[k] = static_cast<std::uint32_t>(k);
+        const auto less = [this, mark](std::uint32_t a, std::uint32_t b) {
+            return keyLess(members_[mark + a].first, members_[mark + b].first);
+        };
+        if (count <= 32) {
+            for (std::size_t k = 1; k < count; ++k) {
+                const std::uint32_t moving = order_[k];
+                std::size_t j = k;
+                while (j > 0 && less(moving, order_[j - 1])) {
+                    order_[j] = order_[j - 1];
+                    --j;
+                }
+                order_[j] = moving;
+            }
+        } else {
+            std::stable_sort(order_.begin(), order_.end(), less);
+        }
+        kept_.clear();
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto at = order_[k];
+            if (k + 1 < count && members_[mark + order_[k + 1]].first == members_[mark + at].first)
+                continue;
+            kept_.push_back(at);
+        }
+        sortedKeys_.clear();
+        if (count <= 32)
+            for (std::size_t k = 0; k < count; ++k)
+                sortedKeys_.push_back(members_[mark + k].first);
     }
 
     bool parseString(std::string &s) {
         ++i_;
+        nonASCII_ = false;
         std::size_t start = i_;
+        // Unescaped into the scratch text once the first escape is met; a string without one
+        // (the usual case) is copied from the input in one go, at its exact size.
+        bool escaped = false;
         for (;;) {
             // Find the end of the run that needs no unescaping (valid UTF-8 included), so
             // that it is copied in one go. Locals, since the compiler must otherwise assume
@@ -732,10 +801,27 @@ private:
                 const std::size_t n = n_;
                 std::size_t i = i_;
                 for (;;) {
-                    while (i + 8 <= n && plainEight(load8(p + i)))
-                        i += 8;
-                    while (i < n && plainByte(p[i]))
-                        ++i;
+                    if constexpr (std::endian::native == std::endian::little) {
+                        // The first special byte of eight is the lowest flag set.
+                        for (;;) {
+                            if (i + 8 > n) {
+                                while (i < n && plainByte(p[i]))
+                                    ++i;
+                                break;
+                            }
+                            const std::uint64_t special = specialBytes(load8(p + i));
+                            if (special != 0) {
+                                i += static_cast<std::size_t>(std::countr_zero(special)) / 8;
+                                break;
+                            }
+                            i += 8;
+                        }
+                    } else {
+                        while (i + 8 <= n && plainEight(load8(p + i)))
+                            i += 8;
+                        while (i < n && plainByte(p[i]))
+                            ++i;
+                    }
                     if (i >= n || p[i] < 0x80)
                         break;
                     const auto c = p[i];
@@ -745,6 +831,7 @@ private:
                         return fail("truncated UTF-8 sequence in string");
                     if (!(strictUTF8_ ? wellFormedSequence(len) : decodeUTF8(len)))
                         return fail("invalid UTF-8 sequence in string");
+                    nonASCII_ = true;
                     i += len;
                 }
                 i_ = i;
@@ -752,15 +839,25 @@ private:
             if (i_ >= n_)
                 return fail("unterminated string");
             const auto c = p_[i_];
+            const char *run = reinterpret_cast<const char *>(p_ + start);
             if (c == '"') {
-                s.append(reinterpret_cast<const char *>(p_ + start), i_ - start);
+                if (!escaped) {
+                    s = std::string(run, i_ - start);
+                } else {
+                    text_.append(run, i_ - start);
+                    s = std::string(text_);
+                }
                 ++i_;
                 return true;
             }
             if (c == '\\') {
-                s.append(reinterpret_cast<const char *>(p_ + start), i_ - start);
+                if (!escaped) {
+                    escaped = true;
+                    text_.clear();
+                }
+                text_.append(run, i_ - start);
                 ++i_;
-                if (!parseEscape(s))
+                if (!parseEscape(text_))
                     return false;
                 start = i_;
                 continue;
@@ -855,11 +952,14 @@ private:
                 return false;
             if (w < 0xDC00 || w > 0xDFFF)
                 return fail("unpaired surrogate in \\u escape");
+            nonASCII_ = true;
             text::appendUTF8(s, 0x10000 + (v - 0xD800) * 0x400 + (w - 0xDC00));
             return true;
         }
         if (v >= 0xDC00 && v <= 0xDFFF)
             return fail("lone trailing surrogate in \\u escape");
+        if (v >= 0x80)
+            nonASCII_ = true;
         text::appendUTF8(s, v);
         return true;
     }
