@@ -41,6 +41,8 @@ TEST(RedactJSON, SecretOptionsInArgumentVectors) {
                        R"("--token","$TOKEN","--token=abc","plain"])"),
               R"(["deploy","--token","[redacted]","--verbose","--token","--force",)"
               R"("--token","$TOKEN","--token=[redacted]","plain"])");
+    // A hyphen carrying a combining mark is another character: no option, so it is masked.
+    EXPECT_EQ(redacted("[\"--token\",\"-\u0301abc123\"]"), R"(["--token","[redacted]"])");
 }
 
 TEST(RedactJSON, CollidingRedactedKeysAreNumbered) {

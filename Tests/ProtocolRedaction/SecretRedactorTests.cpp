@@ -185,6 +185,12 @@ const Case kAssignments[] = {
     {"pageTokenKept", "nextPageToken=abcd1234", ""},
     {"shortWordKept", "passwd: abcde,", ""},
     {"markedLiteral", "auth: p@ssw0rd", "auth: [redacted]"},
+    // Prefix tests compare whole characters: a sign carrying a combining mark is another one.
+    {"dollarWithMarkIsNoReference", "x password = $\u0301abc123", "x password = [redacted]"},
+    {"bracketWithMarkIsNoStructure", "x password = [\u0301abc123", "x password = [redacted]"},
+    {"templateWithMarkIsNoPlaceholder", "x password = '${\u0301abc1}'",
+     "x password = '[redacted]'"},
+    {"pwdMarkIsNoPath", "pwd=/\u0301abc123", "pwd=[redacted]"},
     // Ideographic numerals are numbers: a value of four units holding one is a secret.
     {"ideographicNumeral", "x password = abc\u4e00", "x password = [redacted]"},
     // The value is judged on its first 4096 units widened to whole characters: here the cut

@@ -74,11 +74,12 @@ JSONValue walk(const JSONValue &value, int depth) {
         bool afterSecretOption = false;
         for (const auto &element : *value.arrayValue()) {
             const auto *s = element.stringValue();
-            if (afterSecretOption && !(s && s->starts_with("-")))
+            if (afterSecretOption && !(s && redaction::startsWithCharacters(*s, "-")))
                 out.push_back(masked(element));
             else
                 out.push_back(walk(element, depth + 1));
-            afterSecretOption = s && s->starts_with("--") && s->find('=') == s->npos &&
+            afterSecretOption = s && redaction::startsWithCharacters(*s, "--") &&
+                                s->find('=') == s->npos &&
                                 SecretRedactor::isSecretKeyName(std::string_view(*s).substr(2));
         }
         return JSONValue(std::move(out));

@@ -140,8 +140,9 @@ std::string redactAssignments(std::string_view u) {
         a.tight = op == "=";
         a.comparison = opTrim == "==" || opTrim == "===" || opTrim == "!=" || opTrim == "!==";
 
-        if (text::lowercased(key) == "pwd" && !a.value.empty() &&
-            (a.value[0] == '/' || a.value[0] == '~' || a.value[0] == '.'))
+        if (text::lowercased(key) == "pwd" &&
+            (startsWithCharacters(a.value, "/") || startsWithCharacters(a.value, "~") ||
+             startsWithCharacters(a.value, ".")))
             return true;
         if (isSecretLiteral(a)) {
             ranges.emplace_back(valueStart, valueEnd);

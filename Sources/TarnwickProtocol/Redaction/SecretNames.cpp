@@ -112,14 +112,7 @@ bool scalarIs(char32_t c, const char *classPattern) {
 
 // Whether the first user-perceived character of s is exactly the ASCII character c.
 bool firstCharacterIs(std::string_view s, char c) {
-    if (s.empty() || s[0] != c)
-        return false;
-    if (s.size() == 1)
-        return true;
-    std::size_t at = 1;
-    const char32_t next = text::nextScalar(s, at);
-    return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(c),
-                                   static_cast<utf8proc_int32_t>(next));
+    return startsWithCharacters(s, std::string_view(&c, 1));
 }
 
 // Whether the last user-perceived character of s is exactly the ASCII character c.
@@ -176,6 +169,19 @@ std::string joined(const std::vector<std::string> &words) {
 }
 
 } // namespace
+
+bool startsWithCharacters(std::string_view s, std::string_view asciiPrefix) {
+    if (!s.starts_with(asciiPrefix))
+        return false;
+    if (s.size() == asciiPrefix.size())
+        return true;
+    // The prefix's last character must end where the prefix does: a combining mark after it
+    // makes another character.
+    std::size_t at = asciiPrefix.size();
+    const char32_t next = text::nextScalar(s, at);
+    return utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(asciiPrefix.back()),
+                                   static_cast<utf8proc_int32_t>(next));
+}
 
 bool isAlphabetic(char32_t c) {
     if (c < 0x80)
@@ -334,7 +340,8 @@ bool isPlaceholder(std::string_view v) {
         return true;
     if (v.contains("$(") || v.contains("`"))
         return true;
-    if (v.starts_with("${") || v.starts_with("{{") || v.starts_with("\\("))
+    if (startsWithCharacters(v, "${") || startsWithCharacters(v, "{{") ||
+        startsWithCharacters(v, "\\("))
         return true;
     if (firstCharacterIs(v, '$') && patterns().variableReference.matches(v))
         return true;
@@ -375,7 +382,7 @@ bool isSecretUserInfo(std::string_view info) {
 bool isSecretLiteral(const Assignment &a) {
     const std::string_view v = a.value;
     // Both of the first two rules answer false, so the cheap one goes first.
-    if (!a.quoted && v.starts_with("$"))
+    if (!a.quoted && firstCharacterIs(v, '$'))
         return false;
     if (isPlaceholder(v))
         return false;
@@ -397,7 +404,8 @@ bool isSecretLiteral(const Assignment &a) {
         return true;
     if (a.comparison)
         return false;
-    if (!v.empty() && (v[0] == '[' || v[0] == '{' || v[0] == '(' || v[0] == '<'))
+    if (firstCharacterIs(v, '[') || firstCharacterIs(v, '{') || firstCharacterIs(v, '(') ||
+        firstCharacterIs(v, '<'))
         return false;
     const auto &pats = patterns();
     if (pats.codeCall.matches(v))

@@ -59,6 +59,10 @@ bool isUppercaseScalar(char32_t c);
 bool isLowercaseScalar(char32_t c);
 bool isLetterOrNumberCategory(char32_t c);
 
+// Whether the text begins with the characters of the ASCII prefix (not CR): its bytes, and a
+// character boundary right after them.
+bool startsWithCharacters(std::string_view text, std::string_view asciiPrefix);
+
 // Byte length of the prefix of `text` that covers its first `units` UTF-16 code units,
 // widened to whole characters: a surrogate pair or grapheme cluster that the cut falls in is
 // kept whole.
