@@ -11,17 +11,7 @@ namespace TA = overbrow::TarnwickActions;
 
 namespace {
 
-// Sets PATH for the life of the object.
-class ScopedPath {
-public:
-    explicit ScopedPath(const QString &value) : saved_(qgetenv("PATH")) {
-        qputenv("PATH", value.toLocal8Bit());
-    }
-    ~ScopedPath() { qputenv("PATH", saved_); }
-
-private:
-    QByteArray saved_;
-};
+using workspacetest::ScopedPath;
 
 } // namespace
 

@@ -12,16 +12,7 @@ namespace TA = overbrow::TarnwickActions;
 
 namespace {
 
-class ScopedPath {
-public:
-    explicit ScopedPath(const QString &value) : saved_(qgetenv("PATH")) {
-        qputenv("PATH", value.toLocal8Bit());
-    }
-    ~ScopedPath() { qputenv("PATH", saved_); }
-
-private:
-    QByteArray saved_;
-};
+using workspacetest::ScopedPath;
 
 // A stand-in tool on PATH (and nothing else), with its argument log.
 struct InstalledTool {

@@ -10,12 +10,25 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 namespace workspacetest {
+
+// Sets PATH for the life of the object.
+class ScopedPath {
+public:
+    explicit ScopedPath(const QString &value) : saved_(qgetenv("PATH")) {
+        qputenv("PATH", value.toLocal8Bit());
+    }
+    ~ScopedPath() { qputenv("PATH", saved_); }
+
+private:
+    QByteArray saved_;
+};
 
 QString standInPath(const QString &name);
 QString python();
