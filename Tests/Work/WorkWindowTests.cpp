@@ -171,10 +171,10 @@ void saveShot(QWidget *widget, const QString &name) {
 
 class WorkWindowTest : public ::testing::Test {
 protected:
-    void build(bool refresh) {
+    void build(bool refresh, bool sample = false) {
         store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
                                                       UserDefaults::standard());
-        ui = std::make_unique<WorkUI>(false);
+        ui = std::make_unique<WorkUI>(sample);
         view = std::make_unique<WorkWindowView>(
             *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
         if (refresh)
@@ -384,14 +384,7 @@ TEST_F(WorkWindowTest, LightSurfacesUseTheWorkColours) {
 }
 
 TEST_F(WorkWindowTest, SampleThreadAndReadyToast) {
-    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
-                                                  UserDefaults::standard());
-    ui = std::make_unique<WorkUI>(true);
-    view = std::make_unique<WorkWindowView>(
-        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
-    view->resize(1180, 780);
-    view->show();
-    settle();
+    build(false, true);
     EXPECT_FALSE(view->isUntouched());
     auto shown = texts();
     EXPECT_TRUE(shown.contains("PINNED"));
@@ -599,14 +592,7 @@ TEST_F(WorkWindowTest, ThreadMenus) {
 }
 
 TEST_F(WorkWindowTest, SampleThreadMenus) {
-    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
-                                                  UserDefaults::standard());
-    ui = std::make_unique<WorkUI>(true);
-    view = std::make_unique<WorkWindowView>(
-        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
-    view->resize(1180, 780);
-    view->show();
-    settle();
+    build(false, true);
     EXPECT_EQ(menuEntries(view.get()), (QStringList{"Review handoff →", "Decide the approach…",
                                                     "Session status…", "Add context…"}));
     ui->setSampleHandoff(true);

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/WorkBoard.h"
+#include "Overbrow/Workspace/WireReader.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
 #include <cmath>
@@ -13,62 +14,21 @@ using tarnwick::JSONValue;
 
 namespace {
 
-// Member readers: a required member must be present, not null and of its type; an optional
-// one may be absent or null, but a present value of another type still fails.
-struct Reader {
-    const JSONValue &object;
-    bool failed = false;
+using Reader = WireReader;
 
-    const JSONValue *present(const char *key) const {
-        const JSONValue *v = object[key];
-        if (v == nullptr || v->isNull())
-            return nullptr;
-        return v;
+// An integer member; a number written with a fraction part of zero still counts as one.
+std::int64_t requiredInteger(Reader &r, std::string_view key) {
+    const JSONValue *v = r.present(key);
+    if (v != nullptr && v->kind() == JSONValue::Kind::integer)
+        return *v->intValue();
+    if (v != nullptr && v->kind() == JSONValue::Kind::floating) {
+        const double d = *v->doubleValue();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
+            return static_cast<std::int64_t>(d);
     }
-
-    QString requiredString(const char *key) {
-        const JSONValue *v = present(key);
-        if (v == nullptr || v->stringValue() == nullptr) {
-            failed = true;
-            return {};
-        }
-        return QString::fromStdString(*v->stringValue());
-    }
-
-    std::optional<QString> optionalString(const char *key) {
-        const JSONValue *v = present(key);
-        if (v == nullptr)
-            return std::nullopt;
-        if (v->stringValue() == nullptr) {
-            failed = true;
-            return std::nullopt;
-        }
-        return QString::fromStdString(*v->stringValue());
-    }
-
-    bool requiredBool(const char *key) {
-        const JSONValue *v = present(key);
-        if (v == nullptr || !v->boolValue()) {
-            failed = true;
-            return false;
-        }
-        return *v->boolValue();
-    }
-
-    std::int64_t requiredInteger(const char *key) {
-        const JSONValue *v = present(key);
-        if (v != nullptr && v->kind() == JSONValue::Kind::integer)
-            return *v->intValue();
-        // A number written with a fraction part of zero still counts as an integer.
-        if (v != nullptr && v->kind() == JSONValue::Kind::floating) {
-            const double d = *v->doubleValue();
-            if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.0e15)
-                return static_cast<std::int64_t>(d);
-        }
-        failed = true;
-        return 0;
-    }
-};
+    r.fail();
+    return 0;
+}
 
 std::optional<WorkMessage::Author> authorFromJSON(const JSONValue &value) {
     if (value.objectValue() == nullptr)
@@ -78,7 +38,7 @@ std::optional<WorkMessage::Author> authorFromJSON(const JSONValue &value) {
     a.actorId = r.requiredString("actorId");
     a.actorType = r.requiredString("actorType");
     a.name = r.optionalString("name");
-    if (r.failed)
+    if (!r.ok())
         return std::nullopt;
     return a;
 }
@@ -91,7 +51,7 @@ std::optional<WorkMessage::Reference> referenceFromJSON(const JSONValue &value) 
     ref.kind = r.requiredString("kind");
     ref.id = r.requiredString("id");
     ref.title = r.optionalString("title");
-    if (r.failed)
+    if (!r.ok())
         return std::nullopt;
     return ref;
 }
@@ -127,7 +87,7 @@ std::optional<WorkMessage> WorkMessage::fromJSON(const JSONValue &value) {
         }
         m.references = std::move(list);
     }
-    if (r.failed)
+    if (!r.ok())
         return std::nullopt;
     return m;
 }
@@ -138,10 +98,10 @@ std::optional<WorkMessagePage> WorkMessagePage::fromJSON(const JSONValue &value)
     Reader r{value};
     WorkMessagePage page;
     page.workspaceId = r.requiredString("workspaceId");
-    page.total = r.requiredInteger("total");
+    page.total = requiredInteger(r, "total");
     page.olderExist = r.requiredBool("olderExist");
     const JSONValue *items = r.present("items");
-    if (r.failed || items == nullptr || items->arrayValue() == nullptr)
+    if (!r.ok() || items == nullptr || items->arrayValue() == nullptr)
         return std::nullopt;
     for (const auto &entry : *items->arrayValue()) {
         auto message = WorkMessage::fromJSON(entry);
@@ -165,7 +125,7 @@ std::optional<WorkMessagesEnvelope> WorkMessagesEnvelope::decode(const QByteArra
         if (!envelope.result)
             return std::nullopt;
     }
-    if (r.failed)
+    if (!r.ok())
         return std::nullopt;
     return envelope;
 }
