@@ -74,7 +74,7 @@ void BM_ClassifyAndEvaluate(benchmark::State &state) {
 }
 BENCHMARK(BM_ClassifyAndEvaluate);
 
-void BM_ClassifyOnly(benchmark::State& state) {
+void BM_ClassifyOnly(benchmark::State &state) {
     const std::string tool = "Bash";
     const std::string command = "cd Sources && swift test --filter PolicyTests | tee out.log";
     const std::string repo = "/Users/dev/src/overbrow";
@@ -84,7 +84,7 @@ void BM_ClassifyOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassifyOnly);
 
-void BM_EvaluateOnly(benchmark::State& state) {
+void BM_EvaluateOnly(benchmark::State &state) {
     PolicyRequest request;
     request.agent = "claude-code";
     request.tool = "Bash";

@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     const auto parsed = tarnwick::JSONValue::parseBytes(bytes);
-    if (!parsed) return 0;
+    if (!parsed)
+        return 0;
     const std::string first = parsed->canonical();
     const auto again = tarnwick::JSONValue::parseBytes(first);
     if (!again) {

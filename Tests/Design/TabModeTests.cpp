@@ -31,7 +31,7 @@ TEST(TabModePreference, RoundTripThroughTheStore) {
     TabModePreference::save(TabMode::demo, "search", defaults);
     EXPECT_EQ(defaults.stringValue("tarnwick.shell.search.mode"), "demo");
     EXPECT_EQ(TabModePreference::load("search", defaults), TabMode::demo);
-    for (const QString &other : {"ledger", "policy", "handoff", "agents"})
+    for (const char *other : {"ledger", "policy", "handoff", "agents"})
         EXPECT_EQ(TabModePreference::load(other, defaults), TabMode::live);
 
     // The choice survives a new store over the same file.
@@ -48,8 +48,8 @@ TEST(TabModePreference, AnythingButTheExactDemoTextIsLive) {
     defaults.setString("tarnwick.shell.handoff.mode", "DEMO");
     defaults.setInteger("tarnwick.shell.ledger.mode", 1);
     defaults.setBool("tarnwick.shell.agents.mode", true);
-    for (const QString &tab : {"policy", "handoff", "ledger", "agents"})
-        EXPECT_EQ(TabModePreference::load(tab, defaults), TabMode::live) << tab.toStdString();
+    for (const char *tab : {"policy", "handoff", "ledger", "agents"})
+        EXPECT_EQ(TabModePreference::load(tab, defaults), TabMode::live) << tab;
     TabModePreference::save(TabMode::demo, "", defaults);
     EXPECT_EQ(defaults.stringValue("tarnwick.shell..mode"), "demo");
 }

@@ -84,7 +84,8 @@ TEST(CanonicalJSON, ParseFailuresNameTheFaultAndOffset) {
         {"\"\xf8\x80\x80\x80\"", "invalid UTF-8 sequence in string"},
         {"\xc3\xa9", "unexpected byte 0xc3 at 0"},
     };
-    for (const auto& [input, reason] : cases) EXPECT_EQ(failureOf(input), reason) << input;
+    for (const auto &[input, reason] : cases)
+        EXPECT_EQ(failureOf(input), reason) << input;
 }
 
 TEST(CanonicalJSON, ErrorDescription) {
@@ -101,9 +102,9 @@ TEST(CanonicalJSON, ByteFormRefusesIllFormedUTF8) {
 
 TEST(CanonicalJSON, NumbersReadAsIntOrDouble) {
     struct Case {
-        const char* input;
+        const char *input;
         JSONValue::Kind kind;
-        const char* printed;
+        const char *printed;
     };
     const Case cases[] = {
         {"1", JSONValue::Kind::integer, "1"},
@@ -131,7 +132,7 @@ TEST(CanonicalJSON, NumbersReadAsIntOrDouble) {
         {"1.7976931348623157e308", JSONValue::Kind::floating, "1.7976931348623157e+308"},
         {"123456.789e3", JSONValue::Kind::floating, "123456789"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         auto r = JSONValue::parse(c.input);
         ASSERT_TRUE(r) << c.input;
         EXPECT_EQ(r->kind(), c.kind) << c.input;
@@ -141,7 +142,7 @@ TEST(CanonicalJSON, NumbersReadAsIntOrDouble) {
 }
 
 TEST(CanonicalJSON, NumberTextOfDoublesBuiltInCode) {
-    const std::pair<double, const char*> cases[] = {
+    const std::pair<double, const char *> cases[] = {
         {std::numeric_limits<double>::quiet_NaN(), "null"},
         {std::numeric_limits<double>::infinity(), "null"},
         {-std::numeric_limits<double>::infinity(), "null"},
@@ -153,7 +154,8 @@ TEST(CanonicalJSON, NumberTextOfDoublesBuiltInCode) {
         {123.0, "123"},
         {0.5, "0.5"},
     };
-    for (const auto& [x, text] : cases) EXPECT_EQ(JSONValue::numberText(x), text) << x;
+    for (const auto &[x, text] : cases)
+        EXPECT_EQ(JSONValue::numberText(x), text) << x;
     EXPECT_EQ(JSONValue(std::numeric_limits<double>::quiet_NaN()).canonical(), "null");
 }
 
@@ -171,7 +173,7 @@ TEST(CanonicalJSON, IntAndDoubleAreNeverEqualYetPrintAlike) {
 }
 
 TEST(CanonicalJSON, StringsEscapeMinimally) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char *, const char *> cases[] = {
         {"\"\\t\"", "\"\\t\""},
         {"\"\\/\"", "\"/\""},
         {"\"\\u001f\"", "\"\\u001f\""},
@@ -183,14 +185,16 @@ TEST(CanonicalJSON, StringsEscapeMinimally) {
         {"\"\\ud83d\\ude00\"", "\"\xf0\x9f\x98\x80\""},
         {"\"\\u00E9\"", "\"\xc3\xa9\""},
     };
-    for (const auto& [input, printed] : cases) EXPECT_EQ(roundTrip(input), printed) << input;
+    for (const auto &[input, printed] : cases)
+        EXPECT_EQ(roundTrip(input), printed) << input;
     EXPECT_EQ(JSONValue::parse("\"\\u0000x\"")->stringValue()->size(), 2u);
 }
 
 TEST(CanonicalJSON, ObjectsSortKeysByBytesAndLastDuplicateWins) {
     EXPECT_EQ(roundTrip("{\"b\":1,\"a\":2}"), "{\"a\":2,\"b\":1}");
     EXPECT_EQ(roundTrip("{\"a\":1,\"a\":2}"), "{\"a\":2}");
-    EXPECT_EQ(roundTrip("{\"b\":1,\"aa\":2,\"a\":3,\"B\":4}"), "{\"B\":4,\"a\":3,\"aa\":2,\"b\":1}");
+    EXPECT_EQ(roundTrip("{\"b\":1,\"aa\":2,\"a\":3,\"B\":4}"),
+              "{\"B\":4,\"a\":3,\"aa\":2,\"b\":1}");
     EXPECT_EQ(roundTrip("{\"\xc3\xa9\":1,\"z\":2}"), "{\"z\":2,\"\xc3\xa9\":1}");
     EXPECT_TRUE(JSONValue::byteOrdered("\xef\xbf\xbf", "\xf0\x90\x80\x80"));
     EXPECT_FALSE(JSONValue::byteOrdered("a", "a"));
@@ -200,7 +204,7 @@ TEST(CanonicalJSON, ObjectsSortKeysByBytesAndLastDuplicateWins) {
 }
 
 TEST(CanonicalJSON, KeysAndStringsCompareUnderCanonicalEquivalence) {
-    const std::string composed = "caf\xc3\xa9";     // é as one scalar
+    const std::string composed = "caf\xc3\xa9";    // é as one scalar
     const std::string decomposed = "cafe\xcc\x81"; // e + combining acute
     EXPECT_TRUE(JSONValue(composed) == JSONValue(decomposed));
     // One member: the later value under the key form stored first.
@@ -225,7 +229,8 @@ TEST(CanonicalJSON, DepthLimit) {
     EXPECT_EQ(failureOf(nested(128, "x")), "recursion limit exceeded");
     // A value built deeper in code prints but does not read back.
     JSONValue deep = JSONValue::array();
-    for (int i = 0; i < 200; ++i) deep = JSONArray{deep};
+    for (int i = 0; i < 200; ++i)
+        deep = JSONArray{deep};
     EXPECT_EQ(failureOf(deep.canonical()), "recursion limit exceeded");
 }
 
@@ -244,8 +249,8 @@ TEST(CanonicalJSON, AccessorsGiveNothingForOtherCases) {
 }
 
 TEST(CanonicalJSON, LiteralsAndCopiesAreValues) {
-    JSONValue v = JSONValue::object({{"b", JSONValue::array({1, 2.5, "t", nullptr, false})},
-                                     {"a", JSONValue::object()}});
+    JSONValue v = JSONValue::object(
+        {{"b", JSONValue::array({1, 2.5, "t", nullptr, false})}, {"a", JSONValue::object()}});
     EXPECT_EQ(v.canonical(), "{\"a\":{},\"b\":[1,2.5,\"t\",null,false]}");
     JSONValue copy = v;
     (*copy.objectValue())["a"] = 7;
@@ -254,12 +259,12 @@ TEST(CanonicalJSON, LiteralsAndCopiesAreValues) {
 }
 
 TEST(CanonicalJSON, CanonicalTextIsAFixedPoint) {
-    const char* docs[] = {
+    const char *docs[] = {
         "{\"z\":[1,2,{\"y\":\"\\u0001\\\"\"}],\"a\":-0.5,\"m\":1e-9,\"\xf0\x9f\x98\x80\":true}",
         "[1e308,-1e-308,123456789012345678,0.30000000000000004]",
         "\"\xe2\x80\xa8\\u2029/\"",
     };
-    for (const char* d : docs) {
+    for (const char *d : docs) {
         const auto once = roundTrip(d);
         EXPECT_EQ(roundTrip(once), once) << d;
     }

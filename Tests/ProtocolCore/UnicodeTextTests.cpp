@@ -25,7 +25,9 @@ TEST(UnicodeText, TrimmingAndCase) {
               "hi there");
     EXPECT_EQ(text::trimmedWhitespace("\n hi \n"), "\n hi \n");
     EXPECT_EQ(text::trimmedWhitespace("  hi  "), "hi");
-    EXPECT_EQ(text::caseFolded("Stra\xc3\x9f" "E"), "strasse");
+    EXPECT_EQ(text::caseFolded("Stra\xc3\x9f"
+                               "E"),
+              "strasse");
     EXPECT_TRUE(text::canonicallyEqual("caf\xc3\xa9", "cafe\xcc\x81"));
     EXPECT_FALSE(text::canonicallyEqual("cafe", "caf\xc3\xa9"));
 }

@@ -13,16 +13,20 @@ std::unique_ptr<TempHome> g_home;
 
 // Every test gets a home of its own, made before it starts and removed after it ends.
 class HomePerTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { g_home = std::make_unique<TempHome>(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { g_home.reset(); }
+    void OnTestStart(const ::testing::TestInfo &) override {
+        g_home = std::make_unique<TempHome>();
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override { g_home.reset(); }
 };
 } // namespace
 
-TempHome& currentHome() { return *g_home; }
+TempHome &currentHome() {
+    return *g_home;
+}
 
 } // namespace testsupport
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     setenv("OVERBROW_TEST_SOURCE_DIR", OVERBROW_SOURCE_DIR, 0);
     setenv("OVERBROW_TEST_BINARY_DIR", OVERBROW_BINARY_DIR, 0);

@@ -9,7 +9,8 @@ namespace testsupport {
 
 TempDir::TempDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "overbrow-test-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(templ.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = templ;
 }
 
@@ -18,8 +19,8 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::filesystem::path TempDir::write(const std::string& relative,
-                                     const std::string& contents) const {
+std::filesystem::path TempDir::write(const std::string &relative,
+                                     const std::string &contents) const {
     const auto p = path_ / relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -27,7 +28,7 @@ std::filesystem::path TempDir::write(const std::string& relative,
     return p;
 }
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readFile(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -35,7 +36,8 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path sourceDir() {
-    if (const char* dir = std::getenv("OVERBROW_TEST_SOURCE_DIR")) return dir;
+    if (const char *dir = std::getenv("OVERBROW_TEST_SOURCE_DIR"))
+        return dir;
     return std::filesystem::current_path();
 }
 

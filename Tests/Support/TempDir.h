@@ -11,19 +11,19 @@ class TempDir {
 public:
     TempDir();
     ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
     // Writes a file (creating parent folders) and returns its path.
-    std::filesystem::path write(const std::string& relative, const std::string& contents) const;
+    std::filesystem::path write(const std::string &relative, const std::string &contents) const;
 
 private:
     std::filesystem::path path_;
 };
 
-std::string readFile(const std::filesystem::path& path);
+std::string readFile(const std::filesystem::path &path);
 // The source tree's root, for test fixtures committed with the tests.
 std::filesystem::path sourceDir();
 

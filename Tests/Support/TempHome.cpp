@@ -6,10 +6,10 @@
 namespace testsupport {
 
 namespace {
-const char* const kVariables[kHomeVariables] = {"HOME",           "XDG_CONFIG_HOME",
+const char *const kVariables[kHomeVariables] = {"HOME",           "XDG_CONFIG_HOME",
                                                 "XDG_DATA_HOME",  "XDG_STATE_HOME",
                                                 "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
-const char* const kFolders[kHomeVariables] = {"",       ".config", ".local/share", ".local/state",
+const char *const kFolders[kHomeVariables] = {"",       ".config", ".local/share", ".local/state",
                                               ".cache", ".runtime"};
 } // namespace
 

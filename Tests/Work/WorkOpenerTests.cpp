@@ -72,8 +72,9 @@ TEST(WorkOpener, FileURLFromRecordPaths) {
     for (const auto &c : cases) {
         const auto url = WorkOpener::fileURL(c.text);
         ASSERT_EQ(url.has_value(), c.path.has_value()) << c.text.value_or("<none>").toStdString();
-        if (url)
+        if (url) {
             EXPECT_EQ(url->toLocalFile(), *c.path);
+        }
     }
 }
 

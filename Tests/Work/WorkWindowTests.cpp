@@ -157,6 +157,11 @@ QStringList shownTexts(QWidget *root) {
         if (button->isVisibleTo(root))
             texts << button->text();
     }
+    // Message bodies are read-only text views, not labels.
+    for (auto *body : root->findChildren<QTextEdit *>()) {
+        if (body->isVisibleTo(root))
+            texts << body->toPlainText();
+    }
     return texts;
 }
 
@@ -283,7 +288,8 @@ TEST_F(WorkWindowTest, LoadedOverviewShowsTheWorkspace) {
     build(true);
     ui->setRoute(WorkRoute::allWork());
     settle();
-    QTest::qWaitFor([&] { return texts().contains("Can we <i>retry</i> on wake?"); }, 2000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return texts().contains("Can we <i>retry</i> on wake?"); }, 2000));
     const auto shown = texts();
     EXPECT_TRUE(shown.contains("Desktop app"));
     EXPECT_TRUE(shown.contains("Ship the <b>desktop</b> companion")) << "markup is shown as text";
@@ -304,7 +310,8 @@ TEST_F(WorkWindowTest, LoadedThreadShowsDetailsFromWidth940) {
     ui->setSubjectID(QStringLiteral("dec_1"));
     ui->setRoute(WorkRoute::thread("task_1"));
     settle();
-    QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000));
     EXPECT_TRUE(view->showsDetails());
     const auto shown = texts();
     EXPECT_TRUE(shown.contains("Reconnect agent sessions"));
@@ -365,7 +372,8 @@ TEST_F(WorkWindowTest, DarkAppearance) {
     build(true);
     ui->setRoute(WorkRoute::thread("task_1"));
     settle();
-    QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000));
     EXPECT_TRUE(WorkColor::isDarkAppearance());
     const QImage shot = view->grab().toImage();
     // The sidebar is drawn in the dark sidebar colour.
@@ -532,7 +540,7 @@ TEST_F(WorkWindowTest, WorkspaceMenuSwitchesAndInvites) {
         if (b->isVisibleTo(view.get()))
             menuButton = b;
     menuButton->menu()->actions()[0]->trigger();
-    QTest::qWaitFor([&] { return ui->route() == WorkRoute::allWork(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui->route() == WorkRoute::allWork(); }, 2000));
     EXPECT_EQ(ui->route(), WorkRoute::allWork()) << "the route moves once the selection loaded";
 }
 
@@ -634,7 +642,8 @@ TEST_F(WorkWindowTest, EmptyContextShowsEveryEmptyState) {
                                                              {"total", 0},
                                                              {"olderExist", false}}));
     build(true);
-    QTest::qWaitFor([&] { return texts().contains("No messages in this workspace yet."); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return texts().contains("No messages in this workspace yet."); }, 2000));
     auto shown = texts();
     for (const char *text :
          {"No open tasks.", "No agent sessions reported.", "More sessions may be available.",
@@ -722,7 +731,7 @@ TEST_F(WorkWindowTest, NotificationsRefreshTheStoreInLiveModeOnly) {
     build(true);
     const int before = service.calls;
     NotificationHub::shared().post(QStringLiteral("tarnwick.desktop.agentsDidConnect"));
-    QTest::qWaitFor([&] { return service.calls > before; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls > before; }, 2000));
     EXPECT_GT(service.calls, before);
 
     FakeService sampleService;

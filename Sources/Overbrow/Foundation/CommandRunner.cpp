@@ -40,7 +40,7 @@ void pollUntil(Clock::time_point deadline, std::chrono::milliseconds step, Done 
 TarnwickCommandResult blockingRun(const CommandRequest &request, const RunnerTimings &timings) {
     auto launched = ChildProcess::launch(request.launch);
     if (!launched)
-        return TarnwickCommandResult{std::nullopt, QString(), launched.error(), false};
+        return TarnwickCommandResult{std::nullopt, QString(), launched.error(), false, {}, {}};
     ChildProcess &child = **launched;
 
     auto out = std::make_shared<PipeBuffer>(request.captureLimit);

@@ -8,7 +8,9 @@
 
 namespace overbrow::Text {
 
-bool isWhiteSpace(char32_t c) { return tarnwick::text::isWhitespaceOrNewline(c); }
+bool isWhiteSpace(char32_t c) {
+    return tarnwick::text::isWhitespaceOrNewline(c);
+}
 
 bool isHorizontalSpace(char32_t c) {
     return c == 0x20 || c == 0x09;

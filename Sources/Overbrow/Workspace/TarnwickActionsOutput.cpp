@@ -28,7 +28,8 @@ QString trimmedLineSpace(const QString &text) {
         ++begin;
     while (end > begin && isLineSpace(scalars[end - 1]))
         --end;
-    return QString::fromUcs4(scalars.constData() + begin, end - begin);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData()) + begin,
+                             end - begin);
 }
 
 // Splits into maximal runs of characters whose first scalar is not a separator. A

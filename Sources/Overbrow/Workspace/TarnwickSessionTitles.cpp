@@ -41,7 +41,8 @@ QString trimmedPunctuation(const QString &text) {
         ++begin;
     while (end > begin && isPunct(scalars[end - 1]))
         --end;
-    return QString::fromUcs4(scalars.constData() + begin, end - begin);
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData()) + begin,
+                             end - begin);
 }
 
 bool inSlashedWords(const QString &lowered) {

@@ -426,9 +426,6 @@ inline std::uint64_t specialBytes(std::uint64_t v) {
     return zeroByte(v ^ (kOnes * '"')) | zeroByte(v ^ (kOnes * '\\')) |
            ((v - kOnes * 0x20) & ~v & kHighs) | (v & kHighs);
 }
-inline bool plainEight(std::uint64_t v) {
-    return specialBytes(v) == 0;
-}
 inline bool plainByte(unsigned char c) {
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
@@ -817,7 +814,7 @@ private:
                             i += 8;
                         }
                     } else {
-                        while (i + 8 <= n && plainEight(load8(p + i)))
+                        while (i + 8 <= n && specialBytes(load8(p + i)) == 0)
                             i += 8;
                         while (i < n && plainByte(p[i]))
                             ++i;

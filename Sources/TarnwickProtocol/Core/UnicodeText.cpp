@@ -11,7 +11,7 @@ namespace tarnwick::text {
 namespace {
 
 // Decodes one scalar at s[i]; returns the length consumed, or 0 when ill-formed.
-std::size_t decodeOne(std::string_view s, std::size_t i, char32_t& out) {
+std::size_t decodeOne(std::string_view s, std::size_t i, char32_t &out) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
         out = b0;
@@ -35,25 +35,29 @@ std::size_t decodeOne(std::string_view s, std::size_t i, char32_t& out) {
     } else {
         return 0;
     }
-    if (i + len > s.size()) return 0;
+    if (i + len > s.size())
+        return 0;
     for (std::size_t k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
+        if ((b & 0xC0) != 0x80)
+            return 0;
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
     out = cp;
     return len;
 }
 
 std::string mapWith(std::string_view s, int options) {
-    utf8proc_uint8_t* result = nullptr;
+    utf8proc_uint8_t *result = nullptr;
     const std::string safe = isValidUTF8(s) ? std::string(s) : repairUTF8(s);
-    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(safe.data()),
+    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(safe.data()),
                                 static_cast<utf8proc_ssize_t>(safe.size()), &result,
                                 static_cast<utf8proc_option_t>(options));
-    if (n < 0 || result == nullptr) return safe;
-    std::string out(reinterpret_cast<char*>(result), static_cast<std::size_t>(n));
+    if (n < 0 || result == nullptr)
+        return safe;
+    std::string out(reinterpret_cast<char *>(result), static_cast<std::size_t>(n));
     std::free(result);
     return out;
 }
@@ -62,7 +66,8 @@ std::string mapWith(std::string_view s, int options) {
 
 bool isASCII(std::string_view s) {
     for (unsigned char c : s)
-        if (c >= 0x80) return false;
+        if (c >= 0x80)
+            return false;
     return true;
 }
 
@@ -75,7 +80,8 @@ bool isValidUTF8(std::string_view s) {
         }
         char32_t c;
         const auto n = decodeOne(s, i, c);
-        if (n == 0) return false;
+        if (n == 0)
+            return false;
         i += n;
     }
     return true;
@@ -119,11 +125,12 @@ std::vector<char32_t> scalars(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
     std::size_t i = 0;
-    while (i < s.size()) out.push_back(nextScalar(s, i));
+    while (i < s.size())
+        out.push_back(nextScalar(s, i));
     return out;
 }
 
-void appendUTF8(std::string& out, char32_t c) {
+void appendUTF8(std::string &out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -141,26 +148,31 @@ void appendUTF8(std::string& out, char32_t c) {
     }
 }
 
-std::string fromScalars(const std::vector<char32_t>& cs) {
+std::string fromScalars(const std::vector<char32_t> &cs) {
     std::string out;
     out.reserve(cs.size());
-    for (auto c : cs) appendUTF8(out, c);
+    for (auto c : cs)
+        appendUTF8(out, c);
     return out;
 }
 
 std::string nfc(std::string_view s) {
-    if (isASCII(s)) return std::string(s);
+    if (isASCII(s))
+        return std::string(s);
     return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
 }
 
 std::string nfd(std::string_view s) {
-    if (isASCII(s)) return std::string(s);
+    if (isASCII(s))
+        return std::string(s);
     return mapWith(s, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    if (isASCII(a) && isASCII(b)) return false;
+    if (a == b)
+        return true;
+    if (isASCII(a) && isASCII(b))
+        return false;
     return nfc(a) == nfc(b);
 }
 
@@ -172,27 +184,33 @@ std::string lowercased(std::string_view s) {
     if (isASCII(s)) {
         std::string out(s);
         for (char &c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
         return out;
     }
     std::string out;
     out.reserve(s.size());
-    for (auto c : scalars(s)) appendUTF8(out, static_cast<char32_t>(utf8proc_tolower(c)));
+    for (auto c : scalars(s))
+        appendUTF8(out, static_cast<char32_t>(utf8proc_tolower(c)));
     return out;
 }
 
 std::string uppercased(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (auto c : scalars(s)) appendUTF8(out, static_cast<char32_t>(utf8proc_toupper(c)));
+    for (auto c : scalars(s))
+        appendUTF8(out, static_cast<char32_t>(utf8proc_toupper(c)));
     return out;
 }
 
-std::size_t scalarCount(std::string_view s) { return scalars(s).size(); }
+std::size_t scalarCount(std::string_view s) {
+    return scalars(s).size();
+}
 
 std::size_t utf16Length(std::string_view s) {
     std::size_t n = 0;
-    for (auto c : scalars(s)) n += c >= 0x10000 ? 2 : 1;
+    for (auto c : scalars(s))
+        n += c >= 0x10000 ? 2 : 1;
     return n;
 }
 
@@ -201,7 +219,8 @@ std::vector<std::size_t> graphemeBounds(std::string_view s) {
     if (isASCII(s)) {
         // Two ASCII characters always break apart, except a carriage return and a line feed.
         for (std::size_t i = 1; i < s.size(); ++i)
-            if (!(s[i - 1] == '\r' && s[i] == '\n')) bounds.push_back(i);
+            if (!(s[i - 1] == '\r' && s[i] == '\n'))
+                bounds.push_back(i);
     } else {
         utf8proc_int32_t state = 0;
         utf8proc_int32_t prev = 0;
@@ -214,11 +233,14 @@ std::vector<std::size_t> graphemeBounds(std::string_view s) {
             prev = c;
         }
     }
-    if (!s.empty()) bounds.push_back(s.size());
+    if (!s.empty())
+        bounds.push_back(s.size());
     return bounds;
 }
 
-std::size_t graphemeCount(std::string_view s) { return graphemeBounds(s).size() - 1; }
+std::size_t graphemeCount(std::string_view s) {
+    return graphemeBounds(s).size() - 1;
+}
 
 std::string graphemePrefix(std::string_view s, std::size_t count) {
     const auto bounds = graphemeBounds(s);
@@ -232,21 +254,31 @@ bool isNewline(char32_t c) {
 
 bool isWhitespace(char32_t c) {
     switch (c) {
-    case 0x09: case 0x20: case 0xA0: case 0x1680: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return (c >= 0x2000 && c <= 0x200A);
     }
 }
 
-bool isWhitespaceOrNewline(char32_t c) { return isWhitespace(c) || isNewline(c); }
+bool isWhitespaceOrNewline(char32_t c) {
+    return isWhitespace(c) || isNewline(c);
+}
 
 namespace {
 template <typename Pred> std::string trimBy(std::string_view s, Pred pred) {
     const auto cs = scalars(s);
     std::size_t a = 0, b = cs.size();
-    while (a < b && pred(cs[a])) ++a;
-    while (b > a && pred(cs[b - 1])) --b;
+    while (a < b && pred(cs[a]))
+        ++a;
+    while (b > a && pred(cs[b - 1]))
+        --b;
     return fromScalars(std::vector<char32_t>(cs.begin() + a, cs.begin() + b));
 }
 } // namespace

@@ -23,8 +23,8 @@ std::string repairUTF8(std::string_view s);
 char32_t nextScalar(std::string_view s, std::size_t &pos);
 // Decodes well-formed UTF-8 into scalars (ill-formed bytes become U+FFFD).
 std::vector<char32_t> scalars(std::string_view s);
-void appendUTF8(std::string& out, char32_t scalar);
-std::string fromScalars(const std::vector<char32_t>& scalars);
+void appendUTF8(std::string &out, char32_t scalar);
+std::string fromScalars(const std::vector<char32_t> &scalars);
 
 std::string nfc(std::string_view s);
 std::string nfd(std::string_view s);
