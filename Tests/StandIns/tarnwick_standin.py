@@ -9,7 +9,8 @@ TARNWICK_STANDIN_CONFIG to a JSON file of its behaviour:
    "versionHex": "312eff",                         --version prints these bytes instead
    "responses": {"<verb>": {"exit": 0, "stdout": "...", "stderr": "...", "hang": false,
                             "stdoutHex": "ff0a", "stderrHex": "ff0a"}},   raw bytes, after the text
-   "log": "/path/args.jsonl"}                      one JSON line of arguments per run
+   "log": "/path/args.jsonl",                      one JSON line of arguments per run
+   "exec": {"<verb>": ["/path/program", ...]}}     the verb becomes that program (its process)
 
 Without a configured response, the verbs it knows answer as the tool does: a success prints one
 JSON object ("--output json") on its last line, possibly after progress lines; a failure exits
@@ -59,6 +60,9 @@ def main(argv):
         return 0
 
     verb = argv[0] if argv else ""
+    program = config.get("exec", {}).get(verb)
+    if program:
+        os.execv(program[0], program)
     response = config.get("responses", {}).get(verb)
     if response is not None:
         if response.get("hang"):

@@ -18,7 +18,7 @@ NotchPanel::NotchPanel(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Tarnwick notch"));
     setAccessibleName(QStringLiteral("Tarnwick notch"));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void NotchPanel::enterEvent(QEnterEvent *event) {

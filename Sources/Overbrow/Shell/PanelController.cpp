@@ -356,6 +356,9 @@ void PanelController::takeKeyboard() {
     previousApp_ = PanelWindowSystem::activeForeignWindow();
     QWidget *active = QApplication::activeWindow();
     previousOwnWindow_ = active != panel_ ? active : nullptr;
+    // The panel itself takes the keys (Escape, Return, Tab into its buttons); no button is
+    // focused until the user moves there.
+    panel_->setFocus(Qt::OtherFocusReason);
     panel_->activateWindow();
 }
 

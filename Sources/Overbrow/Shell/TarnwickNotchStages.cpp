@@ -178,13 +178,17 @@ void TarnwickNotchClosed::refresh() {
     middle_->setFixedSize(qRound(notch.width), qRound(band(model_)));
     const TarnwickNotchLines lines = tarnwickNotchLines(store_, agents_, ui_);
     setAccessibleName(lines.accessibilityLabel);
-    const TarnwickNotchMark &mark = lines.mark;
-    const bool counting = mark.kind == TarnwickNotchMark::Kind::count;
-    count_->setText(counting
-                        ? (mark.count >= 100 ? QStringLiteral("99+") : QString::number(mark.count))
-                        : QString());
-    count_->setVisible(counting);
-    dot_->setVisible(!counting && mark.working);
+    const QString shown = markText(lines.mark);
+    const bool dot = shown == QLatin1String("dot");
+    count_->setText(dot ? QString() : shown);
+    count_->setVisible(!dot && !shown.isEmpty());
+    dot_->setVisible(dot);
+}
+
+QString TarnwickNotchClosed::markText(const TarnwickNotchMark &mark) {
+    if (mark.kind == TarnwickNotchMark::Kind::count)
+        return mark.count >= 100 ? QStringLiteral("99+") : QString::number(mark.count);
+    return mark.working ? QStringLiteral("dot") : QString();
 }
 
 QString TarnwickNotchClosed::markShown() const {

@@ -19,6 +19,7 @@
 namespace overbrow {
 
 class LookLabel;
+struct TarnwickNotchMark;
 class OverbrowModel;
 class TarnwickAgentService;
 class TarnwickViewerStore;
@@ -84,6 +85,8 @@ public:
 
     // What the right wing shows now: the count text, "dot", or nothing.
     QString markShown() const;
+    // What a mark shows: the count ("99+" from 100), "dot" for a working agent, or nothing.
+    static QString markText(const TarnwickNotchMark &mark);
     QSize sizeHint() const override;
 
 protected:

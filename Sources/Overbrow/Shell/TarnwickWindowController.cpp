@@ -56,7 +56,7 @@ std::optional<QRect> TarnwickWorkWindow::savedFrame() const {
 }
 
 void TarnwickWorkWindow::saveFrame() {
-    if (restoring_ || !isVisible() || isMinimized())
+    if (restoring_ || isMinimized() || isMaximized() || isFullScreen())
         return;
     const ScreenRect frame = ScreenSpace::current().fromQt(QRectF(geometry()));
     const QString text =
@@ -72,6 +72,11 @@ void TarnwickWorkWindow::moveEvent(QMoveEvent *event) {
 
 void TarnwickWorkWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
+    saveFrame();
+}
+
+void TarnwickWorkWindow::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
     saveFrame();
 }
 
@@ -163,16 +168,17 @@ void TarnwickWindowController::showAndActivate() {
     const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const ScreenSpace space = ScreenSpace::current();
-        // The frame with its decorations, as far as they are known, kept on the visible area.
+        // The frame with its decorations (known once the window has been shown), kept on the
+        // visible area; the window's content then takes the frame less the decorations.
         const QRect frame = w->frameGeometry();
         const QRect client = w->geometry();
-        const QSize decoration = frame.size() - client.size();
+        const QMargins decoration(client.left() - frame.left(), client.top() - frame.top(),
+                                  frame.right() - client.right(), frame.bottom() - client.bottom());
         const ScreenRect fitted = MainWindowFrame::clamp(
             space.fromQt(QRectF(frame)), space.fromQt(QRectF(screen->availableGeometry())),
-            MainWindowFrame::minWidth, MainWindowFrame::minHeight);
-        const QRect placed = space.toQt(fitted).toRect();
-        w->move(placed.topLeft());
-        w->resize(placed.size() - decoration);
+            MainWindowFrame::minWidth + decoration.left() + decoration.right(),
+            MainWindowFrame::minHeight + decoration.top() + decoration.bottom());
+        w->setGeometry(space.toQt(fitted).toRect().marginsRemoved(decoration));
     }
     w->show();
     w->raise();
