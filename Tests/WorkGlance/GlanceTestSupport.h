@@ -1,18 +1,12 @@
 #pragma once
 
 #include "Overbrow/Work/WorkBoard.h"
+#include "Support/Printers.h"
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include <ostream>
-
-// Readable failures for texts.
-inline void PrintTo(const QString &text, std::ostream *os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace testsupport {
 
