@@ -1,12 +1,14 @@
 #include "GlanceTestSupport.h"
 
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
+#include "Overbrow/Work/Glance/WorkSettingsPieces.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -68,9 +70,15 @@ void collect(QLayout *layout, QWidget *root, QStringList &texts);
 void collect(QWidget *w, QWidget *root, QStringList &texts) {
     if (!w->isVisibleTo(root) && w != root)
         return;
+    if (auto *note = qobject_cast<WorkSettingsNote *>(w)) {
+        texts << note->plainText();
+        return;
+    }
     const QString text = textOf(w);
     if (!text.isEmpty())
         texts << text;
+    if (auto *area = qobject_cast<QScrollArea *>(w); area != nullptr && area->widget() != nullptr)
+        collect(area->widget(), root, texts);
     if (w->layout())
         collect(w->layout(), root, texts);
 }
@@ -102,7 +110,16 @@ void saveImage(const QImage &image, const QString &name) {
 
 QImage saveShot(QWidget *view, const QString &name, int width) {
     layOut(view, width);
+    // Scroll areas and wrapped texts settle only once the view is on a screen.
+    const bool wasShown = view->isVisible();
+    if (!wasShown && view->isWindow()) {
+        view->show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
     const QImage image = view->grab().toImage();
+    if (!wasShown && view->isWindow())
+        view->hide();
     saveImage(image, name);
     return image;
 }

@@ -46,7 +46,8 @@ QWidget *padded(QWidget *view, QMargins margins, bool fill = true) {
 } // namespace
 
 WorkGlanceView::WorkGlanceView(WorkBoard board, WorkGlanceActions actions, QWidget *parent)
-    : QWidget(parent), board_(std::move(board)), actions_(std::move(actions)) {
+    : QWidget(parent), board_(std::move(board)), actions_(std::move(actions)),
+      dark_(WorkColor::isDarkAppearance()) {
     setFixedWidth(glanceWidth);
     setAccessibleName(QStringLiteral("Tarnwick"));
     root_ = WorkLayout::column(this, 0);
@@ -78,6 +79,19 @@ void WorkGlanceView::rebuild() {
     root_->addWidget(footer());
     updateGeometry();
     adjustSize();
+}
+
+void WorkGlanceView::changeEvent(QEvent *event) {
+    // Views made for the old appearance are made again; the popup gets the change as a
+    // window, a host's child as a palette change.
+    if (event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::PaletteChange) {
+        if (WorkColor::isDarkAppearance() != dark_) {
+            dark_ = WorkColor::isDarkAppearance();
+            rebuild();
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 void WorkGlanceView::paintEvent(QPaintEvent *) {

@@ -29,6 +29,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void rebuild();
@@ -42,6 +43,7 @@ private:
     WorkBoard board_;
     WorkGlanceActions actions_;
     QVBoxLayout *root_;
+    bool dark_;
 };
 
 } // namespace overbrow
