@@ -23,6 +23,8 @@ WorkTrayStatusItem::WorkTrayStatusItem(QObject *parent)
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     emit clicked();
             });
+    // A tray item is never shown without a picture, even before its first badge.
+    setBadge({});
 }
 
 WorkTrayStatusItem::~WorkTrayStatusItem() = default;
