@@ -1,9 +1,9 @@
+#include "Overbrow/Agents/WorkConsent.h"
 #include "Overbrow/Shell/NotchPanel.h"
 #include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Shell/TarnwickAppDelegate.h"
 #include "Overbrow/Shell/TarnwickMainMenu.h"
 #include "Overbrow/Shell/TarnwickWindowController.h"
-#include "Overbrow/Work/WorkConsent.h"
 
 #include "ShellTestSupport.h"
 

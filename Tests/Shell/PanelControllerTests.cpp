@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -255,4 +256,40 @@ TEST_F(PanelTest, ASecondShowAddsNothing) {
     EXPECT_TRUE(waitUntil([&] { return !p->isTicking(); }));
     p->hide();
     EXPECT_FALSE(p->panel().isVisible());
+}
+
+namespace {
+// A window of this application that counts the Escape keys it gets.
+class EscapeCounter : public QLineEdit {
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
+        QLineEdit::keyPressEvent(event);
+    }
+};
+} // namespace
+
+// The application's own Escape: taken from an open notch, passed on from a closed one.
+TEST_F(PanelTest, EscapeInTheApplicationReachesItsWindowsWhenTheNotchIsClosed) {
+    auto p = make();
+    p->show();
+    EscapeCounter field;
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    settle();
+    p->openFromSharedEntryPoint();
+    ASSERT_EQ(p->model().size(), NotchSize::open);
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+    EXPECT_EQ(field.escapes, 0);
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(field.escapes, 1);
+    // Return goes on to the window unless the panel itself has the keyboard.
+    QTest::keyClick(&field, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
 }

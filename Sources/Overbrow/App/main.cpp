@@ -22,7 +22,8 @@ int main(int argc, char **argv) {
     // Closing the Work window leaves the companion running in the notch and the menu bar.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    TarnwickAppDelegate delegate(TarnwickWindowController::shared(), UserDefaults::standard());
+    TarnwickWindowController &window = TarnwickWindowController::shared();
+    TarnwickAppDelegate delegate(window, UserDefaults::standard(), ShellNeighbours::landed(window));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });

@@ -226,6 +226,8 @@ void PanelController::syncPointer(double at) {
         startDwell();
     } else {
         dwell_.stop();
+        // Windows shown since may lie over the panel: it comes to the top before it grows.
+        panel_->raise();
         machine_.pointerEntered(at);
     }
 }
@@ -334,6 +336,7 @@ void PanelController::publish() {
     if (size == old)
         return;
     // The root view animates the change: the size's spring, or the reduced ease-out.
+    panel_->raise();
     model_->setSize(size);
     if (size == NotchSize::open) {
         // (No haptic engine on this system.)

@@ -1,15 +1,49 @@
 #include "Overbrow/Shell/ShellNeighbours.h"
 
+#include "Overbrow/Shell/TarnwickWindowController.h"
+#include "Overbrow/Work/Glance/WorkAppearance.h"
+#include "Overbrow/Work/Glance/WorkMenuBarController.h"
+#include "Overbrow/Work/Glance/WorkNotchGlance.h"
+#include "Overbrow/Work/Glance/WorkNotifier.h"
+#include "Overbrow/Work/Glance/WorkSettingsRoute.h"
+#include "Overbrow/Work/Glance/WorkSettingsSheet.h"
+
 namespace overbrow {
 
-ShellNeighbours ShellNeighbours::landed() {
+ShellNeighbours ShellNeighbours::landed(TarnwickWindowController &window) {
     ShellNeighbours n;
-    // Not there yet, each left empty until it lands:
-    // - applyAppearance, startNotifier, makeMenuBarItem, setSettingsTab and makeNotchGlance:
-    //   the Work appearance, notifier, menu-bar item, settings route and notch glance;
-    // - workWindow.makeSheet and makeInviteSheet: the Work dialogs and their router;
-    // - workWindow.makeReadingSheet, makeSampleConversation, makeComposer and
-    //   makeSampleDetails: the sample thread, its details, readings and composer.
+    n.applyAppearance = [](UserDefaults &defaults) { WorkAppearance::apply(defaults); };
+    // The notifier installs itself where the Work window's alert watch delivers.
+    n.startNotifier = [] { WorkNotifier::shared().start(); };
+    n.makeMenuBarItem = [](TarnwickWindowController &w) -> QObject * {
+        TarnwickWindowController *controller = &w;
+        return new WorkMenuBarController(
+            w.store(), w.ui(),
+            [controller](std::optional<WorkRoute> route, std::optional<WorkSheet> sheet) {
+                controller->open(std::move(route), sheet);
+            });
+    };
+    n.setSettingsTab = [](const QString &tab) {
+        if (const auto chosen = WorkSettingsTab::fromCaseName(tab))
+            WorkSettingsRoute::shared().setTab(*chosen);
+    };
+    n.makeNotchGlance = [](const WorkBoard &board, const NotchGlanceActions &a) -> QWidget * {
+        return new WorkNotchGlance(board, a.openAttention, a.openItem, a.openNeedsYou, a.openAll,
+                                   a.secondary);
+    };
+    n.updateNotchGlance = [](QWidget *glance, const WorkBoard &board) {
+        if (auto *notch = qobject_cast<WorkNotchGlance *>(glance))
+            notch->setBoard(board);
+    };
+    // Until the dialog router lands, the settings are the one dialog the window opens.
+    // (Not there yet: the other Work dialogs and the invite dialog; the sample thread, its
+    // details, readings and composer.)
+    TarnwickWindowController *controller = &window;
+    n.workWindow.makeSheet = [controller](WorkSheet sheet, std::optional<QString>) -> QWidget * {
+        if (sheet == WorkSheet::settings)
+            return WorkSettingsSheet::make(controller->ui(), controller->agents());
+        return nullptr;
+    };
     return n;
 }
 

@@ -25,14 +25,15 @@ struct ShellNeighbours {
     std::function<QObject *(TarnwickWindowController &window)> makeMenuBarItem;
     // The tab the settings dialog opens on: "general" or "agents".
     std::function<void(const QString &tab)> setSettingsTab;
-    // The Work glance inside the open notch.
+    // The Work glance inside the open notch, and how it takes a new board.
     std::function<QWidget *(const WorkBoard &board, const NotchGlanceActions &actions)>
         makeNotchGlance;
+    std::function<void(QWidget *glance, const WorkBoard &board)> updateNotchGlance;
     // The Work dialogs and the sample views of the Work window (its makers only).
     WorkWindowServices workWindow;
 
-    // What the application wires in today.
-    static ShellNeighbours landed();
+    // What the application wires in today, over its window controller.
+    static ShellNeighbours landed(TarnwickWindowController &window);
 };
 
 } // namespace overbrow

@@ -35,6 +35,7 @@ void TarnwickAppDelegate::applicationDidFinishLaunching() {
     };
     services.setSettingsTab = neighbours_.setSettingsTab;
     services.makeGlance = neighbours_.makeNotchGlance;
+    services.updateGlance = neighbours_.updateNotchGlance;
     panel_ = std::make_unique<PanelController>(
         window_.store(), window_.agents(), window_.ui(),
         [self] {

@@ -30,8 +30,7 @@ public:
     static constexpr std::chrono::milliseconds refreshPeriod{30000};
 
     TarnwickAppDelegate(TarnwickWindowController &window, UserDefaults &defaults,
-                        ShellNeighbours neighbours = ShellNeighbours::landed(),
-                        QObject *parent = nullptr);
+                        ShellNeighbours neighbours = {}, QObject *parent = nullptr);
     ~TarnwickAppDelegate() override;
 
     void applicationDidFinishLaunching();

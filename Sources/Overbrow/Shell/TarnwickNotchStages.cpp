@@ -391,11 +391,15 @@ void TarnwickNotchOpen::rebuild() {
     detail_->setVisible(!detail_->text().isEmpty());
     if (services_.makeGlance && glanceBoard_ != board) {
         glanceBoard_ = board;
-        if (glance_)
-            glance_->deleteLater();
-        glance_ = services_.makeGlance(board, actions_);
-        if (glance_)
-            glanceHost_->layout()->addWidget(glance_);
+        if (glance_ && services_.updateGlance) {
+            services_.updateGlance(glance_, board);
+        } else {
+            if (glance_)
+                glance_->deleteLater();
+            glance_ = services_.makeGlance(board, actions_);
+            if (glance_)
+                glanceHost_->layout()->addWidget(glance_);
+        }
     }
     scheduleReport();
 }

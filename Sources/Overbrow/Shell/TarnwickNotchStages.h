@@ -40,8 +40,10 @@ struct TarnwickNotchOpenServices {
     std::function<void(std::optional<WorkRoute>, std::optional<WorkSheet>)> openWindowOn;
     // The tab the settings dialog opens on: "general" or "agents".
     std::function<void(const QString &tab)> setSettingsTab;
-    // The Work glance of a board; rebuilt whenever the board changes. None: no glance.
+    // The Work glance of a board (none: no glance), and how it takes a new board (none: it is
+    // made anew).
     std::function<QWidget *(const WorkBoard &board, const NotchGlanceActions &actions)> makeGlance;
+    std::function<void(QWidget *glance, const WorkBoard &board)> updateGlance;
 };
 
 // A plain text button of the notch, in one colour, with an accessibility hint.

@@ -4,8 +4,8 @@
 // many items need the user, which agents work, or why there is nothing to show; its spoken
 // form; and the closed notch's mark. Pure computation over the stores' current values.
 
-#include "Overbrow/Agents/TarnwickHarnessID.h"
 #include "Overbrow/Work/WorkBoard.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 #include "Overbrow/Workspace/TarnwickRecords.h"
 
 #include <QList>
