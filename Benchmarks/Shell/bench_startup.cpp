@@ -259,5 +259,7 @@ int main(int argc, char **argv) {
                 figures[0].idleCpuPercent, figures[1].idleCpuPercent);
     std::printf("resident memory 10 s after mapping (MB)      %12.1f %20.1f\n",
                 figures[0].residentMB, figures[1].residentMB);
+    std::printf("(CPU time is counted in clock ticks of 1/%ld s: %.3f %% over %d s)\n",
+                ::sysconf(_SC_CLK_TCK), 100.0 / double(::sysconf(_SC_CLK_TCK)) / idle, idle);
     return 0;
 }

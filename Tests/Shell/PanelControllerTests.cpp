@@ -293,3 +293,27 @@ TEST_F(PanelTest, EscapeInTheApplicationReachesItsWindowsWhenTheNotchIsClosed) {
     QTest::keyClick(&field, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(p->model().size(), NotchSize::closed);
 }
+
+// The chrome of each stage, saved for a look: black outline, shadows and border once peeking.
+TEST_F(PanelTest, TheRootViewDrawsTheChromeOfEachStage) {
+    auto p = make();
+    p->show();
+    const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(folder);
+    for (NotchSize size : allNotchSizes) {
+        p->model().setSize(size);
+        ASSERT_TRUE(waitUntil([&] { return !p->rootView().isAnimating(); }));
+        const QImage shot = p->rootView().grab().toImage();
+        shot.save(folder + "/notch-" + notchSizeName(size) + ".png");
+        const QRectF shell = p->rootView().stageRect(size);
+        // Black inside the outline, clear outside it.
+        EXPECT_EQ(shot.pixelColor(shell.center().toPoint()), QColor(Qt::black));
+        EXPECT_EQ(shot.pixelColor(2, int(shot.height()) - 2).alpha(), 0);
+        // Below the outline the closed strip casts nothing; peek and open cast a shadow.
+        const QPoint below(int(shell.center().x()), int(shell.bottom()) + 4);
+        if (size == NotchSize::closed)
+            EXPECT_EQ(shot.pixelColor(below).alpha(), 0);
+        else
+            EXPECT_GT(shot.pixelColor(below).alpha(), 0);
+    }
+}

@@ -4,7 +4,7 @@
 // dimension presets and the layout of the panel and its three stages. Everything here is a
 // value computation. All rectangles are in screen space: points, origin at the bottom left of
 // the primary screen, y growing upwards, so the top of a rectangle is its largest y.
-// ScreenSpace (Shell) is the one place that converts to and from Qt's coordinates, whose y
+// ScreenSpace is the one place that converts to and from Qt's coordinates, whose y
 // grows downwards.
 
 #include "Overbrow/Design/NotchSize.h"

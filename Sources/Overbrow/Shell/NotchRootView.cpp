@@ -67,19 +67,6 @@ QImage shadowImage(const QPainterPath &outline, double radius, QPointF &origin) 
     return mask;
 }
 
-void paintShadow(QPainter &painter, const QPainterPath &outline, const NotchChrome::Shadow &s) {
-    if (s.opacity <= 0)
-        return;
-    QPointF origin;
-    const QImage mask = shadowImage(outline, s.radius, origin);
-    painter.save();
-    painter.setOpacity(s.opacity);
-    // An alpha image draws in the pen's colour.
-    painter.setPen(Qt::black);
-    painter.drawImage(origin + QPointF(s.x, s.y), mask);
-    painter.restore();
-}
-
 } // namespace
 
 // ---- StageLayerEffect
@@ -342,6 +329,23 @@ void NotchRootView::resizeEvent(QResizeEvent *) {
     emit outlineChanged();
 }
 
+void NotchRootView::paintShadow(QPainter &painter, const Shell &shell,
+                                const NotchChrome::Shadow &shadow, ShadowImage &cache) const {
+    if (shadow.opacity <= 0)
+        return;
+    if (cache.rect != shell.rect || cache.shape != shell.shape || cache.radius != shadow.radius) {
+        cache.rect = shell.rect;
+        cache.shape = shell.shape;
+        cache.radius = shadow.radius;
+        cache.image = shadowImage(shell.shape.path(shell.rect), shadow.radius, cache.origin);
+    }
+    painter.save();
+    painter.setOpacity(shadow.opacity);
+    // An alpha image draws as black at its alpha.
+    painter.drawImage(cache.origin + QPointF(shadow.x, shadow.y), cache.image);
+    painter.restore();
+}
+
 void NotchRootView::paintEvent(QPaintEvent *) {
     const Shell s = current();
     if (s.rect.isEmpty())
@@ -349,8 +353,8 @@ void NotchRootView::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath outline = s.shape.path(s.rect);
-    paintShadow(p, outline, s.drop);
-    paintShadow(p, outline, s.contact);
+    paintShadow(p, s, s.drop, dropShadow_);
+    paintShadow(p, s, s.contact, contactShadow_);
     p.fillPath(outline, NotchChrome::fill());
     if (s.borderAlpha > 0) {
         // Drawn inside the outline: the path is inset by half the line width.

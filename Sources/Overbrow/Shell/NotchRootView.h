@@ -9,6 +9,7 @@
 #include "Overbrow/Shell/AwarenessNotchStages.h"
 #include "Overbrow/Shell/NotchShape.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
@@ -75,8 +76,21 @@ private:
     void moveTo(const Shell &shell, std::optional<Look::Animation> animation);
     void placeLayers();
 
+    // The blurred shadows of the last outline drawn: a still notch repaints without blurring.
+    struct ShadowImage {
+        QRectF rect;
+        NotchShape shape;
+        double radius = -1;
+        QImage image;
+        QPointF origin;
+    };
+    void paintShadow(QPainter &painter, const Shell &shell, const NotchChrome::Shadow &shadow,
+                     ShadowImage &cache) const;
+
     OverbrowModel &model_;
     bool reduceMotion_ = false;
+    mutable ShadowImage contactShadow_;
+    mutable ShadowImage dropShadow_;
     QWidget *clip_;
     std::array<StageLayer *, 3> layers_{};
     Shell from_;
