@@ -34,6 +34,7 @@ struct FakeService {
     std::map<std::string, JSONValue> replies;
     int status = 200;
     int calls = 0;
+    std::map<std::string, int> callsOf;
 
     TarnwickViewerClient::Transport transport() {
         return [this](QNetworkRequest, QByteArray body)
@@ -41,6 +42,7 @@ struct FakeService {
             ++calls;
             const auto call = JSONValue::parse(body.toStdString());
             const std::string method = *(*call)["method"]->stringValue();
+            ++callsOf[method];
             const auto it = replies.find(method);
             const JSONValue reply =
                 it != replies.end()
@@ -694,20 +696,40 @@ TEST_F(WorkWindowTest, SessionsListNewestFirst) {
     EXPECT_EQ(order, (QStringList{"Later", "Half", "Same1", "Same2", "None", "Bad"}));
 }
 
+WorkSubjectScroll *visibleScroll(QWidget *view) {
+    for (auto *scroll : view->findChildren<WorkSubjectScroll *>()) {
+        if (scroll->isVisibleTo(view))
+            return scroll;
+    }
+    return nullptr;
+}
+
+WorkRecordCard *visibleCard(QWidget *view, const char *id) {
+    for (auto *c : view->findChildren<WorkRecordCard *>()) {
+        if (c->isVisibleTo(view) && c->property("workIdentity").toString() == id)
+            return c;
+    }
+    return nullptr;
+}
+
 TEST_F(WorkWindowTest, HighlightedCardOpensItsDetail) {
     serveLoaded(service);
     build(true);
     ui->setRoute(WorkRoute::allWork());
     settle();
-    const auto card = [&](const char *id) -> WorkRecordCard * {
-        for (auto *c : view->findChildren<WorkRecordCard *>()) {
-            if (c->isVisibleTo(view.get()) && c->property("workIdentity").toString() == id)
-                return c;
-        }
-        return nullptr;
-    };
+    const auto card = [&](const char *id) { return visibleCard(view.get(), id); };
     ASSERT_NE(card("finding_1"), nullptr);
     EXPECT_FALSE(card("finding_1")->isExpanded());
+    // From the end of the list, the subject's card comes into view.
+    WorkSubjectScroll *scroll = visibleScroll(view.get());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ui->setSubjectID(QStringLiteral("goal_1"));
+    settle();
+    const int goalCentre =
+        card("goal_1")->mapTo(scroll->viewport(), QPoint(0, card("goal_1")->height() / 2)).y();
+    EXPECT_GE(goalCentre, 0);
+    EXPECT_LT(goalCentre, scroll->viewport()->height());
     ui->setSubjectID(QStringLiteral("finding_1"));
     settle();
     EXPECT_TRUE(card("finding_1")->isExpanded());
@@ -724,6 +746,80 @@ TEST_F(WorkWindowTest, HighlightedCardOpensItsDetail) {
             ++openRows;
     }
     EXPECT_EQ(openRows, 2);
+}
+
+TEST_F(WorkWindowTest, RefreshUpdatesTheOverviewInPlace) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return texts().contains("Can we <i>retry</i> on wake?"); }, 2000));
+    QPointer<WorkRecordCard> decision = visibleCard(view.get(), "dec_1");
+    ASSERT_TRUE(decision);
+    QAbstractButton *showMore = nullptr;
+    for (auto *button : decision->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(decision) && button->text() == "Show more")
+            showMore = button;
+    }
+    ASSERT_NE(showMore, nullptr);
+    showMore->click();
+    WorkSubjectScroll *scroll = visibleScroll(view.get());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(200);
+    auto *menuButton = view->findChild<QToolButton *>(QStringLiteral("workWorkspaceMenu"));
+    ASSERT_NE(menuButton, nullptr);
+    QPointer<QAction> firstEntry = menuButton->menu()->actions().value(0);
+    const int messageLoads = service.callsOf["list_messages"];
+
+    auto *result =
+        (*service.replies["get_workspace_context"].objectValue())["result"].objectValue();
+    (*result)["findings"].arrayValue()->push_back(record("finding_2", "Second finding"));
+    (*(*result)["proposedDecisions"].arrayValue())[0].objectValue()->set("title", "Retry twice");
+    QCoro::waitFor(store->refresh());
+    settle();
+
+    // The same card, still open, with the new title; the new finding follows the old one.
+    ASSERT_TRUE(decision);
+    EXPECT_TRUE(decision->isVisibleTo(view.get()));
+    EXPECT_TRUE(decision->isExpanded());
+    EXPECT_TRUE(texts().contains("Retry twice"));
+    const auto shown = texts();
+    EXPECT_LT(shown.indexOf("Sleep closes the socket"), shown.indexOf("Second finding"));
+    EXPECT_EQ(visibleScroll(view.get()), scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 200);
+    // The unchanged workspace list leaves the menu alone; the conversation loads again.
+    EXPECT_TRUE(firstEntry);
+    EXPECT_EQ(menuButton->menu()->actions().value(0), firstEntry.data());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return service.callsOf["list_messages"] == messageLoads + 1; }, 2000));
+}
+
+TEST_F(WorkWindowTest, AppearanceChangeRecoloursTheShownWindow) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    const auto inkOf = [&](const char *name) {
+        for (auto *label : view->findChildren<WorkLabel *>(QString::fromLatin1(name))) {
+            if (label->isVisibleTo(view.get()))
+                return label->palette().color(QPalette::WindowText);
+        }
+        return QColor();
+    };
+    EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(false));
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(0x1C, 0x1A, 0x18));
+    dark.setColor(QPalette::WindowText, QColor(0xEF, 0xED, 0xEC));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(true));
+    EXPECT_TRUE(view->styleSheet().contains(WorkColor::line.resolved(true).name()))
+        << "the scroll bars follow";
+    QApplication::setPalette(saved);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(false));
 }
 
 TEST_F(WorkWindowTest, NotificationsRefreshTheStoreInLiveModeOnly) {

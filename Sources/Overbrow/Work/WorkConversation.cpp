@@ -104,13 +104,17 @@ void WorkMessageText::wheelEvent(QWheelEvent *event) {
 }
 
 void WorkMessageText::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // A new application palette reaches the text as a change of its own palette.
+    if (event->type() == QEvent::PaletteChange)
         applyColor();
     QTextEdit::changeEvent(event);
 }
 
 void WorkMessageText::applyColor() {
     QPalette p = palette();
+    if (p.color(QPalette::Text) == WorkColor::body.current() &&
+        p.color(QPalette::Base) == Qt::transparent && testAttribute(Qt::WA_SetPalette))
+        return;
     p.setColor(QPalette::Text, WorkColor::body.current());
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
@@ -217,6 +221,17 @@ QString WorkConversationSection::countNote(const WorkMessagePage &page) {
     return QStringLiteral("Showing the latest ") + QString::number(page.items.size()) +
            QStringLiteral(" of ") + QString::number(page.total) + QStringLiteral(" message") +
            (page.total == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.');
+}
+
+void WorkConversationSection::setSource(const QString &workspaceID,
+                                        const std::optional<QDateTime> &refreshedAt) {
+    const bool otherWorkspace = workspaceID != workspaceID_;
+    workspaceID_ = workspaceID;
+    refreshedAt_ = refreshedAt;
+    if (otherWorkspace)
+        rebuild();
+    if (isVisible())
+        loader_.request(workspaceID_, refreshedAt_);
 }
 
 void WorkConversationSection::showEvent(QShowEvent *event) {

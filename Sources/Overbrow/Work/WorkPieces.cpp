@@ -84,10 +84,13 @@ QSize WorkLabel::minimumSizeHint() const {
 }
 
 void WorkLabel::changeEvent(QEvent *event) {
-    // The label keeps its own palette, so a new application palette is applied here.
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // The label keeps its own text colour: a new application palette reaches it as a change
+    // of its palette, after which the colour of the new appearance is applied.
+    if (event->type() == QEvent::PaletteChange)
         applyColor();
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && elide_)
+        updateElision();
 }
 
 void WorkLabel::resizeEvent(QResizeEvent *event) {
@@ -99,6 +102,9 @@ void WorkLabel::resizeEvent(QResizeEvent *event) {
 void WorkLabel::applyColor() {
     QPalette p = palette();
     const QColor c = color_ ? color_->current() : WorkColor::ink.current();
+    if (p.color(QPalette::WindowText) == c && p.color(QPalette::Text) == c &&
+        testAttribute(Qt::WA_SetPalette))
+        return;
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
     setPalette(p);
@@ -177,7 +183,7 @@ void WorkFrame::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void WorkFrame::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange)
         update();
     QWidget::changeEvent(event);
 }
@@ -216,6 +222,14 @@ QSize WorkAvatar::sizeHint() const {
     return QSize(qRound(size_), qRound(size_));
 }
 
+void WorkAvatar::setTitle(const QString &title) {
+    const QString shown = letter(title);
+    if (shown == letter_)
+        return;
+    letter_ = shown;
+    update();
+}
+
 QString WorkAvatar::letter(const QString &title) {
     // The first user-perceived character, combining marks and all.
     const QStringList characters = Text::graphemes(title);
@@ -250,6 +264,11 @@ void WorkAvatar::paintEvent(QPaintEvent *) {
 WorkStateLabel::WorkStateLabel(const WorkItem &item, QWidget *parent)
     : WorkLabel(text(item), 10, QFont::Bold, color(item.status), parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void WorkStateLabel::setItem(const WorkItem &item) {
+    setFullText(text(item));
+    setColor(color(item.status));
 }
 
 QString WorkStateLabel::text(const WorkItem &item) {
@@ -415,11 +434,16 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
 
 // ---- WorkBanner
 
-WorkBanner::WorkBanner(const QString &text, QWidget *parent) : QWidget(parent) {
+WorkBanner::WorkBanner(const QString &text, QWidget *parent)
+    : QWidget(parent), label_((new WorkLabel(text, 11, QFont::Normal, textColor()))->wrapping()) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
-    column->addWidget((new WorkLabel(text, 11, QFont::Normal, textColor()))->wrapping());
+    column->addWidget(label_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+void WorkBanner::setText(const QString &text) {
+    label_->setFullText(text);
 }
 
 void WorkBanner::paintEvent(QPaintEvent *) {
@@ -437,6 +461,17 @@ WorkPill::WorkPill(const QString &text, WorkTone tone, QWidget *parent)
     setFont(WorkFont::system(10, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
+}
+
+void WorkPill::setText(const QString &text, WorkTone tone) {
+    const QString shown = QStringLiteral("●  ") + text;
+    if (shown == text_ && tone == tone_)
+        return;
+    text_ = shown;
+    tone_ = tone;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
 }
 
 WorkDynamicColor WorkPill::textColor(WorkTone tone) {
@@ -478,6 +513,27 @@ void WorkPill::paintEvent(QPaintEvent *) {
     painter.setPen(textColor(tone_).current());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+// ---- WorkDivider and WorkColumn
+
+WorkDivider::WorkDivider(Qt::Orientation orientation, QWidget *parent) : QWidget(parent) {
+    if (orientation == Qt::Vertical)
+        setFixedWidth(1);
+    else
+        setFixedHeight(1);
+}
+
+void WorkDivider::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), WorkColor::line.current());
+}
+
+WorkColumn::WorkColumn(WorkDynamicColor color, QWidget *parent) : QWidget(parent), color_(color) {}
+
+void WorkColumn::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), color_.current());
 }
 
 // ---- WorkLayout

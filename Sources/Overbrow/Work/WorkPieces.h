@@ -62,7 +62,7 @@ public:
     WorkFrame(std::optional<WorkDynamicColor> fill, std::optional<WorkDynamicColor> stroke,
               qreal radius, QWidget *parent = nullptr);
 
-    void setHighlighted(bool on);
+    virtual void setHighlighted(bool on);
     bool isHighlighted() const { return highlighted_; }
     void setFill(std::optional<WorkDynamicColor> fill);
     // The id of the record, item or session shown, so that the subject scroll can find it.
@@ -108,6 +108,7 @@ class WorkAvatar : public QWidget {
 public:
     WorkAvatar(const QString &title, qreal size, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    void setTitle(const QString &title);
 
     struct Colors {
         std::uint32_t background;
@@ -130,6 +131,7 @@ class WorkStateLabel : public WorkLabel {
     Q_OBJECT
 public:
     explicit WorkStateLabel(const WorkItem &item, QWidget *parent = nullptr);
+    void setItem(const WorkItem &item);
     static QString text(const WorkItem &item);
     static WorkDynamicColor color(WorkItem::Status status);
 };
@@ -199,11 +201,15 @@ class WorkBanner : public QWidget {
     Q_OBJECT
 public:
     explicit WorkBanner(const QString &text, QWidget *parent = nullptr);
+    void setText(const QString &text);
     // The banner's text colour (a warm brown).
     static WorkDynamicColor textColor() { return WorkColor::dynamic(0x7C5C47); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    WorkLabel *label_;
 };
 
 enum class WorkTone;
@@ -213,6 +219,7 @@ class WorkPill : public QWidget {
     Q_OBJECT
 public:
     WorkPill(const QString &text, WorkTone tone, QWidget *parent = nullptr);
+    void setText(const QString &text, WorkTone tone);
     static WorkDynamicColor textColor(WorkTone tone);
     static WorkDynamicColor fillColor(WorkTone tone);
     QSize sizeHint() const override;
@@ -223,6 +230,29 @@ protected:
 private:
     QString text_;
     WorkTone tone_;
+};
+
+// A one-point line in the Work line colour.
+class WorkDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A widget that paints its whole area in one Work colour.
+class WorkColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkColumn(WorkDynamicColor color, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    WorkDynamicColor color_;
 };
 
 // Helpers for building the Work views.

@@ -1,6 +1,5 @@
 #include "Overbrow/Work/WorkSymbol.h"
 
-#include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Design/TarnwickMark.h"
 
 #include <QPainter>
@@ -9,10 +8,25 @@
 
 namespace overbrow {
 
+WorkSymbolImage::WorkSymbolImage(QString name, int pixelSize, WorkDynamicColor color,
+                                 QWidget *parent)
+    : SymbolView(std::move(name), pixelSize, color.current(), parent), color_(color) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void WorkSymbolImage::setWorkColor(WorkDynamicColor color) {
+    color_ = color;
+    setColor(color.current());
+}
+
+void WorkSymbolImage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange)
+        setColor(color_.current());
+    SymbolView::changeEvent(event);
+}
+
 QWidget *workSymbol(const QString &name, int pixelSize, WorkDynamicColor color) {
-    auto *view = new SymbolView(name, pixelSize, color.current());
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return view;
+    return new WorkSymbolImage(name, pixelSize, color);
 }
 
 QString workPlainToolTip(const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Work/WorkColor.h"
 
 #include <QString>
@@ -8,7 +9,21 @@
 
 namespace overbrow {
 
-// A symbol image of the Work look at a text size, in a Work colour.
+// A symbol image of the Work look at a text size, in a Work colour that follows the
+// appearance.
+class WorkSymbolImage : public SymbolView {
+    Q_OBJECT
+public:
+    WorkSymbolImage(QString name, int pixelSize, WorkDynamicColor color, QWidget *parent = nullptr);
+    void setWorkColor(WorkDynamicColor color);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    WorkDynamicColor color_;
+};
+
 QWidget *workSymbol(const QString &name, int pixelSize, WorkDynamicColor color);
 // The product's mark at a size (without the cream tile).
 QWidget *workBrandMarkImage(int size);
