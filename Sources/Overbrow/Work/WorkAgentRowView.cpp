@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkAgentRowView.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkSymbol.h"
 
 #include <QHBoxLayout>
@@ -10,7 +11,10 @@ namespace overbrow {
 // The agent's activity dot.
 class WorkAgentRowView::Dot : public QWidget {
 public:
-    Dot() { setFixedSize(6, 6); }
+    Dot() {
+        setFixedSize(6, 6);
+        WorkAccessibility::markDecorative(this);
+    }
     void setWorking(bool working) {
         if (working == working_)
             return;

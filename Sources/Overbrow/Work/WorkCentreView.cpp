@@ -118,6 +118,7 @@ void WorkCentreView::apply() {
     page_->sync(b);
     if (!page_->showsConversation())
         parts_.loader.sectionGone();
+    workScheduleFocusOrder(this);
 }
 
 } // namespace overbrow

@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkConversation.h"
 
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 
 #include <QHBoxLayout>
 #include <QTextBlock>
@@ -25,6 +26,7 @@ class AuthorTile : public QWidget {
 public:
     AuthorTile(QString glyph, bool isAgent) : glyph_(std::move(glyph)), isAgent_(isAgent) {
         setFixedSize(25, 25);
+        WorkAccessibility::markDecorative(this);
     }
 
 protected:
@@ -189,6 +191,8 @@ WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString 
     column->addLayout(head);
     auto *body = new WorkMessageText(text);
     body->setObjectName(QStringLiteral("workMessageText"));
+    // The text is read as the value of the author's message.
+    body->setAccessibleName(name);
     column->addWidget(body);
     if (extra != nullptr)
         column->addWidget(extra);
@@ -240,6 +244,8 @@ void WorkConversationSection::showEvent(QShowEvent *event) {
 }
 
 void WorkConversationSection::rebuild() {
+    // The rows made here join the focus chain last; their place in it follows the layout.
+    workScheduleFocusOrder(this);
     while (QLayoutItem *item = body_->takeAt(0)) {
         if (item->widget() != nullptr) {
             item->widget()->hide();

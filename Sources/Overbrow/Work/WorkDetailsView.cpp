@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkDetailsView.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkRow.h"
 #include "Overbrow/Work/WorkRules.h"
 #include "Overbrow/Work/WorkUI.h"
@@ -23,8 +24,9 @@ WorkDetailsView::WorkDetailsView(WorkWindowParts &parts, QWidget *parent)
     : QWidget(parent), parts_(parts) {
     auto *column = WorkLayout::column(this, 8, QMargins(17, 36, 17, 22));
     column->setAlignment(Qt::AlignTop);
-    column->addWidget(
-        new WorkLabel(QStringLiteral("Work details"), 12, QFont::Bold, WorkColor::ink));
+    auto *title = new WorkLabel(QStringLiteral("Work details"), 12, QFont::Bold, WorkColor::ink);
+    WorkAccessibility::markHeading(title);
+    column->addWidget(title);
     column->addSpacing(8);
     if (parts_.ui.isSample()) {
         sample_ = std::make_unique<WorkKeyedRun>(column);

@@ -1,10 +1,28 @@
 #include "Overbrow/Work/WorkKeyedRun.h"
 
+#include "Overbrow/Work/WorkPieces.h"
+
 #include <QBoxLayout>
 #include <QHash>
 #include <QSpacerItem>
 
 namespace overbrow {
+
+namespace {
+
+// Puts the widgets of a layout first to last in their parent's list of children, which is
+// the order in which assistive technologies and the focus chain meet them.
+void restack(QLayout *layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget())
+            widget->raise();
+        else if (QLayout *inner = item->layout())
+            restack(inner);
+    }
+}
+
+} // namespace
 
 WorkKeyedRun::WorkKeyedRun(QBoxLayout *layout, Qt::Alignment alignment)
     : layout_(layout), marker_(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed)),
@@ -15,6 +33,7 @@ WorkKeyedRun::WorkKeyedRun(QBoxLayout *layout, Qt::Alignment alignment)
 
 void WorkKeyedRun::sync(const QStringList &keys, const std::function<QWidget *(int)> &make,
                         const std::function<void(QWidget *, int)> &update) {
+    bool changed = false;
     QHash<QString, int> seen;
     QMultiHash<QString, QPointer<QWidget>> kept;
     for (const Entry &entry : entries_)
@@ -28,10 +47,12 @@ void WorkKeyedRun::sync(const QStringList &keys, const std::function<QWidget *(i
             widget = it.value();
             kept.erase(it);
         }
-        if (widget)
+        if (widget) {
             update(widget, i);
-        else
+        } else {
             widget = make(i);
+            changed = true;
+        }
         next.append({key, widget});
     }
     for (const QPointer<QWidget> &gone : kept) {
@@ -40,6 +61,7 @@ void WorkKeyedRun::sync(const QStringList &keys, const std::function<QWidget *(i
         layout_->removeWidget(gone);
         gone->hide();
         gone->deleteLater();
+        changed = true;
     }
     entries_ = next;
     for (int i = 0; i < entries_.size(); ++i) {
@@ -49,6 +71,12 @@ void WorkKeyedRun::sync(const QStringList &keys, const std::function<QWidget *(i
             continue;
         layout_->removeWidget(widget);
         layout_->insertWidget(wanted, widget, 0, alignment_);
+        changed = true;
+    }
+    if (changed) {
+        restack(layout_);
+        if (QWidget *owner = layout_->parentWidget())
+            workScheduleFocusOrder(owner);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkListPage.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkRules.h"
 #include "Overbrow/Work/WorkSubjectScroll.h"
 #include "Overbrow/Work/WorkUI.h"
@@ -26,7 +27,9 @@ WorkListPage::WorkListPage(WorkWindowParts &parts, const QString &title, int spa
     header->setObjectName(QStringLiteral("workListHeader"));
     header->setContentsMargins(0, 34, 0, 8);
     header->setAccessibleName(title);
+    WorkAccessibility::markHeading(header);
     column_->addWidget(header);
+    scroll_->setAccessibleName(title);
 
     auto *layout = WorkLayout::column(this, 0);
     layout->addWidget(scroll_, 1);

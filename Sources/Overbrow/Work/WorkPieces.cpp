@@ -3,14 +3,20 @@
 #include "Overbrow/Design/TarnwickBrand.h"
 #include "Overbrow/Design/TarnwickMark.h"
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkRules.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace overbrow {
@@ -116,6 +122,37 @@ void WorkLabel::updateElision() {
         setText(shown);
 }
 
+// ---- Focus
+
+void WorkFocusMark::focusIn(const QFocusEvent *event) {
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::MenuBarFocusReason:
+        keyboard_ = false;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        // The focus comes back to where it was: it keeps its mark.
+        break;
+    default:
+        keyboard_ = true;
+        break;
+    }
+}
+
+void paintWorkFocusRing(QPainter &painter, const QRectF &rect, qreal radius,
+                        std::optional<QColor> color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor pen = color.value_or(WorkColor::ink.current());
+    if (!color)
+        pen.setAlphaF(0.55);
+    painter.setPen(QPen(pen, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
 // ---- WorkFrame
 
 void paintWorkHighlight(QPainter &painter, const QRectF &rect) {
@@ -132,6 +169,42 @@ WorkFrame::WorkFrame(std::optional<WorkDynamicColor> fill, std::optional<WorkDyn
                      qreal radius, QWidget *parent)
     : QWidget(parent), fill_(fill), stroke_(stroke), radius_(radius) {
     setAttribute(Qt::WA_StyledBackground, false);
+    WorkAccessibility::install();
+}
+
+void WorkFrame::connectNotify(const QMetaMethod &signal) {
+    QWidget::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&WorkFrame::clicked) && !pressable_) {
+        pressable_ = true;
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void WorkFrame::press() {
+    if (pressable_ && isEnabled())
+        emit clicked();
+}
+
+void WorkFrame::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (pressable_ && !event->isAutoRepeat() &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WorkFrame::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WorkFrame::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WorkFrame::setHighlighted(bool on) {
@@ -161,6 +234,8 @@ void WorkFrame::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(r, radius_, radius_);
     if (highlighted_)
         paintWorkHighlight(painter, rect());
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), std::max<qreal>(radius_, 4));
 }
 
 void WorkFrame::mousePressEvent(QMouseEvent *event) {
@@ -192,6 +267,7 @@ void WorkFrame::changeEvent(QEvent *event) {
 
 WorkBrandMark::WorkBrandMark(qreal size, QWidget *parent) : QWidget(parent), size_(size) {
     setFixedSize(sizeHint());
+    WorkAccessibility::markDecorative(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -216,6 +292,7 @@ void WorkBrandMark::paintEvent(QPaintEvent *) {
 WorkAvatar::WorkAvatar(const QString &title, qreal size, QWidget *parent)
     : QWidget(parent), letter_(letter(title)), size_(size) {
     setFixedSize(sizeHint());
+    WorkAccessibility::markDecorative(this);
 }
 
 QSize WorkAvatar::sizeHint() const {
@@ -307,6 +384,7 @@ WorkSectionLabel::WorkSectionLabel(const QString &text, const std::optional<QStr
     if (trailing)
         row->addWidget(new WorkLabel(*trailing, 10, QFont::Bold, WorkColor::accentText));
     setAccessibleName(trailing ? text + QLatin1Char(' ') + *trailing : text);
+    WorkAccessibility::markHeading(this);
 }
 
 // ---- WorkButtonStyle and WorkButton
@@ -368,6 +446,18 @@ void WorkButton::paintEvent(QPaintEvent *) {
     painter.setPen(style_.label());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (focus_.isShown(this)) {
+        // On a filled button the ring takes the label's colour, a little inside the edge.
+        if (style_.kind == WorkButtonStyle::Kind::plain)
+            paintWorkFocusRing(painter, rect(), 7);
+        else
+            paintWorkFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 5, style_.label());
+    }
+}
+
+void WorkButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 WorkTextButton::WorkTextButton(const QString &title, int pixelSize, QFont::Weight weight,
@@ -391,6 +481,34 @@ void WorkTextButton::paintEvent(QPaintEvent *) {
     painter.setPen(color_.current());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), 3);
+}
+
+void WorkTextButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
+}
+
+// ---- WorkMenuButton
+
+WorkMenuButton::WorkMenuButton(QWidget *parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    WorkAccessibility::install();
+}
+
+void WorkMenuButton::paintEvent(QPaintEvent *event) {
+    QToolButton::paintEvent(event);
+    if (focus_.isShown(this)) {
+        QPainter painter(this);
+        paintWorkFocusRing(painter, rect(), 5);
+    }
+}
+
+void WorkMenuButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QToolButton::focusInEvent(event);
 }
 
 // ---- WorkBlank
@@ -411,6 +529,7 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
     } else {
         auto *g = new WorkLabel(glyph, 22, QFont::Normal, WorkColor::orange);
         g->setAlignment(Qt::AlignCenter);
+        WorkAccessibility::markDecorative(g);
         column->addWidget(g, 0, Qt::AlignHCenter);
     }
     auto *t = new WorkLabel(title, 13, QFont::Bold, WorkColor::ink);
@@ -518,6 +637,7 @@ void WorkPill::paintEvent(QPaintEvent *) {
 // ---- WorkDivider and WorkColumn
 
 WorkDivider::WorkDivider(Qt::Orientation orientation, QWidget *parent) : QWidget(parent) {
+    WorkAccessibility::markDecorative(this);
     if (orientation == Qt::Vertical)
         setFixedWidth(1);
     else
@@ -534,6 +654,41 @@ WorkColumn::WorkColumn(WorkDynamicColor color, QWidget *parent) : QWidget(parent
 void WorkColumn::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), color_.current());
+}
+
+// ---- Focus order
+
+namespace {
+
+void collectFocusable(QWidget *widget, QList<QWidget *> &out) {
+    for (QObject *child : widget->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (w == nullptr || w->isWindow())
+            continue;
+        if (w->focusPolicy() & Qt::TabFocus)
+            out << w;
+        collectFocusable(w, out);
+    }
+}
+
+} // namespace
+
+void workScheduleFocusOrder(QWidget *widget) {
+    QWidget *window = widget->window();
+    static const char *const pending = "workFocusOrderPending";
+    if (window->property(pending).toBool())
+        return;
+    window->setProperty(pending, true);
+    QPointer<QWidget> target(window);
+    QTimer::singleShot(0, window, [target] {
+        if (!target)
+            return;
+        target->setProperty(pending, false);
+        QList<QWidget *> chain;
+        collectFocusable(target, chain);
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
+    });
 }
 
 // ---- WorkLayout

@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QFocusEvent;
 class QVBoxLayout;
 
 namespace overbrow {
@@ -53,9 +55,26 @@ private:
     bool elide_ = false;
 };
 
+// Whether a widget shows that it has the keyboard focus: only when the focus came from the
+// keyboard or an assistive technology, not from a click.
+class WorkFocusMark {
+public:
+    void focusIn(const QFocusEvent *event);
+    bool isShown(const QWidget *widget) const { return keyboard_ && widget->hasFocus(); }
+
+private:
+    bool keyboard_ = false;
+};
+
+// Draws the focus ring of the Work look just inside a rectangle: ink by default, or a colour
+// that stands out on a filled control.
+void paintWorkFocusRing(QPainter &painter, const QRectF &rect, qreal radius,
+                        std::optional<QColor> color = std::nullopt);
+
 // A rounded panel with a fill, an outline and the Work highlight. The highlight is an orange
 // outline of width 2 that is always laid out (clear when off), so switching it never moves
-// anything.
+// anything. A frame that something listens to for clicks is a control: it takes the keyboard
+// focus, shows it, and Return or Space presses it, as assistive technologies can.
 class WorkFrame : public QWidget {
     Q_OBJECT
 public:
@@ -68,6 +87,10 @@ public:
     // The id of the record, item or session shown, so that the subject scroll can find it.
     void setIdentity(const QString &id);
 
+    bool isPressable() const { return pressable_; }
+    // What a click does, when the frame is pressable and enabled.
+    void press();
+
 signals:
     void clicked();
 
@@ -75,10 +98,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     bool pressed_ = false;
+    bool pressable_ = false;
+    WorkFocusMark focus_;
     std::optional<WorkDynamicColor> fill_;
     std::optional<WorkDynamicColor> stroke_;
     qreal radius_;
@@ -166,9 +195,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     WorkButtonStyle style_;
+    WorkFocusMark focus_;
 };
 
 // A button that is only its text (the plain button style of the Work window's links).
@@ -182,9 +213,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     WorkDynamicColor color_;
+    WorkFocusMark focus_;
+};
+
+// A button that opens its menu at once when pressed, by pointer, keyboard or an assistive
+// technology; while the menu is open the menu is the button's child for assistive
+// technologies.
+class WorkMenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit WorkMenuButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    WorkFocusMark focus_;
 };
 
 // An empty or error state: glyph, title, text and an optional action button.
@@ -254,6 +303,11 @@ protected:
 private:
     WorkDynamicColor color_;
 };
+
+// Puts the keyboard focus chain of the widget's window in the order in which its widgets are
+// laid out, on the next turn of the event loop: widgets that a view adds later, or moves, are
+// otherwise reached out of turn.
+void workScheduleFocusOrder(QWidget *widget);
 
 // Helpers for building the Work views.
 namespace WorkLayout {

@@ -107,6 +107,8 @@ void WorkRecordCard::setHighlighted(bool on) {
 
 void WorkRecordCard::refresh() {
     setIdentity(record_.id);
+    setAccessibleName(record_.title);
+    setAccessibleDescription(kind_);
     kindLabel_->setFullText(kind_);
     title_->setFullText(record_.title);
     detail_->setVisible(!record_.detail.isEmpty());

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkSidebarView.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkAgentRowView.h"
 #include "Overbrow/Work/WorkNavRow.h"
 #include "Overbrow/Work/WorkRules.h"
@@ -59,6 +60,8 @@ WorkSidebarView::WorkSidebarView(WorkWindowParts &parts, QWidget *parent)
     column->addWidget(allWork_);
 
     auto *scroll = new QScrollArea;
+    scroll->setAccessibleName(QStringLiteral("Sidebar"));
+    WorkAccessibility::markRegion(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -141,6 +144,7 @@ QWidget *WorkSidebarView::sectionLabel(const QString &text) {
     auto *layout = WorkLayout::column(holder, 0, QMargins(9, 18, 9, 6));
     layout->addWidget((new WorkLabel(text, 10, QFont::Bold, WorkColor::faint))->tracking(1));
     holder->setAccessibleName(text);
+    WorkAccessibility::markHeading(holder);
     holder->hide();
     return holder;
 }
@@ -211,6 +215,7 @@ void WorkSidebarView::apply() {
         workspaceMenu_->setWorkspaces(parts_.store.workspaces(),
                                       parts_.store.selectedWorkspaceID());
     }
+    workScheduleFocusOrder(this);
 }
 
 } // namespace overbrow

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkSubjectScroll.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkUI.h"
 
 #include <QScrollBar>
@@ -13,6 +14,7 @@ WorkSubjectScroll::WorkSubjectScroll(WorkUI &ui, QWidget *parent) : QScrollArea(
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    WorkAccessibility::markRegion(this);
     connect(&ui_, &WorkUI::subjectIDChanged, this, &WorkSubjectScroll::subjectChanged);
 }
 

@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkSymbol.h"
 
 #include "Overbrow/Design/TarnwickMark.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -12,6 +13,7 @@ WorkSymbolImage::WorkSymbolImage(QString name, int pixelSize, WorkDynamicColor c
                                  QWidget *parent)
     : SymbolView(std::move(name), pixelSize, color.current(), parent), color_(color) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    WorkAccessibility::markDecorative(this);
 }
 
 void WorkSymbolImage::setWorkColor(WorkDynamicColor color) {
@@ -46,6 +48,7 @@ namespace overbrow {
 QWidget *workBrandMarkImage(int size) {
     auto *mark = new TarnwickMark(size);
     mark->setFixedSize(size, size);
+    WorkAccessibility::markDecorative(mark);
     return mark;
 }
 
@@ -70,6 +73,13 @@ void WorkSymbolButton::paintEvent(QPaintEvent *) {
     if (isDown())
         painter.setOpacity(0.6);
     Symbol::paint(painter, QRectF(rect()), symbol_, color_.current(), size_);
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), 4);
+}
+
+void WorkSymbolButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace overbrow

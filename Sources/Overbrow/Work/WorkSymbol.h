@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Work/WorkColor.h"
+#include "Overbrow/Work/WorkPieces.h"
 
 #include <QString>
 
@@ -41,11 +42,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QString symbol_;
     int size_;
     WorkDynamicColor color_;
+    WorkFocusMark focus_;
 };
 
 } // namespace overbrow

@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkThreadPage.h"
 
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkOpener.h"
 #include "Overbrow/Work/WorkRules.h"
 #include "Overbrow/Work/WorkSubjectScroll.h"
@@ -24,13 +25,11 @@ bool isRestore(const WorkItem &item) {
 }
 
 // The "•••" button of the thread's options, in the muted colour of the appearance.
-class ThreadMenuButton : public QToolButton {
+class ThreadMenuButton : public WorkMenuButton {
 public:
     ThreadMenuButton() {
         setObjectName(QStringLiteral("workThreadMenu"));
         setText(QStringLiteral("•••"));
-        setAutoRaise(true);
-        setPopupMode(QToolButton::InstantPopup);
         setAccessibleName(QStringLiteral("Thread options"));
         applyStyle();
     }
@@ -39,7 +38,7 @@ protected:
     void changeEvent(QEvent *event) override {
         if (event->type() == QEvent::PaletteChange)
             applyStyle();
-        QToolButton::changeEvent(event);
+        WorkMenuButton::changeEvent(event);
     }
 
 private:
@@ -80,7 +79,9 @@ WorkThreadPage::WorkThreadPage(WorkWindowParts &parts, const WorkItem &item, QWi
         body->addWidget(records_);
     }
     body->addStretch(1);
-    auto *scroll = new WorkSubjectScroll(parts_.ui);
+    scroll_ = new WorkSubjectScroll(parts_.ui);
+    scroll_->setAccessibleName(item.title);
+    auto *scroll = scroll_;
     scroll->setContent(content);
     column->addWidget(scroll, 1);
     if (parts_.ui.isSample()) {
@@ -109,6 +110,7 @@ QWidget *WorkThreadPage::header(const WorkItem &item) {
     texts->setSpacing(3);
     title_ = (new WorkLabel(item.title, 13, QFont::Bold, WorkColor::ink))->elided();
     title_->setObjectName(QStringLiteral("workThreadTitle"));
+    WorkAccessibility::markHeading(title_);
     texts->addWidget(title_);
     subtitle_ = (new WorkLabel(QString(), 11, QFont::Normal, WorkColor::faint))->elided();
     subtitle_->setObjectName(QStringLiteral("workThreadSubtitle"));
@@ -123,6 +125,7 @@ QWidget *WorkThreadPage::header(const WorkItem &item) {
     }
     auto *menuButton = new ThreadMenuButton;
     auto *menu = new QMenu(menuButton);
+    menu->setAccessibleName(QStringLiteral("Thread options"));
     fillMenu(menu);
     menuButton->setMenu(menu);
     row->addWidget(menuButton);
@@ -222,6 +225,7 @@ void WorkThreadPage::sync(const WorkBoard &b) {
     }
     avatar_->setTitle(item_.title);
     title_->setFullText(item_.title);
+    scroll_->setAccessibleName(item_.title);
     subtitle_->setFullText(subtitle(item_, b.workspaceName));
     if (records_ != nullptr)
         records_->sync(item_);

@@ -8,6 +8,7 @@ class QMenu;
 
 namespace overbrow {
 
+class WorkSubjectScroll;
 class WorkThreadRecords;
 
 // The thread of one piece of work: its header with the options menu, what the workspace
@@ -34,6 +35,7 @@ private:
     WorkAvatar *avatar_ = nullptr;
     WorkLabel *title_ = nullptr;
     WorkLabel *subtitle_ = nullptr;
+    WorkSubjectScroll *scroll_ = nullptr;
     WorkThreadRecords *records_ = nullptr;
     WorkLabel *footerText_ = nullptr;
 };

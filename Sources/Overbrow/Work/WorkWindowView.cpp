@@ -2,6 +2,7 @@
 
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkAlertWatch.h"
 #include "Overbrow/Work/WorkCentreView.h"
 #include "Overbrow/Work/WorkDetailsView.h"
@@ -91,6 +92,8 @@ WorkWindowView::WorkWindowView(TarnwickViewerStore &store, WorkUI &ui,
     detailsHost_->setFixedWidth(detailsWidth);
     auto *detailsLayout = WorkLayout::column(detailsHost_, 0);
     auto *detailsScroll = new QScrollArea;
+    detailsScroll->setAccessibleName(QStringLiteral("Work details"));
+    WorkAccessibility::markRegion(detailsScroll);
     detailsLayout->addWidget(detailsScroll);
     detailsScroll->setWidgetResizable(true);
     detailsScroll->setFrameShape(QFrame::NoFrame);
@@ -217,6 +220,7 @@ void WorkWindowView::syncDetails() {
         details_->sync(*item);
     detailsDivider_->setVisible(shown);
     detailsHost_->setVisible(shown);
+    workScheduleFocusOrder(this);
 }
 
 void WorkWindowView::paintEvent(QPaintEvent *) {

@@ -18,13 +18,12 @@ QString literal(QString text) {
 } // namespace
 
 WorkWorkspaceMenu::WorkWorkspaceMenu(Actions actions, QWidget *parent)
-    : QToolButton(parent), actions_(std::move(actions)), menu_(new QMenu(this)) {
+    : WorkMenuButton(parent), actions_(std::move(actions)), menu_(new QMenu(this)) {
     setObjectName(QStringLiteral("workWorkspaceMenu"));
-    setAutoRaise(true);
-    setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
     setFont(WorkFont::system(12, QFont::Normal));
     setAccessibleName(QStringLiteral("Workspace"));
+    menu_->setAccessibleName(QStringLiteral("Workspace"));
     applyStyle();
     setMenu(menu_);
     fill();
@@ -93,7 +92,7 @@ void WorkWorkspaceMenu::applyStyle() {
 void WorkWorkspaceMenu::changeEvent(QEvent *event) {
     if (event->type() == QEvent::PaletteChange)
         applyStyle();
-    QToolButton::changeEvent(event);
+    WorkMenuButton::changeEvent(event);
 }
 
 } // namespace overbrow

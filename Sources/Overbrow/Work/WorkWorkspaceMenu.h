@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Workspace/TarnwickRecords.h"
 
 #include <QList>
-#include <QToolButton>
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,7 @@ namespace overbrow {
 
 // The sidebar's workspace switcher: the current workspace's name on a button whose menu lists
 // the workspaces, then "New workspace…", "Invite people…" for the selected one and "Refresh".
-class WorkWorkspaceMenu : public QToolButton {
+class WorkWorkspaceMenu : public WorkMenuButton {
     Q_OBJECT
 public:
     struct Actions {
