@@ -107,7 +107,7 @@ void WorkMessageText::wheelEvent(QWheelEvent *event) {
 
 void WorkMessageText::changeEvent(QEvent *event) {
     // A new application palette reaches the text as a change of its own palette.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyColor();
     QTextEdit::changeEvent(event);
 }

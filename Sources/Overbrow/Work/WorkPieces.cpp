@@ -92,7 +92,7 @@ QSize WorkLabel::minimumSizeHint() const {
 void WorkLabel::changeEvent(QEvent *event) {
     // The label keeps its own text colour: a new application palette reaches it as a change
     // of its palette, after which the colour of the new appearance is applied.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyColor();
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange && elide_)
@@ -258,7 +258,7 @@ void WorkFrame::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void WorkFrame::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         update();
     QWidget::changeEvent(event);
 }

@@ -22,7 +22,7 @@ void WorkSymbolImage::setWorkColor(WorkDynamicColor color) {
 }
 
 void WorkSymbolImage::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         setColor(color_.current());
     SymbolView::changeEvent(event);
 }

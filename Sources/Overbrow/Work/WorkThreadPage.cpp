@@ -36,7 +36,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override {
-        if (event->type() == QEvent::PaletteChange)
+        if (event->type() == QEvent::PaletteChange ||
+            event->type() == QEvent::ApplicationPaletteChange)
             applyStyle();
         WorkMenuButton::changeEvent(event);
     }

@@ -263,7 +263,7 @@ void WorkWindowView::applyScrollStyle() {
 
 void WorkWindowView::changeEvent(QEvent *event) {
     // A new application palette reaches the window as a change of its own palette.
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyScrollStyle();
     QWidget::changeEvent(event);
 }

@@ -90,7 +90,7 @@ void WorkWorkspaceMenu::applyStyle() {
 }
 
 void WorkWorkspaceMenu::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyStyle();
     WorkMenuButton::changeEvent(event);
 }
