@@ -1001,6 +1001,17 @@ TEST_F(WorkWindowTest, RowsAndColumnsServeTheKeyboardAndScreenReaders) {
     login->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(login->grab().toImage(), unfocused) << "a click shows no focus ring";
     EXPECT_EQ(accessible(login)->role(), QAccessible::PushButton);
+    // So does a column, whose keys then scroll it.
+    QScrollArea *sidebar = nullptr;
+    for (auto *area : view->findChildren<QScrollArea *>()) {
+        if (area->accessibleName() == "Sidebar")
+            sidebar = area;
+    }
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(accessible(sidebar)->role(), QAccessible::Pane);
+    const QImage plain = sidebar->grab().toImage();
+    sidebar->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(sidebar->grab().toImage(), plain);
     EXPECT_FALSE(accessible(login)->state().selected);
     QTest::keyClick(login, Qt::Key_Return);
     EXPECT_EQ(ui->route(), WorkRoute::thread("task_2"));

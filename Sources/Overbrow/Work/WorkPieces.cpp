@@ -153,6 +153,61 @@ void paintWorkFocusRing(QPainter &painter, const QRectF &rect, qreal radius,
     painter.restore();
 }
 
+namespace {
+
+// The ring over a scrolled area, above its content and out of the way of the pointer.
+class FocusOverlay : public QWidget {
+public:
+    explicit FocusOverlay(QWidget *area) : QWidget(area), area_(area) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        WorkAccessibility::markDecorative(this);
+        hide();
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == area_) {
+            switch (event->type()) {
+            case QEvent::FocusIn:
+                mark_.focusIn(static_cast<QFocusEvent *>(event));
+                follow();
+                break;
+            case QEvent::FocusOut:
+            case QEvent::Resize:
+                follow();
+                break;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        paintWorkFocusRing(painter, rect(), 6);
+    }
+
+private:
+    void follow() {
+        setGeometry(area_->rect());
+        const bool shown = mark_.isShown(area_);
+        setVisible(shown);
+        if (shown)
+            raise();
+    }
+
+    QWidget *area_;
+    WorkFocusMark mark_;
+};
+
+} // namespace
+
+void workShowKeyboardFocus(QWidget *area) {
+    new FocusOverlay(area);
+}
+
 // ---- WorkFrame
 
 void paintWorkHighlight(QPainter &painter, const QRectF &rect) {

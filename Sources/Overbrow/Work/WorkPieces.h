@@ -71,6 +71,10 @@ private:
 void paintWorkFocusRing(QPainter &painter, const QRectF &rect, qreal radius,
                         std::optional<QColor> color = std::nullopt);
 
+// Shows the focus ring around a scrolled area while the keyboard focus is on the area itself
+// (where the arrow and page keys scroll it).
+void workShowKeyboardFocus(QWidget *area);
+
 // A rounded panel with a fill, an outline and the Work highlight. The highlight is an orange
 // outline of width 2 that is always laid out (clear when off), so switching it never moves
 // anything. A frame that something listens to for clicks is a control: it takes the keyboard

@@ -62,6 +62,7 @@ WorkSidebarView::WorkSidebarView(WorkWindowParts &parts, QWidget *parent)
     auto *scroll = new QScrollArea;
     scroll->setAccessibleName(QStringLiteral("Sidebar"));
     WorkAccessibility::markRegion(scroll);
+    workShowKeyboardFocus(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkSubjectScroll.h"
 
 #include "Overbrow/Work/WorkAccessibility.h"
+#include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
 
 #include <QScrollBar>
@@ -15,6 +16,7 @@ WorkSubjectScroll::WorkSubjectScroll(WorkUI &ui, QWidget *parent) : QScrollArea(
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     WorkAccessibility::markRegion(this);
+    workShowKeyboardFocus(this);
     connect(&ui_, &WorkUI::subjectIDChanged, this, &WorkSubjectScroll::subjectChanged);
 }
 

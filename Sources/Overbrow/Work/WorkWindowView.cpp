@@ -94,6 +94,7 @@ WorkWindowView::WorkWindowView(TarnwickViewerStore &store, WorkUI &ui,
     auto *detailsScroll = new QScrollArea;
     detailsScroll->setAccessibleName(QStringLiteral("Work details"));
     WorkAccessibility::markRegion(detailsScroll);
+    workShowKeyboardFocus(detailsScroll);
     detailsLayout->addWidget(detailsScroll);
     detailsScroll->setWidgetResizable(true);
     detailsScroll->setFrameShape(QFrame::NoFrame);
