@@ -2,6 +2,7 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
+#include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
@@ -31,6 +32,9 @@ int main(int argc, char **argv) {
     // No settings window exists yet, so the settings actions are left empty.
     WorkWindowServices services;
     services.quit = [] { QApplication::quit(); };
+    // The Work dialogs (New task, Review, Decide, Add context, Mark done, Session status, New
+    // workspace, Invite people) open through the dialog router.
+    installWorkSheets(services, WorkUI::shared(), store, &agents);
     WorkWindowView window(store, agents, WorkUI::shared(), {}, {}, WorkMessagesClient(),
                           std::move(services));
     window.setWindowTitle(QStringLiteral("Tarnwick"));
