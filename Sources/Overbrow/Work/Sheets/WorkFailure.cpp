@@ -1,6 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkFailure.h"
 
-#include "Overbrow/Agents/TarnwickFailureCopy.h"
+#include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 #include <QTimer>
 
