@@ -1,6 +1,5 @@
 // The New work dialog: one task for the current workspace from a goal in free text.
 
-#include "Overbrow/Agents/TarnwickHarnessID.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/Sheets/WorkRecoveryState.h"
@@ -12,6 +11,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 
 #include <QComboBox>

@@ -1,6 +1,5 @@
 // The Session state dialog: what one agent session last reported, read-only.
 
-#include "Overbrow/Agents/TarnwickHarnessID.h"
 #include "Overbrow/Work/Sheets/WorkSheetButton.h"
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
 #include "Overbrow/Work/Sheets/WorkSheetFrame.h"
@@ -9,6 +8,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkRules.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 #include "Overbrow/Workspace/TarnwickViewerCopy.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 
