@@ -1,3 +1,4 @@
+#include "HexTestSupport.h"
 #include "LiveDialogFixture.h"
 
 #include "Overbrow/Foundation/UserDefaults.h"
@@ -194,4 +195,29 @@ TEST_F(NewWorkDialogTest, WithoutAWorkspaceOffersToCreateOne) {
     EXPECT_EQ(ui->sheet(), WorkSheet::newWorkspace);
     ASSERT_TRUE(shown());
     EXPECT_EQ(shown()->sheet(), WorkSheet::newWorkspace);
+}
+
+// Dictation through the stand-in Hex and the application's own runner: the words land in the
+// goal, after what was typed.
+TEST_F(NewWorkDialogTest, DictatedWordsAreAddedToTheGoal) {
+    StandInHex hex(QStringLiteral(R"("start": {"stdout": "\n  and check the logs \n"})"));
+    build();
+    WorkSheetView *dialog = open(WorkSheet::newWork);
+    type("Fix login\n");
+    ASSERT_TRUE(click(dialog, "◉  Speak"));
+    ASSERT_TRUE(waitUntil([&] { return findButton(dialog, "■  Stop") != nullptr; }));
+    EXPECT_TRUE(texts().contains("Listening…"));
+    saveShot(dialog, "newwork-listening");
+    // A change elsewhere in the dialog does not abandon the recording.
+    live()->draft().setSubmitted("unrelated");
+    settleDialog();
+    ASSERT_TRUE(click(dialog, "■  Stop"));
+    ASSERT_TRUE(
+        waitUntil([&] { return live()->draft().goal() == "Fix login and check the logs"; }));
+    settleDialog();
+    EXPECT_EQ(dialog->findChild<QPlainTextEdit *>("workSheetEditor")->toPlainText(),
+              "Fix login and check the logs");
+    EXPECT_EQ(hex.runs(), (QList<QStringList>{{"status", "--json"},
+                                              {"dictation", "start", "--print"},
+                                              {"dictation", "stop", "--print"}}));
 }

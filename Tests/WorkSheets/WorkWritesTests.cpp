@@ -118,7 +118,9 @@ TEST(WorkWrites, MissingToolIsAFailureThatSaysSo) {
 
 namespace {
 QCoro::Task<WorkWriteResult> counted(WorkWrites writes, std::shared_ptr<int> ended) {
-    WorkWriteResult r = co_await writes.setTaskStatus("t1", "completed");
+    const QString id = QStringLiteral("t1");
+    const QString status = QStringLiteral("completed");
+    WorkWriteResult r = co_await writes.setTaskStatus(id, status);
     ++*ended;
     co_return r;
 }

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/Sheets/WorkMicButton.h"
 #include "Overbrow/Work/Sheets/WorkRecoveryState.h"
 #include "Overbrow/Work/Sheets/WorkSheetButton.h"
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
@@ -88,7 +89,15 @@ void WorkSheetLive::rebuild() {
     goalEditor_ = nullptr;
     reasonField_ = nullptr;
     titleField_ = nullptr;
+    if (mic_ && frame_ && frame_->isAncestorOf(mic_)) {
+        mic_->hide();
+        mic_->setParent(this);
+    }
+    micPlaced_ = false;
     WorkSheetFrame *next = static_cast<WorkSheetFrame *>(build());
+    // A form without the control ends its dictation.
+    if (mic_ && !micPlaced_)
+        delete mic_.data();
     if (frame_ != nullptr) {
         layout_->removeWidget(frame_);
         frame_->hide();
@@ -98,6 +107,8 @@ void WorkSheetLive::rebuild() {
     if (frame_ == nullptr)
         return;
     layout_->addWidget(frame_);
+    if (mic_)
+        mic_->show();
     if (focusName.isEmpty())
         return;
     if (auto *again = frame_->findChild<QWidget *>(focusName); again && again->isEnabled()) {
@@ -233,7 +244,13 @@ WorkSheetFrame *WorkSheetLive::unavailable(const QString &title, const QString &
 }
 
 QWidget *WorkSheetLive::makeMicButton() {
-    return nullptr;
+    if (!mic_) {
+        std::shared_ptr<WorkSheetDraft> draft = draft_;
+        mic_ = new WorkMicButton([draft] { return draft->goal(); },
+                                 [draft](const QString &goal) { draft->setGoal(goal); });
+    }
+    micPlaced_ = true;
+    return mic_;
 }
 
 bool WorkSheetLive::primaryEnabled() const {

@@ -31,6 +31,7 @@ class UserDefaults;
 class WorkSheetButton;
 class WorkSheetDraft;
 class WorkSheetEditor;
+class WorkMicButton;
 class WorkSheetFrame;
 class WorkSheetTextField;
 class WorkUI;
@@ -155,6 +156,10 @@ private:
     QPointer<WorkSheetEditor> goalEditor_;
     QPointer<WorkSheetTextField> reasonField_;
     QPointer<WorkSheetTextField> titleField_;
+    // The dictation control lives as long as the form shows it, across rebuilds, so that a
+    // recording is not abandoned by a change elsewhere in the dialog.
+    QPointer<WorkMicButton> mic_;
+    bool micPlaced_ = false;
 };
 
 } // namespace overbrow
