@@ -70,9 +70,14 @@ void WorkSheetLive::chooseFile() {
     if (chooser_) {
         chosen = chooser_(start);
     } else {
-        const QUrl url = QFileDialog::getOpenFileUrl(window(), QString(), start.value_or(QUrl()));
-        if (!url.isEmpty())
-            chosen = url;
+        // One existing file, never a folder.
+        QFileDialog panel(window());
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+        if (start)
+            panel.setDirectoryUrl(*start);
+        if (panel.exec() == QDialog::Accepted && !panel.selectedUrls().isEmpty())
+            chosen = panel.selectedUrls().front();
     }
     if (chosen)
         attach(*chosen);
