@@ -7,6 +7,7 @@
 #include "Overbrow/Work/Glance/WorkNotifier.h"
 #include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 #include "Overbrow/Work/Glance/WorkSettingsSheet.h"
+#include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 
 namespace overbrow {
 
@@ -35,15 +36,15 @@ ShellNeighbours ShellNeighbours::landed(TarnwickWindowController &window) {
         if (auto *notch = qobject_cast<WorkNotchGlance *>(glance))
             notch->setBoard(board);
     };
-    // Until the dialog router lands, the settings are the one dialog the window opens.
-    // (Not there yet: the other Work dialogs and the invite dialog; the sample thread, its
+    // Every Work dialog opens through the dialog router; the settings are the glance's.
+    // (Not there yet: the sample dialogs, the app-use dialog and the sample thread with its
     // details, readings and composer.)
-    TarnwickWindowController *controller = &window;
-    n.workWindow.makeSheet = [controller](WorkSheet sheet, std::optional<QString>) -> QWidget * {
-        if (sheet == WorkSheet::settings)
-            return WorkSettingsSheet::make(controller->ui(), controller->agents());
-        return nullptr;
+    WorkSheetFactories factories;
+    factories.settings = [](WorkUI &ui, TarnwickAgentService *agents) -> QWidget * {
+        return agents != nullptr ? WorkSettingsSheet::make(ui, *agents) : nullptr;
     };
+    installWorkSheets(n.workWindow, window.ui(), window.store(), &window.agents(),
+                      std::move(factories));
     return n;
 }
 
