@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -134,6 +135,10 @@ TEST(SocketListener, LeavesWhatIsNotASocketUntouched) {
     }
     EXPECT_EQ(testsupport::readFile(file), "keep me");
     EXPECT_TRUE(fs::is_directory(dir.path() / "folder.sock"));
+
+    HookSink under(file.string() + "/agents/hook.sock", 30); // a file where a folder should be
+    EXPECT_EQ(under.start(), HookSinkState::failed("cannot create socket directory " +
+                                                   file.string() + "/agents: Not a directory"));
 }
 
 TEST(SocketListener, TightensItsOwnFolderAndRefusesOneOthersCanChange) {
@@ -488,4 +493,34 @@ TEST(SocketGuards, TheListenerRestsWhenDescriptorsRunOut) {
               static_cast<ssize_t>(line.size()));
     EXPECT_TRUE(waitUntil([&] { return running.feed->events().size() == 1; }));
     ::close(client);
+}
+
+TEST(SocketGuards, TheFramesProcessIdIsOnlyALabel) {
+    const pid_t bystander = ::fork();
+    if (bystander == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    {
+        RunningSink running(0.2);
+        FrameFields fields;
+        fields.pid = static_cast<std::uint32_t>(bystander);
+        HookClient decided(running.path), expiring(running.path), quitting(running.path);
+        const auto request = running.hold(decided, bashPermission("ls", "a"), fields);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->pid, static_cast<std::uint32_t>(bystander));
+        running.sink->decide(request->id, HookApprovalDecision::deny("no"));
+        ASSERT_TRUE(running.hold(expiring, bashPermission("ls", "b"), fields));
+        EXPECT_EQ(expiring.readToEnd(), std::optional<std::string>(""));
+        ASSERT_TRUE(running.hold(quitting, bashPermission("ls", "c"), fields));
+        running.sink->settleAllHeld(HookSettleReason::appQuit);
+        HookClient stopping(running.path);
+        stopping.send(frameLine(eventNamed("Stop"), fields));
+        EXPECT_TRUE(stopping.readToEnd());
+        running.feed->stopSink();
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(bystander, &status, WNOHANG), 0); // untouched by any of it
+    ::kill(bystander, SIGKILL);
+    ::waitpid(bystander, &status, 0);
 }

@@ -119,7 +119,7 @@ ApprovalRecord *ApprovalCenter::pendingRecord(const QUuid &id) {
 void ApprovalCenter::absorb(const std::vector<HookPendingRequest> &held) {
     bool changed = false;
     for (auto request = held.rbegin(); request != held.rend(); ++request) {
-        if (firstRecord(request->id))
+        if (!recordIDs_.insert(request->id).second)
             continue;
         ApprovalRecord record;
         record.id = request->id;
@@ -140,8 +140,10 @@ void ApprovalCenter::trimRecords() {
     // user keeps its record, or its decision could no longer be made or receipted.
     for (auto it = records_.end(); records_.size() > recordCapacity && it != records_.begin();) {
         --it;
-        if (!it->isPending())
+        if (!it->isPending()) {
+            recordIDs_.erase(it->id);
             it = records_.erase(it);
+        }
     }
 }
 

@@ -120,6 +120,8 @@ private:
     void setLastReceiptError(std::optional<std::string> text);
 
     std::vector<ApprovalRecord> records_;
+    // The ids in `records_`, so that taking in a long held list stays linear.
+    std::unordered_set<QUuid, QUuidHash> recordIDs_;
     std::optional<std::string> lastReceiptError_;
     std::optional<ReceiptsMigrationReport> migrationReport_;
     HookFeed &feed_;

@@ -94,6 +94,10 @@ void IntakeLoop::unwatch(WatchID id) {
 }
 
 void IntakeLoop::wake() {
+    // The loop looks at its tasks and timers again before it polls, so work handed over by
+    // its own thread needs no wake-up.
+    if (isLoopThread())
+        return;
     {
         std::lock_guard lock(mutex_);
         if (wakePending_)
