@@ -17,9 +17,10 @@ std::string joined(const std::string &base, const std::string &component) {
     return (std::filesystem::path(base) / component).string();
 }
 
+// Any kind of file counts; a link counts when what it names exists.
 bool anythingAt(const std::string &path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 std::optional<std::string> readText(const std::string &path) {
