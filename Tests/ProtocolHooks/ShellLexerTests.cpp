@@ -260,7 +260,7 @@ TEST(ShellLexer, OperatorsAndRedirections) {
     for (const auto &token : reading.script.tokens) {
         shape.push_back(token.kind == shell::TokenKind::word
                             ? token.word.value
-                            : token.fd + token.op + "[" + token.word.value + "]");
+                            : token.fd + std::string(token.op) + "[" + token.word.value + "]");
     }
     EXPECT_EQ(shape, (std::vector<std::string>{"a", "2>[x]", "{fd}>&[-]", "<<<[$y]", "&>>[z]",
                                                "|&[]", "b", ";;&[]", "c"}));
@@ -283,6 +283,9 @@ TEST(ShellLexer, CompleteAsBashParses) {
         {"echo a >", false},
         {"echo a > #x", false},
         {"ls )", true, false},
+        {"(ls", false},
+        {"case x in a) ls", false},
+        {"echo $(case x in a) ls )", false},
         {"echo ')' \"(\" \\( # (", true},
         {"echo $(echo ')'; (ls))", true},
         {"cat <<EOF\n$(ls\nEOF\n", true}, // the body ends first; its expansion fails later

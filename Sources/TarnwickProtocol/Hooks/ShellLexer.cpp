@@ -32,6 +32,11 @@ bool isMeta(char c) {
     }
 }
 
+// A byte that neither ends a word nor starts a quote, an escape or an expansion.
+bool isPlainInWord(char c) {
+    return !isMeta(c) && c != '\\' && c != '\'' && c != '"' && c != '`' && c != '$';
+}
+
 bool isNameStart(char c) {
     return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -270,6 +275,9 @@ Script Lexer::script(Stop stop) {
         s.tokens.push_back(std::move(word));
     }
 
+    if (parens > 0 || !cases.empty()) {
+        f_.complete = false; // a subshell or a `case` left open
+    }
     if (stop == Stop::paren) {
         if (!closed) {
             f_.complete = false;
@@ -287,7 +295,7 @@ Script Lexer::script(Stop stop) {
 void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &commandStart) {
     const std::size_t start = p_;
     const char c = t_[p_];
-    std::string op;
+    std::string_view op;
     TokenKind kind = TokenKind::control;
     switch (c) {
     case '|':
@@ -332,11 +340,11 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
         } else {
             commandStart = true;
         }
-        s.tokens.push_back({kind, std::move(op), {}, {}, {}, start, p_});
+        s.tokens.push_back({kind, op, {}, {}, {}, start, p_});
         return;
     }
 
-    Token redirect{kind, std::move(op), {}, {}, {}, start, p_};
+    Token redirect{kind, op, {}, {}, {}, start, p_};
     // A descriptor written right before the operator belongs to it.
     if (redirect.op[0] != '&' && !s.tokens.empty()) {
         const Token &last = s.tokens.back();
@@ -490,11 +498,16 @@ void Lexer::readWord(Word &w) {
         if (isMeta(c)) {
             break;
         }
-        if (c == '\r') {
+        // A run of bytes that mean nothing special is taken whole.
+        std::size_t end = p_ + 1;
+        while (end < t_.size() && isPlainInWord(t_[end])) {
+            ++end;
+        }
+        if (t_.substr(p_, end - p_).find('\r') != std::string_view::npos) {
             f_.bareCarriageReturn = true;
         }
-        w.value += c;
-        ++p_;
+        w.value.append(t_.substr(p_, end - p_));
+        p_ = end;
     }
     w.raw.assign(t_.substr(begin, p_ - begin));
 }
@@ -635,8 +648,13 @@ void Lexer::readDouble(Word &w) {
             readBacktick(w, true);
             continue;
         }
-        w.value += c;
-        ++p_;
+        std::size_t end = p_ + 1;
+        while (end < t_.size() && t_[end] != '"' && t_[end] != '\\' && t_[end] != '$' &&
+               t_[end] != '`') {
+            ++end;
+        }
+        w.value.append(t_.substr(p_, end - p_));
+        p_ = end;
     }
     f_.complete = false;
 }

@@ -34,9 +34,9 @@ enum class TokenKind : std::uint8_t {
 
 struct Token {
     TokenKind kind = TokenKind::word;
-    std::string op; // the operator as written, for every kind but word
-    std::string fd; // a redirection's descriptor number or {name}, when written before it
-    Word word;      // a word; for a redirection its target, for "<<" its delimiter
+    std::string_view op; // the operator as written (a static text), for every kind but word
+    std::string fd;      // a redirection's descriptor number or {name}, when written before it
+    Word word;           // a word; for a redirection its target, for "<<" its delimiter
     // On a line end: the commands that the expansion of the here-document bodies read after
     // it runs (bodies whose delimiter is quoted run nothing).
     std::vector<Script> bodyRuns;
@@ -57,7 +57,7 @@ struct Reading {
 };
 
 // Substitutions nested deeper than this are not read; the reading says so.
-inline constexpr int maxNesting = 32;
+inline constexpr int maxNesting = 16;
 
 Reading read(std::string_view text);
 

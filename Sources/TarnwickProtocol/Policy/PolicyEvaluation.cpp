@@ -159,23 +159,32 @@ bool isCompoundCommand(std::string_view command) {
 
 namespace {
 
-// The forms in which a repository may see a file: as written, with "." and ".." segments
-// collapsed, and, for a path that names a place outside the working folder (absolute,
-// home-relative or climbing above it), from each folder on the way down, since the request
-// does not say where the repository begins. "/home/u/repo/.env", "./.env" and ".env" thus
-// all meet the pattern ".env*".
+// The forms in which a repository may see a file: as written, without a leading "./", with
+// "." and ".." segments collapsed, and, for a path that names a place outside the working
+// folder (absolute, home-relative or climbing above it), from each folder on the way down,
+// since the request does not say where the repository begins. "/home/u/repo/.env", "./.env"
+// and ".env" thus all meet the pattern ".env*".
 std::vector<std::string> repositoryForms(std::string_view file) {
     std::vector<std::string> forms{std::string(file)};
-    const path::CollapsedPath collapsed = path::collapse(file);
-    if (!collapsed.text.empty() && collapsed.text != file) {
-        forms.push_back(collapsed.text);
+    const auto add = [&](std::string_view form) {
+        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            forms.emplace_back(form);
+        }
+    };
+    for (std::string_view below = file; below.starts_with("./");) {
+        below.remove_prefix(2);
+        while (below.starts_with("/")) {
+            below.remove_prefix(1);
+        }
+        add(below);
     }
-    const std::string_view text = collapsed.text;
-    if (text.starts_with("/") || text.starts_with("~") || collapsed.climbsAbove) {
-        for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
-             slash = text.find('/', slash + 1)) {
-            if (slash + 1 < text.size()) {
-                forms.emplace_back(text.substr(slash + 1));
+    const path::CollapsedPath collapsed = path::collapse(file);
+    add(collapsed.text);
+    if (file.starts_with("/") || file.starts_with("~") || collapsed.climbsAbove) {
+        for (const std::string_view text : {file, std::string_view(collapsed.text)}) {
+            for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
+                 slash = text.find('/', slash + 1)) {
+                add(text.substr(slash + 1));
             }
         }
     }
