@@ -51,8 +51,6 @@ public:
 
 private:
     friend class JSONParser;
-    // Builds the object from members in document order; a later equivalent key wins.
-    static JSONObject fromDocumentOrder(std::vector<Member> &&members);
     std::size_t lowerBound(std::string_view key) const;
     std::vector<Member> members_; // sorted by key bytes
     bool hasNonASCIIKey_ = false;

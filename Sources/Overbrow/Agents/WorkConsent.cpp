@@ -1,4 +1,4 @@
-#include "Overbrow/Work/WorkConsent.h"
+#include "Overbrow/Agents/WorkConsent.h"
 
 #include "Overbrow/Foundation/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "Overbrow/Agents/TarnwickHarnessID.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 
 namespace overbrow {
 

@@ -1,4 +1,4 @@
-#include "Overbrow/Agents/TarnwickFailureCopy.h"
+#include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 #include "Overbrow/Workspace/TarnwickActions.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
