@@ -189,6 +189,9 @@ const RunRow runRows[] = {
     {"echo $(( $(touch a; echo 1) + 1 ))", {"a"}},
     {"echo $((touch a); touch b)", {"a", "b"}},
     {"echo \"$(case x in x) touch a;; esac)\"", {"a"}},
+    {"echo \"$(f() case x in x) touch a;; esac; f)\"", {"a"}},
+    {"echo \"$(function g case x in x) touch b;; esac; g)\"", {"b"}},
+    {"echo \"$(coproc case x in x) touch c;; esac; wait)\"", {"c"}},
     {"echo $(touch a # )\n)", {"a"}},
     {"echo $(echo \")\"; touch a)", {"a"}},
     // Quoting as bash has it.

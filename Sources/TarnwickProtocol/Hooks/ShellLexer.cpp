@@ -177,6 +177,8 @@ Script Lexer::script(Stop stop) {
     std::vector<CaseState> cases;
     int parens = 0;
     bool commandStart = true;
+    // After `function` or `coproc` comes a name, and a compound command may follow it.
+    bool expectName = false;
     bool closed = false;
 
     while (p_ < t_.size() && !f_.tooDeep) {
@@ -198,6 +200,7 @@ Script Lexer::script(Stop stop) {
             continue;
         }
         if (c == '\n') {
+            expectName = false;
             Token end{TokenKind::control, "\n", {}, {}, {}, p_, p_ + 1};
             ++p_;
             readBodies(end);
@@ -237,13 +240,14 @@ Script Lexer::script(Stop stop) {
             }
             s.tokens.push_back({TokenKind::paren, ")", {}, {}, {}, p_, p_ + 1});
             ++p_;
-            commandStart = false;
+            commandStart = true; // "f() case ... esac": a function's body
             continue;
         }
         if ((c == '<' || c == '>') && at('(', 1)) {
             // a process substitution: a word
         } else if (c == '|' || c == '&' || c == ';' || c == '<' || c == '>') {
             operatorToken(s, cases, commandStart);
+            expectName = false;
             continue;
         }
 
@@ -266,9 +270,16 @@ Script Lexer::script(Stop stop) {
         } else if (commandStart && bare == "case") {
             cases.push_back(CaseState::subject);
             commandStart = false;
+            expectName = false;
         } else if (commandStart && bare == "esac" && !cases.empty()) {
             cases.pop_back();
             commandStart = false;
+        } else if (expectName) {
+            expectName = false;
+            commandStart = true;
+        } else if (commandStart && (bare == "function" || bare == "coproc")) {
+            expectName = true;
+            commandStart = bare == "coproc"; // `coproc case ...` names nothing
         } else {
             commandStart = commandStart && opensCommand(bare);
         }
