@@ -39,9 +39,9 @@ bool beginsWithAny(std::string_view text, const std::array<std::string_view, N> 
                        [&](std::string_view entry) { return scan::hasPrefixChars(text, entry); });
 }
 
-// `detail` is in composed form for the word lists; `written` is the detail as sent, which is
-// what a shell reads: the shell compares bytes, and composing can turn a character into one
-// the shell treats differently (U+037E becomes ";").
+// `composedDetail` is in composed form for the word lists; `written` is the detail as sent,
+// which is what a shell reads: the shell compares bytes, and composing can turn a character
+// into one the shell treats differently (U+037E becomes ";").
 PolicyRisk classifyBase(std::string_view toolName, std::string_view composedDetail,
                         std::string_view written, const std::optional<std::string> &repo) {
     using enum PolicyRisk;
