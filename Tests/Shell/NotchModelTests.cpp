@@ -121,10 +121,17 @@ TEST(NotchPanelModel, InitialValuesSignalsAndSmallRules) {
     EXPECT_EQ(BrowseStagePresentation::presentation(false),
               (BrowseStagePresentation{1, true, true}));
 
-    using S = ClosedStripModel::SessionState;
     using K = ClosedStripModel::Mode::Kind;
-    EXPECT_EQ(ClosedStripModel::mode({S::working, S::waitingApproval, S::waitingApproval}, false),
-              (ClosedStripModel::Mode{K::live, 3, 2}));
+    auto session = [](RegistrySession::State state) {
+        RegistrySession s;
+        s.state = state;
+        return s;
+    };
+    using S = RegistrySession::State;
+    EXPECT_EQ(
+        ClosedStripModel::mode(
+            {session(S::working), session(S::waitingApproval), session(S::waitingApproval)}, false),
+        (ClosedStripModel::Mode{K::live, 3, 2}));
     EXPECT_EQ(ClosedStripModel::mode({}, false).kind, K::firstRun);
     EXPECT_EQ(ClosedStripModel::mode({}, true).kind, K::idle);
 }

@@ -19,11 +19,13 @@ BrowseStagePresentation BrowseStagePresentation::presentation(bool focusActive) 
     return {1, true, true};
 }
 
-ClosedStripModel::Mode ClosedStripModel::mode(const std::vector<SessionState> &sessions,
+ClosedStripModel::Mode ClosedStripModel::mode(const std::vector<RegistrySession> &sessions,
                                               bool hooksConnected) {
     if (!sessions.empty()) {
         const auto waiting =
-            std::count(sessions.begin(), sessions.end(), SessionState::waitingApproval);
+            std::count_if(sessions.begin(), sessions.end(), [](const RegistrySession &s) {
+                return s.state == RegistrySession::State::waitingApproval;
+            });
         return {Mode::Kind::live, int(sessions.size()), int(waiting)};
     }
     return {hooksConnected ? Mode::Kind::idle : Mode::Kind::firstRun, 0, 0};

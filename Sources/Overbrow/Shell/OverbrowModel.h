@@ -9,6 +9,7 @@
 #include "Overbrow/Design/NotchGeometry.h"
 #include "Overbrow/Design/NotchPeek.h"
 #include "Overbrow/Design/NotchTab.h"
+#include "Overbrow/Intake/SessionRegistry.h"
 #include "Overbrow/Shell/NotchContentMode.h"
 
 #include <QList>
@@ -39,8 +40,6 @@ struct BrowseStagePresentation {
 
 // The summary rule of the legacy closed strip.
 struct ClosedStripModel {
-    // The state of one agent session as the hook feed derives it.
-    enum class SessionState { working, waitingApproval, finished };
     struct Mode {
         enum class Kind { live, firstRun, idle };
         Kind kind = Kind::firstRun;
@@ -48,7 +47,9 @@ struct ClosedStripModel {
         int waiting = 0;
         bool operator==(const Mode &) const = default;
     };
-    static Mode mode(const std::vector<SessionState> &sessions, bool hooksConnected);
+    // Live with the count of sessions and of those waiting for approval; without sessions,
+    // idle once the hooks are connected and first-run before.
+    static Mode mode(const std::vector<RegistrySession> &sessions, bool hooksConnected);
 };
 
 class OverbrowModel : public QObject {
