@@ -2,6 +2,7 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
+#include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
@@ -31,6 +32,8 @@ int main(int argc, char **argv) {
     // No settings window exists yet, so the settings actions are left empty.
     WorkWindowServices services;
     services.quit = [] { QApplication::quit(); };
+    // Sample mode's own views (conversation, composer, details, readings, dialogs).
+    installWorkSample(services, WorkUI::shared());
     WorkWindowView window(store, agents, WorkUI::shared(), {}, {}, WorkMessagesClient(),
                           std::move(services));
     window.setWindowTitle(QStringLiteral("Tarnwick"));

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Overbrow/Work/WorkColor.h"
+#include "Overbrow/Work/WorkPieces.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace overbrow {
+
+// A view that draws itself from its models: every change asks for a rebuild, which happens once
+// on the next turn of the event loop (a button's own click may be what changed the model, so
+// its widget must outlive the handler). The keyboard focus returns to the control of the same
+// name in the new content.
+class WorkSampleView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkSampleView(QWidget *parent = nullptr);
+
+    // Builds the content now; tests call it instead of waiting for the loop.
+    void rebuildNow();
+
+protected:
+    void rebuildLater();
+    // The current content, built afresh from the models.
+    virtual QWidget *buildContent() = 0;
+
+private:
+    QVBoxLayout *layout_;
+    QPointer<QWidget> content_;
+    bool pending_ = false;
+};
+
+// A button whose face is a widget of its own (a card, a capsule, a row of texts); the whole
+// rectangle takes clicks. The face is drawn by its children, the button only dims when pressed.
+class WorkFaceButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    // `face` becomes a child that fills the button and ignores the pointer.
+    WorkFaceButton(QWidget *face, const QString &accessibleName, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *face_;
+};
+
+namespace WorkSamplePieces {
+// A line one point thick across the width, in the Work line colour.
+QWidget *divider();
+// A card of the Work look: the fill in a rounded rectangle of the radius, outlined by the line
+// colour, around `content` with the given padding.
+WorkFrame *card(QWidget *content, qreal radius, QMargins padding,
+                WorkDynamicColor fill = WorkColor::card);
+// Text that wraps onto as many lines as it needs.
+WorkLabel *wrapped(const QString &text, int pixelSize, QFont::Weight weight,
+                   std::optional<WorkDynamicColor> color);
+// A plain text button of the Work look: its text only, in a colour.
+QAbstractButton *textButton(const QString &title, int pixelSize, QFont::Weight weight,
+                            WorkDynamicColor color, std::function<void()> run);
+// A Work-style button that runs `run` when pressed.
+QAbstractButton *button(const QString &title, WorkButtonStyle::Kind kind,
+                        std::function<void()> run);
+} // namespace WorkSamplePieces
+
+} // namespace overbrow
