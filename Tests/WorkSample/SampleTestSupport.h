@@ -1,20 +1,18 @@
 #pragma once
 
 #include "Overbrow/Work/Sample/WorkParagraph.h"
+#include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
-
-// Failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace sampletest {
 
@@ -42,8 +40,29 @@ inline QStringList texts(const QWidget *root) {
             shown << button->text();
         else if (qobject_cast<overbrow::WorkPill *>(w))
             shown << w->accessibleName();
+        else if (auto *hint = qobject_cast<overbrow::WorkSheetHint *>(w))
+            shown << hint->text();
     }
     return shown;
+}
+
+// The visible child of that type and object name under root (a redraw leaves the old
+// content hidden until the loop deletes it).
+template <typename T> T *visible(const QWidget *root, const QString &name = QString()) {
+    for (auto *w : root->findChildren<T *>(name)) {
+        if (w->isVisibleTo(root))
+            return w;
+    }
+    return nullptr;
+}
+
+template <typename T> QList<T *> allVisible(const QWidget *root, const QString &name = QString()) {
+    QList<T *> found;
+    for (auto *w : root->findChildren<T *>(name)) {
+        if (w->isVisibleTo(root))
+            found << w;
+    }
+    return found;
 }
 
 // The visible button under root whose accessible name or title is the text.
@@ -55,13 +74,59 @@ inline QAbstractButton *button(const QWidget *root, const QString &name) {
     return nullptr;
 }
 
-inline bool press(const QWidget *root, const QString &name) {
+// Clicks the visible, enabled button; false when there is none. `press` also lets what the
+// click started run.
+inline bool click(const QWidget *root, const QString &name) {
     QAbstractButton *b = button(root, name);
     if (b == nullptr || !b->isEnabled())
         return false;
     b->click();
-    settle();
     return true;
+}
+
+inline bool press(const QWidget *root, const QString &name) {
+    const bool clicked = click(root, name);
+    settle();
+    return clicked;
+}
+
+inline bool isEnabled(const QWidget *root, const QString &name) {
+    QAbstractButton *b = button(root, name);
+    return b != nullptr && b->isEnabled();
+}
+
+// The entries of the menu of the menu button with that object name: their titles, and
+// triggering one of them.
+inline QMenu *menuOf(const QWidget *root, const QString &objectName) {
+    for (auto *b : root->findChildren<QToolButton *>(objectName)) {
+        if (b->isVisibleTo(root))
+            return b->menu();
+    }
+    return nullptr;
+}
+
+inline QStringList entries(QMenu *menu) {
+    QStringList titles;
+    if (menu == nullptr)
+        return titles;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            titles << action->text();
+    }
+    return titles;
+}
+
+inline bool choose(QMenu *menu, const QString &title) {
+    if (menu == nullptr)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->text() == title) {
+            action->trigger();
+            settle();
+            return true;
+        }
+    }
+    return false;
 }
 
 // Saves a picture of the widget into the build folder's screenshots.
@@ -72,7 +137,7 @@ inline void saveShot(QWidget *widget, const QString &name) {
     const QString folder = QString::fromLocal8Bit(dir) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     if (widget->isWindow() && !widget->testAttribute(Qt::WA_Resized))
-        widget->adjustSize();
+        widget->resize(widget->sizeHint());
     widget->grab().save(folder + QStringLiteral("/work-sample-") + name + QStringLiteral(".png"));
 }
 

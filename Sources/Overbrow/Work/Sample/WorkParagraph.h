@@ -17,9 +17,12 @@ class WorkParagraph : public QWidget {
     Q_OBJECT
 public:
     struct Run {
+        // A colour of none: the paragraph's colour.
+        Run(QString text, QFont::Weight weight = QFont::Normal,
+            std::optional<WorkDynamicColor> color = std::nullopt)
+            : text(std::move(text)), weight(weight), color(color) {}
         QString text;
-        QFont::Weight weight = QFont::Normal;
-        // None: the paragraph's colour.
+        QFont::Weight weight;
         std::optional<WorkDynamicColor> color;
     };
 

@@ -1,9 +1,11 @@
 #include "Overbrow/Work/Sample/WorkSampleInstall.h"
 
+#include "Overbrow/Work/Sample/WorkAppUseSheet.h"
 #include "Overbrow/Work/Sample/WorkComposer.h"
 #include "Overbrow/Work/Sample/WorkReadingSheet.h"
 #include "Overbrow/Work/Sample/WorkSampleConversation.h"
 #include "Overbrow/Work/Sample/WorkSampleDetails.h"
+#include "Overbrow/Work/Sample/WorkSheetSample.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 
@@ -31,6 +33,29 @@ void installWorkSample(WorkWindowServices &services, WorkUI &ui) {
                                    std::function<void()> decide) -> QWidget * {
         return new WorkReadingSheet(reading, std::move(close), std::move(decide));
     };
+}
+
+QWidget *makeWorkSampleSheet(WorkSheet sheet, const std::optional<QString> &subject, WorkUI &ui,
+                             std::shared_ptr<WorkSheetDraft> draft,
+                             std::function<void()> chooseAgentsTab) {
+    switch (sheet) {
+    case WorkSheet::newWork:
+    case WorkSheet::decide:
+    case WorkSheet::review:
+    case WorkSheet::sessionState:
+    case WorkSheet::addContext:
+        return new WorkSheetSample(sheet, subject, ui, std::move(draft),
+                                   std::move(chooseAgentsTab));
+    case WorkSheet::settings:
+    case WorkSheet::newWorkspace:
+    case WorkSheet::appUse:
+        break;
+    }
+    return nullptr;
+}
+
+QWidget *makeWorkAppUseSheet(WorkUI &ui, std::shared_ptr<WorkSheetDraft> draft) {
+    return new WorkAppUseSheet(ui, std::move(draft));
 }
 
 } // namespace overbrow

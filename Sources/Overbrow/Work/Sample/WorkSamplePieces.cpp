@@ -1,7 +1,11 @@
 #include "Overbrow/Work/Sample/WorkSamplePieces.h"
 
+#include "Overbrow/Design/Symbol.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -13,6 +17,23 @@ WorkSampleView::WorkSampleView(QWidget *parent) : QWidget(parent) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    // The height follows the width (see sizeHint); the minimum of the wrapped labels, each
+    // at the height of Qt's guess at its width, would otherwise pad the view with empty space.
+    layout_->setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+QSize WorkSampleView::sizeHint() const {
+    const QSize hint = QWidget::sizeHint();
+    if (!hasHeightForWidth())
+        return hint;
+    const int width = minimumWidth() == maximumWidth() ? minimumWidth() : hint.width();
+    return QSize(width, heightForWidth(width));
+}
+
+QSize WorkSampleView::minimumSizeHint() const {
+    if (hasHeightForWidth())
+        return sizeHint();
+    return QWidget::minimumSizeHint();
 }
 
 void WorkSampleView::rebuildLater() {
@@ -27,10 +48,18 @@ void WorkSampleView::rebuildLater() {
 
 void WorkSampleView::rebuildNow() {
     pending_ = false;
+    // The control that has the focus, and where its text cursor stands, come back in the new
+    // content: typing in a field must not be interrupted by a redraw.
     QString focused;
+    int cursor = -1;
     if (QWidget *f = QApplication::focusWidget();
-        f != nullptr && content_ && content_->isAncestorOf(f))
+        f != nullptr && content_ && content_->isAncestorOf(f)) {
         focused = f->objectName();
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(f))
+            cursor = edit->textCursor().position();
+        else if (auto *line = qobject_cast<QLineEdit *>(f))
+            cursor = line->cursorPosition();
+    }
     QWidget *next = buildContent();
     if (content_) {
         layout_->removeWidget(content_);
@@ -39,9 +68,22 @@ void WorkSampleView::rebuildNow() {
     }
     content_ = next;
     layout_->addWidget(next);
-    if (!focused.isEmpty()) {
-        if (auto *again = next->findChild<QWidget *>(focused))
-            again->setFocus();
+    // A layout shows a new child of a visible widget only on the next turn of the loop; the
+    // new content is there at once.
+    if (isVisible())
+        next->show();
+    if (focused.isEmpty())
+        return;
+    auto *again = next->findChild<QWidget *>(focused);
+    if (again == nullptr)
+        return;
+    again->setFocus();
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(again); edit != nullptr && cursor >= 0) {
+        QTextCursor c = edit->textCursor();
+        c.setPosition(std::min(cursor, edit->document()->characterCount() - 1));
+        edit->setTextCursor(c);
+    } else if (auto *line = qobject_cast<QLineEdit *>(again); line != nullptr && cursor >= 0) {
+        line->setCursorPosition(cursor);
     }
 }
 
@@ -86,6 +128,81 @@ void WorkFaceButton::paintEvent(QPaintEvent *) {
 void WorkFaceButton::resizeEvent(QResizeEvent *event) {
     face_->setGeometry(rect());
     QAbstractButton::resizeEvent(event);
+}
+
+// ---- WorkSampleMenuButton
+
+WorkSampleMenuButton::WorkSampleMenuButton(QWidget *face, QMargins padding,
+                                           const QString &accessibleName, QWidget *parent)
+    : QToolButton(parent), face_(face), padding_(padding) {
+    face_->setParent(this);
+    face_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    face_->setBackgroundRole(QPalette::Window);
+    setAccessibleName(accessibleName);
+    setPopupMode(QToolButton::InstantPopup);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize WorkSampleMenuButton::sizeHint() const {
+    const QSize face = face_->sizeHint();
+    return QSize(face.width() + padding_.left() + padding_.right(),
+                 face.height() + padding_.top() + padding_.bottom());
+}
+
+void WorkSampleMenuButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.75);
+    painter.setBrush(WorkColor::card.current());
+    painter.setPen(QPen(WorkColor::line.current(), 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+void WorkSampleMenuButton::resizeEvent(QResizeEvent *event) {
+    face_->setGeometry(rect().marginsRemoved(padding_));
+    QToolButton::resizeEvent(event);
+}
+
+// ---- WorkSampleChip
+
+WorkSampleChip::WorkSampleChip(const QString &title, Look look, QWidget *parent)
+    : QAbstractButton(parent), look_(look) {
+    setText(title);
+    setAccessibleName(title);
+    setFont(WorkFont::system(look_.pixelSize, look_.weight));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize WorkSampleChip::sizeHint() const {
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + look_.padding.left() + look_.padding.right(),
+                 fm.height() + look_.padding.top() + look_.padding.bottom());
+}
+
+void WorkSampleChip::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(0.75);
+    const qreal radius = look_.radius.value_or(height() / 2.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look_.fill.current());
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    if (look_.border) {
+        // A line drawn inside the shape.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(look_.border->current(), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5,
+                                radius - 0.5);
+    }
+    painter.setPen(look_.text.current());
+    painter.setFont(font());
+    painter.drawText(rect().marginsRemoved(look_.padding), Qt::AlignCenter, text());
 }
 
 // ---- pieces

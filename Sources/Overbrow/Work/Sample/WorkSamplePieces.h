@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,10 @@ public:
 
     // Builds the content now; tests call it instead of waiting for the loop.
     void rebuildNow();
+    QWidget *content() const { return content_; }
+    // A dialog of a fixed width is exactly as tall as its wrapped texts are at that width.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void rebuildLater();
@@ -55,6 +60,51 @@ protected:
 
 private:
     QWidget *face_;
+};
+
+// A pull-down control of the sample dialogs: its face (a label, or a row with a chevron) on a
+// card of radius 8, padded, opening its menu when pressed.
+class WorkSampleMenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    WorkSampleMenuButton(QWidget *face, QMargins padding, const QString &accessibleName,
+                         QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *face_;
+    QMargins padding_;
+};
+
+// A small text button on a rounded fill with an optional 1-point border drawn inside it: the
+// suggestion chips, the session-state chooser and the review pill.
+class WorkSampleChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Look {
+        int pixelSize = 11;
+        QFont::Weight weight = QFont::Normal;
+        QMargins padding;
+        // None: a capsule (half the height).
+        std::optional<qreal> radius;
+        WorkDynamicColor fill = WorkColor::card;
+        std::optional<WorkDynamicColor> border;
+        WorkDynamicColor text = WorkColor::ink;
+    };
+    WorkSampleChip(const QString &title, Look look, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Look look_;
 };
 
 namespace WorkSamplePieces {
