@@ -25,7 +25,7 @@ struct Dialog {
         draft->setSampleDelay(0);
         ui.setSheet(sheet);
         view =
-            std::make_unique<WorkSheetSample>(sheet, subject, ui, draft, [this] { ++agentsTabs; });
+            std::make_unique<WorkSheetSample>(sheet, subject, ui, *draft, [this] { ++agentsTabs; });
         view->show();
     }
     QStringList shown() {
@@ -523,7 +523,7 @@ struct AppUse {
     explicit AppUse(bool sample)
         : ui(sample), draft(std::make_shared<WorkSheetDraft>(sample, std::nullopt)) {
         ui.setSheet(WorkSheet::appUse);
-        view = std::make_unique<WorkAppUseSheet>(ui, draft);
+        view = std::make_unique<WorkAppUseSheet>(ui, *draft);
         view->show();
     }
     QStringList shown() {

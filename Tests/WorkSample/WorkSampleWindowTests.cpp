@@ -117,6 +117,12 @@ TEST_F(SampleWindow, ComposerDraftsFollowThePhase) {
     again();
     EXPECT_EQ(composer()->field()->text(), QStringLiteral("How long does a restore take?"));
 
+    // Dictation would reach the outside app Hex: sample mode only says so.
+    ASSERT_TRUE(press(composer(), QStringLiteral("◉  Speak")));
+    again();
+    EXPECT_EQ(ui->notice(), QStringLiteral("Sample data: Hex was not opened."));
+    EXPECT_EQ(composer()->field()->text(), QStringLiteral("How long does a restore take?"));
+
     // Another thread keeps a draft of its own.
     ui->setRoute(WorkRoute::thread(QStringLiteral("login")));
     again();

@@ -16,13 +16,13 @@ namespace overbrow {
 
 using namespace WorkSamplePieces;
 
-WorkAppUseSheet::WorkAppUseSheet(WorkUI &ui, std::shared_ptr<WorkSheetDraft> draft, QWidget *parent)
-    : WorkSampleView(parent), ui_(ui), draft_(std::move(draft)) {
+WorkAppUseSheet::WorkAppUseSheet(WorkUI &ui, WorkSheetDraft &draft, QWidget *parent)
+    : WorkSampleView(parent), ui_(ui), draft_(&draft) {
     setObjectName(QStringLiteral("workAppUseSheet"));
     setFixedWidth(ui_.isSample() ? 660 : 480);
     for (auto signal : {&WorkSheetDraft::appUseChanged, &WorkSheetDraft::showsRanChanged,
                         &WorkSheetDraft::asideChanged})
-        connect(draft_.get(), signal, this, [this] { rebuildLater(); });
+        connect(draft_, signal, this, [this] { rebuildLater(); });
     rebuildNow();
 }
 

@@ -2,8 +2,6 @@
 
 #include "Overbrow/Work/Sample/WorkSamplePieces.h"
 
-#include <memory>
-
 class QVBoxLayout;
 
 namespace overbrow {
@@ -19,7 +17,7 @@ class WorkUI;
 class WorkAppUseSheet : public WorkSampleView {
     Q_OBJECT
 public:
-    WorkAppUseSheet(WorkUI &ui, std::shared_ptr<WorkSheetDraft> draft, QWidget *parent = nullptr);
+    WorkAppUseSheet(WorkUI &ui, WorkSheetDraft &draft, QWidget *parent = nullptr);
     ~WorkAppUseSheet() override;
 
     // The four steps of the check; the first two are always finished.
@@ -48,7 +46,8 @@ private:
     void note(const QString &text);
 
     WorkUI &ui_;
-    std::shared_ptr<WorkSheetDraft> draft_;
+    // Not owned: the dialog host keeps the draft for longer than the dialog.
+    WorkSheetDraft *draft_;
 };
 
 } // namespace overbrow

@@ -3,6 +3,7 @@
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/Sample/WorkSamplePieces.h"
+#include "Overbrow/Work/WorkSymbol.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -43,7 +44,7 @@ protected:
 WorkComposer::WorkComposer(QString placeholder, std::function<QString()> draft,
                            std::function<void(const QString &)> setDraft,
                            std::function<void()> addContext, std::function<void()> send,
-                           QWidget *parent)
+                           std::function<void()> dictate, QWidget *parent)
     : QWidget(parent), draft_(std::move(draft)), setDraft_(std::move(setDraft)),
       addContext_(std::move(addContext)), sendWish_(std::move(send)) {
     setObjectName(QStringLiteral("workComposer"));
@@ -82,6 +83,12 @@ WorkComposer::WorkComposer(QString placeholder, std::function<QString()> draft,
                                               WorkColor::muted, add);
     file->setObjectName(QStringLiteral("workComposerAddFile"));
     row->addWidget(file);
+    auto *speak = WorkSamplePieces::textButton(QStringLiteral("◉  Speak"), 11, QFont::DemiBold,
+                                               WorkColor::muted, std::move(dictate));
+    speak->setObjectName(QStringLiteral("workComposerSpeak"));
+    workSetPlainToolTip(
+        speak, QStringLiteral("Dictate with Hex. The words appear here for you to check."));
+    row->addWidget(speak);
     row->addStretch(1);
     send_ = new SendButton;
     send_->setObjectName(QStringLiteral("workComposerSend"));

@@ -16,9 +16,12 @@ namespace overbrow {
 class WorkComposer : public QWidget {
     Q_OBJECT
 public:
+    // `dictate` answers the dictation button: in sample mode it only notes that Hex, the
+    // outside dictation app, was not opened.
     WorkComposer(QString placeholder, std::function<QString()> draft,
                  std::function<void(const QString &)> setDraft, std::function<void()> addContext,
-                 std::function<void()> send, QWidget *parent = nullptr);
+                 std::function<void()> send, std::function<void()> dictate = {},
+                 QWidget *parent = nullptr);
 
     // A draft counts as empty when only white space and line breaks remain.
     static bool isEmptyDraft(const QString &draft);

@@ -17,12 +17,13 @@ void installWorkSample(WorkWindowServices &services, WorkUI &ui) {
                                               std::function<void(WorkReading)> read) -> QWidget * {
         return new WorkSampleConversation(itemID, *state, std::move(read));
     };
-    services.makeComposer = [](const QString &placeholder, std::function<QString()> draft,
-                               std::function<void(const QString &)> setDraft,
-                               std::function<void()> addContext,
-                               std::function<void()> send) -> QWidget * {
-        return new WorkComposer(placeholder, std::move(draft), std::move(setDraft),
-                                std::move(addContext), std::move(send));
+    services.makeComposer = [state](const QString &placeholder, std::function<QString()> draft,
+                                    std::function<void(const QString &)> setDraft,
+                                    std::function<void()> addContext,
+                                    std::function<void()> send) -> QWidget * {
+        return new WorkComposer(
+            placeholder, std::move(draft), std::move(setDraft), std::move(addContext),
+            std::move(send), [state] { state->sampleOnly(QStringLiteral("Hex was not opened.")); });
     };
     services.makeSampleDetails = [state](const WorkItem &item,
                                          std::function<void(WorkReading)> read,
@@ -36,16 +37,14 @@ void installWorkSample(WorkWindowServices &services, WorkUI &ui) {
 }
 
 QWidget *makeWorkSampleSheet(WorkSheet sheet, const std::optional<QString> &subject, WorkUI &ui,
-                             std::shared_ptr<WorkSheetDraft> draft,
-                             std::function<void()> chooseAgentsTab) {
+                             WorkSheetDraft &draft, std::function<void()> chooseAgentsTab) {
     switch (sheet) {
     case WorkSheet::newWork:
     case WorkSheet::decide:
     case WorkSheet::review:
     case WorkSheet::sessionState:
     case WorkSheet::addContext:
-        return new WorkSheetSample(sheet, subject, ui, std::move(draft),
-                                   std::move(chooseAgentsTab));
+        return new WorkSheetSample(sheet, subject, ui, draft, std::move(chooseAgentsTab));
     case WorkSheet::settings:
     case WorkSheet::newWorkspace:
     case WorkSheet::appUse:
@@ -54,8 +53,8 @@ QWidget *makeWorkSampleSheet(WorkSheet sheet, const std::optional<QString> &subj
     return nullptr;
 }
 
-QWidget *makeWorkAppUseSheet(WorkUI &ui, std::shared_ptr<WorkSheetDraft> draft) {
-    return new WorkAppUseSheet(ui, std::move(draft));
+QWidget *makeWorkAppUseSheet(WorkUI &ui, WorkSheetDraft &draft) {
+    return new WorkAppUseSheet(ui, draft);
 }
 
 } // namespace overbrow

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -26,9 +25,8 @@ void installWorkSample(WorkWindowServices &services, WorkUI &ui);
 // settings dialog to its Agents tab (the new work dialog's "Set up" asks for it). None for the
 // kinds that have no sample form (settings, new workspace, app use).
 QWidget *makeWorkSampleSheet(WorkSheet sheet, const std::optional<QString> &subject, WorkUI &ui,
-                             std::shared_ptr<WorkSheetDraft> draft,
-                             std::function<void()> chooseAgentsTab = {});
+                             WorkSheetDraft &draft, std::function<void()> chooseAgentsTab = {});
 // The guided app-use dialog over its draft, in either mode.
-QWidget *makeWorkAppUseSheet(WorkUI &ui, std::shared_ptr<WorkSheetDraft> draft);
+QWidget *makeWorkAppUseSheet(WorkUI &ui, WorkSheetDraft &draft);
 
 } // namespace overbrow

@@ -20,12 +20,12 @@ namespace overbrow {
 using namespace WorkSamplePieces;
 
 WorkSheetSample::WorkSheetSample(WorkSheet sheet, std::optional<QString> subject, WorkUI &ui,
-                                 std::shared_ptr<WorkSheetDraft> draft,
-                                 std::function<void()> chooseAgentsTab, QWidget *parent)
-    : WorkSampleView(parent), sheet_(sheet), subject_(std::move(subject)), ui_(ui),
-      draft_(std::move(draft)), chooseAgentsTab_(std::move(chooseAgentsTab)) {
+                                 WorkSheetDraft &draft, std::function<void()> chooseAgentsTab,
+                                 QWidget *parent)
+    : WorkSampleView(parent), sheet_(sheet), subject_(std::move(subject)), ui_(ui), draft_(&draft),
+      chooseAgentsTab_(std::move(chooseAgentsTab)) {
     setObjectName(QStringLiteral("workSheetSample"));
-    WorkSheetDraft *d = draft_.get();
+    WorkSheetDraft *d = draft_;
     // Everything but the typed texts redraws the dialog; the texts only update what depends on
     // them, so that typing keeps its focus and cursor.
     for (auto signal : {&WorkSheetDraft::suggestionChanged, &WorkSheetDraft::repositoryChanged,

@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace overbrow {
@@ -29,8 +28,8 @@ public:
     // `chooseAgentsTab` turns the settings dialog to its Agents tab before it opens (the new
     // work dialog's way to set up an agent).
     WorkSheetSample(WorkSheet sheet, std::optional<QString> subject, WorkUI &ui,
-                    std::shared_ptr<WorkSheetDraft> draft,
-                    std::function<void()> chooseAgentsTab = {}, QWidget *parent = nullptr);
+                    WorkSheetDraft &draft, std::function<void()> chooseAgentsTab = {},
+                    QWidget *parent = nullptr);
     ~WorkSheetSample() override;
 
     // The sample piece of work a dialog is about: the item whose id is the subject, else the
@@ -105,7 +104,8 @@ private:
     WorkSheet sheet_;
     std::optional<QString> subject_;
     WorkUI &ui_;
-    std::shared_ptr<WorkSheetDraft> draft_;
+    // Not owned: the dialog host keeps the draft for longer than the dialog.
+    WorkSheetDraft *draft_;
     std::function<void()> chooseAgentsTab_;
     QPointer<WorkSheetEditor> editor_;
     QPointer<WorkSheetButton> primary_;

@@ -31,7 +31,6 @@ QWidget *WorkSheetSample::decide() {
         content << new WorkSectionLabel(QStringLiteral("A decision before the plan"));
         auto *question = new WorkLabel(QStringLiteral("How should sessions survive a restart?"), 14,
                                        QFont::Bold, WorkColor::ink);
-        question->setAccessibleDescription(QStringLiteral("Heading"));
         content << question;
         content << wrapped(QStringLiteral("Both options restore the conversation. The difference "
                                           "is what happens to a running agent."),
