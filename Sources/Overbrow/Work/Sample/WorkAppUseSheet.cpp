@@ -19,6 +19,7 @@ using namespace WorkSamplePieces;
 WorkAppUseSheet::WorkAppUseSheet(WorkUI &ui, WorkSheetDraft &draft, QWidget *parent)
     : WorkSampleView(parent), ui_(ui), draft_(&draft) {
     setObjectName(QStringLiteral("workAppUseSheet"));
+    fitHeightToWidth();
     setFixedWidth(ui_.isSample() ? 660 : 480);
     for (auto signal : {&WorkSheetDraft::appUseChanged, &WorkSheetDraft::showsRanChanged,
                         &WorkSheetDraft::asideChanged})

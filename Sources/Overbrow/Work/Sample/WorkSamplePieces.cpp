@@ -17,23 +17,27 @@ WorkSampleView::WorkSampleView(QWidget *parent) : QWidget(parent) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
-    // The height follows the width (see sizeHint); the minimum of the wrapped labels, each
-    // at the height of Qt's guess at its width, would otherwise pad the view with empty space.
+}
+
+void WorkSampleView::fitHeightToWidth() {
+    fits_ = true;
+    // The minimum of the wrapped labels, each at the height of Qt's guess at its width, would
+    // otherwise pad a dialog with empty space.
     layout_->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 QSize WorkSampleView::sizeHint() const {
     const QSize hint = QWidget::sizeHint();
-    if (!hasHeightForWidth())
+    if (!fits_ || !hasHeightForWidth())
         return hint;
-    const int width = minimumWidth() == maximumWidth() ? minimumWidth() : hint.width();
+    const int width = std::max(hint.width(), minimumWidth());
     return QSize(width, heightForWidth(width));
 }
 
 QSize WorkSampleView::minimumSizeHint() const {
-    if (hasHeightForWidth())
-        return sizeHint();
-    return QWidget::minimumSizeHint();
+    if (!fits_ || !hasHeightForWidth())
+        return QWidget::minimumSizeHint();
+    return sizeHint();
 }
 
 void WorkSampleView::rebuildLater() {

@@ -27,11 +27,14 @@ public:
     // Builds the content now; tests call it instead of waiting for the loop.
     void rebuildNow();
     QWidget *content() const { return content_; }
-    // A dialog of a fixed width is exactly as tall as its wrapped texts are at that width.
+    // A dialog that fits its height to its width is exactly as tall as its wrapped texts are
+    // at the width it asks for.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    // For dialogs of a fixed width: see sizeHint.
+    void fitHeightToWidth();
     void rebuildLater();
     // The current content, built afresh from the models.
     virtual QWidget *buildContent() = 0;
@@ -40,6 +43,7 @@ private:
     QVBoxLayout *layout_;
     QPointer<QWidget> content_;
     bool pending_ = false;
+    bool fits_ = false;
 };
 
 // A button whose face is a widget of its own (a card, a capsule, a row of texts); the whole

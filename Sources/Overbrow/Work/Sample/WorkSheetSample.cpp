@@ -25,6 +25,7 @@ WorkSheetSample::WorkSheetSample(WorkSheet sheet, std::optional<QString> subject
     : WorkSampleView(parent), sheet_(sheet), subject_(std::move(subject)), ui_(ui), draft_(&draft),
       chooseAgentsTab_(std::move(chooseAgentsTab)) {
     setObjectName(QStringLiteral("workSheetSample"));
+    fitHeightToWidth();
     WorkSheetDraft *d = draft_;
     // Everything but the typed texts redraws the dialog; the texts only update what depends on
     // them, so that typing keeps its focus and cursor.
