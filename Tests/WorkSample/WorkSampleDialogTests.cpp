@@ -133,6 +133,26 @@ TEST(WorkSheetSample, ControlsOpenTheConceptAndTheThread) {
     }
 }
 
+TEST(WorkSheetSample, ANewAppearanceRedrawsInItsColours) {
+    Dialog d(WorkSheet::decide);
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(0x1C, 0x1A, 0x18));
+    QApplication::setPalette(dark);
+    settle();
+    bool found = false;
+    for (auto *label : allVisible<QLabel>(d.view.get())) {
+        if (label->text() == QLatin1String("How should sessions survive a restart?")) {
+            found = true;
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), WorkColor::ink.resolved(true));
+        }
+    }
+    EXPECT_TRUE(found);
+    saveShot(d.view.get(), "dialog-decide-dark");
+    QApplication::setPalette(saved);
+    settle();
+}
+
 // ---- Simulated outcomes of the three dialogs that act
 
 TEST(WorkSheetSample, SimulatedOutcomes) {

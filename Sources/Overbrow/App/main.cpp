@@ -2,6 +2,11 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
+#include "Overbrow/Work/Glance/WorkAppearance.h"
+#include "Overbrow/Work/Glance/WorkMenuBarController.h"
+#include "Overbrow/Work/Glance/WorkNotifier.h"
+#include "Overbrow/Work/Glance/WorkSettingsRoute.h"
+#include "Overbrow/Work/Glance/WorkSettingsSheet.h"
 #include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
@@ -29,13 +34,60 @@ int main(int argc, char **argv) {
     auto &defaults = UserDefaults::standard();
     TarnwickViewerStore store(TarnwickViewerClient(), defaults);
     TarnwickAgentService agents(defaults, TarnwickAgentIO::standard());
-    // No settings window exists yet, so the settings actions are left empty.
     WorkWindowServices services;
     services.quit = [] { QApplication::quit(); };
-    // Sample mode's own views (conversation, composer, details, readings, dialogs).
+    // Sample mode's own views (conversation, composer, details, readings).
     installWorkSample(services, WorkUI::shared());
-    WorkWindowView window(store, agents, WorkUI::shared(), {}, {}, WorkMessagesClient(),
-                          std::move(services));
+
+    // ---- Work glance, menu-bar item, notifications and settings, until the app shell's
+    // window controller and the dialog router take over this wiring.
+    auto &ui = WorkUI::shared();
+    WorkAppearance::apply(defaults);
+    WorkNotifier::shared().start();
+    WorkWindowView *shown = nullptr;
+    // Brings the window forward on the route and opens the dialog, unless a dialog that holds
+    // the user's input is open already.
+    auto openWindow = [&ui, &shown](std::optional<WorkRoute> route,
+                                    std::optional<WorkSheet> sheet) {
+        if (route)
+            ui.setRoute(*route);
+        if (shown != nullptr) {
+            shown->show();
+            shown->raise();
+            shown->activateWindow();
+        }
+        std::optional<WorkSheet> next = sheet;
+        if (const auto open = ui.sheet()) {
+            const bool holdsInput = *open != WorkSheet::sessionState &&
+                                    *open != WorkSheet::settings && *open != WorkSheet::appUse;
+            if (holdsInput || !sheet)
+                next = open;
+        }
+        if (next != ui.sheet())
+            ui.setSheet(next);
+    };
+    auto openSettings = [openWindow](WorkSettingsTab tab) {
+        WorkSettingsRoute::shared().setTab(tab);
+        openWindow(std::nullopt, WorkSheet::settings);
+    };
+    services.openWindow = openWindow;
+    services.setSettingsTab = [](const QString &tab) {
+        if (const auto chosen = WorkSettingsTab::fromCaseName(tab))
+            WorkSettingsRoute::shared().setTab(*chosen);
+    };
+    services.makeSheet = [&ui, &agents](WorkSheet sheet, std::optional<QString>) -> QWidget * {
+        if (sheet == WorkSheet::settings)
+            return WorkSettingsSheet::make(ui, agents);
+        return nullptr;
+    };
+    WorkMenuBarController menuBar(store, ui, openWindow);
+    // ---- end of the Work glance wiring.
+
+    WorkWindowView window(
+        store, agents, ui, [openSettings] { openSettings(WorkSettingsTab::general); },
+        [openSettings] { openSettings(WorkSettingsTab::agents); }, WorkMessagesClient(),
+        std::move(services));
+    shown = &window;
     window.setWindowTitle(QStringLiteral("Tarnwick"));
     window.resize(1180, 780);
     window.show();

@@ -5,6 +5,7 @@
 #include "Overbrow/Work/Sample/WorkSamplePieces.h"
 #include "Overbrow/Work/WorkSymbol.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -59,11 +60,7 @@ WorkComposer::WorkComposer(QString placeholder, std::function<QString()> draft,
     field_->setFont(WorkFont::system(12));
     field_->setPlaceholderText(placeholder);
     field_->setAccessibleName(placeholder);
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, WorkColor::ink.current());
-    palette.setColor(QPalette::PlaceholderText, WorkColor::faint.current());
-    field_->setPalette(palette);
+    applyColors();
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setText(draft_ ? draft_() : QString());
     column->addWidget(field_);
@@ -100,6 +97,20 @@ WorkComposer::WorkComposer(QString placeholder, std::function<QString()> draft,
             [this](const QString &text) { draftChanged(text); });
     connect(field_, &QLineEdit::returnPressed, this, [this] { submit(); });
     send_->setEnabled(!isEmptyDraft(field_->text()));
+}
+
+void WorkComposer::applyColors() {
+    QPalette palette = field_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, WorkColor::ink.current());
+    palette.setColor(QPalette::PlaceholderText, WorkColor::faint.current());
+    field_->setPalette(palette);
+}
+
+void WorkComposer::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
+    QWidget::changeEvent(event);
 }
 
 bool WorkComposer::isEmptyDraft(const QString &draft) {

@@ -31,8 +31,12 @@ public:
     QLineEdit *field() const { return field_; }
     QAbstractButton *sendButton() const { return send_; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void draftChanged(const QString &text);
+    void applyColors();
 
     std::function<QString()> draft_;
     std::function<void(const QString &)> setDraft_;

@@ -108,7 +108,7 @@ void WorkParagraph::paintEvent(QPaintEvent *) {
 }
 
 void WorkParagraph::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         update();
     QWidget::changeEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "Overbrow/Design/Symbol.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -38,6 +39,12 @@ QSize WorkSampleView::minimumSizeHint() const {
     if (!fits_ || !hasHeightForWidth())
         return QWidget::minimumSizeHint();
     return sizeHint();
+}
+
+void WorkSampleView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        rebuildLater();
+    QWidget::changeEvent(event);
 }
 
 void WorkSampleView::rebuildLater() {

@@ -38,6 +38,8 @@ protected:
     void rebuildLater();
     // The current content, built afresh from the models.
     virtual QWidget *buildContent() = 0;
+    // A new appearance redraws the content in its colours.
+    void changeEvent(QEvent *event) override;
 
 private:
     QVBoxLayout *layout_;
