@@ -26,7 +26,7 @@ class WorkSheetSample : public WorkSampleView {
     Q_OBJECT
 public:
     // `chooseAgentsTab` turns the settings dialog to its Agents tab before it opens (the new
-    // work dialog's way to set up an agent).
+    // work dialog's way to set up an agent); by default the shared settings route does.
     WorkSheetSample(WorkSheet sheet, std::optional<QString> subject, WorkUI &ui,
                     WorkSheetDraft &draft, std::function<void()> chooseAgentsTab = {},
                     QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 #include "Overbrow/Work/Sample/WorkParagraph.h"
 #include "Overbrow/Work/Sample/WorkSheetSample.h"
 #include "Overbrow/Work/Sheets/WorkRecoveryState.h"
@@ -118,6 +119,8 @@ QWidget *WorkSheetSample::newWork() {
             [this] {
                 if (chooseAgentsTab_)
                     chooseAgentsTab_();
+                else
+                    WorkSettingsRoute::shared().setTab(WorkSettingsTab::agents);
                 ui_.setSheet(WorkSheet::settings);
             });
         actions << new WorkSheetHint(QStringLiteral("New work")) << flexible();
