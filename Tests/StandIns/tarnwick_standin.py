@@ -8,7 +8,8 @@ TARNWICK_STANDIN_CONFIG to a JSON file of its behaviour:
    "versionHangs": true,                           --version never answers
    "versionHex": "312eff",                         --version prints these bytes instead
    "responses": {"<verb>": {"exit": 0, "stdout": "...", "stderr": "...", "hang": false,
-                            "stdoutHex": "ff0a", "stderrHex": "ff0a"}},   raw bytes, after the text
+                            "stdoutHex": "ff0a", "stderrHex": "ff0a",    raw bytes, after the text
+                            "hangUntil": "/path"}},   answer only once this file exists
    "log": "/path/args.jsonl"}                      one JSON line of arguments per run
 
 Without a configured response, the verbs it knows answer as the tool does: a success prints one
@@ -58,12 +59,19 @@ def main(argv):
         print(config.get("version", "1.0.0"))
         return 0
 
-    verb = argv[0] if argv else ""
+    # A leading output option (as the workspace writes put it) is not the verb.
+    rest = argv[2:] if argv[:2] == ["--output", "json"] else argv
+    verb = rest[0] if rest else ""
     response = config.get("responses", {}).get(verb)
     if response is not None:
         if response.get("hang"):
             while True:
                 time.sleep(1)
+        if response.get("hangUntil"):
+            # Bounded, so that a test that never releases it leaves no process behind for long.
+            deadline = time.monotonic() + 120
+            while not os.path.exists(response["hangUntil"]) and time.monotonic() < deadline:
+                time.sleep(0.05)
         sys.stdout.write(response.get("stdout", ""))
         sys.stderr.write(response.get("stderr", ""))
         sys.stdout.flush()

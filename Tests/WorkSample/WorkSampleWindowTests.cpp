@@ -1,22 +1,30 @@
 #include "Overbrow/Agents/TarnwickAgentIO.h"
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/Sample/WorkAppUseSheet.h"
 #include "Overbrow/Work/Sample/WorkComposer.h"
 #include "Overbrow/Work/Sample/WorkReadingSheet.h"
 #include "Overbrow/Work/Sample/WorkSampleInstall.h"
+#include "Overbrow/Work/Sample/WorkSheetSample.h"
+#include "Overbrow/Work/Sheets/WorkDrafts.h"
+#include "Overbrow/Work/Sheets/WorkSheetDraft.h"
+#include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 #include "SampleTestSupport.h"
-#include "Support/TempHome.h"
+#include "Support/TempDir.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace overbrow;
 using namespace sampletest;
+using testsupport::TempDir;
 
 namespace {
 
@@ -30,60 +38,77 @@ TarnwickViewerClient::Transport refusing(const char *who) {
         };
 }
 
-// The sample Work window as the application builds it, over transports that refuse every call.
+// The sample Work window as the application builds it, over transports that fail the test on
+// any call, with a stand-in `tarnwick` first on PATH that logs every run it is asked for.
 class SampleWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        log = QString::fromStdString((tools.path() / "runs.jsonl").string());
+        workspacetest::installTarnwick(
+            tools.path(), QJsonDocument(QJsonObject{{"log", log}}).toJson(QJsonDocument::Compact));
+        path = std::make_unique<workspacetest::ScopedPath>(
+            QString::fromStdString(tools.path().string()) + QLatin1Char(':') +
+            QString::fromLocal8Bit(qgetenv("PATH")));
         store = std::make_unique<TarnwickViewerStore>(
             TarnwickViewerClient(refusing("workspace client")), UserDefaults::standard());
+        agents = std::make_unique<TarnwickAgentService>(UserDefaults::standard(),
+                                                        TarnwickAgentIO::standard());
         ui = std::make_unique<WorkUI>(true);
         WorkWindowServices services;
         installWorkSample(services, *ui);
+        WorkSheetFactories factories;
+        addWorkSampleDialogs(factories);
+        installWorkSheets(services, *ui, *store, agents.get(), factories, drafts, WorkWrites{});
         view = std::make_unique<WorkWindowView>(
-            *store, *ui, [] {}, [] {}, WorkMessagesClient(refusing("messages client")), services);
+            *store, *agents, *ui, [] {}, [] {}, WorkMessagesClient(refusing("messages client")),
+            services);
         view->resize(1180, 780);
         view->show();
+        // A refresh in sample mode asks the workspace service nothing.
+        view->refresh();
         again();
     }
     void TearDown() override {
         closeDialogs();
         view.reset();
         settle();
+        // Nothing in sample mode ran the command-line tool.
+        EXPECT_FALSE(QFile::exists(log));
     }
     void again() {
         settle();
         view->rebuildNow();
         settle();
     }
-    static QList<QWidget *> openWindows() {
-        QList<QWidget *> shown;
+    static QList<QDialog *> openDialogs() {
+        QList<QDialog *> shown;
         for (auto *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && qobject_cast<QDialog *>(w))
-                shown << w;
+            if (auto *dialog = qobject_cast<QDialog *>(w); dialog != nullptr && w->isVisible())
+                shown << dialog;
         }
         return shown;
     }
-    static WorkReadingSheet *readingSheet() {
-        for (auto *w : openWindows()) {
-            if (auto *sheet = w->findChild<WorkReadingSheet *>())
-                return sheet;
+    template <typename T> static T *shownDialog() {
+        for (auto *w : openDialogs()) {
+            if (auto *found = visible<T>(w))
+                return found;
         }
         return nullptr;
     }
+    static WorkReadingSheet *readingSheet() { return shownDialog<WorkReadingSheet>(); }
     static void closeDialogs() {
-        for (auto *w : openWindows())
+        for (auto *w : openDialogs())
             w->close();
         settle();
     }
-    WorkComposer *composer() const {
-        for (auto *c : view->findChildren<WorkComposer *>()) {
-            if (c->isVisibleTo(view.get()))
-                return c;
-        }
-        return nullptr;
-    }
+    WorkComposer *composer() const { return visible<WorkComposer>(view.get()); }
 
+    TempDir tools;
+    QString log;
+    std::unique_ptr<workspacetest::ScopedPath> path;
+    WorkDrafts drafts;
     std::unique_ptr<TarnwickViewerStore> store;
+    std::unique_ptr<TarnwickAgentService> agents;
     std::unique_ptr<WorkUI> ui;
     std::unique_ptr<WorkWindowView> view;
 };
@@ -162,6 +187,85 @@ TEST_F(SampleWindow, ChoosingADirectionOpensTheDecisionAfterTheReading) {
     EXPECT_EQ(readingSheet(), nullptr);
     EXPECT_EQ(ui->subjectID(), QStringLiteral("restore"));
     EXPECT_EQ(ui->sheet(), WorkSheet::decide);
+}
+
+} // namespace
+
+namespace {
+
+// Opens every sample dialog from the window, completes it and checks the simulated result.
+TEST_F(SampleWindow, EverySampleDialogCompletes) {
+    struct Case {
+        WorkSheet sheet;
+        const char *action;
+        const char *result;
+        const char *close;
+    };
+    const Case cases[] = {
+        {WorkSheet::newWork, "Start work   →", "This is where work would begin", "Done"},
+        {WorkSheet::decide, "Choose & continue", "Choice recorded", "Done"},
+        {WorkSheet::addContext, "Send to Tarnwick   ↑", "This is where it would be sent", "Done"},
+        {WorkSheet::review, "Open diff ↗", "Sample: there is no diff to open.", "Close"},
+        {WorkSheet::sessionState, "Review and resume →",
+         "Sample: there is no agent session to act on.", "Close"},
+        {WorkSheet::appUse, "Stop app interaction", "You stopped the check", "Close"},
+    };
+    for (const auto &c : cases) {
+        const std::string name = workSheetName(c.sheet).toStdString();
+        // The dialog's draft settles its simulated outcome on the next turn of the loop.
+        const std::optional<QString> subject =
+            c.sheet == WorkSheet::newWork ? std::nullopt : std::optional(QStringLiteral("restore"));
+        const auto draft = drafts.draft(c.sheet, subject, true);
+        draft->setSampleDelay(0);
+        // Adding context to "restore" starts without the login sample's note.
+        if (c.sheet == WorkSheet::addContext)
+            draft->setNote(QStringLiteral("The logs from this morning."));
+        ui->setSheet(c.sheet);
+        settle();
+        QWidget *dialog = c.sheet == WorkSheet::appUse
+                              ? static_cast<QWidget *>(shownDialog<WorkAppUseSheet>())
+                              : shownDialog<WorkSheetSample>();
+        ASSERT_NE(dialog, nullptr) << name;
+        ASSERT_TRUE(press(dialog, QString::fromUtf8(c.action))) << name;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return texts(dialog).contains(QString::fromUtf8(c.result)); }, 5000))
+            << name;
+        saveShot(dialog->window(), QStringLiteral("window-dialog-") + workSheetName(c.sheet));
+        ASSERT_TRUE(press(dialog, QString::fromUtf8(c.close))) << name;
+        settle();
+        EXPECT_FALSE(ui->sheet()) << name;
+        EXPECT_TRUE(openDialogs().isEmpty()) << name;
+    }
+    // A done dialog left its draft behind; the others keep theirs.
+    EXPECT_TRUE(drafts.draft(WorkSheet::decide, QStringLiteral("restore"), true)->phase() ==
+                WorkActionPhase::idle());
+    EXPECT_EQ(drafts.draft(WorkSheet::review, QStringLiteral("restore"), true)->aside(),
+              QStringLiteral("Sample: there is no diff to open."));
+}
+
+TEST_F(SampleWindow, GuidedAppUseReplacesTheDialogThatKeepsItsDraft) {
+    ASSERT_TRUE(press(view.get(), QStringLiteral("◇  2 approaches, One decision open")));
+    settle();
+    auto *decide = shownDialog<WorkSheetSample>();
+    ASSERT_NE(decide, nullptr);
+    EXPECT_EQ(decide->sheet(), WorkSheet::decide);
+    EXPECT_EQ(ui->subjectID(), QStringLiteral("restore"));
+    ASSERT_TRUE(press(decide, QStringLiteral("Restore the conversation first")));
+    ASSERT_TRUE(choose(menuOf(decide, QStringLiteral("workSampleControls")),
+                       QStringLiteral("Guided app use (concept)…")));
+    settle();
+    EXPECT_EQ(ui->sheet(), WorkSheet::appUse);
+    auto *appUse = shownDialog<WorkAppUseSheet>();
+    ASSERT_NE(appUse, nullptr);
+    EXPECT_EQ(shownDialog<WorkSheetSample>(), nullptr);
+    ASSERT_TRUE(press(appUse, QStringLiteral("Close")));
+    settle();
+
+    ui->setSheet(WorkSheet::decide);
+    settle();
+    decide = shownDialog<WorkSheetSample>();
+    ASSERT_NE(decide, nullptr);
+    EXPECT_EQ(decide->draft().choice(), 1);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 #include "Overbrow/Work/Glance/WorkSettingsSheet.h"
 #include "Overbrow/Work/Sample/WorkSampleInstall.h"
+#include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
@@ -75,13 +76,18 @@ int main(int argc, char **argv) {
         if (const auto chosen = WorkSettingsTab::fromCaseName(tab))
             WorkSettingsRoute::shared().setTab(*chosen);
     };
-    services.makeSheet = [&ui, &agents](WorkSheet sheet, std::optional<QString>) -> QWidget * {
-        if (sheet == WorkSheet::settings)
-            return WorkSettingsSheet::make(ui, agents);
-        return nullptr;
-    };
     WorkMenuBarController menuBar(store, ui, openWindow);
     // ---- end of the Work glance wiring.
+
+    // The Work dialogs (New task, Review, Decide, Add context, Mark done, Session status, New
+    // workspace, Invite people, Settings) open through the dialog router.
+    WorkSheetFactories factories;
+    factories.settings = [](WorkUI &ui, TarnwickAgentService *agents) -> QWidget * {
+        return agents != nullptr ? WorkSettingsSheet::make(ui, *agents) : nullptr;
+    };
+    // In sample mode the work dialogs are their demonstrations; guided app use is a concept.
+    addWorkSampleDialogs(factories);
+    installWorkSheets(services, ui, store, &agents, std::move(factories));
 
     WorkWindowView window(
         store, agents, ui, [openSettings] { openSettings(WorkSettingsTab::general); },

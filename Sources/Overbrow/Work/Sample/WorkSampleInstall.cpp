@@ -6,6 +6,7 @@
 #include "Overbrow/Work/Sample/WorkSampleConversation.h"
 #include "Overbrow/Work/Sample/WorkSampleDetails.h"
 #include "Overbrow/Work/Sample/WorkSheetSample.h"
+#include "Overbrow/Work/Sheets/WorkSheetView.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
 
@@ -36,25 +37,14 @@ void installWorkSample(WorkWindowServices &services, WorkUI &ui) {
     };
 }
 
-QWidget *makeWorkSampleSheet(WorkSheet sheet, const std::optional<QString> &subject, WorkUI &ui,
-                             WorkSheetDraft &draft, std::function<void()> chooseAgentsTab) {
-    switch (sheet) {
-    case WorkSheet::newWork:
-    case WorkSheet::decide:
-    case WorkSheet::review:
-    case WorkSheet::sessionState:
-    case WorkSheet::addContext:
-        return new WorkSheetSample(sheet, subject, ui, draft, std::move(chooseAgentsTab));
-    case WorkSheet::settings:
-    case WorkSheet::newWorkspace:
-    case WorkSheet::appUse:
-        break;
-    }
-    return nullptr;
-}
-
-QWidget *makeWorkAppUseSheet(WorkUI &ui, WorkSheetDraft &draft) {
-    return new WorkAppUseSheet(ui, draft);
+void addWorkSampleDialogs(WorkSheetFactories &factories) {
+    factories.appUse = [](WorkUI &ui, WorkSheetDraft &draft) -> QWidget * {
+        return new WorkAppUseSheet(ui, draft);
+    };
+    factories.sample = [](WorkSheet sheet, const std::optional<QString> &subject, WorkUI &ui,
+                          WorkSheetDraft &draft) -> QWidget * {
+        return new WorkSheetSample(sheet, subject, ui, draft);
+    };
 }
 
 } // namespace overbrow

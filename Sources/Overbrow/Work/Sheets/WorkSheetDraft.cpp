@@ -37,7 +37,8 @@ QCoro::Task<> runWrite(QPointer<WorkSheetDraft> draft, double deadline, WorkWrit
 QCoro::Task<> runSimulation(QPointer<WorkSheetDraft> draft, double delay, WorkSampleOutcome outcome,
                             QString failure, std::function<bool()> cancelled) {
     const double ms = std::isfinite(delay) && delay > 0 ? delay * 1000.0 : 0.0;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(std::llround(std::min(ms, 2.0e9))));
+    const std::chrono::milliseconds wait(std::llround(std::min(ms, 2.0e9)));
+    co_await QCoro::sleepFor(wait);
     if (!draft || cancelled())
         co_return;
     draft->setPhase(outcome == WorkSampleOutcome::succeeds ? WorkActionPhase::done()
