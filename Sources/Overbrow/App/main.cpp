@@ -7,6 +7,7 @@
 #include "Overbrow/Work/Glance/WorkNotifier.h"
 #include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 #include "Overbrow/Work/Glance/WorkSettingsSheet.h"
+#include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Work/WorkWindowView.h"
@@ -36,6 +37,8 @@ int main(int argc, char **argv) {
     TarnwickAgentService agents(defaults, TarnwickAgentIO::standard());
     WorkWindowServices services;
     services.quit = [] { QApplication::quit(); };
+    // Sample mode's own views (conversation, composer, details, readings).
+    installWorkSample(services, WorkUI::shared());
 
     // ---- Work glance, menu-bar item, notifications and settings, until the app shell's
     // window controller and the dialog router take over this wiring.
@@ -82,6 +85,8 @@ int main(int argc, char **argv) {
     factories.settings = [](WorkUI &ui, TarnwickAgentService *agents) -> QWidget * {
         return agents != nullptr ? WorkSettingsSheet::make(ui, *agents) : nullptr;
     };
+    // In sample mode the work dialogs are their demonstrations; guided app use is a concept.
+    addWorkSampleDialogs(factories);
     installWorkSheets(services, ui, store, &agents, std::move(factories));
 
     WorkWindowView window(
