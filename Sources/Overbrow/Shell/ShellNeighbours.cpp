@@ -7,6 +7,7 @@
 #include "Overbrow/Work/Glance/WorkNotifier.h"
 #include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 #include "Overbrow/Work/Glance/WorkSettingsSheet.h"
+#include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 
 namespace overbrow {
@@ -36,13 +37,15 @@ ShellNeighbours ShellNeighbours::landed(TarnwickWindowController &window) {
         if (auto *notch = qobject_cast<WorkNotchGlance *>(glance))
             notch->setBoard(board);
     };
-    // Every Work dialog opens through the dialog router; the settings are the glance's.
-    // (Not there yet: the sample dialogs, the app-use dialog and the sample thread with its
-    // details, readings and composer.)
+    // Sample mode's own views: the conversation, the composer, the details and the readings.
+    installWorkSample(n.workWindow, window.ui());
+    // Every Work dialog opens through the dialog router: the settings are the glance's; in
+    // sample mode the work dialogs are their demonstrations; guided app use is a concept.
     WorkSheetFactories factories;
     factories.settings = [](WorkUI &ui, TarnwickAgentService *agents) -> QWidget * {
         return agents != nullptr ? WorkSettingsSheet::make(ui, *agents) : nullptr;
     };
+    addWorkSampleDialogs(factories);
     installWorkSheets(n.workWindow, window.ui(), window.store(), &window.agents(),
                       std::move(factories));
     return n;
