@@ -111,7 +111,8 @@ DesktopBridgeClient::Transport DesktopBridgeClient::urlSessionTransport() {
             exchange.timeout = std::chrono::milliseconds(qint64(request.timeout * 1000));
             exchange.maxBodyBytes = LedgerNetwork::replyCap;
             exchange.stop = stop;
-            auto sent = co_await LedgerNetwork::exchange(std::move(exchange));
+            auto sending = LedgerNetwork::exchange(std::move(exchange));
+            auto sent = co_await sending;
             if (sent)
                 co_return std::move(*sent);
             switch (sent.error().kind) {
@@ -179,7 +180,8 @@ QCoro::Task<DesktopBridgeCall> DesktopBridgeClient::performOn(DesktopBridgeClien
         {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}},
         std::move(body),
         10};
-    auto answer = co_await self.transport_(std::move(request), stop);
+    auto sending = self.transport_(std::move(request), stop);
+    auto answer = co_await sending;
     if (!answer || stop.stop_requested())
         co_return std::nullopt;
     if (!*answer)

@@ -127,8 +127,9 @@ QCoro::Task<> DesktopBridgeWiring::sendOn(QPointer<DesktopBridgeWiring> self, QS
                                           QString requestId) {
     if (!self)
         co_return;
-    const DesktopBridgeCall call = co_await self->client_.recordObservation(
-        investigationId, text, requestId, self->stop_.get_token());
+    auto sending =
+        self->client_.recordObservation(investigationId, text, requestId, self->stop_.get_token());
+    const DesktopBridgeCall call = co_await sending;
     if (!self || !call)
         co_return;
     if (*call)
@@ -199,8 +200,8 @@ QCoro::Task<bool> DesktopBridgeWiring::linkOn(QPointer<DesktopBridgeWiring> self
     const QString requestId = DesktopBridgeClient::newRequestID();
     const int attempts = std::max(self->options_.attachAttempts, 1);
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const DesktopBridgeCall call =
-            co_await self->client_.attach(id, target, requestId, self->stop_.get_token());
+        auto attaching = self->client_.attach(id, target, requestId, self->stop_.get_token());
+        const DesktopBridgeCall call = co_await attaching;
         if (!self || !call)
             co_return false;
         if (*call) {
@@ -225,7 +226,8 @@ QCoro::Task<bool> DesktopBridgeWiring::linkOn(QPointer<DesktopBridgeWiring> self
             co_return false;
         }
         if (attempt < attempts) {
-            co_await self->options_.sleeper(self->backoff(attempt));
+            auto pausing = self->options_.sleeper(self->backoff(attempt));
+            co_await pausing;
             if (!self)
                 co_return false;
         }

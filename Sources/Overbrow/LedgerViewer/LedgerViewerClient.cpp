@@ -33,8 +33,11 @@ sendTo(LedgerViewerTransport transport, QString base, QString verb, QString path
     const QUrl url(base + path, QUrl::StrictMode);
     if (!LedgerNetwork::permitsBase(url))
         co_return LedgerResult<LedgerHTTPResponse>(std::unexpected(LedgerViewerError::unreachable));
-    auto sent = co_await transport(
+    // Each exchange is started in a statement of its own and awaited after it, so that no
+    // temporary of the call lives across the suspension.
+    auto sending = transport(
         LedgerViewerRequest{std::move(verb), url, std::move(body), std::move(headers), stop});
+    auto sent = co_await sending;
     if (!sent) {
         switch (sent.error().kind) {
         case LedgerTransportFailure::Kind::superseded:
@@ -140,18 +143,20 @@ QCoro::Task<LedgerCall<LedgerHTTPResponse>> LedgerViewerClient::postCall(LedgerV
                                                                          std::stop_token stop) {
     // The token file is read and the body written away from the caller's thread.
     TokenReader reader = self.tokenReader_;
-    auto prepared =
-        co_await AgentTasks::offThread<std::pair<QString, QByteArray>>([reader, method, params] {
+    auto preparing =
+        AgentTasks::offThread<std::pair<QString, QByteArray>>([reader, method, params] {
             const std::optional<QString> token = reader ? reader() : std::nullopt;
             return std::pair(Text::trimmed(token.value_or(QString())), callBody(method, params));
         });
+    auto prepared = co_await preparing;
     if (prepared.first.isEmpty())
         co_return LedgerResult<LedgerHTTPResponse>(std::unexpected(LedgerViewerError::unreachable));
     QMap<QString, QString> headers;
     headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + prepared.first);
-    co_return co_await sendTo(self.transport_, self.base_, QStringLiteral("POST"),
-                              QString::fromLatin1(kCallPath), std::move(prepared.second),
-                              std::move(headers), std::move(stop));
+    auto sending =
+        sendTo(self.transport_, self.base_, QStringLiteral("POST"), QString::fromLatin1(kCallPath),
+               std::move(prepared.second), std::move(headers), std::move(stop));
+    co_return co_await sending;
 }
 
 LedgerResult<JSONValue> LedgerViewerClient::unwrap(const LedgerHTTPResponse &response) {
@@ -208,8 +213,9 @@ namespace {
 QCoro::Task<LedgerCall<std::pair<QString, QString>>> healthOn(LedgerViewerTransport transport,
                                                               QString base, std::stop_token stop) {
     using Health = std::pair<QString, QString>;
-    auto answer = co_await sendTo(std::move(transport), std::move(base), QStringLiteral("GET"),
-                                  QStringLiteral("/health"), std::nullopt, {}, stop);
+    auto asking = sendTo(std::move(transport), std::move(base), QStringLiteral("GET"),
+                         QStringLiteral("/health"), std::nullopt, {}, stop);
+    auto answer = co_await asking;
     if (!answer)
         co_return std::nullopt;
     if (!*answer)

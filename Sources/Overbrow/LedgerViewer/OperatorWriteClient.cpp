@@ -69,7 +69,8 @@ URLSessionOperatorWriteTransport::operator()(OperatorWriteRequest request,
     exchange.timeout = std::chrono::milliseconds(qint64(request.timeout * 1000));
     exchange.maxBodyBytes = LedgerNetwork::replyCap;
     exchange.stop = stop;
-    auto sent = co_await LedgerNetwork::exchange(std::move(exchange));
+    auto sending = LedgerNetwork::exchange(std::move(exchange));
+    auto sent = co_await sending;
     if (sent)
         co_return std::move(*sent);
     switch (sent.error().kind) {
@@ -216,10 +217,11 @@ OperatorWriteClient::performOn(OperatorWriteClient self, OperatorWrite write,
     // The token file is read, and the body written, away from the caller's thread.
     TokenProvider provider = self.tokenProvider_;
     using Prepared = std::pair<std::expected<QString, OperatorWriteFail>, QByteArray>;
-    Prepared prepared = co_await AgentTasks::offThread<Prepared>([provider, write] {
+    auto preparing = AgentTasks::offThread<Prepared>([provider, write] {
         auto token = provider ? provider() : std::unexpected(OperatorWriteFail::tokenMissing({}));
         return Prepared(std::move(token), wireBody(write));
     });
+    Prepared prepared = co_await preparing;
     if (!prepared.first)
         co_return OperatorWriteOutcome::failed(prepared.first.error());
     const QUrl url(self.base_ + QStringLiteral("/api/call"), QUrl::StrictMode);
@@ -228,7 +230,8 @@ OperatorWriteClient::performOn(OperatorWriteClient self, OperatorWrite write,
 
     OperatorWriteRequest request{url, QStringLiteral("Bearer ") + *prepared.first,
                                  std::move(prepared.second), writeTimeout};
-    auto sent = co_await self.transport_(std::move(request), stop);
+    auto sending = self.transport_(std::move(request), stop);
+    auto sent = co_await sending;
     if (!sent) {
         switch (sent.error()) {
         case OperatorTransportError::connectFailed:
