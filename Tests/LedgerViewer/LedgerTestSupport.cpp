@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,17 @@ tarnwick::JSONValue json(std::string_view text) {
     auto parsed = tarnwick::JSONValue::parse(text);
     EXPECT_TRUE(parsed.has_value()) << text;
     return parsed ? *parsed : tarnwick::JSONValue();
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    // A timer wakes the loop now and then, so that the limit is kept when nothing happens.
+    QTimer wake;
+    wake.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit.count())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
 }
 
 StandIn::StandIn(const QString &role, QStringList arguments) {

@@ -23,6 +23,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <ostream>
 
 namespace ledgertest {
@@ -33,6 +35,10 @@ tarnwick::JSONValue json(std::string_view text);
 template <typename T> T await(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
 }
+
+// Runs the event loop until `done` holds or `limit` passed; whether it holds.
+bool waitUntil(const std::function<bool()> &done,
+               std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // The stand-in companion tool on an ephemeral loopback port; `role` is "viewer" or "bridge".
 class StandIn {

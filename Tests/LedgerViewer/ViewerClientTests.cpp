@@ -244,6 +244,31 @@ TEST_F(LedgerViewerStandIn, ReadsEveryMethodsRecords) {
     EXPECT_TRUE(log[5]["headers"]->member("authorization")->isNull());
 }
 
+// Further methods of the viewer go through the same call with a reader of their own; the
+// awareness summary answers its short form while the caller's cursor is current.
+TEST_F(LedgerViewerStandIn, AnyMethodReadsWithItsOwnReader) {
+    StandIn viewer(QStringLiteral("viewer"));
+    ASSERT_TRUE(viewer.started());
+    const LedgerViewerClient::Parser<QString> cursorOf =
+        [](const tarnwick::JSONValue &result) -> LedgerResult<QString> {
+        const tarnwick::JSONValue *cursor = result["cursor"];
+        if (!cursor || !cursor->stringValue())
+            return std::unexpected(LedgerViewerError::invalid);
+        return QString::fromStdString(*cursor->stringValue()) +
+               (result["unchanged"] ? QStringLiteral(" unchanged") : QString());
+    };
+    const auto full = await(client(viewer).read<QString>(
+        QStringLiteral("awareness_summary"), {{"top", 5}, {"sinceHours", 24}}, cursorOf));
+    EXPECT_EQ(full, LedgerResult<QString>(QStringLiteral("c-1")));
+    const auto same = await(client(viewer).read<QString>(
+        QStringLiteral("awareness_summary"), {{"top", 5}, {"sinceHours", 24}, {"ifCursor", "c-1"}},
+        cursorOf));
+    EXPECT_EQ(same, LedgerResult<QString>(QStringLiteral("c-1 unchanged")));
+    EXPECT_EQ(failure(await(
+                  client(viewer).read<QString>(QStringLiteral("no_such_method"), {}, cursorOf))),
+              LedgerViewerError::unsupported);
+}
+
 TEST_F(LedgerViewerStandIn, RefusalsRedirectsAndBrokenBodies) {
     struct Case {
         QString mode;

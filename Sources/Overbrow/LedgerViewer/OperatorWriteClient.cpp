@@ -56,11 +56,8 @@ bool isSet(const QString &value) {
     return !Text::trimmed(value).isEmpty();
 }
 
-} // namespace
-
 QCoro::Task<std::expected<LedgerHTTPResponse, OperatorTransportError>>
-URLSessionOperatorWriteTransport::operator()(OperatorWriteRequest request,
-                                             std::stop_token stop) const {
+sendWrite(OperatorWriteRequest request, std::stop_token stop) {
     LedgerNetworkRequest exchange;
     exchange.url = request.url;
     exchange.body = request.body;
@@ -83,6 +80,14 @@ URLSessionOperatorWriteTransport::operator()(OperatorWriteRequest request,
         break;
     }
     co_return std::unexpected(OperatorTransportError::indeterminate);
+}
+
+} // namespace
+
+QCoro::Task<std::expected<LedgerHTTPResponse, OperatorTransportError>>
+URLSessionOperatorWriteTransport::operator()(OperatorWriteRequest request,
+                                             std::stop_token stop) const {
+    return sendWrite(std::move(request), std::move(stop));
 }
 
 QString OperatorToken::path(const Environment &environment, const QString &home) {
