@@ -512,4 +512,26 @@ TEST_F(DesktopBridgeWiringTest, AgainstTheStandInBridge) {
     EXPECT_NE(log[2]["body"]->stringValue()->find(R"(src\/a.c)"), std::string::npos);
 }
 
+// Like the other clients, the bridge's never follows a redirect (nor keeps its cookie).
+TEST(DesktopBridgeStandIn, RedirectsAreRefused) {
+    StandIn bridge(QStringLiteral("bridge"),
+                   {QStringLiteral("--mode"), QStringLiteral("redirect")});
+    ASSERT_TRUE(bridge.started());
+    const DesktopBridgeClient client(
+        QUrl(bridge.base()), [] { return std::optional(StandIn::token()); },
+        DesktopBridgeClient::urlSessionTransport());
+    for (int i = 0; i < 2; ++i) {
+        const auto call =
+            await(client.attach(QStringLiteral("e"), QStringLiteral("inv_1"), QStringLiteral("R")));
+        ASSERT_TRUE(call && !*call);
+        EXPECT_EQ(call->error(), DesktopBridgeError::http(302, std::nullopt, std::nullopt));
+    }
+    const auto log = bridge.log();
+    ASSERT_EQ(log.size(), 2);
+    for (const auto &entry : log) {
+        EXPECT_EQ(*entry["path"]->stringValue(), "/api/call");
+        EXPECT_TRUE(entry["headers"]->member("cookie")->isNull());
+    }
+}
+
 } // namespace

@@ -255,6 +255,20 @@ TEST(LessonReport, TheCopyableCommandQuotesAnythingButPlainWords) {
     }
 }
 
+TEST(LedgerRequestID, OnlyTheCanonicalTextInItsLetterCaseReads) {
+    using Case = LedgerRequestID::LetterCase;
+    const QString lower = QStringLiteral("5a0b7c62-9f1e-4d2a-8b3c-00000000abcd");
+    EXPECT_TRUE(LedgerRequestID::parse(lower, Case::lower));
+    EXPECT_TRUE(LedgerRequestID::parse(lower.toUpper(), Case::upper));
+    for (const QString &bad :
+         {lower.toUpper(), u'{' + lower + u'}', QStringLiteral("urn:uuid:") + lower, lower + u' ',
+          QString(lower).replace(8, 1, u'_'), QString(lower).replace(0, 1, u'g'), lower.left(35),
+          QStringLiteral("5a0b7c629f1e4d2a8b3c00000000abcd0000")})
+        EXPECT_FALSE(LedgerRequestID::parse(bad, Case::lower)) << bad.toStdString();
+    const QString made = LedgerRequestID::make(Case::lower);
+    EXPECT_TRUE(LedgerRequestID::parse(made, Case::lower)) << made.toStdString();
+}
+
 TEST(LessonLifecycle, StepsAndTheirTexts) {
     EXPECT_EQ(LessonLifecycle::nextStep(QStringLiteral("approved")), QStringLiteral("reusable"));
     EXPECT_EQ(LessonLifecycle::nextStep(QStringLiteral("reusable")), std::nullopt);

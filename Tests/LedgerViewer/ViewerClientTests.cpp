@@ -308,6 +308,38 @@ TEST_F(LedgerViewerStandIn, RefusalsRedirectsAndBrokenBodies) {
     EXPECT_EQ(failure(await(wrongToken.listInvestigations(50))), LedgerViewerError::denied);
 }
 
+// The reply is kept up to the cap and cut beyond it; a cut JSON text does not read.
+TEST_F(LedgerViewerStandIn, RepliesAreKeptUpToTheCap) {
+    for (const int size : {1048576, 1048577}) {
+        StandIn viewer(QStringLiteral("viewer"),
+                       {QStringLiteral("--mode"), QStringLiteral("sized:%1").arg(size)});
+        ASSERT_TRUE(viewer.started());
+        EXPECT_EQ(failure(await(client(viewer).listInvestigations(50))),
+                  size == 1048576 ? std::nullopt : std::optional(LedgerViewerError::invalid))
+            << size;
+    }
+}
+
+TEST(LedgerNetwork, NetworkErrorsThatNeverReachedThePeer) {
+    using Kind = LedgerTransportFailure::Kind;
+    struct Case {
+        QNetworkReply::NetworkError error;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {QNetworkReply::ConnectionRefusedError, Kind::cannotConnect},
+        {QNetworkReply::HostNotFoundError, Kind::cannotConnect},
+        {QNetworkReply::ProtocolUnknownError, Kind::cannotConnect},
+        {QNetworkReply::TimeoutError, Kind::broken},
+        {QNetworkReply::OperationCanceledError, Kind::broken},
+        {QNetworkReply::RemoteHostClosedError, Kind::broken},
+        {QNetworkReply::SslHandshakeFailedError, Kind::broken},
+        {QNetworkReply::TemporaryNetworkFailureError, Kind::broken},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LedgerTransportFailure::kindOf(c.error), c.kind) << int(c.error);
+}
+
 TEST_F(LedgerViewerStandIn, SilenceIsUnreachableAndNothingListeningToo) {
     StandIn viewer(QStringLiteral("viewer"), {QStringLiteral("--mode"), QStringLiteral("silence")});
     ASSERT_TRUE(viewer.started());

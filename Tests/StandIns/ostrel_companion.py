@@ -25,7 +25,7 @@ request id seen before is answered with its first result and applied only once.
   normal; ok-false:CODE:MESSAGE (200, "ok" false); http:STATUS[:CODE[:MESSAGE]] (that status
   with a JSON error object); http-text:STATUS (that status with an HTML body); redirect (302
   with Location and Set-Cookie); non-json (200 with HTML); oversized (200 with a valid envelope
-  of more than 1 MiB); silence (never answers); 503-once (503 the first time, then normal).
+  of more than 1 MiB); sized:N (200 with a valid envelope of exactly N bytes); silence (never answers); 503-once (503 the first time, then normal).
 --log FILE appends one JSON line per request: verb, path, headers, body and, for calls, the
 method, the request id and whether the bridge applied it.
 """
@@ -277,8 +277,10 @@ def make_handler(companion):
             if mode == "non-json":
                 self.send(200, b"<html>hello</html>", "text/html")
                 return True
-            if mode == "oversized":
-                pad = "x" * (CAP + 100)
+            if mode == "oversized" or mode.startswith("sized:"):
+                size = CAP + 100 if mode == "oversized" else int(mode.split(":")[1])
+                frame = json.dumps({"ok": True, "result": {"items": [], "pad": ""}})
+                pad = "x" * (size - len(frame))
                 self.send(200, {"ok": True, "result": {"items": [], "pad": pad}})
                 return True
             if mode == "silence":
