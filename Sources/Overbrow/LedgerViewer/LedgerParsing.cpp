@@ -274,30 +274,28 @@ const JSONArray &arrayResult(Reader &r, const JSONValue &result,
 QString cleanText(const QString &text) {
     const qsizetype n = text.size();
     const QChar *s = text.constData();
-    // Most texts need nothing: scan first and copy only when a character must change.
-    qsizetype i = 0;
-    for (; i < n; ++i) {
-        const char16_t u = s[i].unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0x200B && u <= 0x200F) ||
-            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
-            break;
-    }
+    // Most texts need nothing, and the others only a few changes: the runs between them are
+    // copied whole, and a text without any is shared, not copied.
     QString out;
-    if (i == n) {
-        out = text;
-    } else {
-        out.reserve(n);
-        out.append(s, i);
-        for (; i < n; ++i) {
-            const QChar c = s[i];
-            const char16_t u = c.unicode();
-            // Surrogates are never among the dropped code points; they pass as they are.
-            if (u == 0x09 || u == 0x0A || u == 0x0D)
-                out.append(u' ');
-            else if (!dropped(u))
-                out.append(c);
-        }
+    bool changed = false;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        // Surrogates are never among the dropped code points; they pass as they are.
+        const char16_t u = s[i].unicode();
+        if (!dropped(u))
+            continue;
+        if (!changed)
+            out.reserve(n);
+        changed = true;
+        out.append(s + run, i - run);
+        if (u == 0x09 || u == 0x0A || u == 0x0D)
+            out.append(u' ');
+        run = i + 1;
     }
+    if (changed)
+        out.append(s + run, n - run);
+    else
+        out = text;
     qsizetype begin = 0;
     qsizetype end = out.size();
     while (begin < end && trimmedSpace(out.at(begin)))
