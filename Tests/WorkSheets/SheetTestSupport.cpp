@@ -1,15 +1,28 @@
 #include "SheetTestSupport.h"
 
+#include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 #include "Overbrow/Work/WorkPieces.h"
+#include "Support/TempHome.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QThread>
+
+namespace overbrow {
+void PrintTo(const WorkActionPhase &phase, std::ostream *out) {
+    static const char *names[] = {"idle",   "pending", "done", "permissionNeeded",
+                                  "failed", "unknown"};
+    *out << names[int(phase.kind())];
+    if (!phase.text().isEmpty())
+        *out << "(\"" << phase.text().toStdString() << "\")";
+}
+} // namespace overbrow
 
 namespace sheettest {
 
@@ -84,6 +97,10 @@ QStringList shownTexts(QWidget *root) {
         if (button->isVisibleTo(root) && !button->text().isEmpty())
             texts << button->text();
     }
+    for (auto *hint : root->findChildren<WorkSheetHint *>()) {
+        if (hint->isVisibleTo(root))
+            texts << hint->text();
+    }
     return texts;
 }
 
@@ -117,6 +134,147 @@ void saveShot(QWidget *widget, const QString &name) {
     const QString folder = QString::fromLocal8Bit(dir) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     widget->grab().save(folder + QStringLiteral("/sheets-") + name + QStringLiteral(".png"));
+}
+
+} // namespace sheettest
+
+namespace sheettest {
+
+using tarnwick::JSONValue;
+
+StandInTool::StandInTool(const QString &responses) : savedPath_(qgetenv("PATH")) {
+    const QString dir = QString::fromStdString(dir_.path().string());
+    log_ = dir + QStringLiteral("/runs.jsonl");
+    const QString config = dir + QStringLiteral("/tarnwick.json");
+    setResponses(responses);
+    const QString bin = testsupport::currentHome().qpath() + QStringLiteral("/.local/bin");
+    QDir().mkpath(bin);
+    const QString tool = bin + QStringLiteral("/tarnwick");
+    QFile w(tool);
+    w.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    w.write(QStringLiteral("#!/bin/sh\nTARNWICK_STANDIN_CONFIG='%1' exec '%2' '%3' \"$@\"\n")
+                .arg(config, QStringLiteral(OVERBROW_PYTHON3),
+                     QString::fromStdString(
+                         (testsupport::sourceDir() / "Tests" / "StandIns" / "tarnwick_standin.py")
+                             .string()))
+                .toUtf8());
+    w.close();
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(dir + QStringLiteral("/empty"));
+    qputenv("PATH", (dir + QStringLiteral("/empty")).toLocal8Bit());
+}
+
+void StandInTool::setResponses(const QString &responses) {
+    QFile c(QString::fromStdString(dir_.path().string()) + QStringLiteral("/tarnwick.json"));
+    c.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QString answers = responses;
+    answers.replace(QStringLiteral("%RELEASE%"), releasePath());
+    c.write(QStringLiteral(R"({"version":"2.0.0","log":"%1","responses":%2})")
+                .arg(log_, answers)
+                .toUtf8());
+}
+
+StandInTool::~StandInTool() {
+    release();
+    qputenv("PATH", savedPath_);
+}
+
+QList<QStringList> StandInTool::runs() const {
+    QList<QStringList> out;
+    QFile f(log_);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const auto parsed = JSONValue::parse(line.toStdString());
+        if (!parsed || !parsed->arrayValue())
+            continue;
+        QStringList arguments;
+        for (const JSONValue &item : *parsed->arrayValue())
+            arguments << QString::fromStdString(*item.stringValue());
+        if (arguments != QStringList{QStringLiteral("--version")})
+            out << arguments;
+    }
+    return out;
+}
+
+QString StandInTool::releasePath() const {
+    return QString::fromStdString(dir_.path().string()) + QStringLiteral("/release");
+}
+
+void StandInTool::release() const {
+    QFile f(releasePath());
+    f.open(QIODevice::WriteOnly);
+}
+
+overbrow::TarnwickViewerClient FakeService::client() {
+    return overbrow::TarnwickViewerClient([this](QNetworkRequest, QByteArray body)
+                                              -> QCoro::Task<
+                                                  std::expected<overbrow::TarnwickHTTPReply,
+                                                                overbrow::TarnwickTransportError>> {
+        ++calls;
+        const auto call = JSONValue::parse(body.toStdString());
+        const std::string method = *(*call)["method"]->stringValue();
+        const auto it = replies.find(method);
+        const JSONValue reply = it != replies.end() ? it->second : failed("Unknown method.");
+        co_return overbrow::TarnwickHTTPReply{200, QByteArray::fromStdString(reply.canonical())};
+    });
+}
+
+JSONValue ok(JSONValue result) {
+    return JSONValue::object({{"ok", true}, {"result", std::move(result)}});
+}
+
+JSONValue failed(const char *message) {
+    return JSONValue::object({{"ok", false}, {"message", message}});
+}
+
+JSONValue record(const char *id, const char *title, const char *detail, const char *status) {
+    return JSONValue::object(
+        {{"id", id}, {"title", title}, {"detail", detail}, {"status", status}});
+}
+
+JSONValue participant(const char *id, const char *name, const char *type) {
+    return JSONValue::object({{"actor", JSONValue::object({{"actorId", id}, {"actorType", type}})},
+                              {"name", name},
+                              {"role", "member"}});
+}
+
+JSONValue session(const char *id, const char *name, const char *harness, const char *state,
+                  const char *startedAt, const char *expiresAt) {
+    JSONValue s = JSONValue::object({{"id", id},
+                                     {"workspaceId", "ws_1"},
+                                     {"agentDisplayName", name},
+                                     {"harness", harness},
+                                     {"state", state}});
+    if (startedAt != nullptr)
+        s.objectValue()->set("startedAt", startedAt);
+    if (expiresAt != nullptr)
+        s.objectValue()->set("expiresAt", expiresAt);
+    return s;
+}
+
+void serveWorkspace(FakeService &service, JSONValue tasks, JSONValue decisions,
+                    JSONValue participants, JSONValue sessions) {
+    const JSONValue workspace = JSONValue::object({{"id", "ws_1"}, {"name", "Desktop app"}});
+    service.replies["list_workspaces"] = ok(JSONValue::array({workspace}));
+    service.replies["get_workspace_context"] = ok(JSONValue::object({
+        {"workspace", workspace},
+        {"openTasks", std::move(tasks)},
+        {"findings", JSONValue::array()},
+        {"proposedDecisions", std::move(decisions)},
+        {"acceptedDecisions", JSONValue::array()},
+        {"artifacts", JSONValue::array()},
+        {"needsYou", JSONValue::array()},
+        {"needsAttention", JSONValue::array()},
+        {"participants", std::move(participants)},
+        {"provenanceSummary", JSONValue::array()},
+        {"attentionCoverage", JSONValue::object({{"completeUnderRules", true}})},
+        {"slices", JSONValue::object()},
+    }));
+    service.replies["list_agent_sessions"] = ok(JSONValue::object(
+        {{"workspaceId", "ws_1"}, {"sessions", std::move(sessions)}, {"truncated", false}}));
 }
 
 } // namespace sheettest

@@ -1,6 +1,8 @@
 #include "TarnwickProtocol/Policy/PolicyEvaluation.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Hooks/PathText.h"
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Policy/RegexProgram.h"
 
 #include <algorithm>
@@ -69,8 +71,33 @@ bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request) {
 
 } // namespace
 
+namespace {
+
+// The shell reads a run of blanks as one separator and ignores blanks at either end, so a
+// command glob sees every run of spaces and tabs as one space.
+std::string blanksAsOneSpace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) {
+            out += ' ';
+        }
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 bool CommandMatcher::matches(std::string_view command) const {
-    return (!glob || globMatch(*glob, command)) && (!regex || regexMatch(*regex, command));
+    return (!glob || globMatch(blanksAsOneSpace(*glob), blanksAsOneSpace(command))) &&
+           (!regex || regexMatch(*regex, command));
 }
 
 namespace {
@@ -118,73 +145,66 @@ bool regexMatch(std::string_view pattern, std::string_view text) {
 }
 
 bool isCompoundCommand(std::string_view command) {
-    char quote = 0;
-    bool escaped = false;
-    for (std::size_t i = 0; i < command.size(); ++i) {
-        const char c = command[i];
-        if (escaped) {
-            escaped = false;
-            continue;
+    const auto reading = shell::read(command);
+    if (!reading.complete || !reading.balanced || reading.bareCarriageReturn) {
+        return true;
+    }
+    const auto &tokens = reading.script.tokens;
+    // Comments are not tokens, so "swift test # note" is one simple command, while a comment
+    // that seems to open a quote ends at its line end like any other.
+    return std::any_of(tokens.begin(), tokens.end(), [](const shell::Token &token) {
+        return token.kind != shell::TokenKind::word || !token.word.runs.empty();
+    });
+}
+
+namespace {
+
+// The forms in which a repository may see a file: as written, without a leading "./", with
+// "." and ".." segments collapsed, and, for a path that names a place outside the working
+// folder (absolute, home-relative or climbing above it), from each folder on the way down,
+// since the request does not say where the repository begins. "/home/u/repo/.env", "./.env"
+// and ".env" thus all meet the pattern ".env*".
+std::vector<std::string> repositoryForms(std::string_view file) {
+    std::vector<std::string> forms{std::string(file)};
+    const auto add = [&](std::string_view form) {
+        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            forms.emplace_back(form);
         }
-        if (quote == '\'') {
-            if (c == '\'') {
-                quote = 0;
+    };
+    for (std::string_view below = file; below.starts_with("./");) {
+        below.remove_prefix(2);
+        while (below.starts_with("/")) {
+            below.remove_prefix(1);
+        }
+        add(below);
+    }
+    const path::CollapsedPath collapsed = path::collapse(file);
+    add(collapsed.text);
+    if (file.starts_with("/") || file.starts_with("~") || collapsed.climbsAbove) {
+        for (const std::string_view text : {file, std::string_view(collapsed.text)}) {
+            for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
+                 slash = text.find('/', slash + 1)) {
+                add(text.substr(slash + 1));
             }
-            continue;
-        }
-        // Inside $'...' a backslash escapes the next character, a quote included.
-        if (quote == '$') {
-            if (c == '\\') {
-                escaped = true;
-            } else if (c == '\'') {
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '\\') {
-            escaped = true;
-            continue;
-        }
-        // Command substitution also runs inside double quotes.
-        if (c == '`' || (c == '$' && i + 1 < command.size() && command[i + 1] == '(')) {
-            return true;
-        }
-        if (quote == '"') {
-            if (c == '"') {
-                quote = 0;
-            }
-            continue;
-        }
-        if (c == '$' && i + 1 < command.size() && command[i + 1] == '\'') {
-            quote = '$';
-            ++i;
-            continue;
-        }
-        switch (c) {
-        case '\'':
-        case '"':
-            quote = c;
-            break;
-        case ';':
-        case '|':
-        case '&':
-        case '\n':
-        case '\r':
-        case '>':
-        case '<':
-            return true;
-        default:
-            break;
         }
     }
-    return false;
+    return forms;
 }
+
+} // namespace
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request) {
     if (document.protectedPaths) {
+        std::vector<std::vector<std::string>> forms;
+        forms.reserve(request.files.size());
+        for (const auto &file : request.files) {
+            forms.push_back(repositoryForms(file));
+        }
         for (const auto &pattern : document.protectedPaths->paths) {
-            for (const auto &file : request.files) {
-                if (globMatch(pattern, file)) {
+            for (const auto &fileForms : forms) {
+                if (std::any_of(fileForms.begin(), fileForms.end(), [&](const std::string &form) {
+                        return globMatch(pattern, form);
+                    })) {
                     return {document.protectedPaths->effect, std::nullopt,
                             VerdictSource::protectedPaths, std::nullopt, false};
                 }

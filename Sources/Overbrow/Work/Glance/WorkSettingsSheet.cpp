@@ -6,6 +6,9 @@
 #include "Overbrow/Work/Glance/WorkNotifier.h"
 #include "Overbrow/Work/Glance/WorkSettingsFrame.h"
 #include "Overbrow/Work/Glance/WorkSettingsPieces.h"
+#include "Overbrow/Work/Sheets/WorkHexMeetings.h"
+#include "Overbrow/Work/Sheets/WorkHexPermissions.h"
+#include "Overbrow/Work/Sheets/WorkHexSettings.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
 
@@ -26,6 +29,10 @@ WorkSettingsServices WorkSettingsServices::standard() {
     };
     s.screenCaptureAllowed = &SystemSettings::screenCaptureAllowed;
     s.accessibilityTrusted = &SystemSettings::accessibilityTrusted;
+    s.hexSettings = []() -> QWidget * { return new WorkHexSettings(); };
+    s.hexPermissions = [](int reread, std::function<void()> manage) -> QWidget * {
+        return new WorkHexPermissions(reread, std::move(manage));
+    };
     return s;
 }
 

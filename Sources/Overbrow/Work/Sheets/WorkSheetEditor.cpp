@@ -25,21 +25,29 @@ WorkSheetEditor::WorkSheetEditor(const QString &label, const QString &text, int 
     editor_->setAutoFillBackground(false);
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     editor_->setAccessibleName(label);
-    editor_->setAccessibleDescription(dim.value_or(QString()));
     editor_->setPlainText(text);
     column->addWidget(editor_);
-    if (dim) {
-        dim_ = new WorkLabel(*dim, 12, QFont::Normal, WorkColor::faint);
-        dim_->setContentsMargins(5, 0, 0, 0);
-        // Already the editor's hint; read once, not twice.
-        dim_->setAccessibleName(QString());
-        column->addWidget(dim_);
-    }
+    dim_ = new WorkLabel(QString(), 12, QFont::Normal, WorkColor::faint);
+    dim_->setContentsMargins(5, 0, 0, 0);
+    // Already the editor's hint; read once, not twice.
+    dim_->setAccessibleName(QString());
+    column->addWidget(dim_);
+    setDim(dim);
     changeEvent(nullptr);
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         if (!updating_)
             emit textEdited(editor_->toPlainText());
     });
+}
+
+void WorkSheetEditor::setDim(const std::optional<QString> &dim) {
+    editor_->setAccessibleDescription(dim.value_or(QString()));
+    dim_->setFullText(dim.value_or(QString()));
+    dim_->setVisible(dim.has_value());
+}
+
+bool WorkSheetEditor::showsDim() const {
+    return !dim_->isHidden();
 }
 
 QString WorkSheetEditor::text() const {

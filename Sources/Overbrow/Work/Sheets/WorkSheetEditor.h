@@ -24,7 +24,9 @@ public:
     // Shows the text; emits nothing, and keeps the cursor when the text is unchanged.
     void setText(const QString &text);
     QPlainTextEdit *editor() const { return editor_; }
-    bool showsDim() const { return dim_ != nullptr; }
+    // Shows, changes or (with none) removes the dim line and the hint.
+    void setDim(const std::optional<QString> &dim);
+    bool showsDim() const;
 
 signals:
     // The user changed the text.
