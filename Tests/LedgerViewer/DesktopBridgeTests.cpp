@@ -96,7 +96,7 @@ struct Clockwork {
     struct Shared {
         QList<std::pair<double, std::function<void()>>> scheduled;
         QList<double> pauses;
-        BridgeTime now = BridgeTime(std::chrono::seconds(1'800'000'000));
+        IntakeTime now = IntakeTime(std::chrono::seconds(1'800'000'000));
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
@@ -122,16 +122,30 @@ struct Clockwork {
     }
 };
 
-BridgeTime at(int second) {
-    return BridgeTime(std::chrono::seconds(1'800'000'000 + second));
+IntakeTime at(int second) {
+    return IntakeTime(std::chrono::seconds(1'800'000'000 + second));
 }
 
-BridgeSession claude(std::optional<std::string> sessionID = std::nullopt) {
-    return BridgeSession{"claude-code", 4242, "/dev/ttys003", std::move(sessionID)};
+RegistrySession session(std::string agent, std::optional<std::uint32_t> pid,
+                        std::optional<std::string> tty) {
+    return RegistrySession::make({std::move(agent), pid, std::move(tty)},
+                                 RegistrySession::State::working, at(0),
+                                 tarnwick::HookEventKind::preToolUse, std::nullopt, std::nullopt,
+                                 std::nullopt, std::nullopt, true);
 }
 
-BridgeEvent event(int second, std::string summary) {
-    return BridgeEvent{"claude-code", 4242, "/dev/ttys003", at(second), std::move(summary)};
+RegistrySession claude() {
+    return session("claude-code", 4242, "/dev/ttys003");
+}
+
+HookFeedEntry event(int second, std::string summary) {
+    HookFeedEntry entry;
+    entry.timestamp = at(second);
+    entry.agent = "claude-code";
+    entry.pid = 4242;
+    entry.tty = "/dev/ttys003";
+    entry.summary = std::move(summary);
+    return entry;
 }
 
 // The text of a member, or "<none>".
@@ -165,6 +179,8 @@ TEST(DesktopBridgeIds, SegmentsAreSanitisedAndTheLongestIsShortenedFirst) {
         EXPECT_LE(id.size(), 200);
     }
     EXPECT_EQ(DesktopBridge::externalID(claude()), claudeId);
+    EXPECT_EQ(BridgeInvestigationStore::defaultDirectory(QStringLiteral("/h")),
+              QStringLiteral("/h/.local/share/TarnwickVantrel/bridge"));
 }
 
 TEST(DesktopBridgeCoalescing, ShowsTheLastThreeAndCountsTheRest) {
@@ -477,12 +493,10 @@ TEST_F(DesktopBridgeWiringTest, AnUnreadableMapIsKeptAsideAndAFailedSaveIsPublis
     // The temporary file cannot be made (a folder holds its name): the link holds, and the
     // user is told.
     ASSERT_TRUE(QDir().mkpath(mapDir() + QStringLiteral("/session-investigations.tmp/x")));
-    EXPECT_TRUE(await(
-        w->link(BridgeSession{"codex", 7, std::nullopt, std::nullopt}, QStringLiteral("inv_2"))));
+    EXPECT_TRUE(await(w->link(session("codex", 7, std::nullopt), QStringLiteral("inv_2"))));
     EXPECT_EQ(w->state(), BridgeState::unavailable(QStringLiteral(
                               "the bridge session map could not be written (tmp file)")));
-    EXPECT_EQ(w->linkedInvestigation(BridgeSession{"codex", 7, std::nullopt, std::nullopt}),
-              QStringLiteral("inv_2"));
+    EXPECT_EQ(w->linkedInvestigation(session("codex", 7, std::nullopt)), QStringLiteral("inv_2"));
 }
 
 TEST_F(DesktopBridgeWiringTest, AgainstTheStandInBridge) {

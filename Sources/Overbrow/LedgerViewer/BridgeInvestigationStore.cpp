@@ -1,5 +1,6 @@
 #include "Overbrow/LedgerViewer/BridgeInvestigationStore.h"
 
+#include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/LedgerViewer/LedgerReading.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
@@ -36,8 +37,10 @@ BridgeInvestigationStore::BridgeInvestigationStore(QString directory, Clock cloc
         clock_ = [] { return std::chrono::system_clock::now(); };
 }
 
-QString BridgeInvestigationStore::defaultDirectory(const QString &applicationFolder) {
-    return QDir(applicationFolder).filePath(QStringLiteral("bridge"));
+QString BridgeInvestigationStore::defaultDirectory(const std::optional<QString> &home) {
+    const auto folder =
+        IntakePaths::applicationFolder(home ? std::optional(home->toStdString()) : std::nullopt);
+    return QString::fromStdString((folder / "bridge").string());
 }
 
 std::map<QString, QString> BridgeInvestigationStore::load() {

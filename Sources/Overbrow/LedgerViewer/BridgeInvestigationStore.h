@@ -17,7 +17,7 @@ namespace overbrow {
 
 class BridgeInvestigationStore {
 public:
-    using Clock = std::function<BridgeTime()>;
+    using Clock = std::function<IntakeTime()>;
 
     static inline const QString fileName = QStringLiteral("session-investigations.json");
     static inline const QString temporaryName = QStringLiteral("session-investigations.tmp");
@@ -25,8 +25,8 @@ public:
     // `clock` names the file that an unreadable map is moved aside to.
     explicit BridgeInvestigationStore(QString directory, Clock clock = {});
 
-    // The bridge folder of the application folder.
-    static QString defaultDirectory(const QString &applicationFolder);
+    // The bridge folder of the application folder of the given home (the user's when none).
+    static QString defaultDirectory(const std::optional<QString> &home = std::nullopt);
 
     const QString &directory() const { return directory_; }
     const std::optional<QString> &lastError() const { return lastError_; }

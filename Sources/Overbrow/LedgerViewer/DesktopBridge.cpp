@@ -62,9 +62,9 @@ QString DesktopBridge::serializeExternalID(const QString &agent, std::optional<s
     return QStringLiteral("notch:") + segments.join(u':');
 }
 
-QString DesktopBridge::externalID(const BridgeSession &session) {
-    return serializeExternalID(QString::fromStdString(session.agent), session.pid,
-                               fromStd(session.tty), fromStd(session.sessionID));
+QString DesktopBridge::externalID(const RegistrySession &session) {
+    return serializeExternalID(QString::fromStdString(session.key.agent), session.key.pid,
+                               fromStd(session.key.tty), fromStd(session.sessionID));
 }
 
 } // namespace overbrow

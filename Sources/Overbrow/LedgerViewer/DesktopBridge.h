@@ -1,44 +1,22 @@
 #pragma once
 
-// The words of the session-to-investigation bridge: what it takes of the hook feed, the
-// stable external id by which the companion tool knows an agent session of this machine, a
-// queued line of a session's activity, and the one state the bridge publishes.
+// The words of the session-to-investigation bridge: the stable external id by which the
+// companion tool knows an agent session of this machine, a queued line of a session's
+// activity, and the one state the bridge publishes.
+
+#include "Overbrow/Intake/IntakeTypes.h"
+#include "Overbrow/Intake/SessionRegistry.h"
 
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace overbrow {
 
-using BridgeTime = std::chrono::system_clock::time_point;
-
-// What the bridge reads of one session of the hook feed: its key (agent, process id,
-// terminal) and the agent's own session id.
-struct BridgeSession {
-    std::string agent;
-    std::optional<std::uint32_t> pid;
-    std::optional<std::string> tty;
-    std::optional<std::string> sessionID;
-    bool operator==(const BridgeSession &) const = default;
-};
-
-// What the bridge reads of one row of the hook feed: the session key it belongs to, when it
-// came and its one-line summary (already redacted by the feed).
-struct BridgeEvent {
-    std::string agent;
-    std::optional<std::uint32_t> pid;
-    std::optional<std::string> tty;
-    BridgeTime timestamp;
-    std::string summary;
-    bool operator==(const BridgeEvent &) const = default;
-};
-
 struct PendingObservation {
     QString summary;
-    BridgeTime timestamp;
+    IntakeTime timestamp;
     bool operator==(const PendingObservation &) const = default;
 };
 
@@ -66,7 +44,8 @@ QString sanitizeSegment(const std::optional<QString> &segment);
 QString serializeExternalID(const QString &agent, std::optional<std::uint32_t> pid,
                             const std::optional<QString> &tty,
                             const std::optional<QString> &sessionID);
-QString externalID(const BridgeSession &session);
+// Over the session's key (agent, pid, terminal) and its session id.
+QString externalID(const RegistrySession &session);
 
 } // namespace DesktopBridge
 

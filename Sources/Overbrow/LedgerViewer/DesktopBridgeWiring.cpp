@@ -33,9 +33,12 @@ bool isFinal(const DesktopBridgeError &error) {
 
 } // namespace
 
-DesktopBridgeWiring::DesktopBridgeWiring(DesktopBridgeClient client, QString mapDirectory,
-                                         Options options, QObject *parent)
-    : QObject(parent), client_(std::move(client)), store_(std::move(mapDirectory), options.now),
+DesktopBridgeWiring::DesktopBridgeWiring(DesktopBridgeClient client,
+                                         std::optional<QString> mapDirectory, Options options,
+                                         QObject *parent)
+    : QObject(parent), client_(std::move(client)),
+      store_(mapDirectory ? *mapDirectory : BridgeInvestigationStore::defaultDirectory(),
+             options.now),
       options_(std::move(options)) {
     if (!options_.now)
         options_.now = [] { return std::chrono::system_clock::now(); };
@@ -54,16 +57,16 @@ DesktopBridgeWiring::~DesktopBridgeWiring() {
     stop_.request_stop();
 }
 
-void DesktopBridgeWiring::sync(const QList<BridgeSession> &sessions,
-                               const QList<BridgeEvent> &events) {
+void DesktopBridgeWiring::sync(const std::vector<RegistrySession> &sessions,
+                               const std::vector<HookFeedEntry> &events) {
     using Key = std::tuple<std::string, std::optional<std::uint32_t>, std::optional<std::string>>;
-    std::map<Key, const BridgeEvent *> newest;
-    for (const BridgeEvent &event : events)
+    std::map<Key, const HookFeedEntry *> newest;
+    for (const HookFeedEntry &event : events)
         newest[Key(event.agent, event.pid, event.tty)] = &event;
-    for (const BridgeSession &session : sessions) {
+    for (const RegistrySession &session : sessions) {
         const QString id = DesktopBridge::externalID(session);
         seenKeys_.insert(id);
-        const auto found = newest.find(Key(session.agent, session.pid, session.tty));
+        const auto found = newest.find(Key(session.key.agent, session.key.pid, session.key.tty));
         if (found == newest.end())
             continue;
         latestSeen_[id] = found->second->timestamp;
@@ -73,7 +76,7 @@ void DesktopBridgeWiring::sync(const QList<BridgeSession> &sessions,
     publishState();
 }
 
-void DesktopBridgeWiring::observe(const BridgeEvent &event, const QString &externalId) {
+void DesktopBridgeWiring::observe(const HookFeedEntry &event, const QString &externalId) {
     const auto last = lastObserved_.constFind(externalId);
     if (last != lastObserved_.cend() && event.timestamp <= *last)
         return;
@@ -178,13 +181,13 @@ double DesktopBridgeWiring::backoff(int attempt) const {
     return attempt - 1 < pauses.size() ? pauses[attempt - 1] : pauses.last();
 }
 
-QCoro::Task<bool> DesktopBridgeWiring::link(BridgeSession session, QString investigationId) {
+QCoro::Task<bool> DesktopBridgeWiring::link(RegistrySession session, QString investigationId) {
     return linkOn(QPointer<DesktopBridgeWiring>(this), std::move(session),
                   std::move(investigationId));
 }
 
 QCoro::Task<bool> DesktopBridgeWiring::linkOn(QPointer<DesktopBridgeWiring> self,
-                                              BridgeSession session, QString investigationId) {
+                                              RegistrySession session, QString investigationId) {
     const QString id = DesktopBridge::externalID(session);
     const QString target = Text::trimmed(investigationId);
     if (target.isEmpty()) {
@@ -242,7 +245,7 @@ QCoro::Task<bool> DesktopBridgeWiring::linkOn(QPointer<DesktopBridgeWiring> self
 }
 
 std::optional<QString>
-DesktopBridgeWiring::linkedInvestigation(const BridgeSession &session) const {
+DesktopBridgeWiring::linkedInvestigation(const RegistrySession &session) const {
     const auto found = investigations_.find(DesktopBridge::externalID(session));
     if (found == investigations_.end())
         return std::nullopt;

@@ -5,6 +5,8 @@
 // activity as coalesced observations. It owns the links (kept in the map file), the queues,
 // the retries and the one state it publishes. Lives on the main thread.
 
+#include "Overbrow/Intake/HookFeedEntry.h"
+#include "Overbrow/Intake/SessionRegistry.h"
 #include "Overbrow/LedgerViewer/BridgeInvestigationStore.h"
 #include "Overbrow/LedgerViewer/DesktopBridge.h"
 #include "Overbrow/LedgerViewer/DesktopBridgeClient.h"
@@ -21,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace overbrow {
 
@@ -36,18 +39,17 @@ struct DesktopBridgeOptions {
     // Pauses the calling task; by default a main-thread timer that the wiring's end cuts
     // short.
     std::function<QCoro::Task<>(double seconds)> sleeper;
-    std::function<BridgeTime()> now;
+    std::function<IntakeTime()> now;
 };
 
 class DesktopBridgeWiring : public QObject {
 public:
     using Options = DesktopBridgeOptions;
 
-    // `mapDirectory` is the folder of the map file (the bridge folder of the application
-    // folder, `BridgeInvestigationStore::defaultDirectory`). Loads the links; publishes
-    // nothing yet.
-    DesktopBridgeWiring(DesktopBridgeClient client, QString mapDirectory, Options options = {},
-                        QObject *parent = nullptr);
+    // `mapDirectory` is the folder of the map file; without one, the bridge folder of the
+    // user's application folder. Loads the links; publishes nothing yet.
+    DesktopBridgeWiring(DesktopBridgeClient client, std::optional<QString> mapDirectory = {},
+                        Options options = {}, QObject *parent = nullptr);
     ~DesktopBridgeWiring() override;
 
     const BridgeState &state() const { return state_; }
@@ -56,10 +58,11 @@ public:
 
     // Takes in the hook feed's current sessions and rows (oldest first): notes the sessions
     // seen and their newest events, and queues observations of linked sessions.
-    void sync(const QList<BridgeSession> &sessions, const QList<BridgeEvent> &events);
+    void sync(const std::vector<RegistrySession> &sessions,
+              const std::vector<HookFeedEntry> &events);
     // Attaches the session to the investigation; true once the bridge confirmed it.
-    QCoro::Task<bool> link(BridgeSession session, QString investigationId);
-    std::optional<QString> linkedInvestigation(const BridgeSession &session) const;
+    QCoro::Task<bool> link(RegistrySession session, QString investigationId);
+    std::optional<QString> linkedInvestigation(const RegistrySession &session) const;
     // Sends the session's queued observations (normally run by the scheduled flush).
     void flush(const QString &externalId);
 
@@ -69,7 +72,7 @@ public:
     const BridgeInvestigationStore &store() const { return store_; }
 
 private:
-    void observe(const BridgeEvent &event, const QString &externalId);
+    void observe(const HookFeedEntry &event, const QString &externalId);
     void scheduleFlush(const QString &externalId);
     void publishState();
     double backoff(int attempt) const;
@@ -77,7 +80,7 @@ private:
     void sendFailed(const QString &externalId, const QString &text,
                     const DesktopBridgeError &error);
 
-    static QCoro::Task<bool> linkOn(QPointer<DesktopBridgeWiring> self, BridgeSession session,
+    static QCoro::Task<bool> linkOn(QPointer<DesktopBridgeWiring> self, RegistrySession session,
                                     QString investigationId);
     static QCoro::Task<> sendOn(QPointer<DesktopBridgeWiring> self, QString externalId,
                                 QString investigationId, QString text, QString requestId);
@@ -88,8 +91,8 @@ private:
     Options options_;
     std::map<QString, QString> investigations_;
     QSet<QString> seenKeys_;
-    QHash<QString, BridgeTime> latestSeen_;
-    QHash<QString, BridgeTime> lastObserved_;
+    QHash<QString, IntakeTime> latestSeen_;
+    QHash<QString, IntakeTime> lastObserved_;
     QSet<QString> inFlight_;
     QHash<QString, QList<PendingObservation>> pending_;
     QHash<QString, int> droppedEarlier_;
