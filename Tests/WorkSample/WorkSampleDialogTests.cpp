@@ -117,6 +117,35 @@ TEST(WorkSheetSample, FrameAndControlsPerDialog) {
     }
 }
 
+// The short hint at the left of the action row has the whole row to itself: it never breaks
+// over two lines, which the layout's measure and the painted text once disagreed about.
+TEST(WorkSheetSample, ActionRowHintsStayOnOneLine) {
+    struct Case {
+        WorkSheet sheet;
+        WorkActionPhase phase;
+        const char *hint;
+    };
+    const Case cases[] = {
+        {WorkSheet::addContext, WorkActionPhase::permissionNeeded(), "Add context"},
+        {WorkSheet::newWork, WorkActionPhase::failed(QStringLiteral("x")), "New work"},
+        {WorkSheet::newWork, WorkActionPhase::idle(), "You can change these later."},
+        {WorkSheet::decide, WorkActionPhase::done(), "Restore agent sessions"},
+        {WorkSheet::sessionState, WorkActionPhase::idle(), "Local Mac   ·   Last checked just now"},
+    };
+    for (const auto &c : cases) {
+        Dialog d(c.sheet);
+        d.draft->setPhase(c.phase);
+        d.view->rebuildNow();
+        d.view->resize(d.view->sizeHint());
+        settle();
+        auto *hint = visible<WorkSheetHint>(d.view.get());
+        ASSERT_NE(hint, nullptr) << c.hint;
+        EXPECT_EQ(hint->text(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(hint->lines(hint->width()), QStringList{hint->text()}) << c.hint;
+        EXPECT_EQ(hint->heightForWidth(hint->width()), hint->fontMetrics().lineSpacing()) << c.hint;
+    }
+}
+
 TEST(WorkSheetSample, ControlsOpenTheConceptAndTheThread) {
     {
         Dialog d(WorkSheet::review);
