@@ -103,6 +103,7 @@ protected:
         };
         s.screenCaptureAllowed = [] { return std::optional<bool>(); };
         s.accessibilityTrusted = [] { return std::optional<bool>(); };
+        s.runsInstalled = [this] { return installed; };
         sheet = std::make_unique<WorkSettingsSheet>(*ui, *service, *defaults, *notifier, s);
         sheet->show();
         settle();
@@ -143,6 +144,7 @@ protected:
     QList<QStringList> runs;
     QList<QUrl> pages;
     bool pageOpens = true;
+    bool installed = false;
 };
 
 TEST_F(WorkSettingsTest, TheFrameChoosesSectionsAndDoneCloses) {
@@ -484,6 +486,30 @@ TEST_F(WorkSettingsTest, AgentsPageBeforeAndAfterTheFirstLaunchQuestion) {
     shown = texts();
     EXPECT_EQ(row(QStringLiteral("✦   Claude Code")), QStringLiteral("Connected"));
     EXPECT_TRUE(button(QStringLiteral("Disconnect Claude Code")));
+}
+
+// Sample mode prepares no agents at start-up: the Agents page looks for them itself, but only
+// in an installed application; a build run from its folder runs no agent's tool for it.
+TEST_F(WorkSettingsTest, SampleModeLooksForAgentsOnlyWhenInstalled) {
+    installTools({"tarnwick", "codex"});
+    setRegistered("codex", true);
+    open(true);
+    show(WorkSettingsTab::agents);
+    EXPECT_EQ(texts().count(QStringLiteral("Checking…")), 5);
+    EXPECT_FALSE(service->prepareFinished());
+    EXPECT_TRUE(service->installed().empty());
+
+    sheet.reset();
+    WorkSettingsRoute::shared().setTab(WorkSettingsTab::general);
+    installed = true;
+    open(true);
+    show(WorkSettingsTab::agents);
+    ASSERT_TRUE(agentstest::waitUntil([&] { return service->prepareFinished(); }));
+    settle();
+    const QStringList shown = texts();
+    EXPECT_EQ(shown.count(QStringLiteral("Checking…")), 0);
+    EXPECT_EQ(shown.at(shown.indexOf(QStringLiteral("✦   Codex")) + 1),
+              QStringLiteral("Connected"));
 }
 
 } // namespace
