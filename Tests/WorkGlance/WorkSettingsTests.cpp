@@ -13,6 +13,7 @@
 #include "Overbrow/Work/WorkUI.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -171,6 +172,22 @@ TEST_F(WorkSettingsTest, TheFrameChoosesSectionsAndDoneCloses) {
     button(QStringLiteral("Done"))->click();
     EXPECT_EQ(ui->sheet(), std::nullopt);
     EXPECT_EQ(WorkSettingsTab(WorkSettingsTab::about).title(), QStringLiteral("About Tarnwick"));
+}
+
+// A screen reader finds its way by the headings: the sidebar's "Settings", the page title and
+// the section headings of the page.
+TEST_F(WorkSettingsTest, HeadingsReadAsHeadings) {
+    open();
+    QStringList headings;
+    for (auto *w : sheet->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(sheet.get()))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (a != nullptr && a->role() == QAccessible::Heading)
+            headings << a->text(QAccessible::Name);
+    }
+    EXPECT_EQ(headings,
+              (QStringList{"Settings", "General", "Appearance", "Workspace", "This Mac"}));
 }
 
 TEST_F(WorkSettingsTest, WithNothingStoredEveryPageShowsTheDefaultsAndWritesNothing) {

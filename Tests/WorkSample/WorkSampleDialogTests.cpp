@@ -7,6 +7,7 @@
 #include "Overbrow/Work/WorkUI.h"
 #include "SampleTestSupport.h"
 
+#include <QAccessible>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -385,6 +386,14 @@ TEST(WorkSheetSample, DecideKeepsTheChoice) {
     auto options = allVisible<WorkSheetOption>(d.view.get());
     ASSERT_EQ(options.size(), 2);
     EXPECT_TRUE(options[0]->isSelected());
+    // The question is the dialog's heading for a screen reader.
+    QStringList headings;
+    for (auto *label : allVisible<WorkLabel>(d.view.get())) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
+        if (a != nullptr && a->role() == QAccessible::Heading)
+            headings << a->text(QAccessible::Name);
+    }
+    EXPECT_EQ(headings, QStringList{"How should sessions survive a restart?"});
     ASSERT_TRUE(press(d.view.get(), QStringLiteral("Restore the conversation first")));
     EXPECT_EQ(d.draft->choice(), 1);
     d.draft->setSampleOutcome(WorkSampleOutcome::fails);
