@@ -3,7 +3,8 @@
 // The ledger folder: monthly JSON Lines part files of chain records, numbered within the month,
 // a new part begun at a byte limit, the oldest parts pruned beyond a count, and a head file
 // naming the last record written. Every operation is handed the folder and does its file work
-// inside the call; callers run the appends and loads of one folder one at a time.
+// inside the call. Appends and repairing loads hold the folder's lock while they work, so any
+// number of threads and processes may append to one folder at once.
 
 #include "TarnwickProtocol/Ledger/LedgerChainEntry.h"
 
@@ -22,6 +23,9 @@ namespace tarnwick {
 inline constexpr std::uint64_t ledgerMaxFileBytes = 4194304;
 inline constexpr std::int64_t ledgerMaxFiles = 36;
 inline constexpr std::string_view ledgerHeadFile = "ledger-head.json";
+// The file whose advisory lock serialises the appends and repairs of one folder, across
+// processes as well as threads.
+inline constexpr std::string_view ledgerLockFile = "ledger.lock";
 
 // "ledger-2025-03-p01.jsonl": the month and the part number, zero-padded to two digits.
 std::string ledgerFileName(std::string_view month, std::uint32_t part);
@@ -79,6 +83,8 @@ struct ChainFilesReport {
 struct LedgerStoreError {
     enum class Kind {
         createFolder,      // the folder or one of its parents could not be created
+        listFolder,        // the folder could not be opened or listed, so its parts are unknown
+        lockFolder,        // the folder's lock could not be taken
         writePart,         // an existing part could not be opened or written
         fileWriteUnknown,  // a new part or a new head file could not be created
         writeHead,         // the existing head file could not be overwritten
@@ -117,12 +123,15 @@ public:
     static LoadedChainFiles load(const std::filesystem::path &directory);
     // The same reading without any repair; writes nothing.
     static LoadedChainFiles read(const std::filesystem::path &directory);
-    // Re-checks every link, hash and sequence number and the head file; writes nothing.
+    // Re-checks every link, hash and sequence number and the head file; writes nothing. A head
+    // file that names a later record than the chain holds means records were lost: broken.
     static ChainFilesReport verify(const std::filesystem::path &directory);
 
     // Gives the record the next sequence number and the previous hash, seals it, writes it to
     // its month's current part, prunes the oldest parts and rewrites the head file. The
-    // record's own seq, prevHash and hash are ignored.
+    // record's own seq, prevHash and hash are ignored. When the head file names a later record
+    // than the parts still hold, the chain continues from the head's record, so no sequence
+    // number is handed out twice and the loss stays visible to verification.
     static std::expected<ChainAppendOutcome, LedgerStoreError>
     append(const LedgerChainEntry &entry, const std::filesystem::path &directory,
            const LedgerStoreLimits &limits, std::chrono::system_clock::time_point now);
