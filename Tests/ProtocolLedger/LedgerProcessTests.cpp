@@ -99,6 +99,10 @@ TEST(LedgerProcesses, ConcurrentAppendsKeepEveryAcknowledgedRecordOnceInOrder) {
     // Small parts, so that the writers also meet at new parts.
     const LedgerStoreLimits limits{8192, 10000};
     constexpr int processes = 4, threads = 2, perThread = 25;
+    // The parent appends before the children exist and after they are gone: what it remembers
+    // of the folder must not hide their records from it.
+    ASSERT_TRUE(
+        LedgerChainStore::append(incoming("parent-0", "key-parent-0"), folder, limits, now));
 
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
@@ -168,6 +172,12 @@ TEST(LedgerProcesses, ConcurrentAppendsKeepEveryAcknowledgedRecordOnceInOrder) {
         EXPECT_EQ(seq, sharedSeqs.front());
     EXPECT_EQ(acknowledged.size(), static_cast<std::size_t>(processes * threads * perThread -
                                                             (processes * threads - 1)));
+    const auto last =
+        LedgerChainStore::append(incoming("parent-1", "key-parent-1"), folder, limits, now);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->seq, acknowledged.size() + 2);
+    acknowledged["parent-0"] = 1;
+    acknowledged["parent-1"] = last->seq;
 
     const LoadedChainFiles loaded = LedgerChainStore::read(folder);
     EXPECT_EQ(loaded.tornLines + loaded.malformedLines, 0);
