@@ -57,8 +57,8 @@ struct LedgerHeadRecord {
 struct LoadedChainFiles {
     std::vector<LedgerChainEntry> entries; // parts in (month, part) order, lines in file order
     std::vector<std::string> files;        // every part name found, unreadable ones included
-    std::int64_t tornLines = 0;            // parts whose last line was cut short or is not JSON
-    std::int64_t malformedLines = 0;       // other lines that did not decode
+    std::int64_t tornLines = 0;            // parts ending in bytes after their last line feed
+    std::int64_t malformedLines = 0;       // complete lines that did not decode
     // Parts that could not be read at all; their records are missing from `entries`.
     std::vector<std::string> unreadableFiles;
     // Parts whose torn last line could not be moved to the side file and is still in place.
@@ -74,8 +74,9 @@ struct ChainFilesReport {
     std::int64_t fileCount = 0;
     // The first record does not start from the genesis link, as after pruning.
     bool trimmedGenesis = false;
-    // False only when the chain checks passed and the head file is missing, unreadable or
-    // disagrees with the last record.
+    // False when the chain checks passed and the head file is missing, unreadable or
+    // disagrees with the last record, and when the head names a later record than the chain
+    // holds (the status is then broken).
     bool headConsistent = true;
     bool operator==(const ChainFilesReport &) const = default;
 };
@@ -119,7 +120,9 @@ struct ChainAppendOutcome {
 class LedgerChainStore {
 public:
     // Reads every part in chain order and moves a torn last line of a part into the part's
-    // ".torn" side file. Never fails; faults show in the counts and name lists.
+    // ".torn" side file, holding the folder's lock; when the lock cannot be taken (a folder the
+    // caller may only read) nothing is repaired. Never fails; faults show in the counts and
+    // name lists.
     static LoadedChainFiles load(const std::filesystem::path &directory);
     // The same reading without any repair; writes nothing.
     static LoadedChainFiles read(const std::filesystem::path &directory);
