@@ -35,11 +35,11 @@ QCoro::Task<> runWrite(QPointer<WorkSheetDraft> draft, double deadline, WorkWrit
 }
 
 QCoro::Task<> runSimulation(QPointer<WorkSheetDraft> draft, double delay, WorkSampleOutcome outcome,
-                            QString failure) {
+                            QString failure, std::function<bool()> cancelled) {
     const double ms = std::isfinite(delay) && delay > 0 ? delay * 1000.0 : 0.0;
     const std::chrono::milliseconds wait(std::llround(std::min(ms, 2.0e9)));
     co_await QCoro::sleepFor(wait);
-    if (!draft)
+    if (!draft || cancelled())
         co_return;
     draft->setPhase(outcome == WorkSampleOutcome::succeeds ? WorkActionPhase::done()
                                                            : WorkActionPhase::failed(failure));
@@ -107,7 +107,10 @@ std::optional<QCoro::Task<>> WorkSheetDraft::simulate(const QString &submitted,
     setSubmitted(submitted);
     setAside(std::nullopt);
     setPhase(WorkActionPhase::pending());
-    return runSimulation(QPointer<WorkSheetDraft>(this), sampleDelay_, sampleOutcome_, failure);
+    QPointer<WorkSheetDraft> self(this);
+    const quint64 started = simulation_;
+    return runSimulation(self, sampleDelay_, sampleOutcome_, failure,
+                         [self, started] { return !self || self->simulation_ != started; });
 }
 
 void WorkSheetDraft::setGoal(const QString &v) {

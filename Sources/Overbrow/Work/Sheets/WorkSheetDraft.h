@@ -87,6 +87,8 @@ public:
     // The sample dialogs' stand-in: after the sample delay, done or failed with `failure`, as
     // the sample outcome said when it started.
     std::optional<QCoro::Task<>> simulate(const QString &submitted, const QString &failure);
+    // A simulated outcome still waiting will not land: the phase stays as it is then.
+    void cancelSimulation() { ++simulation_; }
 
 signals:
     void changed();
@@ -135,6 +137,8 @@ private:
     WorkSampleOutcome sampleOutcome_ = WorkSampleOutcome::succeeds;
     WorkAppUseState appUse_ = WorkAppUseState::running;
     bool showsRan_ = false;
+    // Raised by every cancellation; a simulated outcome lands only while it is unchanged.
+    quint64 simulation_ = 0;
     double sampleDelay_ = 0.9;
     double deadline_ = 60.0;
 };
