@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,10 +116,38 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-template <typename F> double secondsOf(F &&f) {
+// What one call cost: the thread's processor time, which other work on a shared machine
+// disturbs less than the clock on the wall does, and the wall-clock time beside it.
+struct Cost {
+    double cpu = 0, wall = 0;
+};
+
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename F> Cost costOf(F &&f) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = threadSeconds();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {threadSeconds() - cpu,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+double medianCPU(const std::vector<Cost> &costs) {
+    std::vector<double> v;
+    for (const Cost &c : costs)
+        v.push_back(c.cpu);
+    return median(std::move(v));
+}
+
+double medianWall(const std::vector<Cost> &costs) {
+    std::vector<double> v;
+    for (const Cost &c : costs)
+        v.push_back(c.wall);
+    return median(std::move(v));
 }
 
 bool appendOne(Folder &folder, std::chrono::system_clock::time_point now) {
@@ -160,15 +190,16 @@ std::size_t readAndHashEveryLine(const fs::path &directory) {
 }
 
 // Verification of the full folder against its bound, taken in turns in each round so that
-// both see the same machine; reported as the ratio of the medians (goal: at least 0.8).
+// both see the same machine; reported as the ratio of the medians, bound over verification
+// (goal: at least 0.8).
 void BM_VerifyVersusReadingAndHashing(benchmark::State &state) {
     Folder &folder = folderOf(fullCount);
-    std::vector<double> verify, bound;
+    std::vector<Cost> verify, bound;
     for (auto _ : state) {
         std::int64_t records = 0;
         std::size_t lines = 0;
-        bound.push_back(secondsOf([&] { lines = readAndHashEveryLine(folder.path()); }));
-        verify.push_back(secondsOf([&] {
+        bound.push_back(costOf([&] { lines = readAndHashEveryLine(folder.path()); }));
+        verify.push_back(costOf([&] {
             const ChainFilesReport report = LedgerChainStore::verify(folder.path());
             if (report.status == ChainStatus::verified)
                 records = report.entryCount;
@@ -179,31 +210,31 @@ void BM_VerifyVersusReadingAndHashing(benchmark::State &state) {
         }
         state.counters["records"] = static_cast<double>(records);
     }
-    state.counters["verify_ms"] = median(verify) * 1e3;
-    state.counters["bound_ms"] = median(bound) * 1e3;
-    state.counters["ratio"] = median(bound) / median(verify);
+    state.counters["verify_ms"] = medianCPU(verify) * 1e3;
+    state.counters["bound_ms"] = medianCPU(bound) * 1e3;
+    state.counters["ratio"] = medianCPU(bound) / medianCPU(verify);
+    state.counters["ratio_wall"] = medianWall(bound) / medianWall(verify);
     state.counters["bytes_per_record"] = folder.lineBytes();
 }
 
-// The median cost of one append in a batch, on a folder that holds about `count` records when
-// the batch starts.
-double appendBatch(Folder &folder, std::size_t batch) {
+// The median cost of one append in a batch.
+std::optional<Cost> appendBatch(Folder &folder, std::size_t batch) {
     const auto now = std::chrono::system_clock::now();
-    std::vector<double> each;
+    std::vector<Cost> each;
     for (std::size_t i = 0; i < batch; ++i) {
         bool ok = true;
-        each.push_back(secondsOf([&] { ok = appendOne(folder, now); }));
+        each.push_back(costOf([&] { ok = appendOne(folder, now); }));
         if (!ok)
-            return -1;
+            return std::nullopt;
     }
-    return median(each);
+    return Cost{medianCPU(each), medianWall(each)};
 }
 
 // An append at the full folder against one at a folder of 100 records, batches taken in turns;
-// reported as the ratio of the medians (goal: at most 1.5).
+// reported as the ratio of the medians, full over small (goal: at most 1.5).
 void BM_AppendAt235000VersusAt100(benchmark::State &state) {
     Folder &full = folderOf(fullCount);
-    std::vector<double> small, large;
+    std::vector<Cost> small, large;
     for (auto _ : state) {
         // A fresh small folder each round, so that it holds 100 records, not 100 plus every
         // earlier round's; the first append after it is made is not timed.
@@ -211,18 +242,19 @@ void BM_AppendAt235000VersusAt100(benchmark::State &state) {
         Folder hundred(100);
         appendOne(hundred, std::chrono::system_clock::now());
         state.ResumeTiming();
-        const double at100 = appendBatch(hundred, 200);
-        const double at235000 = appendBatch(full, 200);
-        if (at100 < 0 || at235000 < 0) {
+        const auto at100 = appendBatch(hundred, 200);
+        const auto at235000 = appendBatch(full, 200);
+        if (!at100 || !at235000) {
             state.SkipWithError("append failed");
             return;
         }
-        small.push_back(at100);
-        large.push_back(at235000);
+        small.push_back(*at100);
+        large.push_back(*at235000);
     }
-    state.counters["at100_us"] = median(small) * 1e6;
-    state.counters["at235000_us"] = median(large) * 1e6;
-    state.counters["ratio"] = median(large) / median(small);
+    state.counters["at100_us"] = medianCPU(small) * 1e6;
+    state.counters["at235000_us"] = medianCPU(large) * 1e6;
+    state.counters["ratio"] = medianCPU(large) / medianCPU(small);
+    state.counters["ratio_wall"] = medianWall(large) / medianWall(small);
 }
 
 // What every append would cost if nothing were remembered between appends.

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick::ledgerstore {
 
 namespace {
@@ -102,15 +106,47 @@ public:
         return true;
     }
 
-    // `"name":` at the cursor, taken when it is there.
-    bool takeKey(std::string_view name) {
-        const std::size_t need = name.size() + 3;
-        if (static_cast<std::size_t>(end_ - p_) < need || p_[0] != '"' ||
-            std::memcmp(p_ + 1, name.data(), name.size()) != 0 || p_[name.size() + 1] != '"' ||
-            p_[name.size() + 2] != ':')
+    // `"name":` at the cursor, taken when it is there. The names are literals, so that each
+    // comparison has a fixed length and needs no call.
+    template <std::size_t N> bool takeKey(const char (&name)[N]) {
+        constexpr std::size_t length = N - 1;
+        if (static_cast<std::size_t>(end_ - p_) < length + 3 || p_[0] != '"' ||
+            std::memcmp(p_ + 1, name, length) != 0 || p_[length + 1] != '"' ||
+            p_[length + 2] != ':')
             return false;
-        p_ += need;
+        p_ += length + 3;
         return true;
+    }
+
+    // Skips the bytes that stand for themselves inside a string: everything but a quotation
+    // mark, a backslash, a control character or a byte of a multi-byte sequence.
+    void skipPlain() {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i limit = _mm_set1_epi8(0x20);
+        while (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p_));
+            // Bytes from 0x80 up are negative as signed bytes, so "less than 0x20" catches
+            // control characters and the bytes of multi-byte sequences alike.
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                             _mm_cmpgt_epi8(limit, v));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask != 0) {
+                p_ += __builtin_ctz(static_cast<unsigned>(mask));
+                return;
+            }
+            p_ += 16;
+        }
+#endif
+        while (end_ - p_ >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p_, 8);
+            if (wordNeedsLook(v))
+                return;
+            p_ += 8;
+        }
     }
 
     // A string in the form the printer gives it.
@@ -120,13 +156,7 @@ public:
         const char *start = p_;
         bool escaped = false;
         for (;;) {
-            while (end_ - p_ >= 8) {
-                std::uint64_t v;
-                std::memcpy(&v, p_, 8);
-                if (wordNeedsLook(v))
-                    break;
-                p_ += 8;
-            }
+            skipPlain();
             if (p_ == end_)
                 return false;
             const auto c = static_cast<unsigned char>(*p_);
@@ -284,7 +314,7 @@ std::optional<CanonicalRecordLine> CanonicalRecordLine::read(std::string_view li
     // Members in the byte order of their keys, as the printer writes them; every member but
     // the first follows a comma.
     bool first = true;
-    auto key = [&](std::string_view name) {
+    auto key = [&]<std::size_t N>(const char(&name)[N]) {
         Cursor saved = in;
         if (!first && !in.take(',')) {
             return false;
@@ -296,13 +326,13 @@ std::optional<CanonicalRecordLine> CanonicalRecordLine::read(std::string_view li
         first = false;
         return true;
     };
-    auto optionalString = [&](std::string_view name, std::optional<LineText> &out) {
+    auto optionalString = [&]<std::size_t N>(const char(&name)[N], std::optional<LineText> &out) {
         if (!key(name))
             return true;
         out.emplace();
         return in.string(*out);
     };
-    auto requiredString = [&](std::string_view name, LineText &out) {
+    auto requiredString = [&]<std::size_t N>(const char(&name)[N], LineText &out) {
         return key(name) && in.string(out);
     };
 

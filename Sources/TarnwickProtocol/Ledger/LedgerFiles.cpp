@@ -199,22 +199,36 @@ std::expected<FileContents, std::error_code> Folder::readRegular(const std::stri
         return std::unexpected(opened.error());
     Descriptor fd(*opened);
     FileContents out;
-    out.bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == out.bytes.size())
-            out.bytes.resize(out.bytes.size() + 65536);
-        const ssize_t n = ::read(fd.get(), out.bytes.data() + filled, out.bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(lastError());
+    std::error_code failure;
+    // Read straight into the string's storage: a part is up to 4 MiB, and filling it with zeros
+    // first would cost a good share of reading it.
+    auto readInto = [&](char *data, std::size_t capacity) {
+        for (;;) {
+            if (filled == capacity)
+                return filled;
+            const ssize_t n = ::read(fd.get(), data + filled, capacity - filled);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                failure = lastError();
+                return filled;
+            }
+            if (n == 0)
+                return filled;
+            filled += static_cast<std::size_t>(n);
         }
-        if (n == 0)
+    };
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        out.bytes.resize_and_overwrite(capacity, readInto);
+        if (failure)
+            return std::unexpected(failure);
+        // A file that grew while it was read fills the whole buffer; read on.
+        if (filled < capacity)
             break;
-        filled += static_cast<std::size_t>(n);
+        capacity += 65536;
     }
-    out.bytes.resize(filled);
     if (::fstat(fd.get(), &st) != 0)
         return std::unexpected(lastError());
     out.stamp = stampFrom(st);
