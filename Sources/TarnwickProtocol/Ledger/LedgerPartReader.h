@@ -20,7 +20,7 @@
 
 namespace tarnwick::ledgerstore {
 
-// The bytes of a part cut into lines: every piece between line feeds that is not empty, then
+// The bytes of a part cut into lines: every run between line feeds that is not empty, then
 // the torn tail (the bytes after the last line feed, when there are any).
 class PartText {
 public:
