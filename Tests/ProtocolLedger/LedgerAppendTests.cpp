@@ -219,6 +219,10 @@ TEST(LedgerAppend, FailsClearlyRatherThanForkTheChain) {
         EXPECT_EQ(outcome.error().file, march1);
         EXPECT_NE(outcome.error().description().find(march1), std::string::npos);
         EXPECT_EQ(snapshot(dir.path()), before);
+        // Once the part can be read again, the chain goes on from its true end.
+        std::filesystem::remove(dir / march1);
+        EXPECT_EQ(appendOK(incoming("B"), dir.path()).seq, 2u);
+        EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
     }
     {
         SCOPED_TRACE("torn line that cannot be moved aside");
