@@ -268,7 +268,7 @@ const QRegularExpression &secretPrintingPattern() {
         R"(|\baz\s+account\s+get-access-token)"
         R"(|\bheroku\s+(?:config|auth:token))"
         R"(|\bvercel\s+env\s+pull)"
-        R"(|\bdoppler\s+secrets\b))"));
+        R"(|\bdoppler\s+secrets\b)"));
     return pattern;
 }
 
