@@ -47,8 +47,8 @@ TEST(LocalFolder, WritersMakePrivateFoldersAndFiles) {
     ASSERT_FALSE(fs::exists(root)); // nothing pre-creates the folder
 
     const IntakeTime now = utc(2025, 3, 5);
-    ASSERT_TRUE(LocalPolicyStore::defaultStore().save(R"({"version":1})", now).saved);
-    ASSERT_TRUE(LocalPolicyStore::defaultStore().save(R"({"version":2})", now).saved);
+    ASSERT_TRUE(LocalPolicyStore(LocalPaths::vantrelRoot()).save(R"({"version":1})", now).saved);
+    ASSERT_TRUE(LocalPolicyStore(LocalPaths::vantrelRoot()).save(R"({"version":2})", now).saved);
     HistoryStore history(HistoryStore::defaultDirectory());
     ASSERT_EQ(history.record(HistoryEntry::fromFeed(feedRow(tarnwick::HookEventKind::stop, now))),
               HistoryRecordOutcome::recorded());
