@@ -104,6 +104,15 @@ TEST(HistoryStore, RecordsDuplicatesAndCorrections) {
     EXPECT_EQ(reread.entries()[0].outcome, HistoryOutcome::of(HistoryOutcome::Kind::denied));
 }
 
+TEST(HistoryStore, ARowLandsInTheLocalDayOfItsEvent) {
+    History h; // Berlin: one hour ahead of UTC in March
+    const HistoryEntry late =
+        HistoryEntry::fromFeed(feedRow(HookEventKind::stop, utc(2025, 3, 9, 22, 59, 59, 900)));
+    ASSERT_EQ(h.store.record(late), HistoryRecordOutcome::recorded());
+    EXPECT_TRUE(fs::exists(h.day("2025-03-09")));
+    EXPECT_FALSE(fs::exists(h.day("2025-03-10")));
+}
+
 TEST(HistoryStore, AFailedWriteIsReportedAndClearedByTheNextGoodOne) {
     History h;
     fs::create_directories(h.dir.path());

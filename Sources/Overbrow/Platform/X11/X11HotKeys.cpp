@@ -146,6 +146,9 @@ int X11HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, H
     }
     ref = nextRef_++;
     grabs_.emplace(ref, grab);
+    // Events read into Xlib's queue while waiting for the reply leave no data on the socket.
+    QMetaObject::invokeMethod(
+        this, [this] { readEvents(); }, Qt::QueuedConnection);
     return noErr;
 }
 
