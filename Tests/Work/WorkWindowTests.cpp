@@ -1,5 +1,6 @@
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/WorkAlertWatch.h"
 #include "Overbrow/Work/WorkAttentionRow.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -1456,7 +1457,7 @@ protected:
         settle();
         ASSERT_TRUE(loaded(view.get())) << step;
         WorkWindowView fresh(
-            *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()));
+            *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()), services);
         fresh.setAgents(agents);
         fresh.resize(view->size());
         fresh.show();
@@ -1480,6 +1481,7 @@ protected:
     }
 
     std::function<WorkAgentsInput()> agents = [] { return WorkAgentsInput(); };
+    WorkWindowServices services;
 };
 
 JSONValue task(const char *id, const char *title, const char *status, const char *detail = "") {
@@ -1623,7 +1625,15 @@ TEST_F(WorkWindowUpdateTest, RefreshesShowWhatAFreshWindowShows) {
 }
 
 TEST_F(WorkWindowUpdateTest, SampleStepsShowWhatAFreshWindowShows) {
-    build(false, true);
+    // With the sample's own conversation, composer and details.
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(true);
+    installWorkSample(services, *ui);
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()), services);
+    view->resize(1180, 780);
+    view->show();
     expectLikeAFreshWindow("sample thread");
     ui->setSampleHandoff(true);
     expectLikeAFreshWindow("handoff");
