@@ -387,9 +387,8 @@ void HookSink::acceptPending(int listenFD) {
         callbacks.onEOF = [this, fd] { return eofPolicy(fd); };
         callbacks.onClose = [this](int closedFD, HookCloseReason) { forgetConnection(closedFD); };
         callbacks.onError = [this](const std::string &message) { recordRuntimeError(message); };
-        const auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(tuning_.idleTimeout));
-        auto connection = std::make_shared<HookConnection>(fd, *loop_, std::move(callbacks), idle);
+        auto connection = std::make_shared<HookConnection>(fd, *loop_, std::move(callbacks),
+                                                           delayOf(tuning_.idleTimeout));
         {
             std::lock_guard lock(lock_);
             connections_[fd] = connection;
@@ -401,9 +400,8 @@ void HookSink::acceptPending(int listenFD) {
 void HookSink::restListener() {
     const IntakeLoop::WatchID watch = listenWatch_;
     loop_->setEvents(watch, 0);
-    const auto rest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(tuning_.acceptBackoff));
-    loop_->startTimer(rest, [this, watch] { loop_->setEvents(watch, POLLIN); });
+    loop_->startTimer(delayOf(tuning_.acceptBackoff),
+                      [this, watch] { loop_->setEvents(watch, POLLIN); });
 }
 
 void HookSink::stop() {

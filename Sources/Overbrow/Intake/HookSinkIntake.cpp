@@ -212,10 +212,8 @@ HookSink::registerPending(const tarnwick::HookEvent &event, const std::string &e
     request.permissionSuggestions = event.permissionSuggestions;
 
     const QUuid id = request.id;
-    const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(waitTimeout_));
     const IntakeLoop::TimerID timer =
-        loop_->startTimer(wait, [this, id] { expirePendingIfStillHeld(id); });
+        loop_->startTimer(delayOf(waitTimeout_), [this, id] { expirePendingIfStillHeld(id); });
     pendingByID_.emplace(id, PendingEntry{request, open->second, timer});
     pendingByFD_[clientFD] = id;
     return request;
