@@ -419,6 +419,52 @@ TEST(SocketHeld, StoppingTheServerSettlesEachHeldRequestOnceAsGone) {
     EXPECT_EQ(running.feed->listeningState(), HookSinkState::stopped());
 }
 
+TEST(SocketListener, AConnectionStillWaitingToBeAcceptedWhenTheServerStopsIsNotServed) {
+    // A policy provider that keeps the loop inside its n-th call until `released` reaches n.
+    struct Gates {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;
+        int released = 0;
+        void waitEntered(int n) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return entered >= n; });
+        }
+        void release(int n) {
+            std::lock_guard lock(mutex);
+            released = n;
+            changed.notify_all();
+        }
+    } gates;
+    RunningSink running;
+    running.sink->setPolicyProvider([&gates]() -> std::optional<tarnwick::PolicyDocument> {
+        std::unique_lock lock(gates.mutex);
+        const int call = ++gates.entered;
+        gates.changed.notify_all();
+        gates.changed.wait(lock, [&] { return gates.released >= call; });
+        return std::nullopt;
+    });
+    HookClient busy(running.path), first(running.path);
+    running.sink->flushClosures();
+    busy.send(frameLine(bashPermission("ls", "busy")));
+    gates.waitEntered(1);
+    // While the loop is busy, a frame arrives and another agent queues up to be accepted: the
+    // loop next wakes to both at once.
+    first.send(frameLine(bashPermission("ls", "first")));
+    HookClient late(running.path);
+    ASSERT_TRUE(late.connected());
+    gates.release(1);
+    gates.waitEntered(2); // inside the first frame, before it has looked at the listener
+
+    running.sink->stop();
+    gates.release(1000);
+    late.send(frameLine(bashPermission("ls", "late")));
+    EXPECT_EQ(late.readToEnd(2000), std::optional<std::string>(""));
+    EXPECT_EQ(first.readToEnd(2000), std::optional<std::string>(""));
+    running.sink->flushClosures();
+    EXPECT_TRUE(running.sink->heldRequests().empty());
+}
+
 TEST(SocketHeld, AReplyThatCannotBeWrittenIsReportedAsNotDelivered) {
     BlockingPolicy policy;
     std::vector<std::string> errors;

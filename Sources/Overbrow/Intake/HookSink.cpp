@@ -374,14 +374,6 @@ void HookSink::acceptPending(int listenFD) {
             continue;
         }
 
-        HookSinkStats counters;
-        {
-            std::lock_guard lock(lock_);
-            ++statsValue_.connections;
-            counters = statsValue_;
-        }
-        emitStats(counters);
-
         HookConnection::Callbacks callbacks;
         callbacks.onLine = [this, fd](std::string_view line) { return handleLine(line, fd); };
         callbacks.onEOF = [this, fd] { return eofPolicy(fd); };
@@ -389,10 +381,18 @@ void HookSink::acceptPending(int listenFD) {
         callbacks.onError = [this](const std::string &message) { recordRuntimeError(message); };
         auto connection = std::make_shared<HookConnection>(fd, *loop_, std::move(callbacks),
                                                            delayOf(tuning_.idleTimeout));
+        HookSinkStats counters;
         {
             std::lock_guard lock(lock_);
+            // stop() may have taken the listener while this connection waited in its
+            // backlog; it closed every connection it found, so this one must not live on.
+            if (listenFD_ != listenFD)
+                return; // dropping the connection closes its descriptor
+            ++statsValue_.connections;
+            counters = statsValue_;
             connections_[fd] = connection;
         }
+        emitStats(counters);
         connection->begin();
     }
 }
