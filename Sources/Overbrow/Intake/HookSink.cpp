@@ -217,6 +217,16 @@ void HookSink::setStopReplySentHandler(StopReplySentHandler handler) {
     stopReplySentHandlerValue_ = std::move(handler);
 }
 
+HookSink::StopReplyUnsentHandler HookSink::stopReplyUnsentHandler() const {
+    std::lock_guard lock(lock_);
+    return stopReplyUnsentHandlerValue_;
+}
+
+void HookSink::setStopReplyUnsentHandler(StopReplyUnsentHandler handler) {
+    std::lock_guard lock(lock_);
+    stopReplyUnsentHandlerValue_ = std::move(handler);
+}
+
 HookSink::StopReplyProvider HookSink::stopReplyProvider() const {
     std::lock_guard lock(lock_);
     return stopReplyProviderValue_;

@@ -246,18 +246,24 @@ bool HookSink::offerStopReply(const tarnwick::HookEvent &event, int clientFD) {
             replyPendingFDs_.insert(clientFD);
         }
     }
-    if (!connection)
-        return false;
     const QUuid id = offer->id;
-    // The follow-up counts as delivered only once its line has been written.
-    connection->writeReplyAndClose(offer->reply, [this, id](bool delivered) {
-        if (!delivered)
-            return;
-        onMain([this, id] {
-            if (const StopReplySentHandler sent = stopReplySentHandler())
-                sent(id);
+    // The follow-up counts as delivered only once its line has been written; one that never
+    // left is handed back.
+    const auto report = [this, id](bool delivered) {
+        onMain([this, id, delivered] {
+            if (delivered) {
+                if (const StopReplySentHandler sent = stopReplySentHandler())
+                    sent(id);
+            } else if (const StopReplyUnsentHandler unsent = stopReplyUnsentHandler()) {
+                unsent(id);
+            }
         });
-    });
+    };
+    if (!connection) {
+        report(false);
+        return false;
+    }
+    connection->writeReplyAndClose(offer->reply, report);
     return true;
 }
 
