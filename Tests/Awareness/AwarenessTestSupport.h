@@ -52,7 +52,10 @@ class Gate : public QObject {
     Q_OBJECT
 public:
     bool isOpen() const { return open_; }
+    // Only the first opening is announced: a coroutine resumes once.
     void open() {
+        if (open_)
+            return;
         open_ = true;
         emit opened();
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace overbrow::AwarenessFormat {
@@ -49,9 +50,12 @@ QString hoursText(double hours) {
         return QStringLiteral("1 hour");
     // std::round takes halves away from zero.
     const double whole = std::round(hours);
-    const QString number =
-        whole == hours ? QString::number(whole, 'f', 0) : QString::asprintf("%.1f", hours);
-    return number + QStringLiteral(" hours");
+    if (whole == hours)
+        return QString::number(whole, 'f', 0) + QStringLiteral(" hours");
+    // The C library's "%.1f": Qt's own formatting rounds an exact half the other way.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", hours);
+    return QString::fromLatin1(buffer) + QStringLiteral(" hours");
 }
 
 } // namespace overbrow::AwarenessFormat
