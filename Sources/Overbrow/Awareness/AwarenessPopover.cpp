@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -50,6 +51,8 @@ void AwarenessPopover::setContentSize(QSize size) {
 void AwarenessPopover::showAt(const std::optional<QRect> &anchor, bool activate) {
     anchor_ = anchor;
     activated_ = activate;
+    engaged_ = activate;
+    previousActive_ = activate ? nullptr : QApplication::activeWindow();
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     if (!activate)
         flags |= Qt::WindowDoesNotAcceptFocus;
@@ -106,11 +109,14 @@ void AwarenessPopover::hideEvent(QHideEvent *event) {
 }
 
 bool AwarenessPopover::eventFilter(QObject *watched, QEvent *event) {
-    // A press in another window of this application closes it, as a click elsewhere does.
+    // A press in another window of this application closes it, as a click elsewhere does; a
+    // press inside it is the user turning to it.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->window() != this)
             close();
+        else
+            engaged_ = true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -119,6 +125,19 @@ bool AwarenessPopover::event(QEvent *event) {
     // Opened by a click it had the focus; losing it to another window means a click elsewhere.
     if (event->type() == QEvent::WindowDeactivate && activated_ && isVisible())
         close();
+    // Opened by itself it asks not to be activated; where the window system activates it
+    // anyway, the keyboard goes back to the window that had it, and no button keeps the
+    // focus, so that a key meant for that window never presses one.
+    if (event->type() == QEvent::WindowActivate && !engaged_) {
+        QTimer::singleShot(0, this, [this] {
+            if (engaged_)
+                return;
+            if (QWidget *f = QApplication::focusWidget(); f && isAncestorOf(f))
+                f->clearFocus();
+            if (previousActive_ && previousActive_->isVisible())
+                previousActive_->activateWindow();
+        });
+    }
     return QWidget::event(event);
 }
 

@@ -49,7 +49,9 @@ private:
 
     QPointer<QWidget> content_;
     std::optional<QRect> anchor_;
-    bool activated_ = false;
+    bool activated_ = false; // opened by a click
+    bool engaged_ = false;   // opened by a click, or pressed since it opened by itself
+    QPointer<QWidget> previousActive_;
 };
 
 } // namespace overbrow
