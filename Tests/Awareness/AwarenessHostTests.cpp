@@ -3,7 +3,10 @@
 #include "Overbrow/Awareness/AwarenessActivityView.h"
 #include "Overbrow/Awareness/AwarenessHost.h"
 #include "Overbrow/Awareness/AwarenessSettings.h"
+#include "Overbrow/Awareness/StoreAwarenessHost.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
+#include "Overbrow/Intake/HookSink.h"
+#include "Overbrow/Stores/AppStore.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +121,9 @@ TEST(AwarenessHost, ReturnRouteAndCallbacks) {
     EXPECT_EQ(h.opened, QList<MainRoute>{MainRoute::inbox()});
     EXPECT_EQ(dismissed, 1);
 
-    for (const MainRoute &ignored : {MainRoute::lesson("les_1"), MainRoute::decision(""),
-                                     MainRoute::inbox(), MainRoute::heldRequest(uuid(1))})
+    for (const MainRoute &ignored :
+         {MainRoute::lesson("les_1"), MainRoute::decision(""), MainRoute::inbox(),
+          MainRoute::heldRequest(uuid(1).toStdString())})
         h.host->aimReturn(ignored);
     EXPECT_EQ(h.host->returnRoute(), MainRoute::inbox());
     EXPECT_EQ(h.controller().leadDecisionId(), std::nullopt);
@@ -152,4 +156,35 @@ TEST(AwarenessHost, ActivityViewTakesThePrivacySettingWhenBuilt) {
     EXPECT_TRUE(hidden->hideDetails()) << "read once, when built";
     std::unique_ptr<AwarenessActivityView> shown(h.host->makeActivityView({}, {}));
     EXPECT_FALSE(shown->hideDetails());
+}
+
+TEST(AwarenessHost, TheNotchStoreMakesTheLiveHostOnFirstUse) {
+    testsupport::TempDir dir;
+    AppStore store{AppStore::Parts{std::make_shared<HookSink>((dir / "hook.sock").string()),
+                                   dir.path().string(), nullptr, nullptr, nullptr, nullptr}};
+    installAwarenessSeams();
+    std::shared_ptr<AwarenessHost> host = StoreAwarenessHost::of(store);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(StoreAwarenessHost::of(store), host) << "kept for the store's life";
+
+    store.noteNotchReturn(NotchReturnAim{MainRoute::decision("dec_3")});
+    EXPECT_EQ(host->returnRoute(), MainRoute::decision("dec_3"));
+    EXPECT_EQ(host->controller().leadDecisionId(), QString("dec_3"));
+
+    host->callbacks({}).onRoute(MainRoute::lesson("les_2"));
+    EXPECT_EQ(store.pendingMainRoute(), MainRoute::lesson("les_2"));
+    EXPECT_EQ(store.mainRouteChannel().pending, MainRoute::lesson("les_2"));
+}
+
+TEST(MainRoute, DestinationsAndTheReturnAim) {
+    EXPECT_EQ(MainRoute::investigation("inv_1").destinationID(), "Investigations");
+    for (const MainRoute &r : {MainRoute::decision("d"), MainRoute::lesson("l"),
+                               MainRoute::heldRequest("h"), MainRoute::inbox()})
+        EXPECT_EQ(r.destinationID(), "Inbox");
+    NotchReturnAim aim;
+    EXPECT_EQ(aim.openRoute(), MainRoute::inbox());
+    aim.noteDecisionExpanded("dec_1");
+    aim.noteDecisionExpanded("");
+    EXPECT_EQ(aim.route, MainRoute::decision("dec_1"));
+    EXPECT_EQ(AwarenessDestination::lesson("les_1").route(), MainRoute::lesson("les_1"));
 }

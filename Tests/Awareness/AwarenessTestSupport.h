@@ -10,9 +10,9 @@
 #include "Overbrow/Awareness/AwarenessController.h"
 #include "Overbrow/Awareness/AwarenessModel.h"
 #include "Overbrow/Awareness/AwarenessSeams.h"
-#include "Overbrow/Design/MainRoute.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Stores/MainRoute.h"
 
 #include "Support/TempDir.h"
 

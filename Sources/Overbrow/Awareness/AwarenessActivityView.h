@@ -7,7 +7,7 @@
 // and reports the height of its content.
 
 #include "Overbrow/Awareness/AwarenessSettings.h"
-#include "Overbrow/Design/MainRoute.h"
+#include "Overbrow/Stores/MainRoute.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -44,6 +44,10 @@ std::shared_ptr<AwarenessHost> AwarenessHost::live(const AwarenessStoreLink &sto
     return host;
 }
 
+std::shared_ptr<AwarenessHost> AwarenessHost::live(AppStore &store) {
+    return live(AwarenessStoreLink::of(store));
+}
+
 void AwarenessHost::openMainWindow(const MainRoute &route) const {
     if (openMainWindow_)
         openMainWindow_(route);
@@ -67,10 +71,10 @@ void AwarenessHost::syncArmed(const QList<AwarenessRecordArm> &records) {
 }
 
 void AwarenessHost::aimReturn(const MainRoute &route) {
-    if (!route.isDecision() || route.id.isEmpty())
+    if (route.kind != MainRoute::Kind::decision || route.id.empty())
         return;
     returnRoute_ = route;
-    controller_->setLeadDecision(route.id);
+    controller_->setLeadDecision(QString::fromStdString(route.id));
 }
 
 void AwarenessHost::handleRoute(const MainRoute &route, const std::function<void()> &dismiss) {

@@ -12,9 +12,9 @@
 #include "Overbrow/Awareness/AwarenessController.h"
 #include "Overbrow/Awareness/AwarenessSettings.h"
 #include "Overbrow/Awareness/AwarenessStoreLink.h"
-#include "Overbrow/Design/MainRoute.h"
 #include "Overbrow/Intake/ApprovalRecord.h"
 #include "Overbrow/Intake/IntakeTypes.h"
+#include "Overbrow/Stores/MainRoute.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +28,7 @@
 
 namespace overbrow {
 
+class AppStore;
 class ApprovalCenter;
 class AwarenessActivityView;
 
@@ -54,6 +55,7 @@ public:
     // the store's hook feed; decisions go to the shared approval centre, whose records it
     // watches; the main window opens through the store.
     static std::shared_ptr<AwarenessHost> live(const AwarenessStoreLink &store);
+    static std::shared_ptr<AwarenessHost> live(AppStore &store);
 
     AwarenessController &controller() const { return *controller_; }
     const AwarenessSettings &settings() const { return settings_; }

@@ -5,11 +5,11 @@ namespace overbrow {
 MainRoute AwarenessDestination::route() const {
     switch (kind) {
     case Kind::decision:
-        return MainRoute::decision(id);
+        return MainRoute::decision(id.toStdString());
     case Kind::lesson:
-        return MainRoute::lesson(id);
+        return MainRoute::lesson(id.toStdString());
     case Kind::investigation:
-        return MainRoute::investigation(id);
+        return MainRoute::investigation(id.toStdString());
     }
     return MainRoute::inbox();
 }

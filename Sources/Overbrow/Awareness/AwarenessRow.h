@@ -2,7 +2,7 @@
 
 // One row of the awareness stack under the headline, and where a tap on it leads.
 
-#include "Overbrow/Design/MainRoute.h"
+#include "Overbrow/Stores/MainRoute.h"
 
 #include <QString>
 

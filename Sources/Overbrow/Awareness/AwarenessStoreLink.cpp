@@ -1,28 +1,16 @@
 #include "Overbrow/Awareness/AwarenessStoreLink.h"
 
-#include "Overbrow/Intake/IntakeSeams.h"
+#include "Overbrow/Stores/AppStore.h"
 
 namespace overbrow {
 
-AwarenessStoreLink AwarenessStoreLink::notchStore() {
+AwarenessStoreLink AwarenessStoreLink::of(AppStore &store) {
     AwarenessStoreLink link;
-    link.hookFeed = []() -> HookFeed & { return IntakeSeams::notchFeed()(); };
-    link.requestOpenMainWindow = [](const MainRoute &route) {
-        pendingMainRoute().request(route);
-        if (const auto &open = mainWindowOpener())
-            open(route);
+    link.hookFeed = [&store]() -> HookFeed & { return store.hookFeed(); };
+    link.requestOpenMainWindow = [&store](const MainRoute &route) {
+        store.requestOpenMainWindow(route);
     };
     return link;
-}
-
-MainRouteChannel &AwarenessStoreLink::pendingMainRoute() {
-    static MainRouteChannel channel;
-    return channel;
-}
-
-std::function<void(const MainRoute &)> &AwarenessStoreLink::mainWindowOpener() {
-    static std::function<void(const MainRoute &)> opener;
-    return opener;
 }
 
 } // namespace overbrow
