@@ -1,9 +1,9 @@
 #include "Overbrow/Awareness/AwarenessHost.h"
 
 #include "Overbrow/Awareness/AwarenessActivityView.h"
-#include "Overbrow/Awareness/AwarenessCallbacks.h"
 #include "Overbrow/Awareness/HookFeedHeldRequests.h"
 #include "Overbrow/Awareness/LedgerAwarenessFetcher.h"
+#include "Overbrow/Awareness/NotchAwarenessWiring.h"
 #include "Overbrow/Awareness/RunLoopAwarenessScheduler.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"

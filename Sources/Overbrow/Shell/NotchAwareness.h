@@ -3,8 +3,8 @@
 // The height rules and small presentation models of the awareness-style notch content, shared
 // by the workspace stages and the notch shell's awareness surfaces.
 
-#include "Overbrow/Awareness/AwarenessCallbacks.h"
 #include "Overbrow/Awareness/AwarenessHeldRequest.h"
+#include "Overbrow/Awareness/NotchAwarenessWiring.h"
 
 #include <QString>
 
