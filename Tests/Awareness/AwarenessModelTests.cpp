@@ -148,6 +148,9 @@ TEST(AwarenessModel, HeadlineTable) {
          0,
          {Kind::needsYou, "3 lessons need review", "A lesson is awaiting review"}},
         {2, 0, 0, 0, 0, 0, {Kind::needsYou, "2 requests need you", "Waiting on Bash"}},
+        // Items the summary counts without saying what they are are not called lessons.
+        {0, 0, 0, 1, 0, 0, {Kind::needsYou, "1 item needs you", ""}},
+        {0, 0, 0, 4, 0, 0, {Kind::needsYou, "4 items need you", ""}},
         {0,
          1,
          0,

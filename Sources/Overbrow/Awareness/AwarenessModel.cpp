@@ -21,8 +21,13 @@ QString counted(std::int64_t n, const char *one, const char *many) {
     return QString::number(n) + QString::fromUtf8(many);
 }
 
-QString needsYouText(std::int64_t h, std::int64_t d, std::int64_t l) {
+QString needsYouText(std::int64_t h, std::int64_t d, std::int64_t l, std::int64_t total) {
     const std::int64_t t = h + d + l;
+    // A summary may count items that are neither held requests, decisions nor lessons; naming
+    // them as lessons would say something the ledger did not.
+    if (t == 0)
+        return total == 1 ? QStringLiteral("1 item needs you")
+                          : QString::number(total) + QStringLiteral(" items need you");
     if (t < 2) {
         if (h == 1)
             return QStringLiteral("1 request needs you");
@@ -174,7 +179,8 @@ AwarenessHeadline AwarenessModel::headline(const QDateTime &now) const {
                           ? QStringLiteral("A security decision is awaiting review")
                           : QStringLiteral("A lesson is awaiting review");
         }
-        return {Kind::needsYou, needsYouText(held_.size(), d, l), subline};
+        const std::int64_t total = s ? s->counts.needsYouTotal : 0;
+        return {Kind::needsYou, needsYouText(held_.size(), d, l, total), subline};
     }
     if (!s) {
         if (const auto *failed = std::get_if<Failed>(&phase_)) {
