@@ -55,6 +55,36 @@ const Case kPrivateKeys[] = {
      "[redacted private key]\nthat was my key, help!"},
     {"markerAtEndStays", "the file starts with -----BEGIN PRIVATE KEY-----", ""},
     {"headerWithoutBodyStays", "-----BEGIN PRIVATE KEY----- is the first line", ""},
+    // A block whose every line carries a mark is replaced whole: the mark before the BEGIN line
+    // stays, the marks inside go with the block.
+    {"removedInADiff",
+     "@@ -1,5 +0,0 @@\n------BEGIN RSA PRIVATE KEY-----\n-MIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo\n"
+     "-4lgOEePzNm0tRgeLezV6ffAt0gunVTLw7onLRnrq0/IzW7yWR7QkrmBL7jTKEn5u\n-abc=\n"
+     "------END RSA PRIVATE KEY-----\n context",
+     "@@ -1,5 +0,0 @@\n-[redacted private key]\n context"},
+    {"commentedOut",
+     "# -----BEGIN EC PRIVATE KEY-----\n# Proc-Type: 4,ENCRYPTED\n# DEK-Info: AES-128-CBC,0A1B\n#\n"
+     "#   MHcCAQEEIBkg4LVWM9nuwNSk3yByxZpYRTBnVJk5oO/GLQ9JrSgRoAoGCCqGSM49\n"
+     "# -----END EC PRIVATE KEY-----\nkey = load()",
+     "# [redacted private key]\nkey = load()"},
+    {"quotedInAReply",
+     "> > -----BEGIN PRIVATE KEY-----\n>> MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n> >\n"
+     "> > -----END PRIVATE KEY-----\nthanks",
+     "> > [redacted private key]\nthanks"},
+    {"grepLineNumbers",
+     "12:-----BEGIN RSA PRIVATE KEY-----\n13:MIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo\n"
+     "14:abc=\n15:-----END RSA PRIVATE KEY-----\n",
+     "12:[redacted private key]\n"},
+    {"grepFileNamesAndContext",
+     "keys/id.pem:1:-----BEGIN OPENSSH PRIVATE KEY-----\n"
+     "keys/id.pem-2-b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
+     "keys/id.pem-3-AAAAAAAAABAAAAMwAAAAtzc2gtZWQyNTUxOQ==\n"
+     "keys/id.pem:4:-----END OPENSSH PRIVATE KEY-----\nkeys/other.txt:9:done",
+     "keys/id.pem:1:[redacted private key]\nkeys/other.txt:9:done"},
+    {"markedCutOffPaste",
+     "# -----BEGIN PRIVATE KEY-----\n# MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n# where is the rest?",
+     "# [redacted private key]\n# where is the rest?"},
+    {"markedHeaderWithoutBodyStays", "# -----BEGIN PRIVATE KEY-----\n# (paste it here)", ""},
     {"publicKeyStays",
      "-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA\n"
      "-----END PUBLIC KEY-----",

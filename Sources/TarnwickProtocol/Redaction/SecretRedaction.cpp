@@ -145,6 +145,113 @@ Step maskKeep(std::string_view text, const Pattern &pattern,
     return replaced(text, ranges, SecretRedactor::marker);
 }
 
+// What stands before a key's BEGIN line on its own line, when a tool or a person put a mark in
+// front of every line of the block: a diff's "-", a comment or quote sign ("# ", "> ", "//"),
+// or grep's line numbers ("12:", with the context lines' "13-", and a file name before them).
+// Each body line may carry the same kind of mark, which is stepped over before the line is
+// read. The marks are only looked for where an unmarked line would end the scan, so a block
+// whose lines carry no mark is read exactly as before.
+class LinePrefix {
+public:
+    LinePrefix(std::string_view text, std::size_t headerStart) {
+        std::size_t start = headerStart;
+        const std::size_t floor = headerStart > kLongest ? headerStart - kLongest : 0;
+        while (start > 0) {
+            const char before = text[start - 1];
+            if (before == '\n' || before == '\r')
+                break;
+            if (start >= 2 && text[start - 2] == '\\' && (before == 'n' || before == 'r'))
+                break;
+            if (start == floor)
+                return; // no line start near enough: no mark
+            --start;
+        }
+        classify(text.substr(start, headerStart - start));
+    }
+
+    bool any() const { return kind_ != Kind::none; }
+
+    // The position after the mark that begins a line at `j`, or `j` when there is none.
+    std::size_t skip(std::string_view text, std::size_t j) const {
+        switch (kind_) {
+        case Kind::none:
+            return j;
+        case Kind::diff:
+            return text[j] == '-' ? j + 1 : j;
+        case Kind::gutter:
+            return skipGutter(text, j);
+        case Kind::literal: {
+            std::size_t k = j;
+            for (const char c : signs_) {
+                while (k < text.size() && (text[k] == ' ' || text[k] == '\t'))
+                    ++k;
+                if (k >= text.size() || text[k] != c)
+                    return j;
+                ++k;
+            }
+            return k;
+        }
+        }
+        return j;
+    }
+
+private:
+    enum class Kind : std::uint8_t { none, diff, gutter, literal };
+    static constexpr std::size_t kLongest = 256;
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void classify(std::string_view p) {
+        if (p == "-" || p == "+") {
+            kind_ = Kind::diff;
+            return;
+        }
+        // grep: [name sep] digits sep, where sep is ':' on matching lines and '-' on context.
+        if (p.size() >= 2 && (p.back() == ':' || p.back() == '-')) {
+            std::size_t d = p.size() - 1;
+            while (d > 0 && isDigit(p[d - 1]))
+                --d;
+            const std::size_t digits = p.size() - 1 - d;
+            if (digits >= 1 && digits <= 9 &&
+                (d == 0 || (d >= 2 && (p[d - 1] == ':' || p[d - 1] == '-')))) {
+                kind_ = Kind::gutter;
+                name_ = d == 0 ? std::string_view() : p.substr(0, d - 1);
+                return;
+            }
+        }
+        for (const char c : p)
+            if (c != ' ' && c != '\t')
+                signs_ += c;
+        // A mark that could itself be read as part of a body is not a mark.
+        if (!signs_.empty() && !isBase64Byte(signs_[0]) && signs_[0] != '-' && signs_[0] != '\\')
+            kind_ = Kind::literal;
+    }
+
+    std::size_t skipGutter(std::string_view text, std::size_t j) const {
+        std::size_t k = j;
+        char sep = 0;
+        if (!name_.empty()) {
+            if (!text.substr(k).starts_with(name_))
+                return j;
+            k += name_.size();
+            if (k >= text.size() || (text[k] != ':' && text[k] != '-'))
+                return j;
+            sep = text[k++];
+        }
+        const std::size_t digitsStart = k;
+        while (k < text.size() && isDigit(text[k]) && k - digitsStart < 9)
+            ++k;
+        if (k == digitsStart || k >= text.size() || (text[k] != ':' && text[k] != '-') ||
+            (sep != 0 && text[k] != sep))
+            return j;
+        return k + 1;
+    }
+
+    Kind kind_ = Kind::none;
+    std::string_view name_;
+    std::string signs_;
+};
+
 Step redactPrivateKeys(std::string_view text) {
     const auto &pats = patterns();
     const std::size_t n = text.size();
@@ -154,31 +261,70 @@ Step redactPrivateKeys(std::string_view text) {
     pats.pemHeader.enumerate(text, [&](const Match &h) {
         if (h.start() < consumedUntil || h.end() >= n)
             return true;
+        const LinePrefix prefix(text, h.start());
+        // The position past a line's mark, or nothing. A mark that ends in the first hyphen of
+        // an END line is not stepped over: that line already ends the block.
+        const auto pastMark = [&](std::size_t at) -> std::optional<std::size_t> {
+            if (!prefix.any())
+                return std::nullopt;
+            const auto past = prefix.skip(text, at);
+            if (past == at)
+                return std::nullopt;
+            if (text[past - 1] == '-' && pats.pemFooter.find(text, past - 1, footer, true))
+                return std::nullopt;
+            return past;
+        };
         std::size_t j = h.end();
         std::size_t acceptedEnd = h.end();
         bool anyAccepted = false, longRunsAllowed = true, fresh = true;
+        bool lineStart = false;
         while (j < n) {
             const char c = text[j];
-            if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+            if (c == '\t' || c == ' ') {
                 ++j;
+                continue;
+            }
+            if (c == '\n' || c == '\r') {
+                ++j;
+                lineStart = true;
                 continue;
             }
             if (c == '\\' && j + 1 < n &&
                 (text[j + 1] == 'n' || text[j + 1] == 'r' || text[j + 1] == 't' ||
                  text[j + 1] == '/')) {
+                if (text[j + 1] == 'n' || text[j + 1] == 'r')
+                    lineStart = true;
+                else if (text[j + 1] == '/')
+                    lineStart = false;
                 j += 2;
                 continue;
             }
+            const bool atLineStart = lineStart;
+            lineStart = false;
             if (c == '-') {
                 if (pats.pemFooter.find(text, j, footer, true)) {
                     blocks.emplace_back(h.start(), footer.end());
                     consumedUntil = footer.end();
                     return true;
                 }
+                if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
+                    j = *past;
+                    continue;
+                }
                 break;
             }
-            if (!isBase64Byte(c))
+            if (!isBase64Byte(c)) {
+                if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
+                    j = *past;
+                    continue;
+                }
                 break;
+            }
+            // Line numbers begin with digits, which an unmarked body would read as a run.
+            if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
+                j = *past;
+                continue;
+            }
             std::size_t r = j;
             while (r < n && isBase64Byte(text[r]))
                 ++r;
