@@ -123,6 +123,7 @@ Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
     // JIT code cannot be anchored at match time (the interpreter would take over and check
     // the whole subject on every call), so anchored matching has its own compiled form.
     anchored_ = compileOrDie(translated, options | PCRE2_ANCHORED);
+    windowed_ = compileOrDie(translated, options | PCRE2_USE_OFFSET_LIMIT);
     uint32_t count = 0;
     pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count);
     captures_ = static_cast<int>(count);
@@ -131,6 +132,7 @@ Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
 Pattern::~Pattern() {
     pcre2_code_free(code_);
     pcre2_code_free(anchored_);
+    pcre2_code_free(windowed_);
 }
 
 bool Pattern::find(std::string_view subject, std::size_t offset, Match &match,
@@ -139,6 +141,20 @@ bool Pattern::find(std::string_view subject, std::size_t offset, Match &match,
     const int rc =
         pcre2_match(anchored ? anchored_ : code_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
                     subject.size(), offset, 0, match.data_, ctx.context);
+    if (rc >= 0)
+        return true;
+    if (rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_PARTIAL)
+        ctx.fault = true;
+    return false;
+}
+
+bool Pattern::findStartingWithin(std::string_view subject, std::size_t from, std::size_t lastStart,
+                                 Match &match) const {
+    auto &ctx = threadContext();
+    pcre2_set_offset_limit(ctx.context, lastStart);
+    const int rc = pcre2_match(windowed_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), from, 0, match.data_, ctx.context);
+    pcre2_set_offset_limit(ctx.context, PCRE2_UNSET);
     if (rc >= 0)
         return true;
     if (rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_PARTIAL)

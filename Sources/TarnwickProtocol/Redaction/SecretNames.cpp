@@ -168,6 +168,52 @@ std::string joined(const std::vector<std::string> &words) {
     return out;
 }
 
+// Whether the name holds one of the hint words, case-insensitively, as the hint pattern
+// finds them. An ASCII name is compared byte by byte; only another character could fold onto
+// one of the words' letters.
+bool hasSecretNameHint(std::string_view name) {
+    if (name.size() > 128 || !text::isASCII(name))
+        return patterns().secretNameHint.matches(name);
+    char lower[128];
+    for (std::size_t i = 0; i < name.size(); ++i)
+        lower[i] =
+            static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+    const std::string_view l(lower, name.size());
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const auto rest = l.substr(i);
+        switch (rest[0]) {
+        case 's':
+            if (rest.starts_with("secret") || rest.starts_with("signature"))
+                return true;
+            break;
+        case 'p':
+            if (rest.starts_with("pass") || rest.starts_with("pw"))
+                return true;
+            break;
+        case 't':
+            if (rest.starts_with("token"))
+                return true;
+            break;
+        case 'k':
+            if (rest.starts_with("key"))
+                return true;
+            break;
+        case 'c':
+            if (rest.starts_with("cred") || rest.starts_with("cookie") ||
+                rest.starts_with("connection"))
+                return true;
+            break;
+        case 'a':
+            if (rest.starts_with("auth"))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool startsWithCharacters(std::string_view s, std::string_view asciiPrefix) {
@@ -455,7 +501,7 @@ bool SecretRedactor::isSecretKeyName(std::string_view name) {
     using namespace redaction;
     if (name.size() > 128 && text::utf16Length(name) > 128)
         return false;
-    if (!patterns().secretNameHint.matches(name))
+    if (!hasSecretNameHint(name))
         return false;
     auto words = splitWords(name);
     while (!words.empty() && allNumeric(words.back()))
