@@ -230,6 +230,50 @@ const Case kAssignments[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Assignments, RedactTable, ::testing::ValuesIn(kAssignments), cases_name);
 
+// The quick searches that find where a pattern may match must give the pattern's own matches:
+// with characters that fold or lower-case onto ASCII letters, after bytes outside ASCII, with
+// the longest names and keys, and with words and tokens on the edges of the blocks the text is
+// read in.
+const std::string kToken = "ghp_16C7e42F292c6912E7710c838347Ae178B4a";
+std::string hyphenated(int pairs) {
+    std::string s;
+    for (int i = 0; i < pairs; ++i)
+        s += "a-";
+    return s;
+}
+const Case kQuickSearches[] = {
+    {"kelvinSignInCookie", "Coo\u212Aie: sid=abc123", "Coo\u212Aie: [redacted]"},
+    {"kelvinSignInHeaderName", "X-Api-\u212Aey: abcd1234", "X-Api-\u212Aey: [redacted]"},
+    {"longSInHeaderName", "x-amz-\u017Fecurity-token: abcd1234",
+     "x-amz-\u017Fecurity-token: [redacted]"},
+    {"dottedCapitalIIsNoAuthorization", "author\u0130zation: Bearer abcdef123",
+     "author\u0130zation: Bearer [redacted]"}, // masked by the bare bearer step only
+    {"longestHeaderName", "ocp-apim-subscription-key: abcd1234",
+     "ocp-apim-subscription-key: [redacted]"},
+    {"headerNameAfterHyphen", "my-x-api-key: abcd1234", "my-x-api-key: [redacted]"},
+    {"proxyAuthorization", "Proxy-Authorization: Bearer abcdef",
+     "Proxy-Authorization: Bearer [redacted]"},
+    {"longHyphenatedKey", "export " + hyphenated(64) + "api-token=s3cr3t99",
+     "export " + hyphenated(64) + "api-token=[redacted]"},
+    {"keyAfterAccent", "\u00E9password=hunter2x", "\u00E9password=[redacted]"},
+    {"keyAfterInvalidByte", "\xFFpassword=hunter2x", "\xFFpassword=[redacted]"},
+    {"operators", "token ?\?= abc123; secret ||= def456; pass+=ghi789; pw := jkl012",
+     "token ?\?= [redacted]; secret ||= [redacted]; pass+=ghi789; pw := jkl012"},
+    {"colonOperatorLookahead", "token::abc123 token:/abc123 token: abc123",
+     "token::abc123 token:/abc123 token: [redacted]"},
+    {"escapedQuotes", R"({\\\"api_key\\\": \\\"abc123\\\"})",
+     R"({\\\"api_key\\\": \\\"[redacted]\\\"})"},
+    {"tokensAtBlockEdges",
+     kToken + std::string(14, ' ') + kToken + " " + kToken + std::string(13, '.') + "\\t" + kToken,
+     "[redacted]" + std::string(14, ' ') + "[redacted] [redacted]" + std::string(13, '.') +
+         "\\t[redacted]"},
+    {"gateWordAcrossBlockEdge", std::string(15, ' ') + "curl -b 'sid=abc' x",
+     std::string(15, ' ') + "curl -b '[redacted]' x"},
+    {"gateWordEndsText", "fetch -u admin:hunter2 with wget", "fetch -u admin:[redacted] with wget"},
+};
+INSTANTIATE_TEST_SUITE_P(QuickSearches, RedactTable, ::testing::ValuesIn(kQuickSearches),
+                         cases_name);
+
 TEST(SecretRedactor, ShortTextsComeBackUnchanged) {
     for (std::string s : {"", "a", "pw=", "k:v", "\xF0\x9F\x94\x91x"})
         EXPECT_EQ(SecretRedactor::redact(s), s);

@@ -47,10 +47,10 @@ int rarity(unsigned char c) {
 std::size_t firstNonASCII(std::string_view text, std::size_t from = 0) {
     std::size_t i = from;
     const char *p = text.data();
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull)
+    for (; i + 64 <= text.size(); i += 64) {
+        const Bytes16 any =
+            load16(p + i) | load16(p + i + 16) | load16(p + i + 32) | load16(p + i + 48);
+        if (bitsOf(any))
             break;
     }
     for (; i < text.size(); ++i)

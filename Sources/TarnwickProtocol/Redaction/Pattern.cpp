@@ -114,7 +114,7 @@ pcre2_code *compileOrDie(const std::string &translated, uint32_t options) {
 
 } // namespace
 
-Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
+Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive, bool windowed) {
     const auto translated = translateICUPattern(icuPattern);
     uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (caseInsensitive)
@@ -123,7 +123,8 @@ Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
     // JIT code cannot be anchored at match time (the interpreter would take over and check
     // the whole subject on every call), so anchored matching has its own compiled form.
     anchored_ = compileOrDie(translated, options | PCRE2_ANCHORED);
-    windowed_ = compileOrDie(translated, options | PCRE2_USE_OFFSET_LIMIT);
+    if (windowed)
+        windowed_ = compileOrDie(translated, options | PCRE2_USE_OFFSET_LIMIT);
     uint32_t count = 0;
     pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count);
     captures_ = static_cast<int>(count);
@@ -132,7 +133,8 @@ Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
 Pattern::~Pattern() {
     pcre2_code_free(code_);
     pcre2_code_free(anchored_);
-    pcre2_code_free(windowed_);
+    if (windowed_)
+        pcre2_code_free(windowed_);
 }
 
 bool Pattern::find(std::string_view subject, std::size_t offset, Match &match,
@@ -150,6 +152,8 @@ bool Pattern::find(std::string_view subject, std::size_t offset, Match &match,
 
 bool Pattern::findStartingWithin(std::string_view subject, std::size_t from, std::size_t lastStart,
                                  Match &match) const {
+    if (!windowed_)
+        std::abort(); // a programming error: the pattern was not compiled for windows
     auto &ctx = threadContext();
     pcre2_set_offset_limit(ctx.context, lastStart);
     const int rc = pcre2_match(windowed_, reinterpret_cast<PCRE2_SPTR>(subject.data()),

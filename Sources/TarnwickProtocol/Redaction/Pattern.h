@@ -45,7 +45,8 @@ private:
 
 class Pattern {
 public:
-    Pattern(std::string_view icuPattern, bool caseInsensitive);
+    // `windowed`: also compiled for findStartingWithin and enumerateNear.
+    Pattern(std::string_view icuPattern, bool caseInsensitive, bool windowed = false);
     ~Pattern();
     Pattern(const Pattern &) = delete;
     Pattern &operator=(const Pattern &) = delete;
@@ -129,7 +130,7 @@ private:
     friend class Match;
     pcre2_real_code_8 *code_ = nullptr;
     pcre2_real_code_8 *anchored_ = nullptr;
-    pcre2_real_code_8 *windowed_ = nullptr; // compiled to accept an offset limit
+    pcre2_real_code_8 *windowed_ = nullptr; // accepts an offset limit; only when asked for
     int captures_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // environment assignments, configuration lines, YAML, source code, JSON written as text) and
 // replaces the value when it is a real secret.
 
+#include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
@@ -49,31 +50,46 @@ bool isOperatorLead(char c) {
            c == '|' || c == '+';
 }
 
-// The first position at or after `from` of either of two bytes, each remembered between calls
-// that move forward.
+// The first position at or after `from` of either of two bytes, for calls whose `from` never
+// goes back: sixteen bytes are compared at once and their hits kept for the next calls.
 class NextOfTwo {
 public:
     NextOfTwo(std::string_view text, char a, char b) : text_(text), a_(a), b_(b) {}
     std::size_t at(std::size_t from) {
-        if (nextA_ < from || nextA_ == kUnknown)
-            nextA_ = seek(a_, from);
-        if (nextB_ < from || nextB_ == kUnknown)
-            nextB_ = seek(b_, from);
-        return nextA_ < nextB_ ? nextA_ : nextB_;
+        if (from >= text_.size())
+            return std::string_view::npos;
+        if (from >= base_ && from < base_ + 16) {
+            bits_ &= ~0u << (from - base_);
+        } else {
+            base_ = from;
+            bits_ = scan(base_);
+        }
+        while (bits_ == 0) {
+            base_ += 16;
+            if (base_ >= text_.size())
+                return std::string_view::npos;
+            bits_ = scan(base_);
+        }
+        return base_ + static_cast<std::size_t>(__builtin_ctz(bits_));
     }
 
 private:
-    static constexpr std::size_t kUnknown = std::string_view::npos - 1;
-    std::size_t seek(char c, std::size_t from) const {
-        if (from >= text_.size())
-            return std::string_view::npos;
-        const void *hit = std::memchr(text_.data() + from, c, text_.size() - from);
-        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - text_.data())
-                   : std::string_view::npos;
+    unsigned scan(std::size_t at) const {
+        if (at + 16 <= text_.size()) {
+            const Bytes16 v = load16(text_.data() + at);
+            return bitsOf(static_cast<Bytes16>((v == static_cast<unsigned char>(a_)) |
+                                               (v == static_cast<unsigned char>(b_))));
+        }
+        unsigned bits = 0;
+        for (std::size_t k = 0; at + k < text_.size(); ++k)
+            if (text_[at + k] == a_ || text_[at + k] == b_)
+                bits |= 1u << k;
+        return bits;
     }
     std::string_view text_;
     char a_, b_;
-    std::size_t nextA_ = kUnknown, nextB_ = kUnknown;
+    std::size_t base_ = std::string_view::npos - 16;
+    unsigned bits_ = 0;
 };
 
 bool isBlank(char c) {
