@@ -10,10 +10,8 @@ namespace tarnwick::redaction {
 
 namespace {
 
-constexpr std::string_view kGateWords[] = {
-    "authorization", "key",     "token",   "cookie",   "curl",      "wget",      "http",
-    "mysql",         "mariadb", "sshpass", "machine ", "login ",    "bearer",    "secret",
-    "pass",          "pw",      "cred",    "auth",     "signature", "connection"};
+constexpr std::string_view kGateWords[] = {"curl",   "wget", "http",  "machine ",
+                                           "login ", "key",  "token", "cookie"};
 static_assert(std::size(kGateWords) == static_cast<std::size_t>(GateWord::count));
 
 bool isASCIILetter(char c) {
@@ -108,10 +106,6 @@ std::size_t CaselessFinder::find(std::size_t from) {
         else
             nextUpper_ = seek(upper_, q + 1);
     }
-}
-
-std::size_t findCaseless(std::string_view text, std::string_view needle, std::size_t from) {
-    return CaselessFinder(text, needle).find(from);
 }
 
 std::size_t findBytes(std::string_view text, std::string_view needle, std::size_t from) {

@@ -5,7 +5,6 @@
 // answer, and says when it cannot: only a few characters outside ASCII fold or lower-case onto
 // ASCII letters, and a text that holds none of them can be compared byte by byte.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,11 +18,9 @@ inline char asciiLower(char c) {
 }
 
 // The first position at or after `from` where `needle` (ASCII, lower case) stands in the text,
-// ASCII letters compared without case; npos when it does not.
-std::size_t findCaseless(std::string_view text, std::string_view needle, std::size_t from = 0);
-
-// The same for a series of searches with growing `from` over one text: what each search has
-// seen ahead is kept for the next, so that the series reads the text once.
+// ASCII letters compared without case, for a series of searches with growing `from` over one
+// text: what each search has seen ahead is kept for the next, so that the series reads the
+// text once. npos when it does not stand there.
 class CaselessFinder {
 public:
     static constexpr std::size_t npos = std::string_view::npos;
@@ -38,6 +35,7 @@ private:
     std::size_t nextLower_ = npos, nextUpper_ = npos;
     bool haveLower_ = false, haveUpper_ = false;
 };
+
 // Sixteen bytes at a time, with GCC's vector extensions (SSE2 on x86-64, the like elsewhere).
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
@@ -66,6 +64,7 @@ inline bool startsCaseless(std::string_view text, std::size_t at, std::string_vi
             return false;
     return true;
 }
+
 // The first position at or after `from` of `needle`, compared byte for byte; npos when none.
 std::size_t findBytes(std::string_view text, std::string_view needle, std::size_t from = 0);
 
@@ -76,28 +75,16 @@ bool foldsOntoASCII(std::string_view text);
 // with dot above (i) and the Kelvin sign (k).
 bool lowersOntoASCII(std::string_view text);
 
-// The words the redactor's gates look for in the lower-cased text, all found in one sweep.
+// The words that the redactor's gates look for in the lower-cased text, all found in one sweep.
 enum class GateWord : std::uint8_t {
-    authorization,
-    key,
-    token,
-    cookie,
     curl,
     wget,
     http,
-    mysql,
-    mariadb,
-    sshpass,
     machine, // "machine " with its space
     login,   // "login " with its space
-    bearer,
-    secret,
-    pass,
-    pw,
-    cred,
-    auth,
-    signature,
-    connection,
+    key,
+    token,
+    cookie,
     count
 };
 

@@ -123,8 +123,12 @@ Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive, bool windowe
     // JIT code cannot be anchored at match time (the interpreter would take over and check
     // the whole subject on every call), so anchored matching has its own compiled form.
     anchored_ = compileOrDie(translated, options | PCRE2_ANCHORED);
+    // A window holds a few starts, so the engine's own start-up searches (for a first or a
+    // required code unit further on) only cost: on a long text without the required unit
+    // each call would scan far ahead. They never change which match is found here.
     if (windowed)
-        windowed_ = compileOrDie(translated, options | PCRE2_USE_OFFSET_LIMIT);
+        windowed_ =
+            compileOrDie(translated, options | PCRE2_USE_OFFSET_LIMIT | PCRE2_NO_START_OPTIMIZE);
     uint32_t count = 0;
     pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count);
     captures_ = static_cast<int>(count);

@@ -105,7 +105,20 @@ public:
     void enumerateNear(std::string_view subject, NextWindow &&window, Body &&body) const {
         Match m(*this);
         std::size_t done = 0; // every start below it has been tried
+        std::size_t windows = 0;
         while (done <= subject.size()) {
+            // Where anchors stand closer than every 32 bytes, one search over the rest of the
+            // text costs less than a search per window, and finds the same matches.
+            if (++windows > 64 && windows * 32 > done) {
+                while (done <= subject.size() && find(subject, done, m)) {
+                    const auto s = m.start();
+                    const auto e = m.end();
+                    if (!body(static_cast<const Match &>(m)))
+                        return;
+                    done = e > s ? e : e + 1;
+                }
+                return;
+            }
             const std::optional<Window> w = window(done);
             if (!w)
                 return;

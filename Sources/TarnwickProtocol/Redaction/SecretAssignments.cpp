@@ -140,21 +140,33 @@ std::optional<Found> assignmentAt(std::string_view u, std::size_t s) {
         ++j;
     if (j >= n || isBlank(u[j]))
         return std::nullopt;
-    const auto rest = u.substr(j);
+    // The operators in the pattern's order of trial: the first that stands here is taken.
+    const auto at = [&](std::size_t k) { return j + k < n ? u[j + k] : '\0'; };
     std::size_t length = 0;
-    for (const std::string_view op : {"===", "!==", "==", "!=", "=>", ":=", "?\?=", "||=", "+="})
-        if (rest.starts_with(op)) {
-            length = op.size();
-            break;
-        }
-    if (length == 0) {
-        if (rest[0] == '=')
-            length = 1;
-        else if (rest[0] == ':' && !(rest.size() > 1 && (rest[1] == ':' || rest[1] == '/')))
-            length = 1;
-        else
-            return std::nullopt;
+    switch (u[j]) {
+    case '=':
+        length = at(1) == '=' ? (at(2) == '=' ? 3 : 2) : (at(1) == '>' ? 2 : 1);
+        break;
+    case '!':
+        length = at(1) == '=' ? (at(2) == '=' ? 3 : 2) : 0;
+        break;
+    case ':':
+        length = at(1) == '=' ? 2 : (at(1) == ':' || at(1) == '/' ? 0 : 1);
+        break;
+    case '?':
+        length = at(1) == '?' && at(2) == '=' ? 3 : 0;
+        break;
+    case '|':
+        length = at(1) == '|' && at(2) == '=' ? 3 : 0;
+        break;
+    case '+':
+        length = at(1) == '=' ? 2 : 0;
+        break;
+    default:
+        break;
     }
+    if (length == 0)
+        return std::nullopt;
     j += length;
     for (int b = 0; b < 8 && j < n && isBlank(u[j]); ++b)
         ++j;
