@@ -10,7 +10,8 @@ TARNWICK_STANDIN_CONFIG to a JSON file of its behaviour:
    "responses": {"<verb>": {"exit": 0, "stdout": "...", "stderr": "...", "hang": false,
                             "stdoutHex": "ff0a", "stderrHex": "ff0a",    raw bytes, after the text
                             "hangUntil": "/path"}},   answer only once this file exists
-   "log": "/path/args.jsonl"}                      one JSON line of arguments per run
+   "log": "/path/args.jsonl",                      one JSON line of arguments per run
+   "exec": {"<verb>": ["/path/program", ...]}}     the verb becomes that program (its process)
 
 Without a configured response, the verbs it knows answer as the tool does: a success prints one
 JSON object ("--output json") on its last line, possibly after progress lines; a failure exits
@@ -62,6 +63,9 @@ def main(argv):
     # A leading output option (as the workspace writes put it) is not the verb.
     rest = argv[2:] if argv[:2] == ["--output", "json"] else argv
     verb = rest[0] if rest else ""
+    program = config.get("exec", {}).get(verb)
+    if program:
+        os.execv(program[0], program)
     response = config.get("responses", {}).get(verb)
     if response is not None:
         if response.get("hang"):
