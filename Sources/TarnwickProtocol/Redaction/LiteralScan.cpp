@@ -134,6 +134,10 @@ std::size_t findBytes(std::string_view text, std::string_view needle, std::size_
     return std::string_view::npos;
 }
 
+bool isASCIIText(std::string_view text) {
+    return firstNonASCII(text) == std::string_view::npos;
+}
+
 bool foldsOntoASCII(std::string_view text) {
     const auto from = firstNonASCII(text);
     if (from == std::string_view::npos)

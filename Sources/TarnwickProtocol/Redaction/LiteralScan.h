@@ -68,6 +68,9 @@ inline bool startsCaseless(std::string_view text, std::size_t at, std::string_vi
 // The first position at or after `from` of `needle`, compared byte for byte; npos when none.
 std::size_t findBytes(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// Whether every byte of the text is ASCII.
+bool isASCIIText(std::string_view text);
+
 // Whether case-insensitive matching may see an ASCII letter where the text has another
 // character: the Kelvin sign (k) and the long s (s).
 bool foldsOntoASCII(std::string_view text);

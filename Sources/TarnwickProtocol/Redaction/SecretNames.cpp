@@ -3,6 +3,7 @@
 // replaces anything.
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
@@ -149,7 +150,7 @@ bool allNumeric(std::string_view s) {
 
 std::size_t numericCount(std::string_view s) {
     std::size_t n = 0, i = 0;
-    if (text::isASCII(s)) {
+    if (isASCIIText(s)) {
         for (char c : s)
             n += c >= '0' && c <= '9';
         return n;
@@ -172,7 +173,7 @@ std::string joined(const std::vector<std::string> &words) {
 // finds them. An ASCII name is compared byte by byte; only another character could fold onto
 // one of the words' letters.
 bool hasSecretNameHint(std::string_view name) {
-    if (name.size() > 128 || !text::isASCII(name))
+    if (name.size() > 128 || !isASCIIText(name))
         return patterns().secretNameHint.matches(name);
     char lower[128];
     for (std::size_t i = 0; i < name.size(); ++i)
@@ -263,10 +264,7 @@ std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
         return text.size(); // never more units than bytes
     // ASCII throughout: one unit per byte, and two ASCII characters other than CR LF are
     // never one character.
-    unsigned char high = static_cast<unsigned char>(text[units]);
-    for (std::size_t k = 0; k < units; ++k)
-        high |= static_cast<unsigned char>(text[k]);
-    if (high < 0x80)
+    if (isASCIIText(text.substr(0, units + 1)))
         return text[units - 1] == '\r' && text[units] == '\n' ? units + 1 : units;
     std::size_t i = 0, counted = 0;
     char32_t last = 0;
@@ -331,7 +329,7 @@ std::vector<std::string> splitWords(std::string_view name) {
 // would be longer than `limit` bytes.
 static std::optional<std::string> wordLetters(std::string_view text, std::size_t limit) {
     std::string out;
-    if (text::isASCII(text)) {
+    if (isASCIIText(text)) {
         for (char c : text) {
             if (c >= 'A' && c <= 'Z')
                 out += static_cast<char>(c - 'A' + 'a');
