@@ -41,22 +41,6 @@ int rarity(unsigned char c) {
     return 3;
 }
 
-// The first byte at or after `from` that is not ASCII; npos when there is none.
-std::size_t firstNonASCII(std::string_view text, std::size_t from = 0) {
-    std::size_t i = from;
-    const char *p = text.data();
-    for (; i + 64 <= text.size(); i += 64) {
-        const Bytes16 any =
-            load16(p + i) | load16(p + i + 16) | load16(p + i + 32) | load16(p + i + 48);
-        if (bitsOf(any))
-            break;
-    }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return i;
-    return std::string_view::npos;
-}
-
 } // namespace
 
 CaselessFinder::CaselessFinder(std::string_view text, std::string_view needle)
@@ -134,12 +118,27 @@ std::size_t findBytes(std::string_view text, std::string_view needle, std::size_
     return std::string_view::npos;
 }
 
+std::size_t firstNonASCII(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+    const char *p = text.data();
+    for (; i + 64 <= text.size(); i += 64) {
+        const Bytes16 any =
+            load16(p + i) | load16(p + i + 16) | load16(p + i + 32) | load16(p + i + 48);
+        if (bitsOf(any))
+            break;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return i;
+    return std::string_view::npos;
+}
+
 bool isASCIIText(std::string_view text) {
-    return firstNonASCII(text) == std::string_view::npos;
+    return firstNonASCII(text, 0) == std::string_view::npos;
 }
 
 bool foldsOntoASCII(std::string_view text) {
-    const auto from = firstNonASCII(text);
+    const auto from = firstNonASCII(text, 0);
     if (from == std::string_view::npos)
         return false;
     return findBytes(text, "\xE2\x84\xAA", from) != std::string_view::npos ||
@@ -147,7 +146,7 @@ bool foldsOntoASCII(std::string_view text) {
 }
 
 bool lowersOntoASCII(std::string_view text) {
-    const auto from = firstNonASCII(text);
+    const auto from = firstNonASCII(text, 0);
     if (from == std::string_view::npos)
         return false;
     return findBytes(text, "\xC4\xB0", from) != std::string_view::npos ||

@@ -68,6 +68,8 @@ inline bool startsCaseless(std::string_view text, std::size_t at, std::string_vi
 // The first position at or after `from` of `needle`, compared byte for byte; npos when none.
 std::size_t findBytes(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// The first byte at or after `from` that is not ASCII; npos when there is none.
+std::size_t firstNonASCII(std::string_view text, std::size_t from);
 // Whether every byte of the text is ASCII.
 bool isASCIIText(std::string_view text);
 

@@ -219,13 +219,39 @@ Edit redactAssignments(std::string_view u) {
         }
     };
 
+    // The value is judged on its first 4096 units. Values of a long run of assignments reach
+    // far into the same text, so where the text is ASCII (one unit per byte, and a cut needs
+    // only the CR LF rule) it is not read again for every value.
+    std::size_t nextNonASCII = 0;
+    bool nonASCIIKnown = false;
+    const auto valuePrefix = [&](std::size_t start, std::string_view full) -> std::size_t {
+        constexpr std::size_t units = 4096;
+        if (full.size() <= units)
+            return full.size();
+        if (!nonASCIIKnown || (nextNonASCII != std::string_view::npos && nextNonASCII < start)) {
+            nextNonASCII = firstNonASCII(u, start);
+            nonASCIIKnown = true;
+        }
+        if (nextNonASCII != std::string_view::npos && nextNonASCII <= start + units)
+            return prefixWithinUnits(full, units);
+        return full[units - 1] == '\r' && full[units] == '\n' ? units + 1 : units;
+    };
+
+    std::string_view lastKey;
+    bool lastKeySecret = false;
+    Assignment a;
     const auto judge = [&](const Found &m) {
         const std::size_t t = m.end;
         if (m.start < consumedUntil || t >= n)
             return;
         const auto keyRange = m.key;
         const auto key = u.substr(keyRange.first, keyRange.second - keyRange.first);
-        if (!SecretRedactor::isSecretKeyName(key))
+        // A long run of assignments often repeats one key.
+        if (key != lastKey) {
+            lastKey = key;
+            lastKeySecret = SecretRedactor::isSecretKeyName(key);
+        }
+        if (!lastKeySecret)
             return;
         const auto opRange = m.op;
         const auto op = u.substr(opRange.first, opRange.second - opRange.first);
@@ -285,8 +311,8 @@ Edit redactAssignments(std::string_view u) {
         if (valueEnd <= valueStart)
             return;
 
-        Assignment a;
-        a.key = std::string(key);
+        // One record for every match, so that its texts keep their storage.
+        a.key.assign(key);
         a.quoted = quoted;
 
         // The key begins its line when only spaces, tabs and hyphens stand before it.
@@ -302,7 +328,7 @@ Edit redactAssignments(std::string_view u) {
         a.endsLine = after >= n || u[after] == '\n' || u[after] == '\r' || u[after] == '#';
 
         const auto full = u.substr(valueStart, valueEnd - valueStart);
-        a.value = std::string(full.substr(0, prefixWithinUnits(full, 4096)));
+        a.value.assign(full.substr(0, valuePrefix(valueStart, full)));
         a.tight = op == "=";
         a.comparison = opTrim == "==" || opTrim == "===" || opTrim == "!=" || opTrim == "!==";
 

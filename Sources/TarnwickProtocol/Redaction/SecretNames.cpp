@@ -294,7 +294,46 @@ std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
     return i;
 }
 
+// splitWords for an ASCII name: every byte is a character of its own (a CR LF pair is one,
+// but neither half is a letter or a number, so it splits as two would).
+static std::vector<std::string> splitASCIIWords(std::string_view name) {
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::vector<std::string> words;
+    std::size_t start = 0, length = 0; // the current word
+    const auto flush = [&] {
+        if (length) {
+            std::string word(name.substr(start, length));
+            for (char &c : word)
+                c = asciiLower(c);
+            words.push_back(std::move(word));
+        }
+        length = 0;
+    };
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        if (!upper(c) && !lower(c) && !digit(c)) {
+            flush();
+            continue;
+        }
+        if (upper(c) && length) {
+            const char p = name[k - 1];
+            const bool nextLower = k + 1 < name.size() && lower(name[k + 1]);
+            if (lower(p) || digit(p) || (upper(p) && nextLower))
+                flush();
+        }
+        if (!length)
+            start = k;
+        ++length;
+    }
+    flush();
+    return words;
+}
+
 std::vector<std::string> splitWords(std::string_view name) {
+    if (isASCIIText(name))
+        return splitASCIIWords(name);
     const auto chars = characters(name);
     std::vector<std::string> words;
     std::string current;
@@ -329,19 +368,26 @@ std::vector<std::string> splitWords(std::string_view name) {
 // would be longer than `limit` bytes.
 static std::optional<std::string> wordLetters(std::string_view text, std::size_t limit) {
     std::string out;
-    if (isASCIIText(text)) {
-        for (char c : text) {
-            if (c >= 'A' && c <= 'Z')
-                out += static_cast<char>(c - 'A' + 'a');
-            else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-                out += c;
-            else
-                continue;
-            if (out.size() > limit)
-                return std::nullopt;
+    // Byte by byte while the text is ASCII. Up to its first other byte both readings give the
+    // same letters, so a result that grows past the limit there does so in either.
+    bool ascii = true;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
         }
-        return out;
+        if (c >= 'A' && c <= 'Z')
+            out += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += c;
+        else
+            continue;
+        if (out.size() > limit)
+            return std::nullopt;
     }
+    if (ascii)
+        return out;
+    out.clear();
     for (const auto &ch : characters(text)) {
         if (!isLetterOrNumberCategory(ch.first))
             continue;
