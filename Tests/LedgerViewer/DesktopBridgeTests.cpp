@@ -233,6 +233,13 @@ TEST(DesktopBridgeClient, CallsUnderATrimmedTokenWithEscapedSortedBodies) {
             QStringLiteral("inv"), QStringLiteral("s"), QStringLiteral("r")));
         EXPECT_EQ(call->error(), DesktopBridgeError::tokenUnavailable());
         EXPECT_TRUE(none.shared->sent.isEmpty());
+        // Stopped before it went out, the call has no outcome.
+        std::stop_source stopped;
+        stopped.request_stop();
+        EXPECT_EQ(
+            await(none.client(token).recordObservation(QStringLiteral("inv"), QStringLiteral("s"),
+                                                       QStringLiteral("r"), stopped.get_token())),
+            std::nullopt);
     }
 }
 

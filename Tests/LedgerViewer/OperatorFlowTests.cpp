@@ -63,6 +63,12 @@ TEST(OperatorWriteFlow, OpensOnlyForARecordThatCanBeWrittenNow) {
     for (const auto &[id, to] : {std::pair(QStringLiteral("done"), QStringLiteral("approved")),
                                  std::pair(QStringLiteral("gone"), QStringLiteral("reusable"))})
         EXPECT_FALSE(state.openPromote(id, to, p));
+
+    // The needs-you section opens a flow by its kind, as the three operations above do.
+    EXPECT_TRUE(state.open(OperatorWriteKind::acceptDecision(QStringLiteral("d1")), p));
+    EXPECT_EQ(state.flow()->kind, OperatorWriteKind::acceptDecision(QStringLiteral("d1")));
+    EXPECT_FALSE(state.open(OperatorWriteKind::retireDecision(QStringLiteral("d9")), p));
+    EXPECT_EQ(state.flow()->kind, OperatorWriteKind::acceptDecision(QStringLiteral("d1")));
 }
 
 TEST(OperatorWriteFlow, ConfirmationsAreRefusedInTheirOrder) {

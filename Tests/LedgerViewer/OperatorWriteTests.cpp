@@ -205,6 +205,17 @@ TEST(OperatorWriteClient, WhatIsSentAndWhatNeverLeaves) {
                         .perform(acceptWrite())),
               OperatorWriteOutcome::failed(missing));
     EXPECT_TRUE(noToken.sent->isEmpty());
+    // A write stopped before it went out has no outcome, not even the missing token's.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(await(noToken
+                        .client(QStringLiteral("http://127.0.0.1:9420"),
+                                [missing] {
+                                    return std::expected<QString, OperatorWriteFail>(
+                                        std::unexpected(missing));
+                                })
+                        .perform(acceptWrite(), stopped.get_token())),
+              std::nullopt);
 
     // The token goes nowhere but to https or to this machine in clear.
     for (const QString &base :

@@ -104,6 +104,7 @@ TEST(NeedsYouModel, CompactStampIsInUTCWhateverTheZone) {
               QStringLiteral("05 Mar 09:07Z"));
     const QDateTime behind(QDate(2025, 12, 31), QTime(23, 30), QTimeZone(-8 * 3600));
     EXPECT_EQ(NeedsYouModel::compactStamp(behind), QStringLiteral("01 Jan 07:30Z"));
+    EXPECT_EQ(NeedsYouModel::compactStamp(QDateTime()), QString());
 }
 
 TEST(LedgerReadCopy, PagesShareTheNeedsYouCopyButForTwoCases) {

@@ -120,6 +120,21 @@ TEST(LedgerViewerClient, SendsOneCallUnderTheTokenAndNothingWithoutOne) {
                   LedgerViewerError::unreachable);
         EXPECT_TRUE(none.sent->isEmpty());
     }
+
+    // A call stopped before it went out has no outcome, with a token or without one.
+    std::stop_source stopped;
+    stopped.request_stop();
+    for (const std::optional<QString> &token :
+         {std::optional<QString>(), std::optional(QStringLiteral("tok"))}) {
+        Recorder recorder;
+        EXPECT_FALSE(await(recorder.client(QStringLiteral("http://127.0.0.1:9419"), token)
+                               .listInvestigations(50, stopped.get_token()))
+                         .has_value());
+        EXPECT_FALSE(
+            await(recorder.client(QStringLiteral("file:///x"), token).health(stopped.get_token()))
+                .has_value());
+        EXPECT_TRUE(recorder.sent->isEmpty());
+    }
 }
 
 // A token goes only to https, or in clear to this machine; any other base is unreachable and

@@ -164,6 +164,8 @@ QCoro::Task<DesktopBridgeCall> DesktopBridgeClient::performOn(DesktopBridgeClien
                                                               QString method, JSONObject params,
                                                               std::stop_token stop) {
     using Failure = std::unexpected<DesktopBridgeError>;
+    if (stop.stop_requested())
+        co_return std::nullopt;
     const QString token =
         Text::trimmed(self.tokenReader_ ? self.tokenReader_().value_or(QString()) : QString());
     if (token.isEmpty())

@@ -30,6 +30,8 @@ std::pair<QString, QString> refusalTexts(const QByteArray &body) {
 QCoro::Task<LedgerCall<LedgerHTTPResponse>>
 sendTo(LedgerViewerTransport transport, QString base, QString verb, QString path,
        std::optional<QByteArray> body, QMap<QString, QString> headers, std::stop_token stop) {
+    if (stop.stop_requested())
+        co_return std::nullopt;
     const QUrl url(base + path, QUrl::StrictMode);
     if (!LedgerNetwork::permitsBase(url))
         co_return LedgerResult<LedgerHTTPResponse>(std::unexpected(LedgerViewerError::unreachable));

@@ -19,7 +19,8 @@ QCoro::Task<LedgerCall<T>> LedgerViewerClient::readOn(LedgerViewerClient self, Q
     // temporary of the call lives across the suspension.
     auto asking = postCall(std::move(self), std::move(method), std::move(params), stop);
     LedgerCall<LedgerHTTPResponse> answer = co_await asking;
-    if (!answer)
+    // A call stopped before it went out (while its token was read, say) has no outcome either.
+    if (!answer || stop.stop_requested())
         co_return std::nullopt;
     if (!*answer)
         co_return LedgerResult<T>(std::unexpected(answer->error()));

@@ -34,6 +34,9 @@ bool NeedsYouModel::showsEmptyState() const {
 QString NeedsYouModel::compactStamp(const QDateTime &date) {
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // A time that is not one (a record built without its stamps) has no month to name.
+    if (!date.isValid())
+        return {};
     const QDateTime utc = date.toUTC();
     const QDate day = utc.date();
     const QTime time = utc.time();

@@ -227,6 +227,9 @@ OperatorWriteClient::performOn(OperatorWriteClient self, OperatorWrite write,
         return Prepared(std::move(token), wireBody(write));
     });
     Prepared prepared = co_await preparing;
+    // A write stopped before it went out has no outcome, whatever its token came to.
+    if (stop.stop_requested())
+        co_return std::nullopt;
     if (!prepared.first)
         co_return OperatorWriteOutcome::failed(prepared.first.error());
     const QUrl url(self.base_ + QStringLiteral("/api/call"), QUrl::StrictMode);

@@ -88,6 +88,10 @@ public:
     const std::optional<Flow> &flow() const { return flow_; }
     const QList<OperatorWriteEntry> &entries() const { return entries_; }
 
+    // Opens a flow for the kind when its record can be written now (in the payload, no
+    // unfailed write out for it, and for a promotion `to` is the lesson's next step); the
+    // three below are this for their kinds.
+    bool open(const OperatorWriteKind &kind, const NeedsPayload &payload);
     bool openApprove(const QString &decisionId, const NeedsPayload &payload);
     bool openRetire(const QString &decisionId, const NeedsPayload &payload);
     bool openPromote(const QString &lessonId, const QString &to, const NeedsPayload &payload);
@@ -109,7 +113,6 @@ public:
     bool operator==(const OperatorWriteState &) const = default;
 
 private:
-    bool open(const OperatorWriteKind &kind, const NeedsPayload &payload);
     OperatorWriteEntry *firstEntry(const QString &requestId);
     bool blocksTarget(const QString &targetKey) const;
 
