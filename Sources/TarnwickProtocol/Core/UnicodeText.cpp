@@ -162,6 +162,48 @@ std::string nfc(std::string_view s) {
     return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
 }
 
+namespace {
+
+// A scalar that normalisation leaves alone wherever it stands: it has no canonical
+// decomposition, does not reorder (combining class 0) and never combines with the scalar
+// before it. Every scalar below U+0300 qualifies, which covers ASCII and Latin-1.
+bool inertUnderNFC(char32_t c) {
+    if (c < 0x300)
+        return true;
+    // Hangul vowel and trailing jamo compose by rule, not by the tables.
+    if (c >= 0x1160 && c <= 0x11FF)
+        return false;
+    const auto *p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+    if (p->combining_class != 0)
+        return false;
+    if (p->decomp_seqindex != UINT16_MAX && p->decomp_type == 0)
+        return false; // a canonical decomposition
+    // The composition index marks the second scalar of a composable pair with its top bit.
+    return p->comb_index == UINT16_MAX || (p->comb_index & 0x8000) == 0;
+}
+
+} // namespace
+
+bool quicklyNFC(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c;
+        const auto len = decodeOne(s, i, c);
+        if (len == 0 || !inertUnderNFC(c))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool isNFC(std::string_view s) {
+    return quicklyNFC(s) || nfc(s) == s;
+}
+
 std::string nfd(std::string_view s) {
     if (isASCII(s))
         return std::string(s);
