@@ -128,27 +128,54 @@ inline bool sameBytes(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A key as the sort of a large object handles it: its first eight bytes as one number whose
+// order is their byte order, so that most comparisons touch neither the key nor the stack.
+struct SortKey {
+    std::uint64_t prefix;
+    std::string_view key;
+    std::uint32_t position;
+};
+
+inline std::uint64_t bytePrefix(std::string_view key) {
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < 8 && k < key.size(); ++k)
+        v |= std::uint64_t{static_cast<unsigned char>(key[k])} << (56 - 8 * k);
+    return v;
+}
+
 // Orders positions 0 .. count-1 by the bytes of their keys; stable, so that among equal keys
 // document order stays. Objects are mostly small, and insertion sort needs no buffer.
 template <typename KeyOf>
 void sortByKey(std::vector<std::uint32_t> &order, std::size_t count, const KeyOf &keyOf) {
     order.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        order[k] = static_cast<std::uint32_t>(k);
-    const auto less = [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); };
     if (count <= 32) {
+        for (std::size_t k = 0; k < count; ++k)
+            order[k] = static_cast<std::uint32_t>(k);
         for (std::size_t k = 1; k < count; ++k) {
             const std::uint32_t moving = order[k];
             std::size_t j = k;
-            while (j > 0 && less(moving, order[j - 1])) {
+            while (j > 0 && keyOf(moving) < keyOf(order[j - 1])) {
                 order[j] = order[j - 1];
                 --j;
             }
             order[j] = moving;
         }
-    } else {
-        std::stable_sort(order.begin(), order.end(), less);
+        return;
     }
+    std::vector<SortKey> keys(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string_view key = keyOf(static_cast<std::uint32_t>(k));
+        keys[k] = {bytePrefix(key), key, static_cast<std::uint32_t>(k)};
+    }
+    // Keys shorter than eight bytes pad with zeros, which sort below any byte, so equal
+    // prefixes leave only the bytes after them (or the lengths) to compare.
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return a.key < b.key;
+    });
+    for (std::size_t k = 0; k < count; ++k)
+        order[k] = keys[k].position;
 }
 
 struct TransparentHash {
@@ -178,6 +205,7 @@ struct Scratch {
     };
     std::vector<Choice> chosen;
     std::vector<Choice> runs;
+    std::vector<std::uint32_t> identity; // 0, 1, 2 ...: the order of a sorted object
     std::vector<std::string_view> normals;
     std::vector<std::string> normalised; // normal forms made for the current object
     std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>> normalCache;
@@ -564,16 +592,34 @@ private:
             }
         }
 
+        using Member = JSONObject::Member;
+        if (allNormal) {
+            // Each member takes its key and value from one position.
+            const std::uint32_t *order;
+            std::size_t kept;
+            if (!orderByBytes(depth, mark, count, order, kept))
+                return false;
+            auto *members = static_cast<Member *>(room(kept * sizeof(Member)));
+            std::size_t made = 0;
+            try {
+                for (; made < kept; ++made)
+                    addMember(members + made, mark, order[made], order[made]);
+            } catch (...) {
+                while (made > 0)
+                    std::destroy_at(members + --made);
+                throw;
+            }
+            if (kept < count)
+                discardValues(mark, count);
+            finishContainer(mark, textMark, Pending::Kind::object, members, kept);
+            return true;
+        }
+
         // The members in key-byte order: which key form and which value each one takes.
         auto &chosen = s_.chosen;
         chosen.clear();
         std::unique_ptr<std::vector<JSONObject::Alias>> aliases;
-        if (allNormal) {
-            if (!orderByBytes(depth, mark, count))
-                return false;
-            for (const auto k : kept_)
-                chosen.push_back({k, k});
-        } else {
+        {
             // Runs of equal normal forms: the first key's form, the last key's value.
             sortByKey(order_, count, [&](std::uint32_t k) { return normals[k]; });
             auto &runs = s_.runs;
@@ -605,50 +651,63 @@ private:
                 chosen.push_back(runs[k]);
         }
 
-        using Member = JSONObject::Member;
         auto *members = static_cast<Member *>(room(chosen.size() * sizeof(Member)));
         std::size_t made = 0;
         try {
-            for (; made < chosen.size(); ++made) {
-                const auto key = rawKey(chosen[made].key);
-                auto *m = ::new (static_cast<void *>(members + made))
-                    Member(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                           std::forward_as_tuple());
-                auto &value = pending_[mark + 2 * chosen[made].value + 1];
-                place(value, m->second);
-                value.kind = Pending::Kind::null; // taken
-            }
+            for (; made < chosen.size(); ++made)
+                addMember(members + made, mark, chosen[made].key, chosen[made].value);
         } catch (...) {
             while (made > 0)
                 std::destroy_at(members + --made);
             throw;
         }
-        // Values that a later equal key replaced.
-        for (std::size_t k = 0; k < count; ++k)
-            discard(pending_[mark + 2 * k + 1]);
+        if (chosen.size() < count)
+            discardValues(mark, count);
         finishContainer(mark, textMark, Pending::Kind::object, members, chosen.size(),
                         aliases.release());
         return true;
     }
 
+    // Constructs at `at` the member with the key at position `key` and the value at `value`.
+    void addMember(JSONObject::Member *at, std::size_t mark, std::uint32_t key,
+                   std::uint32_t value) {
+        const auto k = keyAt(mark, key);
+        auto *m = ::new (static_cast<void *>(at))
+            JSONObject::Member(std::piecewise_construct, std::forward_as_tuple(k.data(), k.size()),
+                               std::forward_as_tuple());
+        auto &v = pending_[mark + 2 * value + 1];
+        place(v, m->second);
+        v.kind = Pending::Kind::null; // taken
+    }
+
+    // The values that a later equal key replaced.
+    void discardValues(std::size_t mark, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            discard(pending_[mark + 2 * k + 1]);
+    }
+
     // Fills kept_ with the positions to keep in key-byte order, the last of equal keys; the
     // keys are compared as bytes.
-    bool orderByBytes(int depth, std::size_t mark, std::size_t count) {
+    bool orderByBytes(int depth, std::size_t mark, std::size_t count, const std::uint32_t *&order,
+                      std::size_t &kept) {
         const auto rawKey = [&](std::uint32_t k) { return keyAt(mark, k); };
-        kept_.resize(count);
         bool ordered = true;
         for (std::size_t k = 1; k < count && ordered; ++k)
             ordered =
                 rawKey(static_cast<std::uint32_t>(k - 1)) < rawKey(static_cast<std::uint32_t>(k));
         if (ordered) {
             // Already canonical, as text our own printer wrote is.
-            for (std::size_t k = 0; k < count; ++k)
-                kept_[k] = static_cast<std::uint32_t>(k);
+            auto &identity = s_.identity;
+            while (identity.size() < count)
+                identity.push_back(static_cast<std::uint32_t>(identity.size()));
+            order = identity.data();
+            kept = count;
             return true;
         }
         KeyOrder *last = lastOrderAt(depth);
         if (last && sameKeys(*last, mark, count)) {
-            kept_ = last->kept;
+            order = last->kept.data();
+            kept = last->kept.size();
             return true;
         }
         sortByKey(order_, count, rawKey);
@@ -666,6 +725,8 @@ private:
             kept_.push_back(order_[e - 1]);
             r = e;
         }
+        order = kept_.data();
+        kept = kept_.size();
         if (repeatAt != std::numeric_limits<std::size_t>::max()) {
             if (refuseRepeats_)
                 return repeatedKey(mark, repeat);
@@ -781,6 +842,17 @@ private:
     }
 
 #if defined(__SSE2__)
+    // Bit j set when byte j of the block ends a plain run: a quotation mark, a backslash or a
+    // control character.
+    static unsigned stopBytes(__m128i x) {
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                         _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    }
+
     // What a block of sixteen bytes leaves for the next one to check: the positions (bits 0
     // to 2 of the next block) that must hold continuation bytes, and those that must hold the
     // second byte of a sequence whose lead byte limits its range.
@@ -842,9 +914,6 @@ private:
         const unsigned char *const p = p_;
         const std::size_t n = n_;
 #if defined(__SSE2__)
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i lastControl = _mm_set1_epi8(0x1F);
         UTF8Carry carry;
         for (;;) {
             __m128i x;
@@ -857,10 +926,7 @@ private:
                 std::memcpy(tail, p + i, n - i);
                 x = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
             }
-            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl);
-            const __m128i stops = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), control);
-            const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+            const auto stopMask = stopBytes(x);
             const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
             const unsigned k = stopMask ? static_cast<unsigned>(std::countr_zero(stopMask)) : 16;
             const unsigned valid = (1u << k) - 1;
@@ -893,6 +959,23 @@ private:
         const unsigned char *const p = p_;
         const std::size_t n = n_;
         std::size_t i = i_ + 1;
+#if defined(__SSE2__)
+        // Keys and short values are mostly plain ASCII that ends within sixteen bytes.
+        if (i + 16 <= n) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const auto stopMask = stopBytes(x);
+            if (stopMask) {
+                const auto k = static_cast<unsigned>(std::countr_zero(stopMask));
+                const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+                if ((high & ((1u << k) - 1)) == 0 && p[i + k] == '"') {
+                    out.offset = i;
+                    out.size = k;
+                    i_ = i + k + 1;
+                    return true;
+                }
+            }
+        }
+#endif
         std::size_t start = i;
         const std::size_t first = i;
         std::size_t bufferStart = 0;

@@ -6,10 +6,15 @@
 #include "TarnwickProtocol/Core/ByteScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwick {
 
@@ -93,91 +98,113 @@ char *writeNumber(char *out, double x) {
 } // namespace
 
 // Prints into the spare room of one string, growing it geometrically: no per-piece append
-// calls, and the bytes are written once.
+// calls, and the bytes are written once. The write position is handed from call to call, so
+// that it stays in a register rather than being reloaded after every byte written.
 class JSONWriter {
 public:
-    explicit JSONWriter(std::string &out)
-        : out_(out), data_(out.data()), used_(out.size()), capacity_(out.size()) {}
+    explicit JSONWriter(std::string &out) : out_(out) {
+        const std::size_t used = out.size();
+        out.resize_and_overwrite(std::max(out.capacity(), used),
+                                 [](char *, std::size_t size) { return size; });
+        base_ = out.data();
+        limit_ = base_ + out.size();
+        start_ = base_ + used;
+    }
     JSONWriter(const JSONWriter &) = delete;
     JSONWriter &operator=(const JSONWriter &) = delete;
-    ~JSONWriter() { out_.resize(used_); }
 
-    void value(const JSONValue &v) {
+    char *start() const { return start_; }
+    // Ends the text at `p`.
+    void finish(char *p) { out_.resize(static_cast<std::size_t>(p - base_)); }
+
+    char *value(const JSONValue &v, char *p) {
         switch (v.kind_) {
         case JSONValue::Kind::null:
-            literal("null", 4);
-            break;
+            return literal(p, "null", 4);
         case JSONValue::Kind::boolean:
-            if (v.bool_)
-                literal("true", 4);
-            else
-                literal("false", 5);
-            break;
-        case JSONValue::Kind::integer: {
-            char *p = room(24);
-            used_ = static_cast<std::size_t>(std::to_chars(p, p + 24, v.int_).ptr - data_);
-            break;
-        }
-        case JSONValue::Kind::floating: {
-            char *p = room(kNumberRoom);
-            used_ = static_cast<std::size_t>(writeNumber(p, v.double_) - data_);
-            break;
-        }
+            return v.bool_ ? literal(p, "true", 4) : literal(p, "false", 5);
+        case JSONValue::Kind::integer:
+            p = room(p, 24);
+            return std::to_chars(p, p + 24, v.int_).ptr;
+        case JSONValue::Kind::floating:
+            return writeNumber(room(p, kNumberRoom), v.double_);
         case JSONValue::Kind::string:
-            string(v.string_);
-            break;
+            return string(v.string_, p);
         case JSONValue::Kind::array: {
             const auto &items = v.array_;
-            if (items.empty()) {
-                literal("[]", 2);
-                break;
+            if (items.empty())
+                return literal(p, "[]", 2);
+            char open = '[';
+            for (const auto &item : items) {
+                p = room(p, 1);
+                *p++ = open;
+                open = ',';
+                p = value(item, p);
             }
-            put('[');
-            value(items.front());
-            for (std::size_t i = 1; i < items.size(); ++i) {
-                put(',');
-                value(items[i]);
-            }
-            put(']');
-            break;
+            p = room(p, 1);
+            *p++ = ']';
+            return p;
         }
         case JSONValue::Kind::object: {
             // Members are kept in key-byte order, which is the canonical order.
             const auto &members = v.object_;
-            if (members.empty()) {
-                literal("{}", 2);
-                break;
-            }
+            if (members.empty())
+                return literal(p, "{}", 2);
             char open = '{';
             for (const auto &[key, member] : members) {
-                put(open);
+                p = room(p, 1);
+                *p++ = open;
                 open = ',';
-                string(key);
-                put(':');
-                value(member);
+                p = string(key, p);
+                p = room(p, 1);
+                *p++ = ':';
+                p = value(member, p);
             }
-            put('}');
-            break;
+            p = room(p, 1);
+            *p++ = '}';
+            return p;
         }
         }
+        return p;
     }
 
-    void string(std::string_view s) {
+    // A string of the tree. Most keys and many values are shorter than sixteen bytes, and
+    // every std::string holds at least sixteen bytes of room (its in-place buffer, or an
+    // allocation of its capacity and the terminator), so such a string is tested and copied
+    // as one block.
+    char *string(const std::string &s, char *p) {
+#if defined(__SSE2__)
+        const std::size_t n = s.size();
+        if (n < 16 && s.capacity() >= 15) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data()));
+            if ((stops(x) & ((1u << n) - 1)) == 0) {
+                p = room(p, 18);
+                *p++ = '"';
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x);
+                p += n;
+                *p++ = '"';
+                return p;
+            }
+        }
+#endif
+        return string(std::string_view(s), p);
+    }
+
+    char *string(std::string_view s, char *p) {
         const auto *in = reinterpret_cast<const unsigned char *>(s.data());
         const std::size_t n = s.size();
         // Room for the text unescaped and both quotation marks; each escape makes room for
         // itself and the rest again.
-        char *p = room(n + 2);
+        p = room(p, n + 2);
         *p++ = '"';
         std::size_t i = 0;
         for (;;) {
-            const std::size_t j = bytescan::nextEscape(in, i, n);
+            const std::size_t j = nextEscape(in, i, n);
             std::memcpy(p, in + i, j - i);
             p += j - i;
             if (j == n)
                 break;
-            used_ = static_cast<std::size_t>(p - data_);
-            p = room(6 + (n - j - 1) + 1);
+            p = room(p, 6 + (n - j - 1) + 1);
             const unsigned char c = in[j];
             *p++ = '\\';
             switch (c) {
@@ -209,49 +236,87 @@ public:
             i = j + 1;
         }
         *p++ = '"';
-        used_ = static_cast<std::size_t>(p - data_);
+        return p;
     }
 
 private:
     std::string &out_;
-    char *data_;
-    std::size_t used_;
-    std::size_t capacity_; // the size of out_ while the writer runs: written bytes and room
+    char *base_;
+    char *limit_; // the end of the room exposed in out_
+    char *start_;
 
-    // Where `n` more bytes can be written; the caller sets used_ past what it wrote.
-    char *room(std::size_t n) {
-        if (capacity_ - used_ < n)
-            grow(n);
-        return data_ + used_;
+#if defined(__SSE2__)
+    // Bit j set when byte j of the block needs an escape.
+    static unsigned stops(__m128i x) {
+        const __m128i lastControl = _mm_set1_epi8(0x1F);
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                         _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl));
+        return static_cast<unsigned>(_mm_movemask_epi8(found));
+    }
+#endif
+
+    // The first byte from i on that needs an escape, or n. The last bytes are read in one
+    // block that ends at n and overlaps bytes already found plain, rather than one by one.
+    static std::size_t nextEscape(const unsigned char *in, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+        const auto stopsAt = [&](std::size_t at) {
+            return stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at)));
+        };
+        for (; i + 16 <= n; i += 16)
+            if (const unsigned mask = stopsAt(i))
+                return i + static_cast<std::size_t>(std::countr_zero(mask));
+        if (i < n && n >= 16) {
+            const unsigned mask = stopsAt(n - 16) >> (i - (n - 16));
+            return mask ? i + static_cast<std::size_t>(std::countr_zero(mask)) : n;
+        }
+#endif
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n - i >= 8) {
+                for (; i + 8 <= n; i += 8)
+                    if (const auto flags = bytescan::escapeBytes(bytescan::load8(in + i)))
+                        return i + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+                if (i == n)
+                    return n;
+                // No escape before i, so no false flag can reach the bytes from i on.
+                const auto flags =
+                    bytescan::escapeBytes(bytescan::load8(in + n - 8)) >> (8 * (i - (n - 8)));
+                return flags ? i + static_cast<std::size_t>(std::countr_zero(flags)) / 8 : n;
+            }
+        }
+        return bytescan::nextEscape(in, i, n);
     }
 
-    void grow(std::size_t n) {
+    // Where `n` more bytes can be written from p on.
+    char *room(char *p, std::size_t n) {
+        if (static_cast<std::size_t>(limit_ - p) < n)
+            p = grow(p, n);
+        return p;
+    }
+
+    char *grow(char *p, std::size_t n) {
         // The string is cut back to what has been written before it grows, so that only
         // written bytes are ever copied; the exposed room is written before it is read.
-        out_.resize(used_);
-        // The room the string has already is used first: callers append piece by piece.
-        const std::size_t wanted =
-            out_.capacity() - used_ >= n
-                ? out_.capacity()
-                : std::max({used_ + n, out_.capacity() * 2, std::size_t{256}});
+        const auto used = static_cast<std::size_t>(p - base_);
+        out_.resize(used);
+        const std::size_t wanted = std::max({used + n, out_.capacity() * 2, std::size_t{256}});
         out_.resize_and_overwrite(wanted, [](char *, std::size_t size) { return size; });
-        data_ = out_.data();
-        capacity_ = out_.size();
+        base_ = out_.data();
+        limit_ = base_ + out_.size();
+        return base_ + used;
     }
 
-    void put(char c) {
-        *room(1) = c;
-        ++used_;
-    }
-
-    void literal(const char *text, std::size_t n) {
-        std::memcpy(room(n), text, n);
-        used_ += n;
+    char *literal(char *p, const char *text, std::size_t n) {
+        p = room(p, n);
+        std::memcpy(p, text, n);
+        return p + n;
     }
 };
 
 void JSONValue::appendEscapedString(std::string &out, std::string_view text) {
-    JSONWriter(out).string(text);
+    JSONWriter writer(out);
+    writer.finish(writer.string(text, writer.start()));
 }
 
 std::string JSONValue::escapedString(std::string_view text) {
@@ -266,12 +331,19 @@ std::string JSONValue::numberText(double x) {
 }
 
 void JSONValue::appendCanonical(std::string &out) const {
-    JSONWriter(out).value(*this);
+    JSONWriter writer(out);
+    writer.finish(writer.value(*this, writer.start()));
 }
 
 std::string JSONValue::canonical() const {
-    std::string out;
-    appendCanonical(out);
+    // Printed into room kept on the thread, then copied once into a string of its exact
+    // size: a long text then costs no string growing through every size on the way.
+    thread_local std::string scratch;
+    scratch.clear();
+    appendCanonical(scratch);
+    std::string out(scratch);
+    if (scratch.capacity() > 16 * 1024 * 1024)
+        std::string().swap(scratch);
     return out;
 }
 

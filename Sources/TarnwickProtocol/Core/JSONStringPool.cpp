@@ -41,21 +41,25 @@ public:
     void construct(void *into, std::string_view text) {
         const int k = static_cast<int>(std::bit_width(text.size()));
         if (k >= kSmallestClass && k <= kLargestClass) {
-            // The class of the size itself may hold buffers a little too small; the next one
-            // up always fits.
-            for (int c = k; c <= std::min(k + 1, kLargestClass); ++c) {
-                auto &bucket = classes_[c - kSmallestClass];
-                if (!bucket.empty() && bucket.back().capacity() >= text.size()) {
-                    bytes_ -= bucket.back().capacity();
-                    auto *s = ::new (into) std::string(std::move(bucket.back()));
-                    bucket.pop_back();
-                    s->assign(text.data(), text.size());
-                    return;
-                }
+            // Buffers of the size's own class only: taking larger ones would let the pooled
+            // buffers grow from one document to the next. Of the last few given back, one
+            // that is large enough is taken.
+            auto &bucket = classes_[k - kSmallestClass];
+            const std::size_t look = std::min<std::size_t>(bucket.size(), 8);
+            for (std::size_t j = 0; j < look; ++j) {
+                auto &candidate = bucket[bucket.size() - 1 - j];
+                if (candidate.capacity() < text.size())
+                    continue;
+                bytes_ -= candidate.capacity();
+                auto *s = ::new (into) std::string(std::move(candidate));
+                if (j != 0)
+                    candidate = std::move(bucket.back());
+                bucket.pop_back();
+                s->assign(text.data(), text.size());
+                return;
             }
             // None at hand: the string is made as usual, and the class makes room to take it
             // back later, with the others made so.
-            auto &bucket = classes_[k - kSmallestClass];
             auto &out = outstanding_[k - kSmallestClass];
             if (bytes_ < kBudget && out < kMostPerClass) {
                 ++out;

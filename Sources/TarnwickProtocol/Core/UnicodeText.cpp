@@ -176,15 +176,48 @@ bool inertUnderNFC(char32_t c) {
     const auto *p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
     if (p->combining_class != 0)
         return false;
-    if (p->decomp_seqindex != UINT16_MAX && p->decomp_type == 0)
-        return false; // a canonical decomposition
     // The composition index marks the second scalar of a composable pair with its top bit.
-    return p->comb_index == UINT16_MAX || (p->comb_index & 0x8000) == 0;
+    if (p->comb_index != UINT16_MAX && (p->comb_index & 0x8000) != 0)
+        return false;
+    return p->decomp_seqindex == UINT16_MAX || p->decomp_type != 0; // no canonical decomposition
+}
+
+// As inertUnderNFC, and also a composed character that normalisation gives back as it is
+// (é, ή): its decomposition composes again, and a neighbour that never combines backwards
+// cannot take part. Worked out once per scalar of the Basic Multilingual Plane.
+bool inertOrComposedUnderNFC(char32_t c) {
+    if (inertUnderNFC(c))
+        return true;
+    if (c >= 0x1160 && c <= 0x11FF)
+        return false;
+    const auto *p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+    if (p->combining_class != 0 || (p->comb_index != UINT16_MAX && (p->comb_index & 0x8000) != 0))
+        return false;
+    std::string one;
+    appendUTF8(one, c);
+    return mapWith(one, UTF8PROC_STABLE | UTF8PROC_COMPOSE) == one;
 }
 
 } // namespace
 
+// The answer of inertOrComposedUnderNFC for every scalar of the Basic Multilingual Plane, one
+// bit each, worked out once: keys in any script are then checked without a lookup per scalar
+// in the Unicode library.
+class InertBMP {
+public:
+    InertBMP() {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            if ((c < 0xD800 || c > 0xDFFF) && inertOrComposedUnderNFC(c))
+                bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+    bool operator()(char32_t c) const { return (bits_[c / 64] >> (c % 64)) & 1; }
+
+private:
+    std::uint64_t bits_[0x10000 / 64] = {};
+};
+
 bool quicklyNFC(std::string_view s) {
+    static const InertBMP inertBMP;
     std::size_t i = 0;
     while (i < s.size()) {
         if (static_cast<unsigned char>(s[i]) < 0x80) {
@@ -193,7 +226,7 @@ bool quicklyNFC(std::string_view s) {
         }
         char32_t c;
         const auto len = decodeOne(s, i, c);
-        if (len == 0 || !inertUnderNFC(c))
+        if (len == 0 || !(c < 0x10000 ? inertBMP(c) : inertUnderNFC(c)))
             return false;
         i += len;
     }
