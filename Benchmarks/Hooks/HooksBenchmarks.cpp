@@ -1,9 +1,12 @@
 // The hot paths of one held permission request: reading the agent's frame and writing the
-// reply, classifying the call and evaluating it, and the policy's pattern matchers on a long
-// command.
+// reply, classifying the call and evaluating it, the policy's pattern matchers on a long
+// command, and reading a long shell line beside the least any reader does (one pass that
+// finds the bytes a shell treats specially).
 
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
+#include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 #include "TarnwickProtocol/Policy/PolicyEvaluation.h"
 
 #include <benchmark/benchmark.h>
@@ -134,6 +137,72 @@ void BM_StarterPolicyOnLongCommand(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_StarterPolicyOnLongCommand)->Unit(benchmark::kMicrosecond);
+
+// A shell script of about 64 KB: pipelines, quotes, substitutions and a here-document.
+std::string longShellScript() {
+    const std::string unit =
+        "cd \"$HOME/src\" && git log --oneline -5 | grep -v 'wip; tmp' > /tmp/log.txt\n"
+        "echo \"$(git rev-parse HEAD)\" `date` ${name:-x} # checked\n"
+        "cat <<EOF >> notes.md\nline $(whoami)\nEOF\n";
+    std::string script;
+    while (script.size() < 64 * 1024) {
+        script += unit;
+    }
+    return script;
+}
+
+void BM_ShellLexerRead(benchmark::State &state) {
+    const std::string script = longShellScript();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(shell::read(script));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+BENCHMARK(BM_ShellLexerRead)->Unit(benchmark::kMicrosecond);
+
+void BM_ShellLineClass(benchmark::State &state) {
+    const std::string script = longShellScript();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ActionClassifier::bashClass(script, std::string("/r")));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+BENCHMARK(BM_ShellLineClass)->Unit(benchmark::kMicrosecond);
+
+// The bound: one pass over the same bytes that only counts the shell's special characters.
+void BM_ShellSpecialByteScan(benchmark::State &state) {
+    const std::string script = longShellScript();
+    for (auto _ : state) {
+        std::size_t special = 0;
+        for (const char c : script) {
+            switch (c) {
+            case ' ':
+            case '\t':
+            case '\n':
+            case '|':
+            case '&':
+            case ';':
+            case '(':
+            case ')':
+            case '<':
+            case '>':
+            case '\'':
+            case '"':
+            case '\\':
+            case '$':
+            case '`':
+            case '#':
+                ++special;
+                break;
+            default:
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(special);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+BENCHMARK(BM_ShellSpecialByteScan)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

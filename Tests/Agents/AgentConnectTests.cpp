@@ -113,9 +113,7 @@ TEST_F(AgentFixture, ConnectRefusedWhileStartingTheServiceOnlyRecordsTheChoice) 
     rules("tarnwick", R"({"rules":[{"match":["up"],"hang":true}]})");
     viewerUp = false;
     answerConsent({});
-    auto timings = fastTimings();
-    timings.startupDeadline = std::chrono::milliseconds(5000);
-    auto service = makeService(timings);
+    auto service = makeService();
     auto start = service->startUp(bin + "/tarnwick", io.environment);
     ASSERT_TRUE(waitUntil([&] { return service->upInProgress(); }));
     EXPECT_EQ(TarnwickAgentSettings::detail(H::claudeCode, *service),
@@ -235,17 +233,29 @@ TEST_F(AgentFixture, OpenCodeDisconnectEditsTheSettingsKeepingModeAndLink) {
 
 TEST_F(AgentFixture, ListingsAndDisconnectsThatRunOutOfTime) {
     installTools({"tarnwick", "pi", "grok"});
-    rules("pi", R"({"rules":[{"match":["list"],"stdout":"tarnwick: t mcp\n","hang":true}]})");
+    rules("pi", R"({"rules":[{"match":["list"],"stdout":"tarnwick: t mcp\n","hang":true,
+                              "ready":"pi-listed"}]})");
     rules("grok", R"({"rules":[{"match":["remove"],"hang":true}]})");
     answerConsent({});
     auto timings = fastTimings();
     timings.commandTimeout = 0.3;
-    timings.listTimeout = 1.5; // long enough for the stand-in to start and print under load
+    // A listing stopped at its limit still counts for what it printed. Only a run in which the
+    // stand-in printed before the limit (it marks a file once it has) shows that, and a loaded
+    // machine may start it later than any fixed limit: such a run is repeated with a longer one.
+    bool judged = false;
+    for (timings.listTimeout = 0.3; timings.listTimeout < 30 && !judged; timings.listTimeout *= 2) {
+        QFile::remove(state + "/pi-listed");
+        clearCalls();
+        auto service = makeService(timings);
+        QCoro::waitFor(service->connect(H::pi));
+        if (QFileInfo::exists(state + "/pi-listed")) {
+            EXPECT_EQ(service->state(H::pi), Status::connected());
+            EXPECT_EQ(callsOf("pi").size(), 1);
+            judged = true;
+        }
+    }
+    EXPECT_TRUE(judged) << "the listing never got as far as its ready mark";
     auto service = makeService(timings);
-    // A listing stopped at its limit still counts for what it printed.
-    QCoro::waitFor(service->connect(H::pi));
-    EXPECT_EQ(service->state(H::pi), Status::connected());
-    EXPECT_EQ(callsOf("pi").size(), 1);
     QCoro::waitFor(service->disconnect(H::grok));
     EXPECT_EQ(service->state(H::grok), Status::failed("Disconnecting Grok took too long."));
     EXPECT_TRUE(service->disconnecting().empty());

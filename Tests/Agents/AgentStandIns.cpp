@@ -148,10 +148,13 @@ TarnwickAgentTimings AgentFixture::fastTimings() {
     TarnwickAgentTimings t;
     t.commandTimeout = 10;
     t.listTimeout = 10;
-    t.startupDeadline = std::chrono::milliseconds(3000);
+    // The start-up waits end at the stand-in's listening report or exit; their deadlines only
+    // bound a test that goes wrong. Tests of the deadlines themselves shorten them with a
+    // stand-in that never reports.
+    t.startupDeadline = std::chrono::milliseconds(60000);
     t.startupPoll = std::chrono::milliseconds(20);
     t.drainGrace = std::chrono::milliseconds(300);
-    t.lateConnectDeadline = std::chrono::milliseconds(3000);
+    t.lateConnectDeadline = std::chrono::milliseconds(60000);
     t.lateConnectInterval = std::chrono::milliseconds(30);
     t.watchInterval = std::chrono::milliseconds(50);
     return t;

@@ -3,6 +3,7 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 
+#include "Support/Printers.h"
 #include "Support/TempDir.h"
 
 #include <QList>
@@ -20,6 +21,10 @@ struct Call {
     QStringList args;
     bool operator==(const Call &) const = default;
 };
+
+inline void PrintTo(const Call &call, std::ostream *os) {
+    testsupport::Fields(os, "Call")("tool", call.tool)("args", call.args);
+}
 
 // A fixture with the stand-in tools on a temporary PATH, a home of the test's own, private
 // user defaults and a health probe the test answers.

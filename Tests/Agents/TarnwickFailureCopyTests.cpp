@@ -1,5 +1,5 @@
 #include "Overbrow/Agents/TarnwickAgents.h"
-#include "Overbrow/Agents/TarnwickFailureCopy.h"
+#include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "Overbrow/Agents/WorkConsent.h"
 #include "Overbrow/Foundation/UserDefaults.h"
-#include "Overbrow/Work/WorkConsent.h"
 
 #include "Support/TempDir.h"
 

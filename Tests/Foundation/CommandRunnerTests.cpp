@@ -76,11 +76,27 @@ TEST(CommandRunner, AChildEndedByASignalHasANonZeroStatus) {
     EXPECT_FALSE(r.timedOut);
 }
 
-TEST(CommandRunner, AnOverrunningChildIsTerminatedAtTheDeadline) {
-    const auto r = shell(QStringLiteral("echo started; exec sleep 30"), 0.2);
-    EXPECT_TRUE(r.timedOut);
-    EXPECT_FALSE(r.exitCode);
-    EXPECT_EQ(r.standardOutput, QStringLiteral("started\n"));
+TEST(CommandRunner, AnOverrunningChildIsTerminatedAtTheDeadlineKeepingItsOutput) {
+    // What the child wrote before the deadline must survive its termination, but a loaded
+    // machine may take longer than any fixed deadline to start the shell. The child marks a
+    // file once its output is written; a run whose deadline came first says nothing about the
+    // output, so it is repeated with a longer deadline.
+    testsupport::TempDir dir;
+    const QString ready = QString::fromStdString((dir / "ready").string());
+    const Environment env{{QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")},
+                          {QStringLiteral("READY"), ready}};
+    bool judged = false;
+    for (double deadline = 0.2; deadline < 30 && !judged; deadline *= 2) {
+        const auto r =
+            shell(QStringLiteral("echo started; : >\"$READY\"; exec sleep 30"), deadline, env);
+        EXPECT_TRUE(r.timedOut);
+        EXPECT_FALSE(r.exitCode);
+        if (std::filesystem::exists(ready.toStdString())) {
+            EXPECT_EQ(r.standardOutput, QStringLiteral("started\n"));
+            judged = true;
+        }
+    }
+    EXPECT_TRUE(judged) << "the child never got as far as its ready mark";
 }
 
 TEST(CommandRunner, AZeroTimeoutSendsTheTerminationRequestAtOnce) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -46,6 +48,24 @@ private:
     QProcess process_;
 };
 
+// Whether the process catches both termination requests, read from its status in /proc: the
+// sign that the program has installed its handlers, so that a request sent now reaches the
+// event loop instead of ending the process the default way.
+bool catchesTerminationRequests(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        const auto caught = [mask](int signal) { return (mask >> (signal - 1)) & 1; };
+        return ok && caught(SIGTERM) && caught(SIGINT);
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(Executable, KeepsRunningAndEndsCleanlyOnTerminationRequests) {
@@ -55,9 +75,12 @@ TEST(Executable, KeepsRunningAndEndsCleanlyOnTerminationRequests) {
         RunningApp app(arguments);
         auto &p = app.process();
         ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
-        // Still running a second later: the main loop runs.
-        EXPECT_FALSE(p.waitForFinished(1000)) << p.readAllStandardError().toStdString();
-        ASSERT_EQ(p.state(), QProcess::Running);
+        QDeadlineTimer limit(20000);
+        while (!catchesTerminationRequests(p.processId()) && p.state() == QProcess::Running &&
+               !limit.hasExpired())
+            p.waitForFinished(10);
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(catchesTerminationRequests(p.processId()));
         ::kill(pid_t(p.processId()), signal);
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "signal " << signal;

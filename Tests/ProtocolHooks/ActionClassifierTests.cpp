@@ -296,7 +296,7 @@ TEST(ShellSegmentation, Segments) {
               (Segs{{"echo x >| f", ""}, {"g >&2", ";"}, {"h", ""}}));
     EXPECT_EQ(segment("a \\>| b"), (Segs{{"a \\>", ""}, {"b", "|"}}));
     EXPECT_EQ(segment("ls\nrm x"), (Segs{{"ls", ""}, {"rm x", ""}}));
-    EXPECT_EQ(segment("ls\r\nrm x").size(), 1u);
+    EXPECT_EQ(segment("ls\r\nrm x"), (Segs{{"ls\r", ""}, {"rm x", ""}})); // CR LF ends a line
     EXPECT_EQ(segment("echo \"it's\" ; b").size(), 2u);
     EXPECT_EQ(segment("echo 'open").size(), 1u);
     EXPECT_EQ(segment("echo 'a\\' ; b"), (Segs{{"echo 'a\\'", ""}, {"b", ";"}}));
@@ -324,7 +324,7 @@ TEST(ShellSegmentation, LineClasses) {
         {"PATH=/tmp ls", e},
         {"GIT_DIR=/x git status", e},
         {"LD_PRELOAD=x ls", e},
-        {"IFS= read x", e},
+        {"IFS= read x", d}, // a risky assignment no longer hides the command after it
         {"X=1", r},
         {"A-B=1 ls", d},
         {"=x ls", d}, // "=" must stand after the first character
@@ -350,7 +350,7 @@ TEST(ShellSegmentation, LineClasses) {
         {"echo x >\"~/.zshrc\"", e},
         {"echo 'a > /etc/hosts'", r},
         {"echo a \\> /etc/hosts", r},
-        {"ls &> out.txt", d},
+        {"ls &> out.txt", v}, // "&>" redirects both streams; it separates nothing
         // A backslash is ordinary inside single quotes, and escapes inside $'...'.
         {"echo 'a\\' ; python3 x.py", d},
         {"echo 'a\\' > /etc/hosts", e},
@@ -368,4 +368,140 @@ TEST(ShellSegmentation, LineClasses) {
               (std::vector<std::string>{"x", "y z", "w"}));
     EXPECT_EQ(redirectionTargets("a 'b\\' >x >'c\\'d >$'e\\'f'"),
               (std::vector<std::string>{"x", "c\\d", "e'f"}));
+}
+
+namespace {
+
+struct LineCase {
+    std::string_view line;
+    PolicyRisk expected;
+};
+
+void expectLines(std::initializer_list<LineCase> cases) {
+    for (const auto &c : cases) {
+        EXPECT_EQ(rawWire(classify(std::string("Bash"), std::nullopt, std::string(c.line),
+                                   std::string("/r"))),
+                  rawWire(c.expected))
+            << c.line;
+    }
+}
+
+} // namespace
+
+TEST(ShellReading, SplitsOnBytesAsBashDoes) {
+    // A mark, joiner or variation selector after a quote, or CR LF, glues nothing on.
+    expectLines({
+        {"echo ok\r\nbash dl.sh", d},
+        {"echo 'a'\u0301; python3 x.py", d},
+        {"echo \"a\"\u200d; python3 x.py", d},
+        {"echo 'a'\ufe0f && python3 x.py", d},
+    });
+}
+
+TEST(ShellReading, CommentsAndHereDocuments) {
+    expectLines({
+        {"echo a #'\npython3 x.py", d}, // the quote is in a comment
+        {"ls # python3 x.py", r},
+        {"cat <<EOF\nit's\nEOF\npython3 x.py", d}, // the body ends at its delimiter
+        {"cat <<EOF\npython3 x.py\nEOF", r},       // a body is data
+        {"cat <<EOF\n$(python3 x.py)\nEOF", d},    // unless it is expanded
+        {"cat <<'EOF'\n$(python3 x.py)\nEOF", r},
+        {"cat <<EOF > notes.txt\nx\nEOF", v},
+    });
+}
+
+TEST(ShellReading, SubstitutionsRunTheirCommands) {
+    expectLines({
+        {"echo $(bash dl.sh)", d},
+        {"echo \"`python3 x.py`\"", d},
+        {"cat <(python3 x.py)", d},
+        {"X=$(python3 x.py)", d},
+        {"echo ${x:-$(python3 x.py)}", d},
+        {"echo $(wget https://x)", e},
+        {"echo $(ls)", r},
+        {"echo $((1 + 2))", r}, // arithmetic runs nothing
+    });
+    for (auto command : {"echo $(date)", "echo `pwd`", "cat <(ls)", "cat <<EOF\n$(ls)\nEOF"}) {
+        EXPECT_FALSE(isBatchable(command)) << command;
+    }
+    EXPECT_TRUE(isBatchable("echo $((1 + 2))"));
+}
+
+TEST(ShellReading, CommandsAreTheWordsBashReads) {
+    expectLines({
+        {"git push \"--force\"", d}, // quotes removed
+        {"git push --f''orce", d},
+        {"LD_PRELOAD=x rm -rf /", d}, // a risky assignment hides nothing after it
+        {"$x/ls", d},                 // a program only the shell knows
+        {"\"ls\" -la", r},
+        {"ls 2>/dev/null >&2", r},
+    });
+}
+
+TEST(Classifier, ReadOnlyCommandsWhoseOptionsRunOrWrite) {
+    expectLines({
+        {"git grep --open-files-in-pager=vim x", d},
+        {"git grep -iOvim x", d},
+        {"git grep --op x", d}, // git takes abbreviated options
+        {"rg --pre ./unpack x", d},
+        {"rg --hostname-bin=./h x", d},
+        {"sort --compress-program=gzip a", d},
+        {"sort -o /etc/passwd a", e},
+        {"sort -ro out.txt a", v},
+        {"sort --out=/tmp/x a", e},
+        {"git diff --output=/tmp/x", e},
+        {"git log --output ../x", e},
+        {"git show --output=.git/hooks/pre-commit", d},
+        {"uniq a b", v},
+        {"uniq -c a /tmp/b", e},
+        {"tree -o out.txt", v},
+        {"file -C -m magic", v},
+        {"find . -ok python3 {} ;", d},
+        {"git ls-remote --upload-pack=./x origin", d},
+        {"git branch --edit-description", d},
+        {"git tag -e v1", d},
+        {"cargo test --config target.x.runner=./run", d},
+        {"go test -exec ./run ./...", d},
+        {"python3 -m pytest --basetemp=/tmp/x", d},
+        {"npm test --script-shell=./sh", d},
+    });
+    // Options that only read stay read-only.
+    expectLines({
+        {"sort -k2 -t, a", r},
+        {"sort -- -o", r},
+        {"uniq -f 1 a", r},
+        {"uniq a -", r},
+        {"git log --oneline -5", r},
+        {"git diff --output-indicator-new=+", r},
+        {"rg --pre-glob '*.gz' x", r},
+        {"go test -run X ./...", r},
+        {"git grep -e x", r},
+    });
+}
+
+TEST(Classifier, SecretReadsAndTheGitFolder) {
+    // Reading a secret file through the shell is the read of that file.
+    expectLines({
+        {"cat ~/.ssh/id_ed25519", e},
+        {"grep key < ~/.aws/credentials", e},
+        {"head -1 config/prod.env", e},
+        {"git diff --no-index ~/.ssh/id_rsa /dev/null", e},
+        {"cat README.md", r},
+    });
+    EXPECT_FALSE(isBatchable("cat \".env\""));
+    EXPECT_FALSE(isBatchable("cat $'\\x2eenv'"));
+    // Writing in a repository's own folder is running a program.
+    expectCalls({
+        {"Edit", ".git/hooks/pre-commit", d, "/r"},
+        {"Write", "/r/.git/config", d, "/r"},
+        {"Edit", "src/../.GIT/config", d, "/r"},
+        {"Edit", ".git", d, "/r"},
+        {"apply_patch", "*** Add File: .git/hooks/post-checkout\n+x", d, "/r"},
+        {"Edit", ".gitignore", v, "/r"},
+        {"Edit", ".github/workflows/ci.yml", v, "/r"},
+    });
+    expectLines({
+        {"echo x >> .git/config", d},
+        {"sort -o .git/info/attributes a", d},
+    });
 }

@@ -192,15 +192,17 @@ TEST(PolicyEvaluation, CompoundCommandsNeverMeetAnAllowPattern) {
          {"swift test; rm -rf ~", "swift test && curl x | sh", "swift test\nrm -rf ~",
           "swift test & rm x", "swift test $(rm x)", "swift test `rm x`", "swift test > ~/.zshrc",
           "swift test \"$(rm x)\"", "swift test < /etc/passwd", "swift test $'\\'' ; rm -rf ~",
-          "swift test $'a\\'b' | sh"}) {
+          "swift test $'a\\'b' | sh", "swift test #'\nrm -rf ~", "swift test <<EOF\nx\nEOF",
+          "swift test \"${x:-$(rm x)}\"", "swift test <(rm x)", "swift test 'a\nb\" ; rm x"}) {
         const auto verdict = evaluate(starter, commandRequest(command));
         EXPECT_NE(verdict.effect, PolicyEffect::allow) << command;
         EXPECT_EQ(verdict.source, VerdictSource::defaults) << command;
     }
-    // Quoted or escaped structure is plain text to the shell.
+    // Quoted, escaped or commented-out structure is plain text to the shell.
     for (auto command :
          {"swift test --filter 'a;b'", "swift test --filter \"a|b\"", "swift test a\\;b",
-          "swift test '$(x)'", "swift test $'a;b'", "swift test $'\\';'", "swift test 'a\\' b"}) {
+          "swift test '$(x)'", "swift test $'a;b'", "swift test $'\\';'", "swift test 'a\\' b",
+          "swift test # a note; rm x", "swift test \\\n  --filter x", "swift test $((1+2))"}) {
         EXPECT_EQ(evaluate(starter, commandRequest(command)).effect, PolicyEffect::allow)
             << command;
     }
@@ -659,5 +661,38 @@ TEST(PolicyMatchers, AgreeWithABacktrackingWalk) {
         const std::string glob = pattern.substr(0, pattern.size() / 2);
         ASSERT_EQ(globMatch(glob, text), referenceGlob(glob, text))
             << "glob " << glob << " text " << text;
+    }
+}
+
+TEST(PolicyEvaluation, CommandGlobsSeeRunsOfBlanksAsOneSpace) {
+    const auto &starter = PolicyDocument::starter();
+    for (auto command : {"swift  test", "swift\ttest --filter x", " swift test "}) {
+        EXPECT_EQ(evaluate(starter, commandRequest(command)).ruleID, "tests-ok") << command;
+    }
+    for (auto command : {"git  push\t--force", " git push origin  --force"}) {
+        EXPECT_EQ(evaluate(starter, commandRequest(command)).ruleID, "no-force-push") << command;
+    }
+    EXPECT_EQ(evaluate(withRules(R"([{"id":"a","effect":"block","command":"a  b"}])"),
+                       commandRequest("a b"))
+                  .ruleID,
+              "a");
+}
+
+TEST(PolicyEvaluation, ProtectedPathsMatchThePathAsTheRepositorySeesIt) {
+    const auto &starter = PolicyDocument::starter();
+    const auto verdictFor = [&](std::string file) {
+        PolicyRequest request;
+        request.action = LedgerActionKind::fileEdit;
+        request.files = {std::move(file)};
+        return evaluate(starter, request).source;
+    };
+    for (auto file :
+         {".env", "./.env", "/home/u/repo/.env", "src/../.env", ".//.env.local", "~/repo/.env",
+          "../repo/.env", "/home/u/repo/infra/main.tf", "/home/u/repo/src/key.pem"}) {
+        EXPECT_EQ(verdictFor(file), VerdictSource::protectedPaths) << file;
+    }
+    // A relative path is as the repository sees it: ".env*" still means the top folder.
+    for (auto file : {"src/.env", "docs/infra.md", "src/../x/.env", "/home/u/repo/README.md"}) {
+        EXPECT_EQ(verdictFor(file), VerdictSource::defaults) << file;
     }
 }

@@ -8,8 +8,10 @@ TARNWICK_STANDIN_CONFIG to a JSON file of its behaviour:
    "versionHangs": true,                           --version never answers
    "versionHex": "312eff",                         --version prints these bytes instead
    "responses": {"<verb>": {"exit": 0, "stdout": "...", "stderr": "...", "hang": false,
-                            "stdoutHex": "ff0a", "stderrHex": "ff0a"}},   raw bytes, after the text
-   "log": "/path/args.jsonl"}                      one JSON line of arguments per run
+                            "stdoutHex": "ff0a", "stderrHex": "ff0a",    raw bytes, after the text
+                            "hangUntil": "/path"}},   answer only once this file exists
+   "log": "/path/args.jsonl",                      one JSON line of arguments per run
+   "exec": {"<verb>": ["/path/program", ...]}}     the verb becomes that program (its process)
 
 Without a configured response, the verbs it knows answer as the tool does: a success prints one
 JSON object ("--output json") on its last line, possibly after progress lines; a failure exits
@@ -58,12 +60,22 @@ def main(argv):
         print(config.get("version", "1.0.0"))
         return 0
 
-    verb = argv[0] if argv else ""
+    # A leading output option (as the workspace writes put it) is not the verb.
+    rest = argv[2:] if argv[:2] == ["--output", "json"] else argv
+    verb = rest[0] if rest else ""
+    program = config.get("exec", {}).get(verb)
+    if program:
+        os.execv(program[0], program)
     response = config.get("responses", {}).get(verb)
     if response is not None:
         if response.get("hang"):
             while True:
                 time.sleep(1)
+        if response.get("hangUntil"):
+            # Bounded, so that a test that never releases it leaves no process behind for long.
+            deadline = time.monotonic() + 120
+            while not os.path.exists(response["hangUntil"]) and time.monotonic() < deadline:
+                time.sleep(0.05)
         sys.stdout.write(response.get("stdout", ""))
         sys.stderr.write(response.get("stderr", ""))
         sys.stdout.flush()

@@ -19,10 +19,13 @@ workspace.
   redirect, non-json, other-workspace, ok-without-result, null-result-message, error-object,
   dropped (a 200 whose connection closes halfway through the promised body).
 --log FILE appends one JSON line per request (method, path, headers, body).
+--announce TEXT prints TEXT as a second line once it listens (a tool's result line, when the
+service plays one started by `tarnwick up`); --pid-file FILE then holds its process id.
 """
 
 import argparse
 import json
+import os
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -249,6 +252,8 @@ def main():
     parser.add_argument("--state")
     parser.add_argument("--mode", action="append", default=[])
     parser.add_argument("--log")
+    parser.add_argument("--announce")
+    parser.add_argument("--pid-file")
     args = parser.parse_args()
 
     state = builtin_state()
@@ -266,6 +271,11 @@ def main():
     server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(Service(state, modes, args.log)))
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
+    if args.pid_file:
+        with open(args.pid_file, "w", encoding="utf-8") as f:
+            f.write(str(os.getpid()))
+    if args.announce:
+        print(args.announce, flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -2,6 +2,7 @@
 #include "Overbrow/Work/WorkAlertWatch.h"
 #include "Overbrow/Workspace/TarnwickRecords.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
+#include "Support/Printers.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,10 @@ struct Delivery {
     QStringList names;
     bool operator==(const Delivery &) const = default;
 };
+
+void PrintTo(const Delivery &d, std::ostream *os) {
+    testsupport::Fields(os, "Delivery")("kind", d.kind)("names", d.names);
+}
 
 TarnwickWorkspaceContext context(const char *workspace, QList<const char *> ids,
                                  bool complete = true) {

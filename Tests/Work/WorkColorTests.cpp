@@ -13,6 +13,10 @@ struct DarkCase {
     std::uint32_t dark;
 };
 
+void PrintTo(const DarkCase &c, std::ostream *os) {
+    *os << std::hex << "light 0x" << c.light << ", dark 0x" << c.dark;
+}
+
 class WorkColorDarkened : public ::testing::TestWithParam<DarkCase> {};
 
 TEST_P(WorkColorDarkened, GivesTheDarkValue) {

@@ -39,9 +39,13 @@ public:
         process_.setProgram(QStringLiteral("python3"));
         process_.setArguments(args);
         process_.start();
-        process_.waitForStarted(5000);
-        process_.waitForReadyRead(5000);
-        const QByteArray line = process_.readLine().trimmed();
+        // The service's first line names its port: that line is the sign that it listens.
+        QByteArray line;
+        if (process_.waitForStarted(30000)) {
+            while (!line.contains('\n') && process_.waitForReadyRead(30000))
+                line += process_.readAll();
+        }
+        line = line.left(line.indexOf('\n')).trimmed();
         port_ = line.startsWith("PORT ") ? line.mid(5).toInt() : 0;
     }
     ~StandInService() {

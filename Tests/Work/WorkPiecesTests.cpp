@@ -134,20 +134,6 @@ TEST(WorkSubjectScroll, ScrollsTheSubjectToTheMiddle) {
     ui.setSubjectID(QStringLiteral("2"));
     QCoreApplication::processEvents();
     EXPECT_EQ(scroll.verticalScrollBar()->value(), at20);
-    // Content replaced in the same turn as a subject change keeps the scroll to the subject.
-    ui.setSheet(std::nullopt);
-    ui.setSubjectID(QStringLiteral("30"));
-    auto *again = new QWidget;
-    auto *rows = new QVBoxLayout(again);
-    for (int i = 0; i < 40; ++i) {
-        auto *frame = new WorkFrame(WorkColor::card, WorkColor::line, 9);
-        frame->setFixedHeight(50);
-        frame->setIdentity(QString::number(i));
-        rows->addWidget(frame);
-    }
-    scroll.setContent(again);
-    QCoreApplication::processEvents();
-    EXPECT_GT(scroll.verticalScrollBar()->value(), at20);
 }
 
 } // namespace

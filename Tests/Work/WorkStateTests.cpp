@@ -71,31 +71,43 @@ TEST(WorkUI, EveryRouteAssignmentIsSignalled) {
     EXPECT_EQ(changed.count(), 1);
 }
 
+// Runs the event loop until a timer of `ms` started now has fired. Timers fire in the order
+// of their due times even when the machine stalls, so a clearing step due earlier has run by
+// then and one due later has not.
+bool passTime(int ms) {
+    bool fired = false;
+    QTimer::singleShot(ms, [&fired] { fired = true; });
+    return QTest::qWaitFor([&fired] { return fired; }, ms + 10000);
+}
+
 TEST(WorkUI, SampleOnlyNoticeClearsOnlyItsOwnValue) {
+    using std::chrono::milliseconds;
     WorkUI ui(true);
-    ui.setNoticeClearDelay(std::chrono::milliseconds(60));
+    // Each case: a first step due at 50 ms, a later one (if any) at 200 ms, and a look at 100 ms
+    // between them.
+    ui.setNoticeClearDelay(milliseconds(50));
     ui.sampleOnly("first.");
     EXPECT_EQ(ui.notice(), QStringLiteral("Sample data: first."));
-    QTest::qWait(20);
+    ui.setNoticeClearDelay(milliseconds(200));
     ui.sampleOnly("second.");
-    // The first clearing step finds the second notice and leaves it.
-    QTest::qWait(55);
+    ASSERT_TRUE(passTime(100));
+    // The first clearing step found the second notice and left it.
     EXPECT_EQ(ui.notice(), QStringLiteral("Sample data: second."));
-    QTest::qWait(40);
-    EXPECT_FALSE(ui.notice());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.notice(); }, 10000));
 
     // A notice set by someone else meanwhile is left alone.
+    ui.setNoticeClearDelay(milliseconds(50));
     ui.sampleOnly("third.");
     ui.setNotice(QStringLiteral("Other"));
-    QTest::qWait(90);
+    ASSERT_TRUE(passTime(100));
     EXPECT_EQ(ui.notice(), QStringLiteral("Other"));
 
     // Cleared and then set again to the same text by another call: the first step clears it.
     ui.setNotice(std::nullopt);
     ui.sampleOnly("same.");
-    QTest::qWait(20);
+    ui.setNoticeClearDelay(milliseconds(200));
     ui.sampleOnly("same.");
-    QTest::qWait(55);
+    ASSERT_TRUE(passTime(100));
     EXPECT_FALSE(ui.notice());
 }
 

@@ -11,6 +11,7 @@
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@ struct FakeService {
     std::map<std::string, JSONValue> replies;
     int status = 200;
     int calls = 0;
+    std::map<std::string, int> callsOf;
 
     TarnwickViewerClient::Transport transport() {
         return [this](QNetworkRequest, QByteArray body)
@@ -41,6 +44,7 @@ struct FakeService {
             ++calls;
             const auto call = JSONValue::parse(body.toStdString());
             const std::string method = *(*call)["method"]->stringValue();
+            ++callsOf[method];
             const auto it = replies.find(method);
             const JSONValue reply =
                 it != replies.end()
@@ -694,20 +698,40 @@ TEST_F(WorkWindowTest, SessionsListNewestFirst) {
     EXPECT_EQ(order, (QStringList{"Later", "Half", "Same1", "Same2", "None", "Bad"}));
 }
 
+WorkSubjectScroll *visibleScroll(QWidget *view) {
+    for (auto *scroll : view->findChildren<WorkSubjectScroll *>()) {
+        if (scroll->isVisibleTo(view))
+            return scroll;
+    }
+    return nullptr;
+}
+
+WorkRecordCard *visibleCard(QWidget *view, const char *id) {
+    for (auto *c : view->findChildren<WorkRecordCard *>()) {
+        if (c->isVisibleTo(view) && c->property("workIdentity").toString() == id)
+            return c;
+    }
+    return nullptr;
+}
+
 TEST_F(WorkWindowTest, HighlightedCardOpensItsDetail) {
     serveLoaded(service);
     build(true);
     ui->setRoute(WorkRoute::allWork());
     settle();
-    const auto card = [&](const char *id) -> WorkRecordCard * {
-        for (auto *c : view->findChildren<WorkRecordCard *>()) {
-            if (c->isVisibleTo(view.get()) && c->property("workIdentity").toString() == id)
-                return c;
-        }
-        return nullptr;
-    };
+    const auto card = [&](const char *id) { return visibleCard(view.get(), id); };
     ASSERT_NE(card("finding_1"), nullptr);
     EXPECT_FALSE(card("finding_1")->isExpanded());
+    // From the end of the list, the subject's card comes into view.
+    WorkSubjectScroll *scroll = visibleScroll(view.get());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ui->setSubjectID(QStringLiteral("goal_1"));
+    settle();
+    const int goalCentre =
+        card("goal_1")->mapTo(scroll->viewport(), QPoint(0, card("goal_1")->height() / 2)).y();
+    EXPECT_GE(goalCentre, 0);
+    EXPECT_LT(goalCentre, scroll->viewport()->height());
     ui->setSubjectID(QStringLiteral("finding_1"));
     settle();
     EXPECT_TRUE(card("finding_1")->isExpanded());
@@ -724,6 +748,300 @@ TEST_F(WorkWindowTest, HighlightedCardOpensItsDetail) {
             ++openRows;
     }
     EXPECT_EQ(openRows, 2);
+}
+
+TEST_F(WorkWindowTest, RefreshUpdatesTheOverviewInPlace) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return texts().contains("Can we <i>retry</i> on wake?"); }, 2000));
+    QPointer<WorkRecordCard> decision = visibleCard(view.get(), "dec_1");
+    ASSERT_TRUE(decision);
+    QAbstractButton *showMore = nullptr;
+    for (auto *button : decision->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(decision) && button->text() == "Show more")
+            showMore = button;
+    }
+    ASSERT_NE(showMore, nullptr);
+    showMore->click();
+    WorkSubjectScroll *scroll = visibleScroll(view.get());
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(200);
+    auto *menuButton = view->findChild<QToolButton *>(QStringLiteral("workWorkspaceMenu"));
+    ASSERT_NE(menuButton, nullptr);
+    QPointer<QAction> firstEntry = menuButton->menu()->actions().value(0);
+    const int messageLoads = service.callsOf["list_messages"];
+
+    auto *result =
+        (*service.replies["get_workspace_context"].objectValue())["result"].objectValue();
+    (*result)["findings"].arrayValue()->push_back(record("finding_2", "Second finding"));
+    (*(*result)["proposedDecisions"].arrayValue())[0].objectValue()->set("title", "Retry twice");
+    QCoro::waitFor(store->refresh());
+    settle();
+
+    // The same card, still open, with the new title; the new finding follows the old one.
+    ASSERT_TRUE(decision);
+    EXPECT_TRUE(decision->isVisibleTo(view.get()));
+    EXPECT_TRUE(decision->isExpanded());
+    EXPECT_TRUE(texts().contains("Retry twice"));
+    const auto shown = texts();
+    EXPECT_LT(shown.indexOf("Sleep closes the socket"), shown.indexOf("Second finding"));
+    EXPECT_EQ(visibleScroll(view.get()), scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 200);
+    // The unchanged workspace list leaves the menu alone; the conversation loads again.
+    EXPECT_TRUE(firstEntry);
+    EXPECT_EQ(menuButton->menu()->actions().value(0), firstEntry.data());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return service.callsOf["list_messages"] == messageLoads + 1; }, 2000));
+}
+
+TEST_F(WorkWindowTest, AppearanceChangeRecoloursTheShownWindow) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    const auto inkOf = [&](const char *name) {
+        for (auto *label : view->findChildren<WorkLabel *>(QString::fromLatin1(name))) {
+            if (label->isVisibleTo(view.get()))
+                return label->palette().color(QPalette::WindowText);
+        }
+        return QColor();
+    };
+    EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(false));
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(0x1C, 0x1A, 0x18));
+    dark.setColor(QPalette::WindowText, QColor(0xEF, 0xED, 0xEC));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(true));
+    EXPECT_TRUE(view->styleSheet().contains(WorkColor::line.resolved(true).name()))
+        << "the scroll bars follow";
+    QApplication::setPalette(saved);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(false));
+}
+
+QAccessibleInterface *accessible(QObject *object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QStringList menuItemNames(QAccessibleInterface *menu) {
+    QStringList names;
+    for (int i = 0; i < menu->childCount(); ++i) {
+        if (menu->child(i)->role() == QAccessible::MenuItem)
+            names << menu->child(i)->text(QAccessible::Name);
+    }
+    return names;
+}
+
+// Runs `whileOpen` inside the menu's own loop once the menu is open; false if it never opens.
+bool withOpenMenu(QToolButton *button, const std::function<void()> &open,
+                  const std::function<void(QAccessibleInterface *)> &whileOpen) {
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || !button->menu()->isVisible())
+            return;
+        done = true;
+        whileOpen(accessible(button));
+        if (button->menu()->isVisible())
+            button->menu()->close();
+    });
+    poll.start(10);
+    open();
+    return QTest::qWaitFor([&] { return done; }, 5000);
+}
+
+TEST_F(WorkWindowTest, MenusOpenAsMenusForAssistiveTechnologies) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    struct Case {
+        const char *button;
+        const char *name;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"workWorkspaceMenu",
+         "Workspace",
+         {"Desktop app", "New workspace…", "Invite people…", "Refresh"}},
+        {"workThreadMenu", "Thread options", {"Change status…", "Add context…"}},
+    };
+    for (const Case &c : cases) {
+        QToolButton *button = nullptr;
+        for (auto *b : view->findChildren<QToolButton *>(QString::fromLatin1(c.button))) {
+            if (b->isVisibleTo(view.get()))
+                button = b;
+        }
+        ASSERT_NE(button, nullptr) << c.button;
+        QAccessibleInterface *iface = accessible(button);
+        EXPECT_EQ(iface->role(), QAccessible::ButtonMenu) << c.button;
+        EXPECT_EQ(iface->text(QAccessible::Name), c.name);
+        EXPECT_EQ(iface->childCount(), 0) << "a closed menu is no child";
+        ASSERT_TRUE(iface->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::showMenuAction()));
+        const bool opened = withOpenMenu(
+            button,
+            [&] {
+                iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+            },
+            [&](QAccessibleInterface *open) {
+                ASSERT_EQ(open->childCount(), 1);
+                QAccessibleInterface *menu = open->child(0);
+                EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+                EXPECT_EQ(menu->text(QAccessible::Name), c.name);
+                EXPECT_EQ(menuItemNames(menu), c.items);
+            });
+        EXPECT_TRUE(opened) << c.button;
+    }
+
+    // From the keyboard: Space on the focused button opens the menu, and an item runs.
+    auto *threadMenu = view->findChild<QToolButton *>(QStringLiteral("workThreadMenu"));
+    threadMenu->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(withOpenMenu(
+        threadMenu, [&] { QTest::keyClick(threadMenu, Qt::Key_Space); },
+        [&](QAccessibleInterface *open) {
+            QAccessibleInterface *menu = open->child(0);
+            for (int i = 0; i < menu->childCount(); ++i) {
+                if (menu->child(i)->text(QAccessible::Name) == "Add context…")
+                    menu->child(i)->actionInterface()->doAction(
+                        QAccessibleActionInterface::pressAction());
+            }
+        }));
+    EXPECT_EQ(ui->sheet(), WorkSheet::addContext);
+    EXPECT_EQ(ui->subjectID(), QStringLiteral("task_1"));
+}
+
+// The names of the widgets that Tab reaches from the focused one, once round the window.
+QStringList tabOrder(QWidget *view) {
+    QStringList names;
+    QWidget *first = QApplication::focusWidget();
+    for (QWidget *w = first; w != nullptr && names.size() < 200;) {
+        names << accessible(w)->text(QAccessible::Name);
+        QTest::keyClick(w, Qt::Key_Tab);
+        w = QApplication::focusWidget();
+        if (w == first || !view->isAncestorOf(w))
+            break;
+    }
+    return names;
+}
+
+TEST_F(WorkWindowTest, RowsAndColumnsServeTheKeyboardAndScreenReaders) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::thread("task_1"));
+    settle();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+
+    // Every control in the tree has a name and a role of its own; decoration is hidden.
+    int controls = 0;
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *iface) {
+        auto *widget = qobject_cast<QWidget *>(iface->object());
+        if (widget != nullptr && !widget->isVisibleTo(view.get()))
+            return;
+        if (iface->state().focusable || iface->actionInterface() != nullptr) {
+            const QString what = QString::fromLatin1(iface->object()->metaObject()->className());
+            if (iface->state().focusable && !iface->state().invisible) {
+                ++controls;
+                EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << what.toStdString();
+                EXPECT_NE(iface->role(), QAccessible::Client)
+                    << what.toStdString() << " " << iface->text(QAccessible::Name).toStdString();
+            }
+        }
+        for (int i = 0; i < iface->childCount(); ++i)
+            visit(iface->child(i));
+    };
+    visit(accessible(view.get()));
+    EXPECT_GT(controls, 20);
+    EXPECT_TRUE(accessible(view->findChild<WorkAvatar *>())->state().invisible);
+
+    // Tab goes through the sidebar, the thread and the details in the order they are shown,
+    // also after a refresh has added a card between others.
+    auto *result =
+        (*service.replies["get_workspace_context"].objectValue())["result"].objectValue();
+    (*result)["findings"].arrayValue()->push_back(
+        record("finding_2", "Second finding", "", "/tmp/second.txt"));
+    QCoro::waitFor(store->refresh());
+    settle();
+    QWidget *needsYou = nullptr;
+    for (auto *row : view->findChildren<WorkFrame *>(QStringLiteral("workNav"))) {
+        if (row->property("workTitle").toString() == "Needs you")
+            needsYou = row;
+    }
+    ASSERT_NE(needsYou, nullptr);
+    needsYou->setFocus(Qt::TabFocusReason);
+    const QStringList order = tabOrder(view.get());
+    const QStringList start{
+        "Needs you", "All work", "Sidebar", "Reconnect agent sessions", "Login timeout",
+        "Workspace", "Settings", "Quit",    "Thread options",           "Reconnect agent sessions"};
+    EXPECT_EQ(order.mid(0, start.size()), start);
+    const auto at = [&](const char *name) { return order.indexOf(QString::fromUtf8(name)); };
+    EXPECT_LT(at("Review Retry with backoff"), at("Open Sleep closes the socket"));
+    EXPECT_EQ(at("Open Second finding"), at("Open Sleep closes the socket") + 1);
+    EXPECT_LT(at("Open Second finding"), at("Open Design notes"));
+    EXPECT_LT(at("Open Design notes"), at("Mark done…"));
+    EXPECT_EQ(order.last(), "Work details");
+
+    // A row shows the focus that came from the keyboard, and Return presses it.
+    WorkFrame *login = nullptr;
+    for (auto *row : view->findChildren<WorkFrame *>(QStringLiteral("workNav"))) {
+        if (row->property("workTitle").toString() == "Login timeout")
+            login = row;
+    }
+    ASSERT_NE(login, nullptr);
+    const QImage unfocused = login->grab().toImage();
+    login->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(login->grab().toImage(), unfocused);
+    login->clearFocus();
+    login->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(login->grab().toImage(), unfocused) << "a click shows no focus ring";
+    EXPECT_EQ(accessible(login)->role(), QAccessible::PushButton);
+    // So does a column, whose keys then scroll it.
+    QScrollArea *sidebar = nullptr;
+    for (auto *area : view->findChildren<QScrollArea *>()) {
+        if (area->accessibleName() == "Sidebar")
+            sidebar = area;
+    }
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(accessible(sidebar)->role(), QAccessible::Pane);
+    const QImage plain = sidebar->grab().toImage();
+    sidebar->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(sidebar->grab().toImage(), plain);
+    EXPECT_FALSE(accessible(login)->state().selected);
+    QTest::keyClick(login, Qt::Key_Return);
+    EXPECT_EQ(ui->route(), WorkRoute::thread("task_2"));
+    settle();
+    EXPECT_TRUE(accessible(login)->state().selected);
+
+    // In the needs-you list a row is one button that reads its question and its action;
+    // Space and the press action run it.
+    ui->setSubjectID(QStringLiteral("dec_1"));
+    ui->setRoute(WorkRoute::needsYou());
+    settle();
+    const auto rows = view->findChildren<WorkAttentionRow *>();
+    ASSERT_EQ(rows.size(), 3);
+    QAccessibleInterface *decision = accessible(rows[0]);
+    EXPECT_EQ(decision->text(QAccessible::Name), "Choose the retry policy");
+    EXPECT_EQ(decision->text(QAccessible::Description),
+              "A proposed decision is waiting for you., Review the question  →");
+    EXPECT_EQ(decision->childCount(), 0);
+    EXPECT_TRUE(decision->state().selected) << "the subject is highlighted";
+    EXPECT_TRUE(accessible(rows[2])->state().disabled);
+    rows[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows[1], Qt::Key_Space);
+    EXPECT_EQ(ui->route(), WorkRoute::thread("task_2"));
+    ui->setRoute(WorkRoute::needsYou());
+    settle();
+    accessible(view->findChildren<WorkAttentionRow *>()[0])
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(ui->sheet(), WorkSheet::decide);
+    EXPECT_EQ(ui->subjectID(), QStringLiteral("dec_1"));
 }
 
 TEST_F(WorkWindowTest, NotificationsRefreshTheStoreInLiveModeOnly) {

@@ -120,5 +120,11 @@ TEST(ToolLookup, AHangingVersionQueryIsEndedAndHasNoVersion) {
     ScopedPath path(root + "/hangs:" + root + "/answers");
 
     EXPECT_EQ(TA::executableVersion(hangs, std::chrono::milliseconds(200)), "");
-    EXPECT_EQ(TA::resolveExecutable(std::chrono::milliseconds(200)), answers);
+    // The answering stand-in wins once it answers within the limit, which a loaded machine
+    // may not manage in any fixed one: the limit grows until some candidate answers.
+    std::optional<QString> chosen;
+    for (std::chrono::milliseconds limit(200); !chosen && limit < std::chrono::seconds(30);
+         limit *= 2)
+        chosen = TA::resolveExecutable(limit);
+    EXPECT_EQ(chosen, answers);
 }

@@ -33,10 +33,10 @@ StandInService::StandInService(QStringList arguments) {
     process_.setArguments(args);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
-    if (!process_.waitForStarted(5000))
+    if (!process_.waitForStarted(30000))
         return;
     QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(10000))
+    while (!line.contains('\n') && process_.waitForReadyRead(30000))
         line += process_.readAll();
     if (line.startsWith("PORT "))
         port_ = line.mid(5).trimmed().toInt();

@@ -2,8 +2,8 @@
 
 #include "Overbrow/Agents/TarnwickAgentIO.h"
 #include "Overbrow/Agents/TarnwickAgents.h"
+#include "Overbrow/Agents/WorkConsent.h"
 #include "Overbrow/Platform/ProcessActivity.h"
-#include "Overbrow/Work/WorkConsent.h"
 #include "Overbrow/Workspace/TarnwickDeviceMirror.h"
 
 #include <QObject>

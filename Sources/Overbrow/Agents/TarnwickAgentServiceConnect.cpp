@@ -2,8 +2,8 @@
 
 #include "Overbrow/Agents/AgentSettingsFile.h"
 #include "Overbrow/Agents/TarnwickAgentService.h"
-#include "Overbrow/Agents/TarnwickFailureCopy.h"
 #include "Overbrow/Workspace/TarnwickActions.h"
+#include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 namespace overbrow {
 

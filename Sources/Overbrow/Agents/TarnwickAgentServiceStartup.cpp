@@ -2,8 +2,8 @@
 
 #include "Overbrow/Agents/AgentTasks.h"
 #include "Overbrow/Agents/TarnwickAgentService.h"
-#include "Overbrow/Agents/TarnwickFailureCopy.h"
 #include "Overbrow/Foundation/NotificationHub.h"
+#include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 #include <QDeadlineTimer>
 

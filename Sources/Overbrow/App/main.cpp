@@ -1,41 +1,31 @@
-#include "Overbrow/Agents/TarnwickAgentIO.h"
-#include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
-#include "Overbrow/Work/WorkUI.h"
-#include "Overbrow/Work/WorkWindowView.h"
-#include "Overbrow/Workspace/TarnwickViewerStore.h"
+#include "Overbrow/Shell/TarnwickAppDelegate.h"
+#include "Overbrow/Shell/TarnwickWindowController.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace overbrow;
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Overbrow"));
-    QApplication::setOrganizationName(QStringLiteral("TarnwickVantrel"));
-
     // A request to end from outside (a session logout, `kill`, Ctrl-C) quits through the event
-    // loop, so that everything the application owns is stopped in order.
+    // loop like the menu's Quit, so that the workspace service this application started is
+    // stopped; it is in place before anything else starts.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
                      [] { QApplication::quit(); });
+    QApplication::setApplicationName(QStringLiteral("Overbrow"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
+    QApplication::setOrganizationName(QStringLiteral("TarnwickVantrel"));
+    // Closing the Work window leaves the companion running in the notch and the menu bar.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    // The Work window over the workspace store and the agent connector. The shared Work state
-    // carries this launch's sample flag (`--sample` or TARNWICK_SAMPLE=1); in sample mode the
-    // window shows its built-in content and nothing calls the workspace service. The live
-    // refresh waits for the connection consent, which this start-up does not ask for yet.
-    auto &defaults = UserDefaults::standard();
-    TarnwickViewerStore store(TarnwickViewerClient(), defaults);
-    TarnwickAgentService agents(defaults, TarnwickAgentIO::standard());
-    // No settings window exists yet, so the settings actions are left empty.
-    WorkWindowServices services;
-    services.quit = [] { QApplication::quit(); };
-    WorkWindowView window(store, agents, WorkUI::shared(), {}, {}, WorkMessagesClient(),
-                          std::move(services));
-    window.setWindowTitle(QStringLiteral("Tarnwick"));
-    window.resize(1180, 780);
-    window.show();
-
+    TarnwickWindowController &window = TarnwickWindowController::shared();
+    TarnwickAppDelegate delegate(window, UserDefaults::standard(), ShellNeighbours::landed(window));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     return QApplication::exec();
 }

@@ -15,7 +15,7 @@ namespace {
 // The self-pipe: the handler may only do async-signal-safe work, so it writes the signal
 // number as one byte and the event loop does the rest.
 int g_pipe[2] = {-1, -1};
-const int kSignals[] = {SIGTERM, SIGINT};
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void onTerminationSignal(int number) {
     const int saved = errno;

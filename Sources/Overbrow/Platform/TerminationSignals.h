@@ -1,7 +1,8 @@
 #pragma once
 
-// Turns the requests to end the program (SIGTERM, SIGINT) into a Qt signal on the main
-// thread, so that the application quits through its event loop and runs its shutdown.
+// Turns the requests to end the program (SIGTERM, SIGINT, and SIGHUP when the session ends)
+// into a Qt signal on the main thread, so that the application quits through its event loop
+// and runs its shutdown.
 
 #include <QObject>
 
@@ -20,7 +21,7 @@ public:
     bool isActive() const { return notifier_ != nullptr; }
 
 signals:
-    // The number of the signal that arrived (SIGTERM or SIGINT).
+    // The number of the signal that arrived (SIGTERM, SIGINT or SIGHUP).
     void terminationRequested(int signalNumber);
 
 private:

@@ -21,6 +21,18 @@ QString WorkAlerts::settingsKey(WorkAlertKind kind) {
     return {};
 }
 
+QString WorkAlerts::title(WorkAlertKind kind) {
+    switch (kind) {
+    case WorkAlertKind::needsYou:
+        return QStringLiteral("Work needs your input");
+    case WorkAlertKind::finished:
+        return QStringLiteral("An agent session finished");
+    case WorkAlertKind::interrupted:
+        return QStringLiteral("A session was interrupted");
+    }
+    return {};
+}
+
 bool WorkAlerts::isEnabled(WorkAlertKind kind, const UserDefaults &defaults) {
     return defaults.boolValue(settingsKey(kind)).value_or(true);
 }

@@ -24,6 +24,10 @@ namespace WorkAlerts {
 // The switch of a kind; on unless the settings hold false.
 bool isEnabled(WorkAlertKind kind, const UserDefaults &defaults);
 QString settingsKey(WorkAlertKind kind);
+// The title of a kind's notifications.
+QString title(WorkAlertKind kind);
+inline constexpr WorkAlertKind allKinds[] = {WorkAlertKind::needsYou, WorkAlertKind::finished,
+                                             WorkAlertKind::interrupted};
 // Where alerts go by default: the Work notifier installs itself here. Without one an alert
 // is dropped.
 std::function<void(WorkAlertKind, const QStringList &)> &notifier();

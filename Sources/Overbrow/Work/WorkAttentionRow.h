@@ -16,10 +16,19 @@ public:
                      const std::optional<QString> &action, bool highlighted,
                      std::function<void()> run, QWidget *parent = nullptr);
 
+    // Shows another state of the same item.
+    void setContent(const QString &title, const QString &question,
+                    const std::optional<QString> &action, std::function<void()> run);
+
     static WorkDynamicColor questionColor() { return WorkColor::dynamic(0x756457); }
 
 private:
     std::function<void()> run_;
+    WorkAvatar *avatar_;
+    WorkLabel *title_;
+    WorkLabel *question_;
+    WorkLabel *action_;
+    WorkLabel *unavailable_;
 };
 
 } // namespace overbrow

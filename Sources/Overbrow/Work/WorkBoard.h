@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Overbrow/Agents/TarnwickHarnessID.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 
 #include <QList>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Overbrow/Agents/TarnwickHarnessID.h"
 #include "Overbrow/Work/WorkColor.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 
 #include <QPointer>
 #include <QWidget>

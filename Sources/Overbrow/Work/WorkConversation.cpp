@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkConversation.h"
 
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 
 #include <QHBoxLayout>
 #include <QTextBlock>
@@ -25,6 +26,7 @@ class AuthorTile : public QWidget {
 public:
     AuthorTile(QString glyph, bool isAgent) : glyph_(std::move(glyph)), isAgent_(isAgent) {
         setFixedSize(25, 25);
+        WorkAccessibility::markDecorative(this);
     }
 
 protected:
@@ -104,13 +106,17 @@ void WorkMessageText::wheelEvent(QWheelEvent *event) {
 }
 
 void WorkMessageText::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // A new application palette reaches the text as a change of its own palette.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyColor();
     QTextEdit::changeEvent(event);
 }
 
 void WorkMessageText::applyColor() {
     QPalette p = palette();
+    if (p.color(QPalette::Text) == WorkColor::body.current() &&
+        p.color(QPalette::Base) == Qt::transparent && testAttribute(Qt::WA_SetPalette))
+        return;
     p.setColor(QPalette::Text, WorkColor::body.current());
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
@@ -185,6 +191,8 @@ WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString 
     column->addLayout(head);
     auto *body = new WorkMessageText(text);
     body->setObjectName(QStringLiteral("workMessageText"));
+    // The text is read as the value of the author's message.
+    body->setAccessibleName(name);
     column->addWidget(body);
     if (extra != nullptr)
         column->addWidget(extra);
@@ -219,12 +227,25 @@ QString WorkConversationSection::countNote(const WorkMessagePage &page) {
            (page.total == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.');
 }
 
+void WorkConversationSection::setSource(const QString &workspaceID,
+                                        const std::optional<QDateTime> &refreshedAt) {
+    const bool otherWorkspace = workspaceID != workspaceID_;
+    workspaceID_ = workspaceID;
+    refreshedAt_ = refreshedAt;
+    if (otherWorkspace)
+        rebuild();
+    if (isVisible())
+        loader_.request(workspaceID_, refreshedAt_);
+}
+
 void WorkConversationSection::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     loader_.request(workspaceID_, refreshedAt_);
 }
 
 void WorkConversationSection::rebuild() {
+    // The rows made here join the focus chain last; their place in it follows the layout.
+    workScheduleFocusOrder(this);
     while (QLayoutItem *item = body_->takeAt(0)) {
         if (item->widget() != nullptr) {
             item->widget()->hide();

@@ -78,6 +78,10 @@ public:
                             QString workspaceID, std::optional<QDateTime> refreshedAt,
                             QWidget *parent = nullptr);
 
+    // Shows another workspace's conversation, or the same one after another refresh: a shown
+    // section asks for its messages again.
+    void setSource(const QString &workspaceID, const std::optional<QDateTime> &refreshedAt);
+
     static QString countNote(const WorkMessagePage &page);
 
 protected:

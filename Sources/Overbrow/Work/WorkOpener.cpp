@@ -5,9 +5,13 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
 
 namespace overbrow {
 
@@ -85,6 +89,61 @@ QString localPath(const QUrl &url) {
     return url.toLocalFile();
 }
 
+// Extensions that are never handed to the default handler, whatever their type says.
+bool hasNeverOpenedExtension(const QString &suffix) {
+    static const QStringList never{
+        QStringLiteral("command"), QStringLiteral("tool"),   QStringLiteral("terminal"),
+        QStringLiteral("app"),     QStringLiteral("pkg"),    QStringLiteral("workflow"),
+        QStringLiteral("scpt"),    QStringLiteral("jar"),    QStringLiteral("fileloc"),
+        QStringLiteral("inetloc"), QStringLiteral("webloc"),
+    };
+    return never.contains(suffix.toLower());
+}
+
+// Offers only folders and programs in the application picker.
+class ProgramFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override {
+        const auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+        if (files == nullptr)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || (info.isFile() && info.isExecutable());
+    }
+};
+
+std::optional<QUrl> runPicker(QFileDialog &dialog) {
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}
+
+std::optional<QUrl> pickFolder() {
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return runPicker(dialog);
+}
+
+std::optional<QUrl> pickApplication() {
+    QFileDialog dialog(nullptr, QString(), QStringLiteral("/usr/bin"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The filter needs the dialog's own file view.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ProgramFilter(&dialog));
+    auto url = runPicker(dialog);
+    if (url && !QFileInfo(url->toLocalFile()).isExecutable())
+        return std::nullopt;
+    return url;
+}
+
 } // namespace
 
 WorkOpener::Launcher WorkOpener::defaultLauncher() {
@@ -100,6 +159,8 @@ WorkOpener::Launcher WorkOpener::defaultLauncher() {
         process.setStandardInputFile(QProcess::nullDevice());
         return process.startDetached();
     };
+    l.chooseFolder = pickFolder;
+    l.chooseApplication = pickApplication;
     return l;
 }
 
@@ -109,11 +170,19 @@ WorkOpener::Launcher &WorkOpener::launcher() {
 }
 
 std::optional<QUrl> WorkOpener::repository(const UserDefaults &defaults) {
-    const auto text = defaults.stringValue(QStringLiteral("tarnwick.desktop.defaultRepository"));
+    const auto text = defaults.stringValue(repositoryKey);
     if (!text || text->isEmpty())
         return std::nullopt;
     const QFileInfo info(*text);
     if (!info.isAbsolute() || !info.isDir())
+        return std::nullopt;
+    return QUrl::fromLocalFile(*text);
+}
+
+std::optional<QUrl> WorkOpener::chosenApplication(const UserDefaults &defaults) {
+    // A path that no longer exists is passed over without a word.
+    const auto text = defaults.stringValue(openFilesWithKey);
+    if (!text || text->isEmpty() || !QFileInfo::exists(*text))
         return std::nullopt;
     return QUrl::fromLocalFile(*text);
 }
@@ -165,6 +234,25 @@ WorkOpener::Kind WorkOpener::kindOf(const QString &path) {
     return Kind::document;
 }
 
+bool WorkOpener::isSafeToOpenByDefault(const QUrl &url) {
+    const QFileInfo info(url.toLocalFile());
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty() || hasNeverOpenedExtension(suffix) || hasRunnableSuffix(info.fileName()))
+        return false;
+    // The type is the one the name's extension says; the content is not consulted.
+    const QMimeDatabase db;
+    const QList<QMimeType> types = db.mimeTypesForFileName(info.fileName());
+    if (types.isEmpty())
+        return false;
+    const QMimeType &type = types.first();
+    if (isRunnableMime(type))
+        return false;
+    if (type.inherits(QStringLiteral("text/plain")) ||
+        type.name().startsWith(QStringLiteral("image/")))
+        return true;
+    return type.inherits(QStringLiteral("application/pdf"));
+}
+
 std::optional<QString> WorkOpener::open(const QUrl &url, const UserDefaults &defaults) {
     if (!url.isLocalFile())
         return kRefused;
@@ -172,27 +260,62 @@ std::optional<QString> WorkOpener::open(const QUrl &url, const UserDefaults &def
     if (!QFileInfo::exists(path))
         return kMissing;
     auto &l = launcher();
-    const auto app = defaults.stringValue(QStringLiteral("tarnwick.desktop.openFilesWith"));
-    if (app && !app->isEmpty() && QFileInfo::exists(*app)) {
-        const QFileInfo appInfo(*app);
+    if (const auto app = chosenApplication(defaults)) {
+        const QFileInfo appInfo(app->toLocalFile());
         if (appInfo.isFile() && appInfo.isExecutable()) {
             // An application that cannot be started has not opened the file.
-            if (!l.startApp(*app, path))
+            if (!l.startApp(appInfo.filePath(), path))
                 return kRefused;
             return std::nullopt;
         }
     }
-    switch (kindOf(path)) {
-    case Kind::folder:
-    case Kind::document:
-        if (!l.openURL(QUrl::fromLocalFile(path)))
-            return kRefused;
-        return std::nullopt;
-    case Kind::runnable:
+    const Kind kind = kindOf(path);
+    const bool opens = kind == Kind::folder ||
+                       (kind == Kind::document && isSafeToOpenByDefault(QUrl::fromLocalFile(path)));
+    if (!opens) {
         l.reveal(path);
         return std::nullopt;
     }
+    if (!l.openURL(QUrl::fromLocalFile(path)))
+        return kRefused;
     return std::nullopt;
+}
+
+QStringList WorkOpener::editorPrograms() {
+    return {QStringLiteral("code"), QStringLiteral("cursor"), QStringLiteral("zed"),
+            QStringLiteral("subl"), QStringLiteral("windsurf")};
+}
+
+std::vector<WorkEditor> WorkOpener::installedEditors(const QStringList &folders) {
+    std::vector<WorkEditor> found;
+    for (const QString &program : editorPrograms()) {
+        const QString path = QStandardPaths::findExecutable(program, folders);
+        if (path.isEmpty())
+            continue;
+        const QFileInfo info(path);
+        found.push_back({path, info.completeBaseName(), QUrl::fromLocalFile(path)});
+    }
+    return found;
+}
+
+std::vector<WorkEditor> WorkOpener::installedEditors() {
+    QStringList folders;
+    const QString path = qEnvironmentVariable("PATH");
+    for (const QString &entry : path.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders.append(entry);
+    folders << QDir::homePath() + QStringLiteral("/.local/bin") << QStringLiteral("/snap/bin");
+    folders.removeDuplicates();
+    return installedEditors(folders);
+}
+
+std::optional<QUrl> WorkOpener::chooseFolder() {
+    const auto &choose = launcher().chooseFolder;
+    return choose ? choose() : std::nullopt;
+}
+
+std::optional<QUrl> WorkOpener::chooseApplication() {
+    const auto &choose = launcher().chooseApplication;
+    return choose ? choose() : std::nullopt;
 }
 
 } // namespace overbrow

@@ -3,14 +3,20 @@
 #include "Overbrow/Design/TarnwickBrand.h"
 #include "Overbrow/Design/TarnwickMark.h"
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkRules.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace overbrow {
@@ -84,10 +90,13 @@ QSize WorkLabel::minimumSizeHint() const {
 }
 
 void WorkLabel::changeEvent(QEvent *event) {
-    // The label keeps its own palette, so a new application palette is applied here.
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // The label keeps its own text colour: a new application palette reaches it as a change
+    // of its palette, after which the colour of the new appearance is applied.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyColor();
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && elide_)
+        updateElision();
 }
 
 void WorkLabel::resizeEvent(QResizeEvent *event) {
@@ -99,6 +108,9 @@ void WorkLabel::resizeEvent(QResizeEvent *event) {
 void WorkLabel::applyColor() {
     QPalette p = palette();
     const QColor c = color_ ? color_->current() : WorkColor::ink.current();
+    if (p.color(QPalette::WindowText) == c && p.color(QPalette::Text) == c &&
+        testAttribute(Qt::WA_SetPalette))
+        return;
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
     setPalette(p);
@@ -108,6 +120,92 @@ void WorkLabel::updateElision() {
     const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
     if (shown != text())
         setText(shown);
+}
+
+// ---- Focus
+
+void WorkFocusMark::focusIn(const QFocusEvent *event) {
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::MenuBarFocusReason:
+        keyboard_ = false;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        // The focus comes back to where it was: it keeps its mark.
+        break;
+    default:
+        keyboard_ = true;
+        break;
+    }
+}
+
+void paintWorkFocusRing(QPainter &painter, const QRectF &rect, qreal radius,
+                        std::optional<QColor> color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor pen = color.value_or(WorkColor::ink.current());
+    if (!color)
+        pen.setAlphaF(0.55);
+    painter.setPen(QPen(pen, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+namespace {
+
+// The ring over a scrolled area, above its content and out of the way of the pointer.
+class FocusOverlay : public QWidget {
+public:
+    explicit FocusOverlay(QWidget *area) : QWidget(area), area_(area) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        WorkAccessibility::markDecorative(this);
+        hide();
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == area_) {
+            switch (event->type()) {
+            case QEvent::FocusIn:
+                mark_.focusIn(static_cast<QFocusEvent *>(event));
+                follow();
+                break;
+            case QEvent::FocusOut:
+            case QEvent::Resize:
+                follow();
+                break;
+            default:
+                break;
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        paintWorkFocusRing(painter, rect(), 6);
+    }
+
+private:
+    void follow() {
+        setGeometry(area_->rect());
+        const bool shown = mark_.isShown(area_);
+        setVisible(shown);
+        if (shown)
+            raise();
+    }
+
+    QWidget *area_;
+    WorkFocusMark mark_;
+};
+
+} // namespace
+
+void workShowKeyboardFocus(QWidget *area) {
+    new FocusOverlay(area);
 }
 
 // ---- WorkFrame
@@ -126,6 +224,42 @@ WorkFrame::WorkFrame(std::optional<WorkDynamicColor> fill, std::optional<WorkDyn
                      qreal radius, QWidget *parent)
     : QWidget(parent), fill_(fill), stroke_(stroke), radius_(radius) {
     setAttribute(Qt::WA_StyledBackground, false);
+    WorkAccessibility::install();
+}
+
+void WorkFrame::connectNotify(const QMetaMethod &signal) {
+    QWidget::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&WorkFrame::clicked) && !pressable_) {
+        pressable_ = true;
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void WorkFrame::press() {
+    if (pressable_ && isEnabled())
+        emit clicked();
+}
+
+void WorkFrame::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (pressable_ && !event->isAutoRepeat() &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WorkFrame::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WorkFrame::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WorkFrame::setHighlighted(bool on) {
@@ -155,6 +289,8 @@ void WorkFrame::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(r, radius_, radius_);
     if (highlighted_)
         paintWorkHighlight(painter, rect());
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), std::max<qreal>(radius_, 4));
 }
 
 void WorkFrame::mousePressEvent(QMouseEvent *event) {
@@ -177,7 +313,7 @@ void WorkFrame::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void WorkFrame::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         update();
     QWidget::changeEvent(event);
 }
@@ -186,6 +322,7 @@ void WorkFrame::changeEvent(QEvent *event) {
 
 WorkBrandMark::WorkBrandMark(qreal size, QWidget *parent) : QWidget(parent), size_(size) {
     setFixedSize(sizeHint());
+    WorkAccessibility::markDecorative(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -210,10 +347,19 @@ void WorkBrandMark::paintEvent(QPaintEvent *) {
 WorkAvatar::WorkAvatar(const QString &title, qreal size, QWidget *parent)
     : QWidget(parent), letter_(letter(title)), size_(size) {
     setFixedSize(sizeHint());
+    WorkAccessibility::markDecorative(this);
 }
 
 QSize WorkAvatar::sizeHint() const {
     return QSize(qRound(size_), qRound(size_));
+}
+
+void WorkAvatar::setTitle(const QString &title) {
+    const QString shown = letter(title);
+    if (shown == letter_)
+        return;
+    letter_ = shown;
+    update();
 }
 
 QString WorkAvatar::letter(const QString &title) {
@@ -252,6 +398,11 @@ WorkStateLabel::WorkStateLabel(const WorkItem &item, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void WorkStateLabel::setItem(const WorkItem &item) {
+    setFullText(text(item));
+    setColor(color(item.status));
+}
+
 QString WorkStateLabel::text(const WorkItem &item) {
     using S = WorkItem::Status;
     if (item.status == S::paused || item.status == S::open)
@@ -288,6 +439,7 @@ WorkSectionLabel::WorkSectionLabel(const QString &text, const std::optional<QStr
     if (trailing)
         row->addWidget(new WorkLabel(*trailing, 10, QFont::Bold, WorkColor::accentText));
     setAccessibleName(trailing ? text + QLatin1Char(' ') + *trailing : text);
+    WorkAccessibility::markHeading(this);
 }
 
 // ---- WorkButtonStyle and WorkButton
@@ -349,6 +501,18 @@ void WorkButton::paintEvent(QPaintEvent *) {
     painter.setPen(style_.label());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (focus_.isShown(this)) {
+        // On a filled button the ring takes the label's colour, a little inside the edge.
+        if (style_.kind == WorkButtonStyle::Kind::plain)
+            paintWorkFocusRing(painter, rect(), 7);
+        else
+            paintWorkFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 5, style_.label());
+    }
+}
+
+void WorkButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 WorkTextButton::WorkTextButton(const QString &title, int pixelSize, QFont::Weight weight,
@@ -372,6 +536,34 @@ void WorkTextButton::paintEvent(QPaintEvent *) {
     painter.setPen(color_.current());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), 3);
+}
+
+void WorkTextButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
+}
+
+// ---- WorkMenuButton
+
+WorkMenuButton::WorkMenuButton(QWidget *parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    WorkAccessibility::install();
+}
+
+void WorkMenuButton::paintEvent(QPaintEvent *event) {
+    QToolButton::paintEvent(event);
+    if (focus_.isShown(this)) {
+        QPainter painter(this);
+        paintWorkFocusRing(painter, rect(), 5);
+    }
+}
+
+void WorkMenuButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QToolButton::focusInEvent(event);
 }
 
 // ---- WorkBlank
@@ -392,6 +584,7 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
     } else {
         auto *g = new WorkLabel(glyph, 22, QFont::Normal, WorkColor::orange);
         g->setAlignment(Qt::AlignCenter);
+        WorkAccessibility::markDecorative(g);
         column->addWidget(g, 0, Qt::AlignHCenter);
     }
     auto *t = new WorkLabel(title, 13, QFont::Bold, WorkColor::ink);
@@ -415,11 +608,16 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
 
 // ---- WorkBanner
 
-WorkBanner::WorkBanner(const QString &text, QWidget *parent) : QWidget(parent) {
+WorkBanner::WorkBanner(const QString &text, QWidget *parent)
+    : QWidget(parent), label_((new WorkLabel(text, 11, QFont::Normal, textColor()))->wrapping()) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
-    column->addWidget((new WorkLabel(text, 11, QFont::Normal, textColor()))->wrapping());
+    column->addWidget(label_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+void WorkBanner::setText(const QString &text) {
+    label_->setFullText(text);
 }
 
 void WorkBanner::paintEvent(QPaintEvent *) {
@@ -437,6 +635,17 @@ WorkPill::WorkPill(const QString &text, WorkTone tone, QWidget *parent)
     setFont(WorkFont::system(10, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
+}
+
+void WorkPill::setText(const QString &text, WorkTone tone) {
+    const QString shown = QStringLiteral("●  ") + text;
+    if (shown == text_ && tone == tone_)
+        return;
+    text_ = shown;
+    tone_ = tone;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
 }
 
 WorkDynamicColor WorkPill::textColor(WorkTone tone) {
@@ -478,6 +687,63 @@ void WorkPill::paintEvent(QPaintEvent *) {
     painter.setPen(textColor(tone_).current());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+// ---- WorkDivider and WorkColumn
+
+WorkDivider::WorkDivider(Qt::Orientation orientation, QWidget *parent) : QWidget(parent) {
+    WorkAccessibility::markDecorative(this);
+    if (orientation == Qt::Vertical)
+        setFixedWidth(1);
+    else
+        setFixedHeight(1);
+}
+
+void WorkDivider::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), WorkColor::line.current());
+}
+
+WorkColumn::WorkColumn(WorkDynamicColor color, QWidget *parent) : QWidget(parent), color_(color) {}
+
+void WorkColumn::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), color_.current());
+}
+
+// ---- Focus order
+
+namespace {
+
+void collectFocusable(QWidget *widget, QList<QWidget *> &out) {
+    for (QObject *child : widget->children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (w == nullptr || w->isWindow())
+            continue;
+        if (w->focusPolicy() & Qt::TabFocus)
+            out << w;
+        collectFocusable(w, out);
+    }
+}
+
+} // namespace
+
+void workScheduleFocusOrder(QWidget *widget) {
+    QWidget *window = widget->window();
+    static const char *const pending = "workFocusOrderPending";
+    if (window->property(pending).toBool())
+        return;
+    window->setProperty(pending, true);
+    QPointer<QWidget> target(window);
+    QTimer::singleShot(0, window, [target] {
+        if (!target)
+            return;
+        target->setProperty(pending, false);
+        QList<QWidget *> chain;
+        collectFocusable(target, chain);
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
+    });
 }
 
 // ---- WorkLayout

@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QFocusEvent;
 class QVBoxLayout;
 
 namespace overbrow {
@@ -53,20 +55,45 @@ private:
     bool elide_ = false;
 };
 
+// Whether a widget shows that it has the keyboard focus: only when the focus came from the
+// keyboard or an assistive technology, not from a click.
+class WorkFocusMark {
+public:
+    void focusIn(const QFocusEvent *event);
+    bool isShown(const QWidget *widget) const { return keyboard_ && widget->hasFocus(); }
+
+private:
+    bool keyboard_ = false;
+};
+
+// Draws the focus ring of the Work look just inside a rectangle: ink by default, or a colour
+// that stands out on a filled control.
+void paintWorkFocusRing(QPainter &painter, const QRectF &rect, qreal radius,
+                        std::optional<QColor> color = std::nullopt);
+
+// Shows the focus ring around a scrolled area while the keyboard focus is on the area itself
+// (where the arrow and page keys scroll it).
+void workShowKeyboardFocus(QWidget *area);
+
 // A rounded panel with a fill, an outline and the Work highlight. The highlight is an orange
 // outline of width 2 that is always laid out (clear when off), so switching it never moves
-// anything.
+// anything. A frame that something listens to for clicks is a control: it takes the keyboard
+// focus, shows it, and Return or Space presses it, as assistive technologies can.
 class WorkFrame : public QWidget {
     Q_OBJECT
 public:
     WorkFrame(std::optional<WorkDynamicColor> fill, std::optional<WorkDynamicColor> stroke,
               qreal radius, QWidget *parent = nullptr);
 
-    void setHighlighted(bool on);
+    virtual void setHighlighted(bool on);
     bool isHighlighted() const { return highlighted_; }
     void setFill(std::optional<WorkDynamicColor> fill);
     // The id of the record, item or session shown, so that the subject scroll can find it.
     void setIdentity(const QString &id);
+
+    bool isPressable() const { return pressable_; }
+    // What a click does, when the frame is pressable and enabled.
+    void press();
 
 signals:
     void clicked();
@@ -75,10 +102,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     bool pressed_ = false;
+    bool pressable_ = false;
+    WorkFocusMark focus_;
     std::optional<WorkDynamicColor> fill_;
     std::optional<WorkDynamicColor> stroke_;
     qreal radius_;
@@ -108,6 +141,7 @@ class WorkAvatar : public QWidget {
 public:
     WorkAvatar(const QString &title, qreal size, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    void setTitle(const QString &title);
 
     struct Colors {
         std::uint32_t background;
@@ -130,6 +164,7 @@ class WorkStateLabel : public WorkLabel {
     Q_OBJECT
 public:
     explicit WorkStateLabel(const WorkItem &item, QWidget *parent = nullptr);
+    void setItem(const WorkItem &item);
     static QString text(const WorkItem &item);
     static WorkDynamicColor color(WorkItem::Status status);
 };
@@ -164,9 +199,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     WorkButtonStyle style_;
+    WorkFocusMark focus_;
 };
 
 // A button that is only its text (the plain button style of the Work window's links).
@@ -180,9 +217,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     WorkDynamicColor color_;
+    WorkFocusMark focus_;
+};
+
+// A button that opens its menu at once when pressed, by pointer, keyboard or an assistive
+// technology; while the menu is open the menu is the button's child for assistive
+// technologies.
+class WorkMenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit WorkMenuButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    WorkFocusMark focus_;
 };
 
 // An empty or error state: glyph, title, text and an optional action button.
@@ -199,11 +254,15 @@ class WorkBanner : public QWidget {
     Q_OBJECT
 public:
     explicit WorkBanner(const QString &text, QWidget *parent = nullptr);
+    void setText(const QString &text);
     // The banner's text colour (a warm brown).
     static WorkDynamicColor textColor() { return WorkColor::dynamic(0x7C5C47); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    WorkLabel *label_;
 };
 
 enum class WorkTone;
@@ -213,6 +272,7 @@ class WorkPill : public QWidget {
     Q_OBJECT
 public:
     WorkPill(const QString &text, WorkTone tone, QWidget *parent = nullptr);
+    void setText(const QString &text, WorkTone tone);
     static WorkDynamicColor textColor(WorkTone tone);
     static WorkDynamicColor fillColor(WorkTone tone);
     QSize sizeHint() const override;
@@ -224,6 +284,34 @@ private:
     QString text_;
     WorkTone tone_;
 };
+
+// A one-point line in the Work line colour.
+class WorkDivider : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A widget that paints its whole area in one Work colour.
+class WorkColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit WorkColumn(WorkDynamicColor color, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    WorkDynamicColor color_;
+};
+
+// Puts the keyboard focus chain of the widget's window in the order in which its widgets are
+// laid out, on the next turn of the event loop: widgets that a view adds later, or moves, are
+// otherwise reached out of turn.
+void workScheduleFocusOrder(QWidget *widget);
 
 // Helpers for building the Work views.
 namespace WorkLayout {

@@ -6,26 +6,38 @@
 namespace overbrow {
 
 WorkRow::WorkRow(const WorkItem &item, std::function<void()> open, QWidget *parent)
-    : WorkFrame(std::nullopt, std::nullopt, 9, parent), open_(std::move(open)) {
+    : WorkFrame(std::nullopt, std::nullopt, 9, parent), open_(std::move(open)),
+      avatar_(new WorkAvatar(item.title, 34)),
+      title_((new WorkLabel(item.title, 12, QFont::Bold, WorkColor::ink))->elided()),
+      subtitle_((new WorkLabel(item.subtitle, 11, QFont::Normal, WorkColor::faint))->elided()),
+      state_(new WorkStateLabel(item)) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(7, 8, 7, 8);
     row->setSpacing(10);
-    row->addWidget(new WorkAvatar(item.title, 34));
+    row->addWidget(avatar_);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget((new WorkLabel(item.title, 12, QFont::Bold, WorkColor::ink))->elided());
-    texts->addWidget((new WorkLabel(item.subtitle, 11, QFont::Normal, WorkColor::faint))->elided());
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     row->addSpacing(8);
-    row->addWidget(new WorkStateLabel(item));
+    row->addWidget(state_);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(item.title + QStringLiteral(", ") + item.subtitle + QStringLiteral(", ") +
-                      item.statusText);
-    setIdentity(item.id);
+    setItem(item);
     connect(this, &WorkFrame::clicked, this, [this] {
         if (open_)
             open_();
     });
+}
+
+void WorkRow::setItem(const WorkItem &item) {
+    avatar_->setTitle(item.title);
+    title_->setFullText(item.title);
+    subtitle_->setFullText(item.subtitle);
+    state_->setItem(item);
+    setAccessibleName(item.title + QStringLiteral(", ") + item.subtitle + QStringLiteral(", ") +
+                      item.statusText);
+    setIdentity(item.id);
 }
 
 void WorkRow::enterEvent(QEnterEvent *event) {
@@ -44,12 +56,19 @@ void WorkRow::setHovering(bool on) {
 }
 
 WorkDetailCard::WorkDetailCard(const QString &title, const QString &subtitle, QWidget *parent)
-    : WorkFrame(WorkColor::card, WorkColor::line, 8, parent) {
+    : WorkFrame(WorkColor::card, WorkColor::line, 8, parent),
+      title_((new WorkLabel(title, 11, QFont::DemiBold, WorkColor::ink))->wrapping()),
+      subtitle_((new WorkLabel(subtitle, 11, QFont::Normal, WorkColor::faint))->wrapping()) {
     auto *column = WorkLayout::column(this, 2, QMargins(10, 10, 10, 10));
-    column->addWidget((new WorkLabel(title, 11, QFont::DemiBold, WorkColor::ink))->wrapping());
-    if (!subtitle.isEmpty())
-        column->addWidget(
-            (new WorkLabel(subtitle, 11, QFont::Normal, WorkColor::faint))->wrapping());
+    column->addWidget(title_);
+    column->addWidget(subtitle_);
+    subtitle_->setVisible(!subtitle.isEmpty());
+}
+
+void WorkDetailCard::setTexts(const QString &title, const QString &subtitle) {
+    title_->setFullText(title);
+    subtitle_->setFullText(subtitle);
+    subtitle_->setVisible(!subtitle.isEmpty());
 }
 
 } // namespace overbrow

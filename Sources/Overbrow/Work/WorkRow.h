@@ -14,6 +14,8 @@ class WorkRow : public WorkFrame {
 public:
     WorkRow(const WorkItem &item, std::function<void()> open, QWidget *parent = nullptr);
 
+    // Shows another state of the same piece of work.
+    void setItem(const WorkItem &item);
     bool isHovering() const { return hovering_; }
     static WorkDynamicColor hoverColor() { return WorkColor::dynamic(0xF4F0E9); }
 
@@ -25,6 +27,10 @@ private:
     void setHovering(bool on);
     std::function<void()> open_;
     bool hovering_ = false;
+    WorkAvatar *avatar_;
+    WorkLabel *title_;
+    WorkLabel *subtitle_;
+    WorkStateLabel *state_;
 };
 
 // A small card of the details column: a title and an optional subtitle.
@@ -32,6 +38,11 @@ class WorkDetailCard : public WorkFrame {
     Q_OBJECT
 public:
     WorkDetailCard(const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    void setTexts(const QString &title, const QString &subtitle);
+
+private:
+    WorkLabel *title_;
+    WorkLabel *subtitle_;
 };
 
 } // namespace overbrow

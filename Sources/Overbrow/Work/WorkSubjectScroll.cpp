@@ -1,5 +1,7 @@
 #include "Overbrow/Work/WorkSubjectScroll.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
+#include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
 
 #include <QScrollBar>
@@ -13,11 +15,12 @@ WorkSubjectScroll::WorkSubjectScroll(WorkUI &ui, QWidget *parent) : QScrollArea(
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    WorkAccessibility::markRegion(this);
+    workShowKeyboardFocus(this);
     connect(&ui_, &WorkUI::subjectIDChanged, this, &WorkSubjectScroll::subjectChanged);
 }
 
 void WorkSubjectScroll::setContent(QWidget *content) {
-    const int position = verticalScrollBar()->value();
     QWidget *old = takeWidget();
     setWidget(content);
     // The scroll area paints its content's background unless told not to; the column's own
@@ -25,15 +28,6 @@ void WorkSubjectScroll::setContent(QWidget *content) {
     content->setAutoFillBackground(false);
     if (old != nullptr)
         old->deleteLater();
-    // The new content lays itself out first; then the old position is restored.
-    subjectScrolledSinceContent_ = false;
-    QPointer<WorkSubjectScroll> self(this);
-    QTimer::singleShot(0, this, [self, position] {
-        // A scroll to the subject made since the content changed wins over the old position.
-        if (self && !self->subjectScrolledSinceContent_)
-            self->verticalScrollBar()->setValue(position);
-    });
-    verticalScrollBar()->setValue(position);
 }
 
 QWidget *WorkSubjectScroll::childWithIdentity(const QString &id) const {
@@ -57,7 +51,6 @@ bool WorkSubjectScroll::scrollToIdentity(const QString &id) {
     const QPoint top = child->mapTo(widget(), QPoint(0, 0));
     const int centre = top.y() + child->height() / 2;
     verticalScrollBar()->setValue(centre - viewport()->height() / 2);
-    subjectScrolledSinceContent_ = true;
     return true;
 }
 

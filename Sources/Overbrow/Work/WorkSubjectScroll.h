@@ -15,7 +15,7 @@ class WorkSubjectScroll : public QScrollArea {
 public:
     explicit WorkSubjectScroll(WorkUI &ui, QWidget *parent = nullptr);
 
-    // Replaces the scrolled content and keeps the scroll position (a redraw of the same list).
+    // The scrolled content, whose background the scroll's column shows through.
     void setContent(QWidget *content);
     QWidget *content() const { return widget(); }
 
@@ -32,7 +32,6 @@ private:
 
     WorkUI &ui_;
     bool shownOnce_ = false;
-    bool subjectScrolledSinceContent_ = false;
 };
 
 } // namespace overbrow

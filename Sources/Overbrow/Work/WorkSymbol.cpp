@@ -1,7 +1,7 @@
 #include "Overbrow/Work/WorkSymbol.h"
 
-#include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Design/TarnwickMark.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -9,10 +9,26 @@
 
 namespace overbrow {
 
+WorkSymbolImage::WorkSymbolImage(QString name, int pixelSize, WorkDynamicColor color,
+                                 QWidget *parent)
+    : SymbolView(std::move(name), pixelSize, color.current(), parent), color_(color) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    WorkAccessibility::markDecorative(this);
+}
+
+void WorkSymbolImage::setWorkColor(WorkDynamicColor color) {
+    color_ = color;
+    setColor(color.current());
+}
+
+void WorkSymbolImage::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        setColor(color_.current());
+    SymbolView::changeEvent(event);
+}
+
 QWidget *workSymbol(const QString &name, int pixelSize, WorkDynamicColor color) {
-    auto *view = new SymbolView(name, pixelSize, color.current());
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return view;
+    return new WorkSymbolImage(name, pixelSize, color);
 }
 
 QString workPlainToolTip(const QString &text) {
@@ -32,6 +48,7 @@ namespace overbrow {
 QWidget *workBrandMarkImage(int size) {
     auto *mark = new TarnwickMark(size);
     mark->setFixedSize(size, size);
+    WorkAccessibility::markDecorative(mark);
     return mark;
 }
 
@@ -56,6 +73,13 @@ void WorkSymbolButton::paintEvent(QPaintEvent *) {
     if (isDown())
         painter.setOpacity(0.6);
     Symbol::paint(painter, QRectF(rect()), symbol_, color_.current(), size_);
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), 4);
+}
+
+void WorkSymbolButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace overbrow

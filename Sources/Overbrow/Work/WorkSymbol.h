@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Work/WorkColor.h"
+#include "Overbrow/Work/WorkPieces.h"
 
 #include <QString>
 
@@ -8,7 +10,21 @@
 
 namespace overbrow {
 
-// A symbol image of the Work look at a text size, in a Work colour.
+// A symbol image of the Work look at a text size, in a Work colour that follows the
+// appearance.
+class WorkSymbolImage : public SymbolView {
+    Q_OBJECT
+public:
+    WorkSymbolImage(QString name, int pixelSize, WorkDynamicColor color, QWidget *parent = nullptr);
+    void setWorkColor(WorkDynamicColor color);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    WorkDynamicColor color_;
+};
+
 QWidget *workSymbol(const QString &name, int pixelSize, WorkDynamicColor color);
 // The product's mark at a size (without the cream tile).
 QWidget *workBrandMarkImage(int size);
@@ -26,11 +42,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QString symbol_;
     int size_;
     WorkDynamicColor color_;
+    WorkFocusMark focus_;
 };
 
 } // namespace overbrow

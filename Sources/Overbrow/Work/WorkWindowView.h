@@ -3,7 +3,6 @@
 #include "Overbrow/Work/WorkBoard.h"
 #include "Overbrow/Work/WorkConversation.h"
 #include "Overbrow/Work/WorkMessagesModel.h"
-#include "Overbrow/Work/WorkRecordCard.h"
 #include "Overbrow/Work/WorkRoute.h"
 #include "Overbrow/Workspace/TarnwickRecords.h"
 
@@ -12,23 +11,22 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
-
-class QBoxLayout;
-class QHBoxLayout;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace overbrow {
 
 class TarnwickAgentService;
 class TarnwickViewerStore;
 class WorkAlertWatch;
-class WorkSubjectScroll;
+class WorkCentreView;
+class WorkDetailsView;
+class WorkPendingSync;
+class WorkSidebarView;
+class WorkToast;
 class WorkUI;
+struct WorkWindowParts;
 
 // The readings of the sample thread that its reading sheet shows.
 enum class WorkReading { brief, taskContext };
@@ -111,7 +109,8 @@ public:
     WorkMessagesModel &messages() { return *messages_; }
     // Refreshes the store, except in sample mode.
     void refresh();
-    // Rebuilds everything now (the window otherwise rebuilds on the next turn of the loop).
+    // Brings every column up to date now (they otherwise follow on the next turn of the loop
+    // after a change).
     void rebuildNow();
 
     QList<WorkAgentRow> agentRows() const;
@@ -123,51 +122,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void scheduleRebuild();
     void applyScrollStyle();
-    void rebuild();
-
-    // Sidebar
-    QWidget *buildSidebar(const WorkBoard &board);
-    QWidget *nav(const QString &title, const QString &symbol, const WorkRoute &route,
-                 std::optional<int> badge);
-    QWidget *sidebarLabel(const QString &text);
-    QWidget *agentRow(const WorkAgentRow &row);
-    void addFooter(QVBoxLayout *column, const WorkBoard &board);
-
-    // Centre
-    QWidget *buildCentre(const WorkBoard &board);
-    QWidget *chooseBlank();
-    QWidget *listColumn(const QString &scrollKey, QWidget *content, QWidget *footer);
-    QWidget *listHeader(const QString &title);
-    QWidget *listFooter(int count);
-    QWidget *needsYouList(const WorkBoard &board);
-    QWidget *allWorkList(const WorkBoard &board);
-    QWidget *overview(const WorkBoard &board);
-    void addWorkRows(QBoxLayout *layout, const WorkBoard &board);
-    QWidget *recordCard(const QString &kind, const TarnwickRecord &record);
-    void addDecisionCards(QBoxLayout *layout, const TarnwickWorkspaceContext &context);
-    QWidget *truncation(const TarnwickWorkspaceContext &context);
-    QWidget *sessionRow(const TarnwickAgentSession &session);
-    QWidget *conversation(const TarnwickWorkspaceContext &context);
-
-    // Thread
-    QWidget *thread(const WorkItem &item, const WorkBoard &board);
-    QWidget *threadHeader(const WorkItem &item, const WorkBoard &board);
-    void fillThreadMenu(class QMenu *menu, const WorkItem &item);
-    QWidget *records(const WorkItem &item);
-    QWidget *liveFooter(const WorkItem &item);
-    QWidget *composer(const WorkItem &item);
-    void openDialog(const WorkItem &item, WorkSheet sheet);
-    void openInEditor();
-    // Shows the settings dialog on a tab through the window controller.
-    void openSettingsOn(const QString &tab);
-
-    // Details and toasts
-    QWidget *buildDetails(const WorkItem &item);
-    void rebuildToast(const WorkBoard &board);
+    // The details column and the toast, which follow the route, the workspace and the width.
+    void syncWindow();
+    void syncDetails();
+    void syncToast();
     void placeToast();
     bool showsReadyToast() const;
+    // Shows the settings dialog on a tab through the window controller.
+    void openSettingsOn(const QString &tab);
 
     // Dialogs
     void presentSheet();
@@ -191,34 +154,16 @@ private:
     WorkConversationLoader *loader_;
     std::unique_ptr<WorkAlertWatch> alerts_;
     bool alertsAttached_ = false;
+    QString scrollStyleColor_;
 
-    // Node-based, so that the cards of one rebuild keep valid pointers while others are added.
-    std::map<QString, WorkRecordCardMemory> cardMemory_;
-    bool conversationBuilt_ = false;
-    bool rebuildPending_ = false;
-
-    struct SidebarInputs {
-        WorkBoard board;
-        WorkRoute route = WorkRoute::allWork();
-        QList<WorkAgentRow> agents;
-        QList<TarnwickWorkspace> workspaces;
-        std::optional<QString> selectedWorkspaceID;
-        bool dark = false;
-        bool operator==(const SidebarInputs &) const = default;
-    };
-    SidebarInputs sidebarInputs_;
-
-    QHBoxLayout *columns_ = nullptr;
-    QWidget *sidebarHost_ = nullptr;
-    QWidget *centreHost_ = nullptr;
+    std::unique_ptr<WorkWindowParts> parts_;
+    std::unique_ptr<WorkPendingSync> pending_;
+    WorkSidebarView *sidebar_ = nullptr;
+    WorkCentreView *centre_ = nullptr;
     QWidget *detailsDivider_ = nullptr;
     QWidget *detailsHost_ = nullptr;
-    QScrollArea *detailsScroll_ = nullptr;
-    QWidget *toast_ = nullptr;
-    QWidget *sidebar_ = nullptr;
-    QWidget *centre_ = nullptr;
-    QPointer<WorkSubjectScroll> centreScroll_;
-    QString centreScrollKey_;
+    WorkDetailsView *details_ = nullptr;
+    WorkToast *toast_ = nullptr;
     QPointer<QWidget> sheetWidget_;
     std::optional<WorkSheet> presentedSheet_;
     QPointer<QWidget> readingWidget_;

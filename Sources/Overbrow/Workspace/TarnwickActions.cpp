@@ -2,9 +2,9 @@
 
 #include "Overbrow/Workspace/TarnwickActions.h"
 
-#include "Overbrow/Agents/TarnwickFailureCopy.h"
 #include "Overbrow/Foundation/CommandRunner.h"
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 #include <QCoroFuture>
 #include <QDir>

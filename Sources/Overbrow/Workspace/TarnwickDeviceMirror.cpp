@@ -1,7 +1,7 @@
 #include "Overbrow/Workspace/TarnwickDeviceMirror.h"
 
-#include "Overbrow/Agents/TarnwickHarnessID.h"
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // Publishable session titles, the folder rule, and the merged agent list.
 
-#include "Overbrow/Agents/TarnwickHarnessID.h"
 #include "Overbrow/Foundation/ISO8601Date.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Workspace/TarnwickDeviceSessions.h"
+#include "Overbrow/Workspace/TarnwickHarnessID.h"
 #include "Overbrow/Workspace/WorkspaceMembership.h"
 
 #include <QRegularExpression>

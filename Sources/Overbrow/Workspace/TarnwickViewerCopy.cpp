@@ -1,7 +1,7 @@
 #include "Overbrow/Workspace/TarnwickViewerCopy.h"
 
-#include "Overbrow/Agents/TarnwickFailureCopy.h"
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 #include <optional>
 

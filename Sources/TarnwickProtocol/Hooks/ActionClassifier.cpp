@@ -2,6 +2,8 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/PathText.h"
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
@@ -37,55 +39,14 @@ bool beginsWithAny(std::string_view text, const std::array<std::string_view, N> 
                        [&](std::string_view entry) { return scan::hasPrefixChars(text, entry); });
 }
 
-struct CollapsedPath {
-    std::string text;
-    bool climbsAbove = false; // a relative path whose ".." segments leave its starting folder
-};
-
-// Removes "." and ".." segments and doubled slashes on the text alone; nothing is resolved.
-CollapsedPath collapse(std::string_view path) {
-    const bool absolute = path.starts_with("/");
-    std::vector<std::string_view> kept;
-    std::size_t climbs = 0;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) {
-            end = path.size();
-        }
-        const std::string_view piece = path.substr(start, end - start);
-        if (piece.empty() || piece == ".") {
-            // nothing
-        } else if (piece == "..") {
-            if (!kept.empty()) {
-                kept.pop_back();
-            } else if (!absolute) {
-                ++climbs;
-            }
-        } else {
-            kept.push_back(piece);
-        }
-        start = end + 1;
-    }
-    CollapsedPath result;
-    result.climbsAbove = climbs > 0;
-    if (absolute) {
-        result.text.push_back('/');
-    }
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i) {
-            result.text += '/';
-        }
-        result.text += kept[i];
-    }
-    return result;
-}
-
-PolicyRisk classifyBase(std::string_view toolName, std::string_view rawDetail,
-                        const std::optional<std::string> &repo) {
+// `composedDetail` is in composed form for the word lists; `written` is the detail as sent,
+// which is what a shell reads: the shell compares bytes, and composing can turn a character
+// into one the shell treats differently (U+037E becomes ";").
+PolicyRisk classifyBase(std::string_view toolName, std::string_view composedDetail,
+                        std::string_view written, const std::optional<std::string> &repo) {
     using enum PolicyRisk;
     const std::string_view tool = scan::trimWhiteSpaceAndLineBreaks(toolName);
-    const std::string_view detail = scan::trimWhiteSpaceAndLineBreaks(rawDetail);
+    const std::string_view detail = scan::trimWhiteSpaceAndLineBreaks(composedDetail);
 
     if (words::readTools().contains(tool)) {
         if (detail.empty()) {
@@ -106,7 +67,7 @@ PolicyRisk classifyBase(std::string_view toolName, std::string_view rawDetail,
         return patchClass(detail, repo);
     }
     if (words::shellTools().contains(tool)) {
-        return bashClass(detail, repo);
+        return bashClass(scan::trimWhiteSpaceAndLineBreaks(written), repo);
     }
     if (scan::hasPrefixChars(tool, "mcp__")) {
         const std::string_view rest = tool.substr(5);
@@ -137,7 +98,9 @@ PolicyRisk classify(const std::optional<std::string> &tool,
     const auto summaryText = composedOptional(summary);
     const auto repo = composedOptional(repoPath);
 
-    const PolicyRisk base = classifyBase(toolText, detailText.value_or(std::string()), repo);
+    const PolicyRisk base =
+        classifyBase(toolText, detailText.value_or(std::string()),
+                     detail ? std::string_view(*detail) : std::string_view(), repo);
     if (base == PolicyRisk::d) {
         return base;
     }
@@ -172,7 +135,11 @@ PolicyRisk editPathClass(std::string_view path, const std::optional<std::string>
     if (path.empty()) {
         return v;
     }
-    const CollapsedPath collapsed = collapse(path);
+    const path::CollapsedPath collapsed = path::collapse(path);
+    // Hooks and configuration in a repository's own folder run programs at git's next step.
+    if (path::isInsideGitFolder(path)) {
+        return d;
+    }
     if (isSecretPath(path) || isSecretPath(collapsed.text)) {
         return e;
     }
@@ -189,7 +156,7 @@ PolicyRisk editPathClass(std::string_view path, const std::optional<std::string>
     if (!repo) {
         return e;
     }
-    const std::string root = repo->empty() ? std::string() : collapse(*repo).text;
+    const std::string root = repo->empty() ? std::string() : path::collapse(*repo).text;
     if (root.empty()) {
         return v; // an empty repository path holds every absolute path
     }
@@ -278,28 +245,58 @@ std::optional<std::string> mcpServerName(std::string_view tool) {
     return std::string(rest.substr(0, rest.find("__")));
 }
 
-bool matchesExclusion(std::string_view command) {
-    for (const auto &token : tokenize(command)) {
-        std::size_t start = 0;
-        while (start <= token.size()) {
-            std::size_t end = token.find('/', start);
-            if (end == std::string::npos) {
-                end = token.size();
-            }
-            if (end > start) {
-                const std::string part = text::lowercased(token.substr(start, end - start));
-                for (std::string_view prefix : {".env", "id_rsa", "credentials", "secret"}) {
-                    if (part.starts_with(prefix)) {
-                        return true;
-                    }
-                }
-                if (part == ".ssh" || part == ".aws" || part == ".gnupg" ||
-                    part.ends_with(".pem") || part.ends_with(".key")) {
+namespace {
+
+bool namesSecretFile(std::string_view token) {
+    std::size_t start = 0;
+    while (start <= token.size()) {
+        std::size_t end = token.find('/', start);
+        if (end == std::string::npos) {
+            end = token.size();
+        }
+        if (end > start) {
+            const std::string part = text::lowercased(token.substr(start, end - start));
+            for (std::string_view prefix : {".env", "id_rsa", "credentials", "secret"}) {
+                if (part.starts_with(prefix)) {
                     return true;
                 }
             }
-            start = end + 1;
+            if (part == ".ssh" || part == ".aws" || part == ".gnupg" || part.ends_with(".pem") ||
+                part.ends_with(".key")) {
+                return true;
+            }
         }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Every word the shell reads, quotes removed, at every depth: `cat ".env"` names the file
+// that `cat .env` names.
+bool shellWordsNameSecretFile(const shell::Script &script) {
+    for (const auto &token : script.tokens) {
+        if (namesSecretFile(token.word.value)) {
+            return true;
+        }
+        for (const auto &run : token.word.runs) {
+            if (shellWordsNameSecretFile(run)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool matchesExclusion(std::string_view command) {
+    for (const auto &token : tokenize(command)) {
+        if (namesSecretFile(token)) {
+            return true;
+        }
+    }
+    if (shellWordsNameSecretFile(shell::read(command).script)) {
+        return true;
     }
     const std::string lower = text::lowercased(command);
     return lower.find("api key") != std::string::npos ||
@@ -308,6 +305,10 @@ bool matchesExclusion(std::string_view command) {
 
 bool isBatchable(const std::optional<std::string> &command) {
     if (!command || command->empty()) {
+        return false;
+    }
+    // A substitution runs a command of its own, which nobody has looked at.
+    if (shell::runsSubstitutions(shell::read(*command).script)) {
         return false;
     }
     const std::string text = composed(std::string_view(*command));

@@ -34,11 +34,18 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens);
 
 // The class of one simple command whose command word is not git.
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens);
+// With the repository that a file named by an option (sort -o, git diff --output=) is
+// measured against: a read-only command whose options run a program or write a file is
+// classed as doing so.
+PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens,
+                        const std::optional<std::string> &repo);
+PolicyRisk gitClass(const std::vector<std::string> &tokens, const std::optional<std::string> &repo);
 // The last "/"-piece, then the last "\"-piece.
 std::string basename(std::string_view text);
 
 // The class of a write to one path. Paths are collapsed lexically ("." and ".." segments)
-// before the inside-the-repository test; a path that begins with "~" is outside.
+// before the inside-the-repository test; a path that begins with "~" is outside; a path in a
+// repository's ".git" folder is classed as running a program.
 PolicyRisk editPathClass(std::string_view path, const std::optional<std::string> &repo);
 PolicyRisk patchClass(std::string_view patch, const std::optional<std::string> &repo);
 PolicyRisk mcpClass(std::string_view toolPart);

@@ -54,7 +54,8 @@ const WordSet &publishTokens() {
     return set;
 }
 const WordSet &findDangerousFlags() {
-    static const WordSet set{"-delete", "-exec",    "-execdir", "-okdir",
+    // "-ok" runs its command after asking, as "-okdir" does.
+    static const WordSet set{"-delete", "-exec",    "-execdir", "-okdir", "-ok",
                              "-fprint", "-fprint0", "-fprintf", "-fls"};
     return set;
 }

@@ -3,6 +3,8 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
+#include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
 #include <algorithm>
@@ -235,6 +237,239 @@ PolicyRisk openClass(const Tokens &args) {
     return PolicyRisk::v;
 }
 
+// ----- Options that turn a reading command into one that runs a program or writes a file,
+// as each tool's manual lists them.
+
+// What the options of one command do beyond reading.
+struct OptionEffects {
+    bool runsProgram = false;
+    std::vector<std::string> writes; // files (or folders) it writes to
+};
+
+// Whether `arg` is the long option `name` written whole or shortened to at least `shortest`
+// characters (the option parsers of GNU tools and git take unambiguous abbreviations), with
+// or without "=value". An attached value is stored in `value`.
+bool isLongOption(std::string_view arg, std::string_view name, std::size_t shortest,
+                  std::optional<std::string> &value) {
+    const std::size_t equals = arg.find('=');
+    const std::string_view written = arg.substr(0, equals);
+    if (written.size() < shortest || !name.starts_with(written)) {
+        return false;
+    }
+    value.reset();
+    if (equals != std::string_view::npos) {
+        value = std::string(arg.substr(equals + 1));
+    }
+    return true;
+}
+
+bool isLongOption(std::string_view arg, std::string_view name, std::size_t shortest) {
+    std::optional<std::string> value;
+    return isLongOption(arg, name, shortest, value);
+}
+
+// A long option spelt exactly, "--name" or "--name=value".
+bool isExactOption(std::string_view arg, std::string_view name, std::optional<std::string> &value) {
+    return isLongOption(arg, name, name.size(), value);
+}
+
+// Finds the short option `letter` in a cluster such as "-ro out" or "-roout", where
+// `withValue` lists the letters that take the rest of the cluster as their value.
+bool hasShortOption(std::string_view arg, char letter, std::string_view withValue,
+                    std::optional<std::string> &value) {
+    if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-') {
+        return false;
+    }
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+        if (arg[i] == letter) {
+            value.reset();
+            if (i + 1 < arg.size()) {
+                value = std::string(arg.substr(i + 1));
+            }
+            return true;
+        }
+        if (withValue.find(arg[i]) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The options before "--" of args[from...].
+template <typename Visit> void eachOption(const Tokens &args, std::size_t from, Visit visit) {
+    for (std::size_t i = from; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            return;
+        }
+        if (args[i].size() > 1 && args[i][0] == '-') {
+            const std::string *next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+            visit(args[i], next);
+        }
+    }
+}
+
+void addWrite(OptionEffects &effects, const std::optional<std::string> &attached,
+              const std::string *next) {
+    if (attached) {
+        effects.writes.push_back(*attached);
+    } else if (next) {
+        effects.writes.push_back(*next);
+    }
+}
+
+// `uniq [OPTION]... [INPUT [OUTPUT]]`: a second operand is the file written.
+void uniqOutput(const Tokens &args, OptionEffects &effects) {
+    std::vector<std::string> operands;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            std::optional<std::string> value;
+            const bool takesNext =
+                a == "--skip-fields" || a == "--skip-chars" || a == "--check-chars" ||
+                (a[1] != '-' &&
+                 (hasShortOption(a, 'f', "", value) || hasShortOption(a, 's', "", value) ||
+                  hasShortOption(a, 'w', "", value)) &&
+                 !value);
+            if (takesNext) {
+                ++i;
+            }
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.size() >= 2 && operands[1] != "-") {
+        effects.writes.push_back(operands[1]);
+    }
+}
+
+OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
+    OptionEffects effects;
+    const std::string name = basename(tokens[0]);
+    const Tokens args = argsOf(tokens);
+    const std::string *a0 = arg(tokens, 0);
+    std::optional<std::string> value;
+    if (name == "sort") {
+        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
+            if (hasShortOption(a, 'o', "kStT", value) || isLongOption(a, "--output", 3, value)) {
+                addWrite(effects, value, next);
+            }
+            if (isLongOption(a, "--compress-program", 4)) {
+                effects.runsProgram = true;
+            }
+        });
+    } else if (name == "uniq") {
+        uniqOutput(args, effects);
+    } else if (name == "tree") {
+        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
+            if (hasShortOption(a, 'o', "LPIHT", value)) {
+                addWrite(effects, value, next);
+                if (value) {
+                    addWrite(effects, std::nullopt, next); // tree takes the next argument
+                }
+            }
+        });
+    } else if (name == "file") {
+        eachOption(args, 0, [&](const std::string &a, const std::string *) {
+            if (hasShortOption(a, 'C', "eFfmP", value) || isLongOption(a, "--compile", 4)) {
+                effects.writes.push_back("magic.mgc");
+            }
+        });
+    } else if (name == "rg") {
+        eachOption(args, 0, [&](const std::string &a, const std::string *) {
+            if (isExactOption(a, "--pre", value) || isExactOption(a, "--hostname-bin", value)) {
+                effects.runsProgram = true;
+            }
+        });
+    } else if (name == "cargo" && a0 && *a0 == "test") {
+        eachOption(args, 1, [&](const std::string &a, const std::string *next) {
+            if (isExactOption(a, "--config", value)) {
+                effects.runsProgram = true; // a configured runner runs the tests
+            } else if (isExactOption(a, "--target-dir", value)) {
+                addWrite(effects, value, next);
+            }
+        });
+    } else if (name == "go" && a0 && *a0 == "test") {
+        eachOption(args, 1, [&](const std::string &a, const std::string *next) {
+            const std::string_view flag =
+                std::string_view(a).substr(a.starts_with("--") ? 1 : 0); // "-x" or "--x"
+            if (isExactOption(flag, "-exec", value) || isExactOption(flag, "-toolexec", value)) {
+                effects.runsProgram = true;
+            } else if (isExactOption(flag, "-o", value)) {
+                addWrite(effects, value, next);
+            }
+        });
+    } else if (name == "pytest" || ((name == "python" || name == "python3") && a0 && *a0 == "-m" &&
+                                    tokens.size() > 2 && tokens[2] == "pytest")) {
+        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
+            if (isExactOption(a, "--basetemp", value)) {
+                effects.runsProgram = true; // the folder is removed first
+            } else if (isExactOption(a, "--junitxml", value) ||
+                       isExactOption(a, "--junit-xml", value)) {
+                addWrite(effects, value, next);
+            }
+        });
+    } else if (name == "npm") {
+        eachOption(args, 0, [&](const std::string &a, const std::string *) {
+            if (isExactOption(a, "--script-shell", value)) {
+                effects.runsProgram = true;
+            }
+        });
+    }
+    return effects;
+}
+
+OptionEffects gitOptionEffects(std::string_view sub, const Tokens &rest) {
+    OptionEffects effects;
+    std::optional<std::string> value;
+    eachOption(rest, 0, [&](const std::string &a, const std::string *next) {
+        if (sub == "grep") {
+            if (hasShortOption(a, 'O', "ABCefm", value) ||
+                isLongOption(a, "--open-files-in-pager", 4)) {
+                effects.runsProgram = true; // the pager
+            }
+        } else if (sub == "diff" || sub == "log" || sub == "show" || sub == "whatchanged" ||
+                   sub == "reflog") {
+            if (isExactOption(a, "--output", value)) {
+                addWrite(effects, value, next);
+            }
+        } else if (sub == "ls-remote") {
+            if (isLongOption(a, "--upload-pack", 3) || isLongOption(a, "--exec", 5)) {
+                effects.runsProgram = true;
+            }
+        } else if (sub == "branch") {
+            if (isLongOption(a, "--edit-description", 4)) {
+                effects.runsProgram = true; // the editor
+            }
+        } else if (sub == "tag") {
+            if (hasShortOption(a, 'e', "mFu", value) || isLongOption(a, "--edit", 4)) {
+                effects.runsProgram = true;
+            }
+        }
+    });
+    return effects;
+}
+
+PolicyRisk optionClass(const OptionEffects &effects, const std::optional<std::string> &repo) {
+    if (effects.runsProgram) {
+        return PolicyRisk::d;
+    }
+    PolicyRisk risk = PolicyRisk::r;
+    for (const auto &path : effects.writes) {
+        if (path == "-") {
+            continue;
+        }
+        shell::Word target;
+        target.value = path;
+        risk = std::max(risk, writeTargetClass(target, repo));
+    }
+    return risk;
+}
+
+PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tokens);
+
 } // namespace
 
 std::string basename(std::string_view text) {
@@ -259,6 +494,21 @@ std::string basename(std::string_view text) {
 }
 
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens) {
+    return commandClass(word, tokens, std::nullopt);
+}
+
+PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens,
+                        const std::optional<std::string> &repo) {
+    const PolicyRisk base = tableClass(word, tokens);
+    if (base != PolicyRisk::r || tokens.empty()) {
+        return base;
+    }
+    return std::max(base, optionClass(readOnlyOptionEffects(tokens), repo));
+}
+
+namespace {
+
+PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tokens) {
     using enum PolicyRisk;
     if (wordsContainAnyOf(tokens, words::destructiveTokens())) {
         return d;
@@ -338,7 +588,14 @@ PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &t
     return d;
 }
 
+} // namespace
+
 PolicyRisk gitClass(const std::vector<std::string> &tokens) {
+    return gitClass(tokens, std::nullopt);
+}
+
+PolicyRisk gitClass(const std::vector<std::string> &tokens,
+                    const std::optional<std::string> &repo) {
     using enum PolicyRisk;
     if (tokens.size() < 2) {
         return d;
@@ -366,10 +623,12 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens) {
                 {"status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-remote",
                  "describe", "cat-file", "reflog", "shortlog", "grep", "whatchanged", "worktree",
                  "hash-object", "for-each-ref", "merge-base", "get-url"})) {
-        return r;
+        return optionClass(gitOptionEffects(sub, rest), repo);
     }
     if (sub == "branch" || sub == "tag") {
-        return includes(rest, {"-d", "-D", "--delete"}) ? d : r;
+        return includes(rest, {"-d", "-D", "--delete"})
+                   ? d
+                   : optionClass(gitOptionEffects(sub, rest), repo);
     }
     if (sub == "remote") {
         return includes(rest, {"add", "remove", "set-url", "--delete", "--move", "--copy"}) ? v : r;

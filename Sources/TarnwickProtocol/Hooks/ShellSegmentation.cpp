@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
 #include <algorithm>
@@ -9,6 +10,9 @@
 namespace tarnwick::ActionClassifier {
 
 namespace {
+
+using shell::Token;
+using shell::TokenKind;
 
 // A character whose first scalar has the White_Space property (a CR LF pair included).
 bool isWhiteSpaceCharacter(std::string_view character) {
@@ -55,7 +59,138 @@ bool isNullDevice(std::string_view target) {
            target == "/dev/tty" || target.starts_with("/dev/fd/");
 }
 
+bool writesFile(std::string_view op) {
+    return op == ">" || op == ">>" || op == ">|" || op == ">&" || op == "&>" || op == "&>>" ||
+           op == "<>";
+}
+
+// ">&2", ">&-": a descriptor, not a file.
+bool duplicatesDescriptor(const Token &redirect) {
+    if ((redirect.op != ">&" && redirect.op != "<&") || redirect.word.expands) {
+        return false;
+    }
+    const std::string &target = redirect.word.value;
+    return target == "-" ||
+           (!target.empty() &&
+            std::all_of(target.begin(), target.end(), [](char d) { return d >= '0' && d <= '9'; }));
+}
+
+PolicyRisk scriptClass(const shell::Script &script, const std::optional<std::string> &repo,
+                       PolicyRisk whenEmpty);
+
+// The commands that substitutions run; one that runs nothing is harmless.
+PolicyRisk runsClass(const std::vector<shell::Script> &runs,
+                     const std::optional<std::string> &repo) {
+    PolicyRisk highest = PolicyRisk::r;
+    for (const auto &run : runs) {
+        highest = std::max(highest, scriptClass(run, repo, PolicyRisk::r));
+    }
+    return highest;
+}
+
+PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan span,
+                              const std::optional<std::string> &repo) {
+    PolicyRisk floor = PolicyRisk::r;
+    std::vector<const shell::Word *> words;
+    for (std::size_t i = span.first; i < span.last; ++i) {
+        const Token &token = script.tokens[i];
+        if (token.kind == TokenKind::paren) {
+            // A subshell, a group or a pattern: its first word is no listed command.
+            return PolicyRisk::d;
+        }
+        floor = std::max(floor, runsClass(token.word.runs, repo));
+        if (token.kind == TokenKind::word) {
+            words.push_back(&token.word);
+        } else if (writesFile(token.op) && !duplicatesDescriptor(token)) {
+            floor = std::max(floor, writeTargetClass(token.word, repo));
+        } else if (token.op == "<" &&
+                   (isSecretPath(token.word.value) || isSecretPath(token.word.raw))) {
+            floor = std::max(floor, PolicyRisk::e); // a read of a secret file
+        }
+    }
+
+    std::size_t first = 0;
+    while (first < words.size()) {
+        const auto name = assignmentName(words[first]->raw);
+        if (!name) {
+            break;
+        }
+        if (isRiskyEnvironmentName(*name)) {
+            floor = std::max(floor, PolicyRisk::e);
+        }
+        ++first;
+    }
+    if (first == words.size()) {
+        return floor;
+    }
+    std::vector<std::string> tokens;
+    tokens.reserve(words.size() - first);
+    for (std::size_t i = first; i < words.size(); ++i) {
+        tokens.push_back(words[i]->value);
+        // Reading a secret file through the shell is the read of that file.
+        if (i > first && (isSecretPath(words[i]->value) || isSecretPath(words[i]->raw))) {
+            floor = std::max(floor, PolicyRisk::e);
+        }
+    }
+    // A command word built from an expansion ("$x/ls", "$()rm") names a program only the
+    // shell will know.
+    if (words[first]->expands) {
+        return PolicyRisk::d;
+    }
+    const PolicyRisk base = basename(tokens[0]) == "git" ? gitClass(tokens, repo)
+                                                         : commandClass(tokens[0], tokens, repo);
+    return std::max(floor, base);
+}
+
+PolicyRisk scriptClass(const shell::Script &script, const std::optional<std::string> &repo,
+                       PolicyRisk whenEmpty) {
+    const auto spans = shell::commands(script);
+    PolicyRisk highest = PolicyRisk::r;
+    bool bodies = false;
+    for (const auto &token : script.tokens) {
+        if (!token.bodyRuns.empty()) {
+            bodies = true;
+            highest = std::max(highest, runsClass(token.bodyRuns, repo));
+        }
+    }
+    if (spans.empty() && !bodies) {
+        return whenEmpty;
+    }
+    for (const auto &span : spans) {
+        highest = std::max(highest, simpleCommandClass(script, span, repo));
+        if (highest == PolicyRisk::d) {
+            break;
+        }
+    }
+    return highest;
+}
+
+PolicyRisk readingClass(std::string_view text, const std::optional<std::string> &repo,
+                        PolicyRisk whenEmpty) {
+    const auto reading = shell::read(text);
+    if (reading.tooDeep) {
+        return PolicyRisk::d;
+    }
+    return scriptClass(reading.script, repo, whenEmpty);
+}
+
 } // namespace
+
+PolicyRisk writeTargetClass(const shell::Word &target, const std::optional<std::string> &repo) {
+    const std::string &path = target.value;
+    if (path.empty() && !target.expands) {
+        return PolicyRisk::r; // the shell refuses an empty name
+    }
+    if (!target.expands && isNullDevice(path)) {
+        return PolicyRisk::r;
+    }
+    PolicyRisk risk = editPathClass(path, repo);
+    // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
+    if (target.expands || path.find_first_of("$`") != std::string::npos) {
+        risk = std::max(risk, PolicyRisk::e);
+    }
+    return risk;
+}
 
 std::vector<std::string> tokenize(std::string_view text) {
     std::vector<std::string> tokens;
@@ -78,86 +213,65 @@ std::vector<std::string> tokenize(std::string_view text) {
 }
 
 std::vector<ShellSegment> segment(std::string_view line) {
+    const auto reading = shell::read(line);
     std::vector<ShellSegment> appended;
-    std::string current;
-    std::string openQuote; // the quote character, when one is open
-    bool escaped = false;
-    char pendingOperator = 0;
     std::string pendingJoin; // the separator recorded on the next segment
-    // An unquoted ">" just appended: a "|" or "&" right after it belongs to the redirection
-    // (">|", ">&"), and its target stays in this segment, where it is classed as an edit.
-    bool afterRedirect = false;
-    // An unquoted "$" just appended: an apostrophe right after it opens $'...', inside which a
-    // backslash escapes as it does in double quotes. In plain single quotes it is an ordinary
-    // character, so 'a\' ends the quote as the shell ends it.
-    bool afterDollar = false;
-    bool escapingQuote = false; // the open quote is " or $'
+    std::optional<std::size_t> textBegin;
+    std::size_t textEnd = 0;
 
     const auto finish = [&](std::string_view separator) {
-        const auto trimmed = scan::trimSpacesAndTabs(current);
-        if (!trimmed.empty() || !appended.empty()) {
-            appended.push_back({std::string(trimmed), pendingJoin});
+        const std::string_view text =
+            textBegin ? line.substr(*textBegin, textEnd - *textBegin) : std::string_view();
+        if (!text.empty() || !appended.empty()) {
+            appended.push_back({std::string(text), pendingJoin});
         }
-        current.clear();
+        textBegin.reset();
         pendingJoin = std::string(separator);
     };
 
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        const std::size_t end = scan::characterEnd(line, pos);
-        const std::string_view c = line.substr(pos, end - pos);
-        pos = end;
-        const char previousOperator = pendingOperator;
-        pendingOperator = 0;
-        const bool redirecting = afterRedirect;
-        const bool dollar = afterDollar;
-        afterRedirect = false;
-        afterDollar = false;
-
-        if (escaped) {
-            current.append(c);
-            escaped = false;
-        } else if (c == "\\" && (openQuote.empty() || escapingQuote)) {
-            current.append(c);
-            escaped = true;
-        } else if (!openQuote.empty()) {
-            current.append(c);
-            if (c == openQuote) {
-                openQuote.clear();
+    // "||" and "&&" are recognised only when their two characters stand side by side, also
+    // across two operators that touch ("|&&" is "|", then "&&").
+    char pendingOperator = 0;
+    std::size_t operatorEnd = std::string::npos;
+    for (const auto &token : reading.script.tokens) {
+        if (token.kind != TokenKind::control) {
+            if (!textBegin) {
+                textBegin = token.begin;
             }
-        } else if (c == "'" || c == "\"") {
-            current.append(c);
-            openQuote = std::string(c);
-            escapingQuote = c == "\"" || dollar;
-        } else if (redirecting && (c == "|" || c == "&")) {
-            current.append(c);
-        } else if (c == "\n") {
-            finish("");
-        } else if (c == ";") {
-            finish(";");
-        } else if (c == "|") {
-            if (previousOperator == '|') {
-                if (!appended.empty()) {
-                    appended.back().joinedBy = "||";
-                }
-            } else {
-                finish("|");
-                pendingOperator = '|';
-            }
-        } else if (c == "&") {
-            if (previousOperator == '&') {
-                if (!appended.empty()) {
-                    appended.back().joinedBy = "&&";
-                }
-            } else {
-                finish("");
-                pendingOperator = '&';
-            }
-        } else {
-            current.append(c);
-            afterRedirect = c == ">";
-            afterDollar = c == "$";
+            textEnd = token.end;
+            pendingOperator = 0;
+            continue;
         }
+        char carried = token.begin == operatorEnd ? pendingOperator : 0;
+        for (const char c : token.op) {
+            const char previous = carried;
+            carried = 0;
+            if (c == '\n') {
+                finish("");
+            } else if (c == ';') {
+                finish(";");
+            } else if (c == '|') {
+                if (previous == '|') {
+                    if (!appended.empty()) {
+                        appended.back().joinedBy = "||";
+                    }
+                } else {
+                    finish("|");
+                    carried = '|';
+                }
+            } else if (c == '&') {
+                if (previous == '&') {
+                    if (!appended.empty()) {
+                        appended.back().joinedBy = "&&";
+                    }
+                } else {
+                    finish("");
+                    carried = '&';
+                }
+            }
+        }
+        pendingOperator = carried;
+        operatorEnd = token.end;
     }
     finish("");
 
@@ -172,146 +286,25 @@ std::vector<ShellSegment> segment(std::string_view line) {
 
 std::vector<std::string> redirectionTargets(std::string_view text) {
     std::vector<std::string> targets;
-    char quote = 0;
-    bool escapingQuote = false; // the open quote is " or $'
-    bool escaped = false;
-    bool afterDollar = false; // an unquoted "$" just passed
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const char c = text[pos];
-        const bool dollar = afterDollar;
-        afterDollar = false;
-        if (escaped) {
-            escaped = false;
-            ++pos;
+    for (const auto &token : shell::read(text).script.tokens) {
+        if (token.kind != TokenKind::redirect || !writesFile(token.op) ||
+            duplicatesDescriptor(token)) {
             continue;
         }
-        if (c == '\\' && (!quote || escapingQuote)) {
-            escaped = true;
-            ++pos;
+        if (token.word.value.empty() || isNullDevice(token.word.value)) {
             continue;
         }
-        if (quote) {
-            if (c == quote) {
-                quote = 0;
-            }
-            ++pos;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            escapingQuote = c == '"' || dollar;
-            ++pos;
-            continue;
-        }
-        if (c != '>') {
-            afterDollar = c == '$';
-            ++pos;
-            continue;
-        }
-        // An output redirection: ">", ">>", ">|" or ">&".
-        ++pos;
-        bool duplicates = false;
-        if (pos < text.size() && (text[pos] == '>' || text[pos] == '|')) {
-            ++pos;
-        } else if (pos < text.size() && text[pos] == '&') {
-            duplicates = true;
-            ++pos;
-        }
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
-            ++pos;
-        }
-        // The target word runs to the next unquoted blank or operator; quotes are dropped.
-        std::string target;
-        char targetQuote = 0;
-        bool targetEscapingQuote = false;
-        bool targetEscaped = false;
-        while (pos < text.size()) {
-            const char t = text[pos];
-            if (targetEscaped) {
-                target += t;
-                targetEscaped = false;
-            } else if (t == '\\' && (!targetQuote || targetEscapingQuote)) {
-                targetEscaped = true;
-            } else if (targetQuote) {
-                if (t == targetQuote) {
-                    targetQuote = 0;
-                } else {
-                    target += t;
-                }
-            } else if (t == '\'' || t == '"') {
-                targetQuote = t;
-                targetEscapingQuote = t == '"' || (!target.empty() && target.back() == '$');
-                if (t == '\'' && targetEscapingQuote) {
-                    target.pop_back(); // the "$" of $'...' is quoting, not text
-                }
-            } else if (t == ' ' || t == '\t' || t == '\n' || t == '\r' || t == '<' || t == '>' ||
-                       t == ';' || t == '|' || t == '&') {
-                break;
-            } else {
-                target += t;
-            }
-            ++pos;
-        }
-        if (target.empty() || isNullDevice(target)) {
-            continue;
-        }
-        if (duplicates && (target == "-" || std::all_of(target.begin(), target.end(), [](char d) {
-                               return d >= '0' && d <= '9';
-                           }))) {
-            continue; // ">&2", ">&-": a file descriptor, not a file
-        }
-        targets.push_back(std::move(target));
+        targets.push_back(token.word.value);
     }
     return targets;
 }
 
 PolicyRisk segmentClass(const ShellSegment &seg, const std::optional<std::string> &repo) {
-    std::vector<std::string> tokens = tokenize(seg.text);
-    if (tokens.empty()) {
-        return PolicyRisk::r;
-    }
-    PolicyRisk floor = PolicyRisk::r;
-    for (const auto &target : redirectionTargets(seg.text)) {
-        floor = std::max(floor, editPathClass(target, repo));
-        // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
-        if (target.find_first_of("$`") != std::string::npos) {
-            floor = std::max(floor, PolicyRisk::e);
-        }
-    }
-    std::size_t first = 0;
-    while (first < tokens.size()) {
-        const auto name = assignmentName(tokens[first]);
-        if (!name) {
-            break;
-        }
-        if (isRiskyEnvironmentName(*name)) {
-            return std::max(floor, PolicyRisk::e);
-        }
-        ++first;
-    }
-    if (first == tokens.size()) {
-        return floor;
-    }
-    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(first));
-    const PolicyRisk base =
-        basename(tokens[0]) == "git" ? gitClass(tokens) : commandClass(tokens[0], tokens);
-    return std::max(floor, base);
+    return readingClass(seg.text, repo, PolicyRisk::r);
 }
 
 PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &repo) {
-    const auto segments = segment(line);
-    if (segments.empty()) {
-        return PolicyRisk::d;
-    }
-    PolicyRisk highest = PolicyRisk::r;
-    for (const auto &s : segments) {
-        highest = std::max(highest, segmentClass(s, repo));
-        if (highest == PolicyRisk::d) {
-            break;
-        }
-    }
-    return highest;
+    return readingClass(line, repo, PolicyRisk::d);
 }
 
 } // namespace tarnwick::ActionClassifier

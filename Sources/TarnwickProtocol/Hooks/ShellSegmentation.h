@@ -1,7 +1,8 @@
 #pragma once
 
-// Cuts a shell command line into simple commands on the text alone (nothing is expanded or run)
-// and classes the line by its riskiest simple command.
+// Cuts a shell command line into simple commands as bash reads it (ShellLexer.h; nothing is
+// expanded or run) and classes the line by its riskiest simple command, counting the commands
+// that substitutions in it run.
 
 #include "TarnwickProtocol/Hooks/ActionVocabulary.h"
 
@@ -9,6 +10,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace tarnwick::shell {
+struct Word;
+}
 
 namespace tarnwick::ActionClassifier {
 
@@ -20,11 +25,14 @@ struct ShellSegment {
 
 // Splits at every white-space character; quotes and backslashes are ordinary characters.
 std::vector<std::string> tokenize(std::string_view text);
+// The simple commands at the top level of a line, cut at its control operators. Comments and
+// here-document bodies are not part of any segment's text.
 std::vector<ShellSegment> segment(std::string_view line);
 
-// A segment that writes output to a file ("x > path", ">>", ">|", ">&") is classed no lower
-// than an edit of that path (a path built from a shell expansion counts as outside);
-// `repo` is the repository the edit is measured against.
+// A segment is classed from the words bash reads (quotes removed), no lower than each
+// command its substitutions run, no lower than an edit of each file its output redirections
+// ("x > path", ">>", ">|", ">&", "&>", "<>") write, and no lower than a read of each secret
+// file it names; `repo` is the repository edits are measured against.
 PolicyRisk segmentClass(const ShellSegment &segment,
                         const std::optional<std::string> &repo = std::nullopt);
 PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &repo = std::nullopt);
@@ -32,5 +40,9 @@ PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &re
 // The paths that a segment's output redirections write to (file descriptors duplicated with
 // ">&2" and the null device are not files).
 std::vector<std::string> redirectionTargets(std::string_view segmentText);
+
+// The class of writing to a file a command names: an edit of that path, and outside the
+// repository when only the shell knows the name ("$HOME/x").
+PolicyRisk writeTargetClass(const shell::Word &target, const std::optional<std::string> &repo);
 
 } // namespace tarnwick::ActionClassifier

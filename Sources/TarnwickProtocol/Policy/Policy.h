@@ -30,7 +30,9 @@ struct CommandMatcher {
     // A glob alone is written as a plain string, anything else as an object.
     JSONValue json() const;
 
-    // The glob must match the whole command, the regular expression somewhere in it.
+    // The glob must match the whole command, the regular expression somewhere in it. The
+    // glob sees runs of spaces and tabs as one space and none at either end, as the shell
+    // reads them.
     bool matches(std::string_view command) const;
 
     bool operator==(const CommandMatcher &) const = default;

@@ -48,8 +48,10 @@ bool globMatch(std::string_view pattern, std::string_view text);
 // set-of-states simulation, so time is linear in the text for a given pattern.
 bool regexMatch(std::string_view pattern, std::string_view text);
 
-// Whether a command line holds shell structure outside quotes: ";", "|", "&", a line break,
-// "$(", a backtick or a redirection. Such a command is never allowed by a command pattern.
+// Whether bash reads the command line as anything but one simple command (ShellLexer.h): a
+// control operator or line end, a redirection or here-document, a parenthesis, a command or
+// process substitution anywhere, an unclosed quote, or a carriage return outside quotes
+// (a line end to some shells). Such a command is never allowed by a command pattern.
 bool isCompoundCommand(std::string_view command);
 
 } // namespace tarnwick

@@ -13,6 +13,8 @@ tool it plays. Everything it does happens in the folder named by STANDIN_AGENT_D
                        "ignoreTerm": true - ignore the polite termination request
                        "times": N     - the rule applies to its first N matching runs only
                        "then": "serve" - after printing, keep running like a service
+                       "ready": NAME  - after printing, create the file NAME in this folder,
+                                        so a test can tell that the output was written
   registered-<harness>  present while the tarnwick server is registered with that harness
 
 Without a rule: `mcp add` registers, `mcp remove` unregisters, `mcp list` lists
@@ -74,6 +76,8 @@ def apply_rule(rule):
     sys.stderr.write(rule.get("stderr", ""))
     sys.stdout.flush()
     sys.stderr.flush()
+    if rule.get("ready"):
+        open(os.path.join(os.environ["STANDIN_AGENT_DIR"], rule["ready"]), "w").close()
     if rule.get("hang") or rule.get("then") == "serve":
         serve()
     return int(rule.get("exit", 0))

@@ -1,0 +1,185 @@
+// An allow rule meets only what bash reads as one simple command: a rule that allows every
+// command is checked against a small reader of its own, which knows only quotes, escapes and
+// comments and says "compound" only where it is sure. A protected path stays protected
+// however the working folder is written in front of it.
+
+#include "TarnwickProtocol/Policy/Policy.h"
+#include "TarnwickProtocol/Policy/PolicyEvaluation.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace tarnwick;
+
+constexpr std::size_t maxInput = 1 << 20;
+constexpr std::size_t maxPattern = 4096;
+
+enum class Sure : std::uint8_t { simple, compound, unsure };
+
+bool isSpecialParameter(char c) {
+    return c == '$' || c == '?' || c == '#' || c == '!' || c == '@' || c == '*' || c == '-' ||
+           (c >= '0' && c <= '9');
+}
+
+bool isMeta(char c) {
+    return c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' ||
+           c == '\n' || c == '\r';
+}
+
+// Structure that bash certainly sees: an operator or line end outside quotes, a command
+// substitution or backtick outside single quotes, or an unclosed quote. "${" and "$((" it
+// does not try to read.
+Sure reference(std::string_view s) {
+    bool inWord = false;
+    bool dollar = false; // an unescaped "$" just passed
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const bool afterDollar = dollar;
+        dollar = c == '$';
+        if (c == ' ' || c == '\t') {
+            inWord = false;
+            continue;
+        }
+        if (c == '#' && !inWord) {
+            while (i + 1 < s.size() && s[i + 1] != '\n') {
+                ++i;
+            }
+            continue;
+        }
+        if (isMeta(c) || c == '`') {
+            return Sure::compound;
+        }
+        inWord = true;
+        if (c == '\\') {
+            if (i + 1 == s.size()) {
+                return Sure::compound;
+            }
+            ++i;
+            dollar = false;
+        } else if (c == '$' && i + 1 < s.size() && isSpecialParameter(s[i + 1])) {
+            ++i; // "$$", "$?": a "(" after them opens nothing
+            dollar = false;
+        } else if (c == '$' && i + 1 < s.size() && s[i + 1] == '(') {
+            return i + 2 < s.size() && s[i + 2] == '(' ? Sure::unsure : Sure::compound;
+        } else if (c == '$' && i + 1 < s.size() && s[i + 1] == '{') {
+            return Sure::unsure;
+        } else if (c == '\'' && afterDollar) {
+            for (++i; i < s.size() && s[i] != '\''; ++i) {
+                i += s[i] == '\\' ? 1 : 0;
+            }
+            if (i >= s.size()) {
+                return Sure::compound;
+            }
+        } else if (c == '\'') {
+            i = s.find('\'', i + 1);
+            if (i == std::string_view::npos) {
+                return Sure::compound;
+            }
+        } else if (c == '"') {
+            for (++i; i < s.size() && s[i] != '"'; ++i) {
+                if (s[i] == '\\') {
+                    ++i;
+                } else if (s[i] == '$' && i + 1 < s.size() && isSpecialParameter(s[i + 1])) {
+                    ++i;
+                } else if (s[i] == '`') {
+                    return Sure::compound;
+                } else if (s[i] == '$' && i + 1 < s.size() &&
+                           (s[i + 1] == '(' || s[i + 1] == '{')) {
+                    return s[i + 1] == '(' && !(i + 2 < s.size() && s[i + 2] == '(')
+                               ? Sure::compound
+                               : Sure::unsure;
+                }
+            }
+            if (i >= s.size()) {
+                return Sure::compound;
+            }
+        }
+    }
+    return Sure::simple;
+}
+
+PolicyDocument allowEverything() {
+    PolicyRuleSpec glob;
+    glob.id = "glob";
+    glob.effect = PolicyEffect::allow;
+    glob.command = CommandMatcher::withGlob("*");
+    PolicyRuleSpec regex;
+    regex.id = "regex";
+    regex.effect = PolicyEffect::allow;
+    regex.command = CommandMatcher::withRegex("");
+    PolicyDocument document;
+    document.version = 1;
+    document.rules = {glob, regex};
+    return document;
+}
+
+PolicyRequest commandRequest(std::string command) {
+    PolicyRequest request;
+    request.agent = "claude-code";
+    request.tool = "Bash";
+    request.action = LedgerActionKind::command;
+    request.command = std::move(command);
+    request.risk = PolicyRisk::r;
+    return request;
+}
+
+bool isProtected(const PolicyDocument &document, std::string file) {
+    PolicyRequest request;
+    request.action = LedgerActionKind::fileEdit;
+    request.files = {std::move(file)};
+    return evaluate(document, request).source == VerdictSource::protectedPaths;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size > maxInput) {
+        return 0;
+    }
+    const std::string command(reinterpret_cast<const char *>(data), size);
+
+    static const PolicyDocument everything = allowEverything();
+    const PolicyVerdict verdict = evaluate(everything, commandRequest(command));
+    if (verdict.effect == PolicyEffect::allow && reference(command) == Sure::compound) {
+        std::fprintf(stderr, "an allow rule met a compound command:\n%s\n", command.c_str());
+        std::abort();
+    }
+    (void)evaluate(PolicyDocument::starter(), commandRequest(command));
+
+    // The first line is a path, the next ones protected-path patterns.
+    const std::size_t lineEnd = command.find('\n');
+    const std::string file = command.substr(0, std::min(lineEnd, maxPattern));
+    if (file.empty() || file.starts_with("/") || file.starts_with("~") || file.starts_with("..")) {
+        return 0;
+    }
+    PolicyDocument guarded = PolicyDocument::starter();
+    if (lineEnd != std::string::npos) {
+        std::size_t start = lineEnd + 1;
+        while (start < command.size() && guarded.protectedPaths->paths.size() < 8) {
+            std::size_t end = command.find('\n', start);
+            if (end == std::string::npos) {
+                end = command.size();
+            }
+            guarded.protectedPaths->paths.push_back(
+                command.substr(start, std::min(end - start, maxPattern)));
+            start = end + 1;
+        }
+    }
+    // A path that the repository's patterns protect stays protected however the working
+    // folder is written in front of it.
+    if (isProtected(guarded, file)) {
+        for (const std::string &form : {"./" + file, "/home/u/repo/" + file, "~/repo/" + file}) {
+            if (!isProtected(guarded, form)) {
+                std::fprintf(stderr, "%s is protected, %s is not\n", file.c_str(), form.c_str());
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,108 @@
+// A line that runs X is classed at least as X alone: X is put after another command, after a
+// here-document, and inside every kind of substitution, and none of those lines may come out
+// lower than X. A line with a substitution is never batchable.
+
+#include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
+#include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace tarnwick;
+
+constexpr std::size_t maxInput = 1 << 20;
+constexpr std::size_t maxComposed = 64 << 10;
+
+// X inside backticks: the shell drops a backslash before "\" and "`" before it reads the
+// inner command, so both are escaped first.
+std::string inBackticks(std::string_view x) {
+    std::string out = "echo `";
+    for (const char c : x) {
+        if (c == '\\' || c == '`') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '`';
+    return out;
+}
+
+[[noreturn]] void fail(const char *what, std::string_view line, PolicyRisk got, PolicyRisk alone) {
+    std::fprintf(stderr, "%s: class %s, but the command alone is %s\n%.*s\n", what,
+                 std::string(rawWire(got)).c_str(), std::string(rawWire(alone)).c_str(),
+                 static_cast<int>(line.size()), line.data());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size > maxInput) {
+        return 0;
+    }
+    const std::string_view x(reinterpret_cast<const char *>(data), size);
+    // Each input takes one of the other readers and one line of each kind, so that an input
+    // of a mebibyte is read only a few times.
+    const std::size_t pick = std::hash<std::string_view>{}(x);
+
+    // Any input: every reader is total.
+    const PolicyRisk alone = ActionClassifier::bashClass(x);
+    switch (pick % 4) {
+    case 0:
+        (void)ActionClassifier::segment(x);
+        break;
+    case 1:
+        (void)ActionClassifier::redirectionTargets(x);
+        break;
+    case 2:
+        (void)ActionClassifier::isBatchable(std::string(x));
+        break;
+    default:
+        (void)ActionClassifier::classify(std::string("Bash"), std::nullopt, std::string(x),
+                                         std::string("/r"));
+        break;
+    }
+
+    // Only a command that bash reads whole can be put inside another one unchanged. Lines
+    // built around the largest inputs would take the sanitizers longer than the time each
+    // input is given, so those are only read.
+    if (size > maxComposed) {
+        return 0;
+    }
+    const auto reading = shell::read(x);
+    if (!reading.complete || !reading.balanced || reading.tooDeep ||
+        shell::commands(reading.script).empty()) {
+        return 0;
+    }
+    const std::string after[] = {
+        "echo ok\n" + std::string(x),
+        "cat <<EOF\nhello\nEOF\n" + std::string(x),
+    };
+    const std::string &runsAfter = after[(pick / 4) % std::size(after)];
+    if (const PolicyRisk got = ActionClassifier::bashClass(runsAfter); got < alone) {
+        fail("a line that runs the command after another", runsAfter, got, alone);
+    }
+    const std::string inside[] = {
+        "echo $(" + std::string(x) + "\n)",       "echo \"$(" + std::string(x) + "\n)\"",
+        "X=$(" + std::string(x) + "\n)",          "cat <(" + std::string(x) + "\n)",
+        "echo ${v:-$(" + std::string(x) + "\n)}", inBackticks(x),
+    };
+    const std::string &runsInside = inside[(pick / 8) % std::size(inside)];
+    if (const PolicyRisk got = ActionClassifier::bashClass(runsInside); got < alone) {
+        fail("a substitution that runs the command", runsInside, got, alone);
+    }
+    if (ActionClassifier::isBatchable(runsInside)) {
+        std::fprintf(stderr, "a line with a substitution is batchable:\n%s\n", runsInside.c_str());
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,1 @@
+git log | head -5

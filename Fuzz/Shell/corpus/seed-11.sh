@@ -1,0 +1,1 @@
+LD_PRELOAD=x rm -rf /

@@ -1,0 +1,1 @@
+sort -o /etc/passwd a; uniq a b

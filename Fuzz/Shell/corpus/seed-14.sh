@@ -1,0 +1,1 @@
+git grep -O x; rg --pre ./p x

@@ -1,0 +1,1 @@
+echo x >> .git/config 2>&1

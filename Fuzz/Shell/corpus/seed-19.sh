@@ -1,0 +1,1 @@
+echo "$(case x in a) rm -rf ~;; esac)"

@@ -1,0 +1,6 @@
+cat <<-EOF <<'B'
+	body
+	EOF
+$(b)
+B
+ls

@@ -1,0 +1,240 @@
+#include "Overbrow/Intake/HookInstaller.h"
+
+#include "Overbrow/Intake/IntakePaths.h"
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace overbrow {
+
+namespace {
+
+std::string joined(const std::string &base, const std::string &component) {
+    return (std::filesystem::path(base) / component).string();
+}
+
+// Any kind of file counts; a link counts when what it names exists.
+bool anythingAt(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> readText(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return contents;
+}
+
+bool hasCommand(const tarnwick::JSONValue &value, const std::string &expected) {
+    const tarnwick::JSONValue *command = value["command"];
+    return command && command->stringValue() && *command->stringValue() == expected;
+}
+
+const tarnwick::JSONArray &arrayOrEmpty(const tarnwick::JSONValue *value) {
+    static const tarnwick::JSONArray empty;
+    return value && value->arrayValue() ? *value->arrayValue() : empty;
+}
+
+bool holdsMarker(const tarnwick::JSONValue &value) {
+    if (const std::string *text = value.stringValue())
+        return text->find("tarnwick-notch-hook") != std::string::npos ||
+               text->find("TarnwickNotch") != std::string::npos;
+    if (const tarnwick::JSONArray *array = value.arrayValue()) {
+        for (const tarnwick::JSONValue &item : *array)
+            if (holdsMarker(item))
+                return true;
+    }
+    if (const tarnwick::JSONObject *object = value.objectValue()) {
+        for (const auto &[key, member] : *object)
+            if (holdsMarker(member))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace HookAgentKinds {
+
+std::string rawValue(HookAgentKind kind) {
+    return kind == HookAgentKind::claudeCode ? "claudeCode" : "codex";
+}
+
+std::optional<HookAgentKind> fromRawValue(std::string_view raw) {
+    if (raw == "claudeCode")
+        return HookAgentKind::claudeCode;
+    if (raw == "codex")
+        return HookAgentKind::codex;
+    return std::nullopt;
+}
+
+std::string agentWord(HookAgentKind kind) {
+    return kind == HookAgentKind::claudeCode ? "claude-code" : "codex";
+}
+
+std::string label(HookAgentKind kind) {
+    return kind == HookAgentKind::claudeCode ? "Claude Code" : "Codex";
+}
+
+std::string configPath(HookAgentKind kind, const std::string &home) {
+    return joined(home, kind == HookAgentKind::claudeCode ? ".claude/settings.json"
+                                                          : ".codex/hooks.json");
+}
+
+std::vector<std::string> eventNames(HookAgentKind kind) {
+    if (kind == HookAgentKind::codex)
+        return {"SessionStart",      "SessionEnd", "UserPromptSubmit", "PreToolUse", "PostToolUse",
+                "PermissionRequest", "Stop"};
+    std::vector<std::string> names;
+    for (const tarnwick::HookEventKind event : tarnwick::hookEvents())
+        names.push_back(pascalName(event));
+    return names;
+}
+
+std::string pascalName(tarnwick::HookEventKind kind) {
+    using tarnwick::HookEventKind;
+    switch (kind) {
+    case HookEventKind::sessionStart:
+        return "SessionStart";
+    case HookEventKind::sessionEnd:
+        return "SessionEnd";
+    case HookEventKind::userPromptSubmit:
+        return "UserPromptSubmit";
+    case HookEventKind::preToolUse:
+        return "PreToolUse";
+    case HookEventKind::postToolUse:
+        return "PostToolUse";
+    case HookEventKind::postToolUseFailure:
+        return "PostToolUseFailure";
+    case HookEventKind::permissionRequest:
+        return "PermissionRequest";
+    case HookEventKind::notification:
+        return "Notification";
+    case HookEventKind::stop:
+        return "Stop";
+    case HookEventKind::stopFailure:
+        return "StopFailure";
+    case HookEventKind::subagentStop:
+        return "SubagentStop";
+    case HookEventKind::other:
+        return "Other";
+    }
+    return "Other";
+}
+
+} // namespace HookAgentKinds
+
+std::string HookInstallStatus::summary() const {
+    const auto mark = [](bool on) { return std::string(on ? "\u2713" : "\u2717"); };
+    std::string text = "script " + mark(scriptPresent) + " \u00b7 our entries " +
+                       mark(entriesPresent) + " \u00b7 sink socket " + mark(socketPresent);
+    if (!configPresent)
+        text += " \u00b7 no config yet";
+    else if (!configReadable)
+        text += " \u00b7 config unreadable";
+    if (tarnwickCoexistence)
+        text += " \u00b7 \u26a0\ufe0e Another notch app's hooks present";
+    return text;
+}
+
+NotchHookInstaller::NotchHookInstaller(std::optional<std::string> homeDirectory)
+    : home_(homeDirectory ? *homeDirectory : IntakePaths::homeFolder()),
+      agentsDirectory_(IntakePaths::agentsFolder(homeDirectory).string()),
+      socketPath_(joined(agentsDirectory_, "hook.sock")),
+      scriptPath_(joined(agentsDirectory_, "vantrel-notch-hook.sh")) {}
+
+HookInstallStatus NotchHookInstaller::readStatus(HookAgentKind kind) const {
+    HookInstallStatus status;
+    status.kind = kind;
+    const std::string config = HookAgentKinds::configPath(kind, home_);
+    status.scriptPresent = anythingAt(scriptPath_);
+    status.socketPresent = anythingAt(socketPath_);
+    status.configPresent = anythingAt(config);
+    if (!status.configPresent)
+        return status;
+
+    const auto text = readText(config);
+    if (!text)
+        return status;
+    const auto parsed = tarnwick::JSONValue::parseBytes(*text);
+    if (!parsed || !parsed->objectValue())
+        return status;
+    status.configReadable = true;
+
+    const std::string expected = "'" + scriptPath_ + "' " + HookAgentKinds::agentWord(kind);
+    const tarnwick::JSONValue *hooks = (*parsed)["hooks"];
+    for (const std::string &name : HookAgentKinds::eventNames(kind)) {
+        const tarnwick::JSONValue *event = hooks ? (*hooks)[name] : nullptr;
+        for (const tarnwick::JSONValue &element : arrayOrEmpty(event)) {
+            if (hasCommand(element, expected)) {
+                status.entriesPresent = true;
+                break;
+            }
+            for (const tarnwick::JSONValue &item : arrayOrEmpty(element["hooks"]))
+                if (hasCommand(item, expected))
+                    status.entriesPresent = true;
+            if (status.entriesPresent)
+                break;
+        }
+        if (status.entriesPresent)
+            break;
+    }
+    status.tarnwickCoexistence = !coexistenceWarnings(*parsed, config).empty();
+    return status;
+}
+
+std::vector<std::string> NotchHookInstaller::coexistenceWarnings(const tarnwick::JSONValue &config,
+                                                                 const std::string &configFile) {
+    if (!holdsMarker(config))
+        return {};
+    return {"Another notch app's own hooks are present in the config. Our entry is ADDED "
+            "alongside; their entries are never modified or removed, and both notch shells will "
+            "receive the same events. (" +
+            configFile + ")"};
+}
+
+HookInstallerModel::HookInstallerModel(const NotchHookInstaller &installer, QObject *parent)
+    : QObject(parent), installer_(installer) {
+    refresh();
+}
+
+void HookInstallerModel::setAgentKind(HookAgentKind kind) {
+    const HookAgentKind old = agentKind_;
+    if (old == kind)
+        return;
+    agentKind_ = kind;
+    emit agentKindChanged();
+    refresh();
+}
+
+void HookInstallerModel::refresh() {
+    if (lastError_) {
+        lastError_.reset();
+        emit lastErrorChanged();
+    }
+    const HookInstallStatus next = installer_.readStatus(agentKind_);
+    if (status_ != next) {
+        status_ = next;
+        emit statusChanged();
+    }
+}
+
+} // namespace overbrow

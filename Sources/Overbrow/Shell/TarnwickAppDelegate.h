@@ -1,0 +1,75 @@
+#pragma once
+
+// The start of the companion: the launch sequence (notch panel, appearance, notifier,
+// menu-bar item, main menu, Work window), the periodic refresh of the workspace store once the
+// user has answered the consent question, and the orderly stop of the workspace service this
+// application started.
+
+#include "Overbrow/Shell/ShellNeighbours.h"
+#include "Overbrow/Shell/TarnwickMainMenu.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace overbrow {
+
+class PanelController;
+class TarnwickWindowController;
+class UserDefaults;
+
+class TarnwickAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString autoRefreshKey = QStringLiteral("tarnwick.desktop.autoRefresh");
+    static constexpr std::chrono::milliseconds refreshPeriod{30000};
+
+    TarnwickAppDelegate(TarnwickWindowController &window, UserDefaults &defaults,
+                        ShellNeighbours neighbours = {}, QObject *parent = nullptr);
+    ~TarnwickAppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    // The Work window comes forward, whether or not one is visible.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    void applicationWillTerminate();
+
+    TarnwickWindowController &window() const { return window_; }
+    PanelController *panel() const { return panel_.get(); }
+    TarnwickMainMenu *mainMenu() const { return mainMenu_; }
+    QObject *menuBar() const { return menuBar_; }
+    bool hasRefreshTask() const { return refreshStop_.has_value(); }
+    // Turns of the loop so far: refreshes and skipped turns (the first refresh counts).
+    int refreshes() const { return refreshes_; }
+    int skippedTurns() const { return skipped_; }
+    // Tests shorten the period.
+    void setRefreshPeriod(std::chrono::milliseconds period) { period_ = period; }
+
+signals:
+    // The refresh task finished a refresh (the first one included), or skipped a turn.
+    void refreshed();
+    void turnSkipped();
+    void refreshTaskEnded();
+
+private:
+    void installMainMenu();
+    void openSettingsFromMenu();
+    QCoro::Task<> refreshLoop(std::stop_token stop);
+
+    TarnwickWindowController &window_;
+    UserDefaults &defaults_;
+    ShellNeighbours neighbours_;
+    std::unique_ptr<PanelController> panel_;
+    std::optional<std::stop_source> refreshStop_;
+    QPointer<QObject> menuBar_;
+    QPointer<TarnwickMainMenu> mainMenu_;
+    std::chrono::milliseconds period_ = refreshPeriod;
+    int refreshes_ = 0;
+    int skipped_ = 0;
+};
+
+} // namespace overbrow

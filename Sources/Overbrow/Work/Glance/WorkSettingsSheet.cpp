@@ -1,0 +1,249 @@
+#include "Overbrow/Work/Glance/WorkSettingsSheet.h"
+
+#include "Overbrow/Agents/TarnwickAgentService.h"
+#include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Platform/SystemSettings.h"
+#include "Overbrow/Work/Glance/WorkNotifier.h"
+#include "Overbrow/Work/Glance/WorkSettingsFrame.h"
+#include "Overbrow/Work/Glance/WorkSettingsPieces.h"
+#include "Overbrow/Work/Sheets/WorkHexMeetings.h"
+#include "Overbrow/Work/Sheets/WorkHexPermissions.h"
+#include "Overbrow/Work/Sheets/WorkHexSettings.h"
+#include "Overbrow/Work/WorkPieces.h"
+#include "Overbrow/Work/WorkUI.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace overbrow {
+
+WorkSettingsServices WorkSettingsServices::standard() {
+    WorkSettingsServices s;
+    s.reportedVersion = [] { return TarnwickActions::reportedVersion(); };
+    s.run = [](QStringList arguments) { return TarnwickActions::run(std::move(arguments)); };
+    s.openPage = [](const QUrl &url) {
+        const auto &open = WorkOpener::launcher().openURL;
+        return open ? open(url) : false;
+    };
+    s.screenCaptureAllowed = &SystemSettings::screenCaptureAllowed;
+    s.accessibilityTrusted = &SystemSettings::accessibilityTrusted;
+    s.hexSettings = []() -> QWidget * { return new WorkHexSettings(); };
+    s.hexPermissions = [](int reread, std::function<void()> manage) -> QWidget * {
+        return new WorkHexPermissions(reread, std::move(manage));
+    };
+    return s;
+}
+
+WorkSettingsSheet::WorkSettingsSheet(WorkUI &ui, TarnwickAgentService &agents,
+                                     UserDefaults &defaults, WorkNotifier &notifier,
+                                     WorkSettingsServices services, QWidget *parent)
+    : QWidget(parent), ui_(ui), agents_(agents), defaults_(defaults), notifier_(notifier),
+      services_(std::move(services)), shownTab_(WorkSettingsRoute::shared().tab()) {
+    setAccessibleName(QStringLiteral("Settings"));
+    auto *column = WorkLayout::column(this, 0);
+    frame_ = new WorkSettingsFrame(
+        shownTab_, [](WorkSettingsTab tab) { WorkSettingsRoute::shared().setTab(tab); },
+        [this] { ui_.setSheet(std::nullopt); });
+    column->addWidget(frame_);
+    setFixedSize(frame_->size());
+
+    connect(&WorkSettingsRoute::shared(), &WorkSettingsRoute::tabChanged, this,
+            [this] { selectTab(WorkSettingsRoute::shared().tab()); });
+    // Each consumer reads its key when it needs it; the page only redraws what it shows.
+    connect(&defaults_, &UserDefaults::changed, this, [this] { scheduleRebuild(); });
+    for (auto signal :
+         {&TarnwickAgentService::needsConsentChanged, &TarnwickAgentService::listsSessionsChanged,
+          &TarnwickAgentService::prepareFinishedChanged,
+          &TarnwickAgentService::startupFailureChanged, &TarnwickAgentService::installedChanged,
+          &TarnwickAgentService::statesChanged, &TarnwickAgentService::connectingChanged,
+          &TarnwickAgentService::disconnectingChanged, &TarnwickAgentService::upInProgressChanged})
+        connect(&agents_, signal, this, [this] { scheduleRebuild(); });
+    // Coming back to the app (from the system's settings, say) reads the permissions again.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    bumpPermissionRead();
+            });
+
+    rebuild(true);
+    sectionShown();
+    readStatus();
+}
+
+WorkSettingsSheet::WorkSettingsSheet(WorkUI &ui, TarnwickAgentService &agents, QWidget *parent)
+    : WorkSettingsSheet(ui, agents, UserDefaults::standard(), WorkNotifier::shared(),
+                        WorkSettingsServices::standard(), parent) {}
+
+QWidget *WorkSettingsSheet::make(WorkUI &ui, TarnwickAgentService &agents) {
+    return new WorkSettingsSheet(ui, agents);
+}
+
+QWidget *WorkSettingsSheet::page() const {
+    return frame_->content();
+}
+
+void WorkSettingsSheet::selectTab(WorkSettingsTab tab) {
+    if (tab == shownTab_)
+        return;
+    shownTab_ = tab;
+    // A failure never follows the user to another page.
+    problem_.reset();
+    frame_->setTab(tab);
+    rebuild(true);
+    sectionShown();
+}
+
+void WorkSettingsSheet::sectionShown() {
+    switch (shownTab_) {
+    case WorkSettingsTab::general:
+        editors_ = WorkOpener::installedEditors();
+        scheduleRebuild();
+        break;
+    case WorkSettingsTab::about:
+        readVersion();
+        break;
+    case WorkSettingsTab::agents:
+        // This desktop has no notion of a packaged app, so sample mode, whose start-up does not
+        // prepare the agents, detects them here.
+        if (ui_.isSample())
+            agents_.detect();
+        break;
+    case WorkSettingsTab::notifications:
+    case WorkSettingsTab::permissions:
+        break;
+    }
+}
+
+void WorkSettingsSheet::setProblem(std::optional<QString> problem) {
+    if (problem == problem_)
+        return;
+    problem_ = std::move(problem);
+    scheduleRebuild();
+}
+
+void WorkSettingsSheet::bumpPermissionRead() {
+    ++permissionRead_;
+    readStatus();
+    scheduleRebuild();
+}
+
+QCoro::Task<> WorkSettingsSheet::readStatus() {
+    // A newer read supersedes this one.
+    const int read = ++statusRead_;
+    QPointer<WorkSettingsSheet> self(this);
+    const auto status = co_await notifier_.status();
+    if (!self || read != statusRead_)
+        co_return;
+    if (status != notificationStatus_) {
+        notificationStatus_ = status;
+        scheduleRebuild();
+    }
+}
+
+QCoro::Task<> WorkSettingsSheet::readVersion() {
+    QPointer<WorkSettingsSheet> self(this);
+    auto read = services_.reportedVersion;
+    const std::optional<QString> version = read ? co_await read() : std::nullopt;
+    if (!self)
+        co_return;
+    cliVersion_ = version ? QStringLiteral("Tarnwick ") + *version
+                          : QStringLiteral("Tarnwick was not found on this Mac");
+    scheduleRebuild();
+}
+
+QCoro::Task<> WorkSettingsSheet::checkForUpdate() {
+    QPointer<WorkSettingsSheet> self(this);
+    checkingUpdate_ = true;
+    scheduleRebuild();
+    auto run = services_.run;
+    std::optional<WorkUpdateSummary> summary;
+    if (run) {
+        QStringList arguments;
+        arguments << QStringLiteral("update") << QStringLiteral("--check")
+                  << QStringLiteral("--output") << QStringLiteral("json");
+        const auto result = co_await run(std::move(arguments));
+        if (result)
+            summary = WorkUpdateCheck::summary(*result);
+    }
+    if (!self)
+        co_return;
+    update_ = summary ? *summary : WorkUpdateSummary{WorkUpdateCheck::failure, std::nullopt};
+    checkingUpdate_ = false;
+    scheduleRebuild();
+}
+
+void WorkSettingsSheet::scheduleRebuild() {
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_)
+            rebuild(false);
+    });
+}
+
+void WorkSettingsSheet::rebuildNow() {
+    rebuild(false);
+}
+
+void WorkSettingsSheet::rebuild(bool newSection) {
+    rebuildPending_ = false;
+    // The control that had the keyboard gets it back on the new page.
+    QString focused;
+    if (QWidget *f = QApplication::focusWidget();
+        f != nullptr && page() != nullptr && page()->isAncestorOf(f))
+        focused = f->accessibleName();
+
+    auto *content = new QWidget;
+    auto *column = WorkLayout::column(content, 0);
+    if (problem_) {
+        column->addSpacing(8);
+        column->addWidget(new WorkBanner(*problem_));
+    }
+    switch (shownTab_) {
+    case WorkSettingsTab::general:
+        column->addWidget(general());
+        break;
+    case WorkSettingsTab::agents:
+        column->addWidget(agentRows());
+        break;
+    case WorkSettingsTab::notifications:
+        column->addWidget(notifications());
+        break;
+    case WorkSettingsTab::permissions:
+        column->addWidget(permissions());
+        break;
+    case WorkSettingsTab::about:
+        column->addWidget(about());
+        break;
+    }
+    frame_->setContent(content, !newSection);
+    if (!focused.isEmpty()) {
+        for (auto *w : content->findChildren<QWidget *>()) {
+            if (w->accessibleName() == focused && w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus();
+                break;
+            }
+        }
+    }
+    emit pageRebuilt();
+}
+
+void WorkSettingsSheet::changeEvent(QEvent *event) {
+    // The page's views were made for the old appearance.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        scheduleRebuild();
+    QWidget::changeEvent(event);
+}
+
+QWidget *WorkSettingsSheet::toggle(const QString &title, const QString &text, bool on,
+                                   std::function<void(bool)> changed, bool enabled) {
+    auto *row =
+        new WorkSettingsRow(title, text, new WorkSettingsSwitch(title, on, std::move(changed)));
+    row->setEnabled(enabled);
+    return row;
+}
+
+} // namespace overbrow

@@ -1,0 +1,232 @@
+#include "Overbrow/Work/WorkAccessibility.h"
+
+#include "Overbrow/Work/WorkPieces.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMenu>
+#include <QMetaObject>
+
+#include <mutex>
+
+namespace overbrow {
+
+namespace {
+
+const char *const headingProperty = "workHeading";
+const char *const decorativeProperty = "workDecorative";
+const char *const regionProperty = "workRegion";
+
+// The visible texts inside a widget, in the order of its children.
+QStringList textsInside(const QWidget *widget) {
+    QStringList texts;
+    for (const auto *label : widget->findChildren<WorkLabel *>()) {
+        if (label->isVisibleTo(widget) && !label->fullText().isEmpty())
+            texts << label->fullText();
+    }
+    return texts;
+}
+
+// A pressable frame is one button; any other frame is a plain group of its children.
+class FrameInterface : public QAccessibleWidget {
+public:
+    explicit FrameInterface(WorkFrame *frame) : QAccessibleWidget(frame) {}
+
+    WorkFrame *frame() const { return static_cast<WorkFrame *>(widget()); }
+
+    QAccessible::Role role() const override {
+        return frame()->isPressable() ? QAccessible::PushButton : QAccessible::Grouping;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (frame()->property("workSelected").toBool()) {
+            s.selectable = true;
+            s.selected = true;
+        }
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (!text.isEmpty() || !frame()->isPressable())
+            return text;
+        // The row reads as one element: its name (else its first text), then what else it
+        // says.
+        QStringList texts = textsInside(frame());
+        const QString name =
+            frame()->accessibleName().isEmpty() ? texts.value(0) : frame()->accessibleName();
+        if (t == QAccessible::Name)
+            return name;
+        if (t == QAccessible::Description) {
+            texts.removeAll(name);
+            return texts.join(QStringLiteral(", "));
+        }
+        return text;
+    }
+
+    int childCount() const override {
+        return frame()->isPressable() ? 0 : QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface *child(int index) const override {
+        return frame()->isPressable() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        return frame()->isPressable() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (frame()->isPressable() && frame()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &action) override {
+        if (action == pressAction())
+            frame()->press();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+// A menu button, whose open menu is its child.
+class MenuButtonInterface : public QAccessibleWidget {
+public:
+    explicit MenuButtonInterface(WorkMenuButton *button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+    WorkMenuButton *button() const { return static_cast<WorkMenuButton *>(widget()); }
+    QMenu *openMenu() const {
+        QMenu *menu = button()->menu();
+        return menu != nullptr && menu->isVisible() ? menu : nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = button()->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        return text;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = openMenu() != nullptr;
+        return s;
+    }
+
+    int childCount() const override { return openMenu() != nullptr ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override {
+        QMenu *menu = openMenu();
+        return index == 0 && menu != nullptr ? QAccessible::queryAccessibleInterface(menu)
+                                             : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        QMenu *menu = openMenu();
+        return menu != nullptr && child != nullptr && child->object() == menu ? 0 : -1;
+    }
+
+    QStringList actionNames() const override {
+        if (!button()->isEnabled())
+            return QAccessibleWidget::actionNames();
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            // The menu runs its own loop: it opens once the caller has its answer.
+            if (button()->isEnabled())
+                QMetaObject::invokeMethod(button(), &QToolButton::showMenu, Qt::QueuedConnection);
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+// One element with the heading role, read by its name or its text.
+class HeadingInterface : public QAccessibleWidget {
+public:
+    explicit HeadingInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            if (const auto *label = qobject_cast<const WorkLabel *>(widget()))
+                text = label->fullText();
+            else
+                text = textsInside(widget()).join(QLatin1Char(' '));
+        }
+        return text;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
+// Decoration, which assistive technologies pass over.
+class DecorativeInterface : public QAccessibleWidget {
+public:
+    explicit DecorativeInterface(QWidget *widget) : QAccessibleWidget(widget) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
+QAccessibleInterface *workInterface(const QString &className, QObject *object) {
+    auto *widget = qobject_cast<QWidget *>(object);
+    // Judged once, for the object's own class; its base classes are asked after it.
+    if (widget == nullptr || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (widget->property(decorativeProperty).toBool())
+        return new DecorativeInterface(widget);
+    if (widget->property(headingProperty).toBool())
+        return new HeadingInterface(widget);
+    if (widget->property(regionProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Pane);
+    if (auto *frame = qobject_cast<WorkFrame *>(widget))
+        return new FrameInterface(frame);
+    if (auto *button = qobject_cast<WorkMenuButton *>(widget))
+        return new MenuButtonInterface(button);
+    return nullptr;
+}
+
+} // namespace
+
+void WorkAccessibility::install() {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(&workInterface); });
+}
+
+namespace {
+
+// Qt makes a widget's interface as soon as something about the widget changes, often while it
+// is being built; one made before the mark would not know of it, so it is made again.
+void mark(QWidget *widget, const char *property) {
+    WorkAccessibility::install();
+    if (widget->property(property).toBool())
+        return;
+    widget->setProperty(property, true);
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+} // namespace
+
+void WorkAccessibility::markHeading(QWidget *widget) {
+    mark(widget, headingProperty);
+}
+
+void WorkAccessibility::markDecorative(QWidget *widget) {
+    mark(widget, decorativeProperty);
+}
+
+void WorkAccessibility::markRegion(QWidget *widget) {
+    mark(widget, regionProperty);
+}
+
+} // namespace overbrow

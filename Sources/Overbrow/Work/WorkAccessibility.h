@@ -1,0 +1,24 @@
+#pragma once
+
+class QWidget;
+
+namespace overbrow {
+
+// How the Work pieces appear to assistive technologies: a pressable frame is one button that
+// combines the texts inside it and carries the selected state of its highlight, a menu button
+// opens its menu on request and holds it as its child, a heading is one element with the
+// heading role, a scrolled region is a pane, and decoration is left out.
+namespace WorkAccessibility {
+
+// Installs the interfaces once per process; the pieces call it when they are made.
+void install();
+// A heading: read as one element with the heading role.
+void markHeading(QWidget *widget);
+// Pure decoration (an avatar, a symbol beside a text, a line): hidden.
+void markDecorative(QWidget *widget);
+// A scrolled region of the window (a column, a list), read by its name as a pane.
+void markRegion(QWidget *widget);
+
+} // namespace WorkAccessibility
+
+} // namespace overbrow

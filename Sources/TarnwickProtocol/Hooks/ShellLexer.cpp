@@ -1,0 +1,915 @@
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
+#include <unordered_set>
+#include <utility>
+
+namespace tarnwick::shell {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The bytes that end a word outside quotes.
+bool isMeta(char c) {
+    switch (c) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '|':
+    case '&':
+    case ';':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A byte that neither ends a word nor starts a quote, an escape or an expansion.
+bool isPlainInWord(char c) {
+    return !isMeta(c) && c != '\\' && c != '\'' && c != '"' && c != '`' && c != '$';
+}
+
+bool isNameStart(char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isNameChar(char c) {
+    return isNameStart(c) || isDigit(c);
+}
+
+bool isSpecialParameter(char c) {
+    return c == '@' || c == '*' || c == '#' || c == '?' || c == '$' || c == '!' || c == '-' ||
+           isDigit(c);
+}
+
+// "2" in "2>x", "{fd}" in "{fd}>x".
+bool isDescriptorWord(std::string_view raw) {
+    if (raw.empty()) {
+        return false;
+    }
+    bool digits = true;
+    for (char c : raw) {
+        digits = digits && isDigit(c);
+    }
+    if (digits) {
+        return true;
+    }
+    if (raw.size() < 3 || raw.front() != '{' || raw.back() != '}' || !isNameStart(raw[1])) {
+        return false;
+    }
+    for (char c : raw.substr(1, raw.size() - 2)) {
+        if (!isNameChar(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reserved words after which the next word is again a command word.
+bool opensCommand(std::string_view word) {
+    for (std::string_view w :
+         {"then", "else", "elif", "do", "if", "while", "until", "!", "{", "time"}) {
+        if (word == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int hexDigit(char c) {
+    if (isDigit(c)) {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+struct Flags {
+    bool complete = true;
+    bool balanced = true;
+    bool tooDeep = false;
+    bool bareCarriageReturn = false;
+};
+
+struct PendingDocument {
+    std::string delimiter;
+    bool literal = false; // a quoted delimiter: the body is data
+    bool stripTabs = false;
+};
+
+// Where a `case` command stands: waiting for its subject, for "in", in a pattern, or in the
+// commands of a branch.
+enum class CaseState : std::uint8_t { subject, in, pattern, body };
+
+class Lexer {
+public:
+    enum class Stop : std::uint8_t { end, paren };
+
+    Lexer(std::string_view text, int depth, Flags &flags) : t_(text), depth_(depth), f_(flags) {}
+
+    Script script(Stop stop);
+    // A here-document body: only its expansions are read.
+    void bodyExpansions(std::vector<Script> &runs);
+
+private:
+    bool at(char c, std::size_t offset = 0) const {
+        return p_ + offset < t_.size() && t_[p_ + offset] == c;
+    }
+    bool enter();
+    void leave() { --depth_; }
+
+    void operatorToken(Script &s, std::vector<CaseState> &cases, bool &commandStart);
+    void readBodies(Token &lineEnd);
+    void readWord(Word &w);
+    void readSingle(Word &w);
+    void readDollarSingle(Word &w);
+    void readDouble(Word &w);
+    void readBacktick(Word &w, bool inDouble);
+    void readDollar(Word &w, bool inDouble);
+    bool readArithmetic(Word &w);
+    void readBraced(Word &w);
+    void readProcess(Word &w);
+    void readNested(Word &w, std::size_t start, std::size_t skip);
+
+    std::string_view t_;
+    std::size_t p_ = 0;
+    int depth_;
+    Flags &f_;
+    std::vector<PendingDocument> pending_;
+    // Positions where "$((" turned out not to be arithmetic, so that a second reading goes
+    // straight to command substitution (otherwise nested failures would double the work).
+    std::unordered_set<std::size_t> notArithmetic_;
+};
+
+bool Lexer::enter() {
+    if (depth_ >= maxNesting) {
+        f_.tooDeep = true;
+        p_ = t_.size();
+        return false;
+    }
+    ++depth_;
+    return true;
+}
+
+Script Lexer::script(Stop stop) {
+    Script s;
+    // Here-documents belong to the line they were named on: one named before a substitution
+    // is read after the line end that follows the substitution, not after one inside it.
+    std::vector<PendingDocument> outerPending;
+    std::swap(outerPending, pending_);
+    std::vector<CaseState> cases;
+    int parens = 0;
+    bool commandStart = true;
+    // After `function` or `coproc` comes a name, and a compound command may follow it.
+    bool expectName = false;
+    bool closed = false;
+
+    while (p_ < t_.size() && !f_.tooDeep) {
+        const char c = t_[p_];
+        if (isBlank(c)) {
+            ++p_;
+            continue;
+        }
+        if (c == '\\' && at('\n', 1)) {
+            p_ += 2; // a line continuation between words
+            continue;
+        }
+        if (c == '#') {
+            // A word that starts with "#" is a comment to the line end; quotes in it open
+            // nothing.
+            while (p_ < t_.size() && t_[p_] != '\n') {
+                ++p_;
+            }
+            continue;
+        }
+        if (c == '\n') {
+            expectName = false;
+            Token end{TokenKind::control, "\n", {}, {}, {}, p_, p_ + 1};
+            ++p_;
+            readBodies(end);
+            s.tokens.push_back(std::move(end));
+            if (cases.empty() || cases.back() == CaseState::body) {
+                commandStart = true;
+            }
+            continue;
+        }
+        if (c == '(') {
+            s.tokens.push_back({TokenKind::paren, "(", {}, {}, {}, p_, p_ + 1});
+            ++p_;
+            // In a pattern of `case` a "(" may open the pattern; it nests nothing.
+            if (cases.empty() || cases.back() != CaseState::pattern) {
+                ++parens;
+            }
+            commandStart = true;
+            continue;
+        }
+        if (c == ')') {
+            if (!cases.empty() && cases.back() == CaseState::pattern) {
+                s.tokens.push_back({TokenKind::paren, ")", {}, {}, {}, p_, p_ + 1});
+                ++p_;
+                cases.back() = CaseState::body;
+                commandStart = true;
+                continue;
+            }
+            if (parens == 0) {
+                if (stop == Stop::paren) {
+                    ++p_;
+                    closed = true;
+                    break;
+                }
+                f_.balanced = false;
+            } else {
+                --parens;
+            }
+            s.tokens.push_back({TokenKind::paren, ")", {}, {}, {}, p_, p_ + 1});
+            ++p_;
+            commandStart = true; // "f() case ... esac": a function's body
+            continue;
+        }
+        if ((c == '<' || c == '>') && at('(', 1)) {
+            // a process substitution: a word
+        } else if (c == '|' || c == '&' || c == ';' || c == '<' || c == '>') {
+            operatorToken(s, cases, commandStart);
+            expectName = false;
+            continue;
+        }
+
+        Token word;
+        word.begin = p_;
+        readWord(word.word);
+        word.end = p_;
+        const std::string_view bare = word.word.quoted ? std::string_view() : word.word.raw;
+        if (!cases.empty() && cases.back() == CaseState::subject) {
+            cases.back() = CaseState::in;
+        } else if (!cases.empty() && cases.back() == CaseState::in) {
+            if (bare == "in") {
+                cases.back() = CaseState::pattern;
+            }
+        } else if (!cases.empty() && cases.back() == CaseState::pattern) {
+            if (bare == "esac") {
+                cases.pop_back();
+                commandStart = false;
+            }
+        } else if (commandStart && bare == "case") {
+            cases.push_back(CaseState::subject);
+            commandStart = false;
+            expectName = false;
+        } else if (commandStart && bare == "esac" && !cases.empty()) {
+            cases.pop_back();
+            commandStart = false;
+        } else if (expectName) {
+            expectName = false;
+            commandStart = true;
+        } else if (commandStart && (bare == "function" || bare == "coproc")) {
+            expectName = true;
+            commandStart = bare == "coproc"; // `coproc case ...` names nothing
+        } else {
+            commandStart = commandStart && opensCommand(bare);
+        }
+        s.tokens.push_back(std::move(word));
+    }
+
+    if (parens > 0 || !cases.empty()) {
+        f_.complete = false; // a subshell or a `case` left open
+    }
+    if (stop == Stop::paren) {
+        if (!closed) {
+            f_.complete = false;
+        }
+        // A here-document named inside a substitution whose line has not ended yet has its
+        // body after the enclosing line end.
+        outerPending.insert(outerPending.end(), pending_.begin(), pending_.end());
+    } else if (!pending_.empty()) {
+        f_.complete = false;
+    }
+    pending_ = std::move(outerPending);
+    return s;
+}
+
+void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &commandStart) {
+    const std::size_t start = p_;
+    const char c = t_[p_];
+    std::string_view op;
+    TokenKind kind = TokenKind::control;
+    switch (c) {
+    case '|':
+        op = at('|', 1) ? "||" : at('&', 1) ? "|&" : "|";
+        break;
+    case '&':
+        if (at('&', 1)) {
+            op = "&&";
+        } else if (at('>', 1)) {
+            op = at('>', 2) ? "&>>" : "&>";
+            kind = TokenKind::redirect;
+        } else {
+            op = "&";
+        }
+        break;
+    case ';':
+        if (at(';', 1)) {
+            op = at('&', 2) ? ";;&" : ";;";
+        } else {
+            op = at('&', 1) ? ";&" : ";";
+        }
+        break;
+    case '<':
+        kind = TokenKind::redirect;
+        if (at('<', 1)) {
+            op = at('<', 2) ? "<<<" : at('-', 2) ? "<<-" : "<<";
+        } else {
+            op = at('&', 1) ? "<&" : at('>', 1) ? "<>" : "<";
+        }
+        break;
+    default: // '>'
+        kind = TokenKind::redirect;
+        op = at('>', 1) ? ">>" : at('&', 1) ? ">&" : at('|', 1) ? ">|" : ">";
+        break;
+    }
+    p_ += op.size();
+
+    if (kind == TokenKind::control) {
+        if (!cases.empty() && cases.back() == CaseState::body &&
+            (op == ";;" || op == ";&" || op == ";;&")) {
+            cases.back() = CaseState::pattern;
+        } else {
+            commandStart = true;
+        }
+        s.tokens.push_back({kind, op, {}, {}, {}, start, p_});
+        return;
+    }
+
+    Token redirect{kind, op, {}, {}, {}, start, p_};
+    // A descriptor written right before the operator belongs to it.
+    if (redirect.op[0] != '&' && !s.tokens.empty()) {
+        const Token &last = s.tokens.back();
+        if (last.kind == TokenKind::word && last.end == start && !last.word.quoted &&
+            isDescriptorWord(last.word.raw)) {
+            redirect.fd = last.word.raw;
+            redirect.begin = last.begin;
+            s.tokens.pop_back();
+        }
+    }
+    while (p_ < t_.size() && (isBlank(t_[p_]) || (t_[p_] == '\\' && at('\n', 1)))) {
+        p_ += isBlank(t_[p_]) ? 1 : 2;
+    }
+    const bool process = (at('<') || at('>')) && at('(', 1);
+    if (p_ >= t_.size() || t_[p_] == '#' || (isMeta(t_[p_]) && !process)) {
+        f_.complete = false; // a redirection without its target
+    } else {
+        readWord(redirect.word);
+        if (redirect.op == "<<" || redirect.op == "<<-") {
+            pending_.push_back({redirect.word.value, redirect.word.quoted, redirect.op == "<<-"});
+        }
+    }
+    redirect.end = p_;
+    s.tokens.push_back(std::move(redirect));
+}
+
+void Lexer::readBodies(Token &lineEnd) {
+    std::vector<PendingDocument> documents;
+    std::swap(documents, pending_);
+    for (const auto &doc : documents) {
+        std::string body;
+        bool found = false;
+        while (p_ < t_.size()) {
+            std::size_t eol = t_.find('\n', p_);
+            if (eol == std::string_view::npos) {
+                eol = t_.size();
+            }
+            std::string line(t_.substr(p_, eol - p_));
+            std::size_t next = eol < t_.size() ? eol + 1 : eol;
+            if (!doc.literal) {
+                // Where the delimiter is unquoted a backslash before the line end joins the
+                // next line, unless that backslash is itself escaped: "a\" and "EOF" read as
+                // "aEOF", which ends nothing.
+                while (eol < t_.size()) {
+                    std::size_t backslashes = 0;
+                    while (backslashes < line.size() &&
+                           line[line.size() - 1 - backslashes] == '\\') {
+                        ++backslashes;
+                    }
+                    if (backslashes % 2 == 0) {
+                        break;
+                    }
+                    line.pop_back();
+                    eol = t_.find('\n', next);
+                    if (eol == std::string_view::npos) {
+                        eol = t_.size();
+                    }
+                    line.append(t_.substr(next, eol - next));
+                    next = eol < t_.size() ? eol + 1 : eol;
+                }
+            }
+            p_ = next;
+            std::string_view candidate = line;
+            if (doc.stripTabs) {
+                while (!candidate.empty() && candidate.front() == '\t') {
+                    candidate.remove_prefix(1);
+                }
+            }
+            if (candidate == doc.delimiter) {
+                found = true;
+                break;
+            }
+            body.append(candidate);
+            body += '\n';
+        }
+        if (!found) {
+            f_.complete = false; // the shell takes the end of the text as the delimiter
+        }
+        if (!doc.literal && !body.empty()) {
+            // A body's expansions are read when the command runs; one that does not close
+            // fails then and leaves the script itself well formed.
+            Flags bodyFlags;
+            Lexer expansions(body, depth_, bodyFlags);
+            expansions.bodyExpansions(lineEnd.bodyRuns);
+            if (bodyFlags.tooDeep) {
+                f_.tooDeep = true;
+                p_ = t_.size();
+            }
+        }
+    }
+}
+
+void Lexer::bodyExpansions(std::vector<Script> &runs) {
+    Word scratch;
+    while (p_ < t_.size() && !f_.tooDeep) {
+        const char c = t_[p_];
+        if (c == '\\') {
+            const bool escapes = at('$', 1) || at('`', 1) || at('\\', 1) || at('\n', 1);
+            p_ += escapes ? 2 : 1;
+        } else if (c == '$') {
+            readDollar(scratch, true);
+        } else if (c == '`') {
+            readBacktick(scratch, false);
+        } else {
+            ++p_;
+        }
+    }
+    for (auto &run : scratch.runs) {
+        runs.push_back(std::move(run));
+    }
+}
+
+void Lexer::readWord(Word &w) {
+    const std::size_t begin = p_;
+    while (p_ < t_.size() && !f_.tooDeep) {
+        const char c = t_[p_];
+        if (c == '\\') {
+            if (p_ + 1 >= t_.size()) {
+                f_.complete = false; // a backslash at the end escapes nothing
+                w.value += c;
+                ++p_;
+                break;
+            }
+            if (t_[p_ + 1] != '\n') {
+                w.value += t_[p_ + 1];
+                w.quoted = true;
+            }
+            p_ += 2;
+            continue;
+        }
+        if (c == '\'') {
+            readSingle(w);
+            continue;
+        }
+        if (c == '"') {
+            readDouble(w);
+            continue;
+        }
+        if (c == '`') {
+            readBacktick(w, false);
+            continue;
+        }
+        if (c == '$') {
+            readDollar(w, false);
+            continue;
+        }
+        if ((c == '<' || c == '>') && at('(', 1)) {
+            readProcess(w);
+            continue;
+        }
+        if (isMeta(c)) {
+            break;
+        }
+        // A run of bytes that mean nothing special is taken whole.
+        std::size_t end = p_ + 1;
+        while (end < t_.size() && isPlainInWord(t_[end])) {
+            ++end;
+        }
+        if (t_.substr(p_, end - p_).find('\r') != std::string_view::npos) {
+            f_.bareCarriageReturn = true;
+        }
+        w.value.append(t_.substr(p_, end - p_));
+        p_ = end;
+    }
+    w.raw.assign(t_.substr(begin, p_ - begin));
+}
+
+void Lexer::readSingle(Word &w) {
+    w.quoted = true;
+    const std::size_t close = t_.find('\'', p_ + 1);
+    if (close == std::string_view::npos) {
+        f_.complete = false;
+        w.value.append(t_.substr(p_ + 1));
+        p_ = t_.size();
+        return;
+    }
+    w.value.append(t_.substr(p_ + 1, close - p_ - 1));
+    p_ = close + 1;
+}
+
+// $'...': a backslash escapes as in C, the quote included.
+void Lexer::readDollarSingle(Word &w) {
+    w.quoted = true;
+    p_ += 2;
+    while (p_ < t_.size()) {
+        const char c = t_[p_];
+        if (c == '\'') {
+            ++p_;
+            return;
+        }
+        if (c != '\\' || p_ + 1 >= t_.size()) {
+            w.value += c;
+            ++p_;
+            continue;
+        }
+        const char e = t_[p_ + 1];
+        p_ += 2;
+        switch (e) {
+        case 'a':
+            w.value += '\a';
+            break;
+        case 'b':
+            w.value += '\b';
+            break;
+        case 'e':
+        case 'E':
+            w.value += '\x1b';
+            break;
+        case 'f':
+            w.value += '\f';
+            break;
+        case 'n':
+            w.value += '\n';
+            break;
+        case 'r':
+            w.value += '\r';
+            break;
+        case 't':
+            w.value += '\t';
+            break;
+        case 'v':
+            w.value += '\v';
+            break;
+        case '\\':
+        case '\'':
+        case '"':
+        case '?':
+            w.value += e;
+            break;
+        case 'c':
+            if (p_ < t_.size()) {
+                w.value += static_cast<char>(t_[p_] & 0x1f);
+                ++p_;
+            }
+            break;
+        case 'x':
+        case 'u':
+        case 'U': {
+            const std::size_t most = e == 'x' ? 2 : e == 'u' ? 4 : 8;
+            std::uint32_t code = 0;
+            std::size_t n = 0;
+            while (n < most && p_ < t_.size() && hexDigit(t_[p_]) >= 0) {
+                code = code * 16 + static_cast<std::uint32_t>(hexDigit(t_[p_]));
+                ++p_;
+                ++n;
+            }
+            if (n == 0) {
+                w.value += '\\';
+                w.value += e;
+            } else if (e == 'x') {
+                w.value += static_cast<char>(code);
+            } else if (code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+                text::appendUTF8(w.value, static_cast<char32_t>(code));
+            }
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                std::uint32_t code = static_cast<std::uint32_t>(e - '0');
+                for (int n = 1; n < 3 && p_ < t_.size() && t_[p_] >= '0' && t_[p_] <= '7'; ++n) {
+                    code = code * 8 + static_cast<std::uint32_t>(t_[p_] - '0');
+                    ++p_;
+                }
+                w.value += static_cast<char>(code & 0xff);
+            } else {
+                w.value += '\\';
+                w.value += e;
+            }
+            break;
+        }
+    }
+    f_.complete = false;
+}
+
+void Lexer::readDouble(Word &w) {
+    w.quoted = true;
+    ++p_;
+    while (p_ < t_.size() && !f_.tooDeep) {
+        const char c = t_[p_];
+        if (c == '"') {
+            ++p_;
+            return;
+        }
+        if (c == '\\') {
+            if (at('\n', 1)) {
+                p_ += 2;
+            } else if (at('$', 1) || at('`', 1) || at('"', 1) || at('\\', 1)) {
+                w.value += t_[p_ + 1];
+                p_ += 2;
+            } else {
+                w.value += c; // any other backslash is itself
+                ++p_;
+            }
+            continue;
+        }
+        if (c == '$') {
+            readDollar(w, true);
+            continue;
+        }
+        if (c == '`') {
+            readBacktick(w, true);
+            continue;
+        }
+        std::size_t end = p_ + 1;
+        while (end < t_.size() && t_[end] != '"' && t_[end] != '\\' && t_[end] != '$' &&
+               t_[end] != '`') {
+            ++end;
+        }
+        w.value.append(t_.substr(p_, end - p_));
+        p_ = end;
+    }
+    f_.complete = false;
+}
+
+// A backtick ends at the next backtick that no backslash escapes, whatever quotes stand
+// between; inside, a backslash before "$", "`" or "\" (and before '"' within double quotes)
+// is dropped before the command is read.
+void Lexer::readBacktick(Word &w, bool inDouble) {
+    const std::size_t start = p_;
+    ++p_;
+    std::string inner;
+    bool closed = false;
+    while (p_ < t_.size()) {
+        const char c = t_[p_];
+        if (c == '\\' && p_ + 1 < t_.size()) {
+            const char e = t_[p_ + 1];
+            if (e != '$' && e != '`' && e != '\\' && !(inDouble && e == '"')) {
+                inner += c;
+            }
+            inner += e;
+            p_ += 2;
+            continue;
+        }
+        if (c == '`') {
+            ++p_;
+            closed = true;
+            break;
+        }
+        inner += c;
+        ++p_;
+    }
+    if (!closed) {
+        f_.complete = false;
+    }
+    w.expands = true;
+    w.value.append(t_.substr(start, p_ - start));
+    if (!enter()) {
+        return;
+    }
+    Lexer nested(inner, depth_, f_);
+    w.runs.push_back(nested.script(Stop::end));
+    leave();
+}
+
+void Lexer::readDollar(Word &w, bool inDouble) {
+    const std::size_t start = p_;
+    const char d = p_ + 1 < t_.size() ? t_[p_ + 1] : '\0';
+    if (d == '(') {
+        if (at('(', 2) && !notArithmetic_.contains(start) && readArithmetic(w)) {
+            return;
+        }
+        readNested(w, start, 2); // command substitution
+        return;
+    }
+    if (d == '{') {
+        readBraced(w);
+        return;
+    }
+    if (!inDouble && d == '\'') {
+        readDollarSingle(w);
+        return;
+    }
+    if (!inDouble && d == '"') {
+        ++p_; // $"..." is a double-quoted word
+        readDouble(w);
+        return;
+    }
+    if (isNameStart(d)) {
+        p_ += 2;
+        while (p_ < t_.size() && isNameChar(t_[p_])) {
+            ++p_;
+        }
+    } else if (isSpecialParameter(d)) {
+        p_ += 2;
+    } else {
+        w.value += '$'; // a "$" that starts nothing is itself
+        ++p_;
+        return;
+    }
+    w.expands = true;
+    w.value.append(t_.substr(start, p_ - start));
+}
+
+// "$((...))" when its parentheses close as "))"; otherwise the shell reads "$(" and a
+// subshell, and so does the caller.
+bool Lexer::readArithmetic(Word &w) {
+    const std::size_t start = p_;
+    const Flags flags = f_;
+    const std::size_t pending = pending_.size();
+    if (!enter()) {
+        return true;
+    }
+    Word scratch;
+    p_ += 3;
+    int depth = 0;
+    bool closed = false;
+    while (p_ < t_.size() && !f_.tooDeep) {
+        const char c = t_[p_];
+        if (c == '(') {
+            ++depth;
+            ++p_;
+        } else if (c == ')') {
+            if (depth > 0) {
+                --depth;
+                ++p_;
+                continue;
+            }
+            if (at(')', 1)) {
+                p_ += 2;
+                closed = true;
+            }
+            break;
+        } else if (c == '\\') {
+            p_ += p_ + 1 < t_.size() ? 2 : 1;
+        } else if (c == '\'') {
+            readSingle(scratch);
+        } else if (c == '"') {
+            readDouble(scratch);
+        } else if (c == '`') {
+            readBacktick(scratch, false);
+        } else if (c == '$') {
+            readDollar(scratch, false);
+        } else {
+            ++p_;
+        }
+    }
+    leave();
+    if (f_.tooDeep) {
+        return true;
+    }
+    if (!closed) {
+        p_ = start;
+        f_ = flags;
+        pending_.resize(pending);
+        notArithmetic_.insert(start);
+        return false;
+    }
+    for (auto &run : scratch.runs) {
+        w.runs.push_back(std::move(run));
+    }
+    w.expands = true;
+    w.value.append(t_.substr(start, p_ - start));
+    return true;
+}
+
+// "${...}" ends at the first "}" outside quotes; quotes, escapes and substitutions inside are
+// read as they are outside double quotes, also when the whole stands in double quotes.
+void Lexer::readBraced(Word &w) {
+    const std::size_t start = p_;
+    if (!enter()) {
+        return;
+    }
+    Word scratch;
+    p_ += 2;
+    bool closed = false;
+    while (p_ < t_.size() && !f_.tooDeep) {
+        const char c = t_[p_];
+        if (c == '}') {
+            ++p_;
+            closed = true;
+            break;
+        }
+        if (c == '\\') {
+            p_ += p_ + 1 < t_.size() ? 2 : 1;
+        } else if (c == '\'') {
+            readSingle(scratch);
+        } else if (c == '"') {
+            readDouble(scratch);
+        } else if (c == '`') {
+            readBacktick(scratch, false);
+        } else if (c == '$') {
+            readDollar(scratch, false);
+        } else if ((c == '<' || c == '>') && at('(', 1)) {
+            readProcess(scratch);
+        } else {
+            ++p_;
+        }
+    }
+    leave();
+    if (!closed) {
+        f_.complete = false;
+    }
+    for (auto &run : scratch.runs) {
+        w.runs.push_back(std::move(run));
+    }
+    w.expands = true;
+    w.value.append(t_.substr(start, p_ - start));
+}
+
+void Lexer::readProcess(Word &w) {
+    readNested(w, p_, 2);
+}
+
+// A substitution whose command runs to the ")" that closes it.
+void Lexer::readNested(Word &w, std::size_t start, std::size_t skip) {
+    if (!enter()) {
+        return;
+    }
+    p_ = start + skip;
+    Script inner = script(Stop::paren);
+    leave();
+    w.runs.push_back(std::move(inner));
+    w.expands = true;
+    w.value.append(t_.substr(start, p_ - start));
+}
+
+} // namespace
+
+Reading read(std::string_view text) {
+    Flags flags;
+    Lexer lexer(text, 0, flags);
+    Reading reading;
+    reading.script = lexer.script(Lexer::Stop::end);
+    reading.complete = flags.complete && !flags.tooDeep;
+    reading.balanced = flags.balanced;
+    reading.tooDeep = flags.tooDeep;
+    reading.bareCarriageReturn = flags.bareCarriageReturn;
+    return reading;
+}
+
+std::vector<CommandSpan> commands(const Script &script) {
+    std::vector<CommandSpan> spans;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < script.tokens.size(); ++i) {
+        if (script.tokens[i].kind == TokenKind::control) {
+            if (i > first) {
+                spans.push_back({first, i});
+            }
+            first = i + 1;
+        }
+    }
+    if (first < script.tokens.size()) {
+        spans.push_back({first, script.tokens.size()});
+    }
+    return spans;
+}
+
+bool runsSubstitutions(const Script &script) {
+    for (const auto &token : script.tokens) {
+        if (!token.word.runs.empty() || !token.bodyRuns.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tarnwick::shell

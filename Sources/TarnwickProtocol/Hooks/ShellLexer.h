@@ -1,0 +1,75 @@
+#pragma once
+
+// Reads a shell command line byte by byte as bash reads it, without expanding or running
+// anything: words with their quoting, control and redirection operators, comments,
+// here-documents, and the commands that command substitution, backticks and process
+// substitution would run. The classifier, its redirection scan and the policy's test for a
+// simple command all read these tokens, so none of them can be out of step with another.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::shell {
+
+struct Script;
+
+// One word before expansion.
+struct Word {
+    std::string raw;          // the bytes as written (a line continuation included)
+    std::string value;        // quotes removed and escapes resolved; expansions kept as written
+    bool quoted = false;      // some part of it was quoted or escaped
+    bool expands = false;     // it holds an expansion whose value only the running shell knows
+    std::vector<Script> runs; // the commands its substitutions run, in order
+};
+
+enum class TokenKind : std::uint8_t {
+    word,
+    control,  // ";", ";;", ";&", ";;&", "|", "|&", "||", "&", "&&" or a line end "\n"
+    redirect, // "<", ">", ">>", ">|", "<>", "<&", ">&", "&>", "&>>", "<<", "<<-", "<<<"
+    paren,    // "(" or ")": a subshell, a group or a pattern of `case`
+};
+
+struct Token {
+    TokenKind kind = TokenKind::word;
+    std::string_view op; // the operator as written (a static text), for every kind but word
+    std::string fd;      // a redirection's descriptor number or {name}, when written before it
+    Word word;           // a word; for a redirection its target, for "<<" its delimiter
+    // On a line end: the commands that the expansion of the here-document bodies read after
+    // it runs (bodies whose delimiter is quoted run nothing).
+    std::vector<Script> bodyRuns;
+    std::size_t begin = 0; // byte range in the text the script was read from
+    std::size_t end = 0;
+};
+
+struct Script {
+    std::vector<Token> tokens;
+};
+
+struct Reading {
+    Script script;
+    bool complete = true; // every quote, substitution and here-document was closed
+    bool balanced = true; // no ")" that closes nothing
+    bool tooDeep = false; // substitutions nested deeper than are read; the rest is unread
+    bool bareCarriageReturn = false; // an unquoted carriage return (a line end to some shells)
+};
+
+// Substitutions nested deeper than this are not read; the reading says so.
+inline constexpr int maxNesting = 16;
+
+Reading read(std::string_view text);
+
+// The tokens of one simple command (or of what bash reads as one pipeline element): a run of
+// tokens between control operators.
+struct CommandSpan {
+    std::size_t first = 0; // token indices, [first, last)
+    std::size_t last = 0;
+};
+std::vector<CommandSpan> commands(const Script &script);
+
+// Whether any command substitution, backtick or process substitution occurs anywhere.
+bool runsSubstitutions(const Script &script);
+
+} // namespace tarnwick::shell

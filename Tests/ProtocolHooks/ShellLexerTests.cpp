@@ -1,0 +1,324 @@
+// The shell lexer against bash's own reading: each table row says which commands bash runs
+// (each a `touch` of a marker file) or which words it reads, and the rows are run under the
+// real bash in a temporary folder to check that the table says what bash does.
+
+#include "Support/TempDir.h"
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tarnwick;
+
+namespace {
+
+using Markers = std::set<std::string>;
+
+const char *bashPath() {
+    for (const char *path : {"/bin/bash", "/usr/bin/bash"}) {
+        if (access(path, X_OK) == 0) {
+            return path;
+        }
+    }
+    return nullptr;
+}
+
+// Runs bash on a script file in `folder` (also its HOME), standard output to `output` when
+// given; returns the exit status, or -1 when bash could not run.
+int runBash(std::vector<std::string> args, const std::filesystem::path &folder,
+            const std::filesystem::path *output = nullptr) {
+    const char *bash = bashPath();
+    if (!bash) {
+        return -1;
+    }
+    args.insert(args.begin(), {"bash", "--norc", "--noprofile"});
+    std::vector<char *> argv;
+    for (auto &a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::string home = "HOME=" + folder.string();
+    std::string pathVar = "PATH=/usr/bin:/bin";
+    std::string locale = "LC_ALL=C.UTF-8";
+    char *envp[] = {home.data(), pathVar.data(), locale.data(), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        const int out = output ? open(output->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                               : open("/dev/null", O_WRONLY);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(null, 2);
+        execve(bash, argv.data(), envp);
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+bool isAssignment(const shell::Word &word) {
+    const auto equals = word.raw.find('=');
+    return equals != std::string::npos && equals > 0 && !word.quoted;
+}
+
+void touchedByWords(const std::vector<const shell::Word *> &words, Markers &out) {
+    std::size_t first = 0;
+    while (first < words.size() && isAssignment(*words[first])) {
+        ++first;
+    }
+    if (first < words.size() && words[first]->value == "touch") {
+        for (std::size_t i = first + 1; i < words.size(); ++i) {
+            out.insert(words[i]->value);
+        }
+    }
+}
+
+// The marker files that the lexer reads `touch` commands as creating, at every depth. A
+// parenthesis (a subshell, or a pattern of `case`) also starts a command.
+void touchedBy(const shell::Script &script, Markers &out) {
+    for (const auto &span : shell::commands(script)) {
+        std::vector<const shell::Word *> words;
+        for (std::size_t i = span.first; i < span.last; ++i) {
+            const auto &token = script.tokens[i];
+            for (const auto &run : token.word.runs) {
+                touchedBy(run, out);
+            }
+            if (token.kind == shell::TokenKind::word) {
+                words.push_back(&token.word);
+            } else if (token.kind == shell::TokenKind::paren) {
+                touchedByWords(words, out);
+                words.clear();
+            }
+        }
+        touchedByWords(words, out);
+    }
+    for (const auto &token : script.tokens) {
+        for (const auto &run : token.bodyRuns) {
+            touchedBy(run, out);
+        }
+    }
+}
+
+Markers touchedBy(std::string_view text) {
+    Markers markers;
+    touchedBy(shell::read(text).script, markers);
+    return markers;
+}
+
+// Runs the script under bash in a fresh folder and lists the files it made.
+Markers touchedByBash(std::string_view text) {
+    testsupport::TempDir dir;
+    const auto script = dir.write("script.sh", std::string(text));
+    const auto folder = dir / "run";
+    std::filesystem::create_directory(folder);
+    EXPECT_GE(runBash({script.string()}, folder), 0);
+    Markers made;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        made.insert(entry.path().filename().string());
+    }
+    return made;
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+struct RunRow {
+    std::string_view script;
+    Markers runs; // the commands bash runs
+};
+
+// Which commands bash runs: comments, here-documents, quoting, bytes and substitutions.
+const RunRow runRows[] = {
+    // A "#" that starts a word comments to the line end; quotes in it open nothing.
+    {"touch a #'\ntouch b", {"a", "b"}},
+    {"touch a # touch b", {"a"}},
+    {"touch a#b", {"a#b"}},
+    {"touch 'x'#y \\#z", {"x#y", "#z"}},
+    {"touch a\\ #b; touch c", {"a #b", "c"}},
+    {"touch a;#'\ntouch b", {"a", "b"}},
+    // Bytes, not user-perceived characters: a mark or joiner after a quote, or CR LF, glues
+    // nothing.
+    {"touch ok\r\ntouch b", {"ok\r", "b"}},
+    {"touch 'a'\u0301; touch b", {"a\u0301", "b"}},
+    {"touch \"a\"\u200d; touch b", {"a\u200d", "b"}},
+    {"touch 'a'\ufe0f|touch b", {"a\ufe0f", "b"}},
+    // A here-document's body is data up to its delimiter; the lines after it are commands.
+    {": <<EOF\ntouch no\nit's\nEOF\ntouch yes", {"yes"}},
+    {": <<EOF\n$(touch sub)\n`touch tick`\n\\$(touch no)\nEOF\ntouch yes", {"sub", "tick", "yes"}},
+    {": <<'EOF'\n$(touch no)\nEOF\ntouch yes", {"yes"}},
+    {": <<E\"O\"F\n$(touch no)\nEOF\ntouch yes", {"yes"}},
+    {": <<EOF\na\\\nEOF\ntouch body\nEOF\ntouch after", {"after"}},
+    {": <<'EOF'\na\\\nEOF\ntouch after", {"after"}},
+    {": <<-EOF\n\ttouch no\n\tEOF\ntouch yes", {"yes"}},
+    {": <<A <<B\ntouch no\nA\ntouch no2\nB\ntouch yes", {"yes"}},
+    {": <<EOF\nEOF \nEOF\r\nEOF\ntouch yes", {"yes"}},
+    {": <<EOF; echo $(touch a\ntouch b)\ntouch no\nEOF\ntouch yes", {"a", "b", "yes"}},
+    {": <<EOF; echo \"x\ny\"\ntouch no\nEOF\ntouch yes", {"yes"}},
+    {"x=$(: <<EOF\ntouch no\nEOF\ntouch in); touch out", {"in", "out"}},
+    // Substitutions run their commands, in and out of double quotes.
+    {"echo $(touch a) \"$(touch b)\" '$(touch no)'", {"a", "b"}},
+    {"echo `touch a` \"`touch b`\" '`touch no`'", {"a", "b"}},
+    {"echo `echo \\`touch nested\\``", {"nested"}},
+    {"cat <(touch a) >/dev/null", {"a"}},
+    {"x=$(touch a) touch b", {"a", "b"}},
+    {"echo ${x:-$(touch a)} \"${x:-`touch b`}\"", {"a", "b"}},
+    {"echo \"${x:-'}'}\"; touch b", {"b"}},
+    {"echo ${x:-\"}\"}; touch b", {"b"}},
+    {"echo $(( $(touch a; echo 1) + 1 ))", {"a"}},
+    {"echo $((touch a); touch b)", {"a", "b"}},
+    {"echo \"$(case x in x) touch a;; esac)\"", {"a"}},
+    {"echo \"$(f() case x in x) touch a;; esac; f)\"", {"a"}},
+    {"echo \"$(function g case x in x) touch b;; esac; g)\"", {"b"}},
+    {"echo \"$(coproc case x in x) touch c;; esac; wait)\"", {"c"}},
+    {"echo $(touch a # )\n)", {"a"}},
+    {"echo $(echo \")\"; touch a)", {"a"}},
+    // Quoting as bash has it.
+    {"echo $'\\'' ; touch b", {"b"}},
+    {"echo 'a\\' ; touch b", {"b"}},
+    {"echo \"a\\\" ; touch no\"", {}},
+    {"touch a\\\nb", {"ab"}},
+    {"touch $'\\x61\\'b' \"c\\$d\" e'f'\"g\"", {"a'b", "c$d", "efg"}},
+    // Operators.
+    {"touch a |& touch b; false || touch c && touch d", {"a", "b", "c", "d"}},
+    {"touch a &>/dev/null; touch b 2>/dev/null c", {"a", "b", "c"}},
+    {"case a in a) touch p;& b) touch q;;& *) touch r;; esac", {"p", "q", "r"}},
+    {"(touch a; (touch b))", {"a", "b"}},
+};
+
+} // namespace
+
+TEST(ShellLexer, CommandsBashRuns) {
+    const bool haveBash = bashPath() != nullptr;
+    for (const auto &row : runRows) {
+        EXPECT_EQ(touchedBy(row.script), row.runs) << printable(row.script);
+        if (haveBash) {
+            EXPECT_EQ(touchedByBash(row.script), row.runs) << "bash: " << printable(row.script);
+        }
+    }
+    if (!haveBash) {
+        GTEST_SKIP() << "bash is not installed; the table was checked against the lexer only";
+    }
+}
+
+TEST(ShellLexer, WordsAsBashReadsThem) {
+    struct Row {
+        std::string_view words;
+        std::vector<std::string> values;
+    };
+    const Row rows[] = {
+        {"a'b'\"c\" x#y", {"abc", "x#y"}},
+        {"\"a\\$b\\\"c\\\\d\\e\"", {"a$b\"c\\d\\e"}},
+        {"'a\\' \\ b \\#x", {"a\\", " b", "#x"}},
+        {"$'\\x41\\101\\u00e9\\'\\\\\\n' $\"tr\"", {"AA\u00e9'\\\n", "tr"}},
+        {"a\\\nb '' \"it's\"", {"ab", "", "it's"}},
+    };
+    for (const auto &row : rows) {
+        const auto reading = shell::read(row.words);
+        std::vector<std::string> values;
+        for (const auto &token : reading.script.tokens) {
+            ASSERT_EQ(token.kind, shell::TokenKind::word) << row.words;
+            values.push_back(token.word.value);
+        }
+        EXPECT_EQ(values, row.values) << row.words;
+        if (!bashPath()) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        const auto script = dir.write("words.sh", "printf '[%s]' " + std::string(row.words) + "\n");
+        const auto output = dir / "out";
+        ASSERT_EQ(runBash({script.string()}, dir.path(), &output), 0) << row.words;
+        std::string expected;
+        for (const auto &v : row.values) {
+            expected += "[" + v + "]";
+        }
+        EXPECT_EQ(testsupport::readFile(output), expected) << "bash: " << row.words;
+    }
+}
+
+TEST(ShellLexer, OperatorsAndRedirections) {
+    const auto reading = shell::read("a 2>x {fd}>&- <<<\"$y\" &>>z |& b ;;& c");
+    std::vector<std::string> shape;
+    for (const auto &token : reading.script.tokens) {
+        shape.push_back(token.kind == shell::TokenKind::word
+                            ? token.word.value
+                            : token.fd + std::string(token.op) + "[" + token.word.value + "]");
+    }
+    EXPECT_EQ(shape, (std::vector<std::string>{"a", "2>[x]", "{fd}>&[-]", "<<<[$y]", "&>>[z]",
+                                               "|&[]", "b", ";;&[]", "c"}));
+    EXPECT_TRUE(reading.complete);
+}
+
+TEST(ShellLexer, CompleteAsBashParses) {
+    struct Row {
+        std::string_view script;
+        bool complete;
+        bool balanced = true;
+    };
+    const Row rows[] = {
+        {"echo 'a", false},
+        {"echo \"a", false},
+        {"echo $(ls", false},
+        {"echo `ls", false},
+        {"echo ${x", false},
+        {"echo $'a", false},
+        {"echo a >", false},
+        {"echo a > #x", false},
+        {"ls )", true, false},
+        {"(ls", false},
+        {"case x in a) ls", false},
+        {"echo $(case x in a) ls )", false},
+        {"echo ')' \"(\" \\( # (", true},
+        {"echo $(echo ')'; (ls))", true},
+        {"cat <<EOF\n$(ls\nEOF\n", true}, // the body ends first; its expansion fails later
+    };
+    for (const auto &row : rows) {
+        const auto reading = shell::read(row.script);
+        EXPECT_EQ(reading.complete, row.complete) << printable(row.script);
+        EXPECT_EQ(reading.balanced, row.balanced) << printable(row.script);
+        if (!bashPath()) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        const auto script = dir.write("check.sh", std::string(row.script));
+        EXPECT_EQ(runBash({"-n", script.string()}, dir.path()) == 0, row.complete && row.balanced)
+            << "bash -n: " << printable(row.script);
+    }
+}
+
+TEST(ShellLexer, DeepNestingStopsReading) {
+    std::string deep;
+    for (int i = 0; i < shell::maxNesting + 1; ++i) {
+        deep += "$(";
+    }
+    const auto reading = shell::read(deep + "rm -rf ~");
+    EXPECT_TRUE(reading.tooDeep);
+    EXPECT_FALSE(reading.complete);
+    // Nesting within the limit is read to the end.
+    std::string nested = "touch a";
+    for (int i = 0; i < 8; ++i) {
+        nested = "echo \"$(" + nested + ")\"";
+    }
+    EXPECT_EQ(touchedBy(nested), (Markers{"a"}));
+}

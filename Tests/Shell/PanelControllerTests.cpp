@@ -1,0 +1,319 @@
+#include "Overbrow/Shell/NotchPanel.h"
+#include "Overbrow/Shell/NotchRootView.h"
+#include "Overbrow/Shell/OverbrowModel.h"
+#include "Overbrow/Shell/PanelController.h"
+
+#include "ShellTestSupport.h"
+#include "Support/TempDir.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace overbrow;
+using namespace shelltest;
+
+namespace {
+
+constexpr double kPast = 0.001;
+
+NotchScreenSnapshot screen(std::uint32_t id, double x, double width, double height,
+                           double safeTop = 0) {
+    NotchScreenSnapshot s;
+    s.id = id;
+    s.frame = {x, 0, width, height};
+    s.visibleFrame = {x, 0, width, height - 25};
+    if (safeTop > 0) {
+        const double left = width / 2 - 100;
+        s.safeAreaTop = safeTop;
+        s.auxiliaryLeft = ScreenRect{x, height - safeTop, left, safeTop};
+        s.auxiliaryRight =
+            ScreenRect{x + left + 200, height - safeTop, width - left - 200, safeTop};
+    }
+    return s;
+}
+
+class PanelTest : public ::testing::Test {
+protected:
+    PanelTest()
+        : store(service.client(), UserDefaults::standard()),
+          agents(UserDefaults::standard(), QuietAgentIO().io()), ui(false) {}
+
+    std::unique_ptr<PanelController> make() {
+        PanelEnvironment env;
+        env.clock = [this] { return now; };
+        env.cursor = [this] { return pointer; };
+        env.screens = [this] { return screens; };
+        env.space = [this] { return ScreenSpace(900); };
+        TarnwickNotchOpenServices services;
+        services.openWindowOn = [this](std::optional<WorkRoute>, std::optional<WorkSheet>) {
+            ++windowOpens;
+        };
+        auto panel = std::make_unique<PanelController>(
+            store, agents, ui, [this] { ++windowOpens; }, services, env);
+        panel->setReduceMotion(true);
+        return panel;
+    }
+    // A pass at a time, as the tick makes one.
+    void at(PanelController &p, double t) {
+        now = t;
+        p.pointerPass();
+    }
+
+    FakeService service;
+    TarnwickViewerStore store;
+    TarnwickAgentService agents;
+    WorkUI ui;
+    double now = 100;
+    QPoint pointer{720, 600};
+    std::vector<NotchScreenSnapshot> screens{screen(1, 0, 1440, 900)};
+    int windowOpens = 0;
+};
+
+const QPoint inNotch(720, 10);
+const QPoint away(720, 600);
+
+} // namespace
+
+TEST_F(PanelTest, HoverPeeksThenOpensWithoutTakingTheKeyboard) {
+    auto p = make();
+    p->show();
+    EXPECT_EQ(p->panel().geometry().topLeft(), QPoint(478, 0));
+    EXPECT_EQ(p->panel().width(), 484);
+    // Once the peek's measured height has moved the layout, the pointer is far and nothing is
+    // under way: the tick stops.
+    EXPECT_TRUE(waitUntil([&] { return !p->isTicking(); }));
+    pointer = inNotch;
+    at(*p, 10);
+    EXPECT_TRUE(p->isTicking());
+    at(*p, 10.1);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+    at(*p, 10.12 + kPast);
+    EXPECT_EQ(p->model().size(), NotchSize::peek);
+    at(*p, 10.67 - kPast);
+    EXPECT_EQ(p->model().size(), NotchSize::peek);
+    at(*p, 10.67 + kPast);
+    EXPECT_EQ(p->model().size(), NotchSize::open);
+    EXPECT_TRUE(p->panel().allowsKey());
+    EXPECT_FALSE(p->machine().explicitOpen());
+
+    pointer = away;
+    at(*p, 11);
+    EXPECT_TRUE(p->dwellRuns());
+    at(*p, 11.3 + kPast);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+    EXPECT_FALSE(p->panel().allowsKey());
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return !p->dwellRuns(); }));
+    at(*p, 12);
+    EXPECT_FALSE(p->isTicking());
+}
+
+TEST_F(PanelTest, TheInputRegionFollowsTheHitArea) {
+    auto p = make();
+    p->show();
+    // Closed: the grown closed frame above the notch's bottom edge, in panel coordinates.
+    EXPECT_EQ(p->inputRegion(), QRegion(98, 0, 288, 33));
+    pointer = QPoint(720, 40); // below the notch band of the closed panel
+    at(*p, 1);
+    EXPECT_FALSE(p->hitTest());
+    EXPECT_FALSE(p->machine().isPointerInside());
+    ASSERT_TRUE(p->openFromSharedEntryPoint());
+    EXPECT_FALSE(p->openFromSharedEntryPoint());
+    EXPECT_EQ(p->inputRegion(), QRegion(37, 0, 410, 99));
+    EXPECT_TRUE(p->hitTest()); // over the open panel now
+    EXPECT_TRUE(p->notchPointerOverOpenPanel());
+}
+
+TEST_F(PanelTest, AClickOpensWithTheKeyboardAndLeavingCloses) {
+    auto p = make();
+    p->show();
+    pointer = inNotch;
+    at(*p, 1);
+    p->notchMouseUp(1.05);
+    EXPECT_EQ(p->model().size(), NotchSize::open);
+    EXPECT_TRUE(p->machine().explicitOpen());
+    EXPECT_TRUE(p->panel().allowsKey());
+    p->notchMouseUp(1.2); // a click on the open panel changes nothing
+    EXPECT_EQ(p->model().size(), NotchSize::open);
+    pointer = away;
+    at(*p, 2);
+    at(*p, 2.3 + kPast);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+    EXPECT_FALSE(p->machine().explicitOpen());
+    // A mouse-up elsewhere only updates the pass-through.
+    p->notchMouseUp(3);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+}
+
+// Mend: Escape belongs to the notch only while it is not closed, so that a closed notch never
+// keeps the key from the Work window's dialogs.
+TEST_F(PanelTest, EscapeIsTakenOnlyFromAnOpenOrPeekingNotch) {
+    auto p = make();
+    p->show();
+    EXPECT_FALSE(p->notchEscape());
+    p->openFromSharedEntryPoint();
+    EXPECT_TRUE(p->notchEscape());
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+    pointer = inNotch;
+    at(*p, 5);
+    at(*p, 5.12 + kPast);
+    ASSERT_EQ(p->model().size(), NotchSize::peek);
+    p->model().onEscape(); // the content's way of closing
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+    bool intercepted = false;
+    p->escapeInterceptor = [&] { return intercepted = true; };
+    EXPECT_TRUE(p->notchEscape());
+    EXPECT_TRUE(intercepted);
+    // Return opens only a closed panel that has the keyboard.
+    EXPECT_FALSE(p->notchReturnPressed());
+    EXPECT_FALSE(p->notchEscapeConsumedByContent());
+}
+
+TEST_F(PanelTest, MeasuredHeightsResizeThePanel) {
+    screens = {screen(1, 0, 1512, 982, 37)};
+    auto p = make();
+    p->show();
+    settle(); // the peek stage reports its 28-point row
+    ASSERT_TRUE(waitUntil([&] { return p->layout().peek.height == 75; }))
+        << p->layout().peek.height;
+    EXPECT_EQ(p->model().layout(), p->layout());
+    p->model().setPeekMeasure(500);
+    ASSERT_TRUE(waitUntil([&] { return p->layout().peek.height == 420; }));
+    EXPECT_EQ(p->layout().panelFrame.height, 476);
+    EXPECT_EQ(p->panel().height(), 476);
+    // The open stage: within the cap of 0.7 of the visible height (669 on this screen).
+    p->model().setOpenMeasure({2000.0, {}});
+    EXPECT_TRUE(waitUntil([&] { return std::abs(p->layout().open.height - 0.7 * 957) < 1e-9; }))
+        << p->layout().open.height;
+}
+
+TEST_F(PanelTest, ScreenChangesKeepTheChosenScreenWhileItExists) {
+    screens = {screen(1, 0, 1440, 900), screen(2, 1440, 1000, 800)};
+    auto p = make();
+    p->show();
+    EXPECT_EQ(p->screenChoice(), NotchScreenChoice::screen(1));
+    screens.push_back(screen(3, 2440, 1512, 982, 37)); // a notched screen arrives
+    p->reposition();
+    EXPECT_EQ(p->layout().screenID, 1u);
+    screens.erase(screens.begin()); // the chosen one goes
+    p->reposition();
+    EXPECT_EQ(p->layout().screenID, 3u);
+    EXPECT_EQ(p->screenChoice(), NotchScreenChoice::screen(3));
+    screens.clear(); // no screens: the panel keeps its place
+    p->reposition();
+    EXPECT_EQ(p->layout().screenID, 3u);
+}
+
+TEST_F(PanelTest, TheWorkspaceStagesCatchNoDrops) {
+    auto p = make();
+    p->show();
+    QMimeData data;
+    data.setText("hello");
+    pointer = inNotch;
+    EXPECT_FALSE(p->panel().acceptDrops());
+    EXPECT_FALSE(p->dragEntered(data));
+    EXPECT_FALSE(p->performDrag(data));
+    p->model().setDragInFlight(true);
+    p->dragEnded();
+    EXPECT_FALSE(p->model().isDragInFlight());
+    EXPECT_TRUE(p->caughtStore().items().isEmpty());
+    at(*p, 1);
+    at(*p, 1.5);
+    EXPECT_EQ(p->model().size(), NotchSize::peek); // only the hover, no drag open
+}
+
+TEST_F(PanelTest, DroppedPayloadsAreReadPerItem) {
+    testsupport::TempDir dir;
+    const auto a = dir.write("a.txt", "12345");
+    const auto b = dir.write("b.bin", "xy");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(a.string())),
+                   QUrl::fromLocalFile(QString::fromStdString(b.string())),
+                   QUrl("https://example.org/page")});
+    const QList<CaughtRawItem> raw = PanelController::rawItems(files);
+    ASSERT_EQ(raw.size(), 3);
+    EXPECT_EQ(raw[0].byteSize, 5);
+    EXPECT_EQ(raw[1].byteSize, 2);
+    EXPECT_EQ(raw[2].urlString, "https://example.org/page");
+    EXPECT_EQ(raw[2].byteSize, std::nullopt);
+    QMimeData text;
+    text.setText("héllo");
+    const auto t = PanelController::rawItems(text);
+    ASSERT_EQ(t.size(), 1);
+    EXPECT_EQ(t[0].byteSize, 6);
+}
+
+TEST_F(PanelTest, ASecondShowAddsNothing) {
+    auto p = make();
+    p->show();
+    p->show();
+    EXPECT_TRUE(p->isShown());
+    EXPECT_TRUE(waitUntil([&] { return !p->isTicking(); }));
+    p->hide();
+    EXPECT_FALSE(p->panel().isVisible());
+}
+
+namespace {
+// A window of this application that counts the Escape keys it gets.
+class EscapeCounter : public QLineEdit {
+public:
+    int escapes = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape)
+            ++escapes;
+        QLineEdit::keyPressEvent(event);
+    }
+};
+} // namespace
+
+// The application's own Escape: taken from an open notch, passed on from a closed one.
+TEST_F(PanelTest, EscapeInTheApplicationReachesItsWindowsWhenTheNotchIsClosed) {
+    auto p = make();
+    p->show();
+    EscapeCounter field;
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    settle();
+    p->openFromSharedEntryPoint();
+    ASSERT_EQ(p->model().size(), NotchSize::open);
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+    EXPECT_EQ(field.escapes, 0);
+    QTest::keyClick(&field, Qt::Key_Escape);
+    EXPECT_EQ(field.escapes, 1);
+    // Return goes on to the window unless the panel itself has the keyboard.
+    QTest::keyClick(&field, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+}
+
+// The chrome of each stage, saved for a look: black outline, shadows and border once peeking.
+TEST_F(PanelTest, TheRootViewDrawsTheChromeOfEachStage) {
+    auto p = make();
+    p->show();
+    const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(folder);
+    for (NotchSize size : allNotchSizes) {
+        p->model().setSize(size);
+        ASSERT_TRUE(waitUntil([&] { return !p->rootView().isAnimating(); }));
+        const QImage shot = p->rootView().grab().toImage();
+        shot.save(folder + "/notch-" + notchSizeName(size) + ".png");
+        const QRectF shell = p->rootView().stageRect(size);
+        // Black inside the outline, clear outside it.
+        EXPECT_EQ(shot.pixelColor(shell.center().toPoint()), QColor(Qt::black));
+        EXPECT_EQ(shot.pixelColor(2, int(shot.height()) - 2).alpha(), 0);
+        // Below the outline the closed strip casts nothing; peek and open cast a shadow.
+        const QPoint below(int(shell.center().x()), int(shell.bottom()) + 4);
+        if (size == NotchSize::closed)
+            EXPECT_EQ(shot.pixelColor(below).alpha(), 0);
+        else
+            EXPECT_GT(shot.pixelColor(below).alpha(), 0);
+    }
+}
