@@ -70,10 +70,10 @@ void appendWords(std::string &out, Random &random, int count) {
     out += '"';
 }
 
-// Keys of the records' label objects: half of them beyond ASCII, one of those decomposed
-// (e and a combining acute), so that the reader meets every path a key can take.
+// Keys of the records' label objects: half of them beyond ASCII, one of those written with
+// an escape. (Keys that need normalising are timed on their own, by the key rows.)
 const char *const kLabelKeys[] = {
-    "team", "owner", "area", "größe", "naïve", "日本語", "данные", "δοκιμή", "cafe\u0301", "ключ",
+    "team", "owner", "area", "größe", "naïve", "日本語", "данные", "δοκιμή", "caf\\u00e9", "ключ",
 };
 constexpr std::size_t kLabelKeyCount = sizeof(kLabelKeys) / sizeof(kLabelKeys[0]);
 

@@ -134,6 +134,22 @@ TEST(CanonicalJSONReading, ValuesOutliveTheDocumentTheyWereReadFrom) {
     EXPECT_EQ(*(*items[1].objectValue()->find("k")).stringValue(), longText);
     EXPECT_EQ(JSONValue(object).canonical(), R"({"c":[true]})");
 
+    // Containers inside a document that moves to other room (its top array grows) or swaps
+    // its parts keep what they hold after the document is gone.
+    JSONValue moved;
+    {
+        auto doc =
+            JSONValue::parseBytes(R"([[")" + longText + R"("],{"k":[")" + longText + R"("]},[2]])");
+        ASSERT_TRUE(doc);
+        auto &top = *doc->arrayValue();
+        std::swap(top[0], top[2]);
+        for (int i = 0; i < 10; ++i)
+            top.push_back(i);
+        moved = top[1]; // a copy
+        std::swap(moved, top[2]);
+    }
+    EXPECT_EQ(moved.canonical(), R"([")" + longText + R"("])");
+
     // A container that was read grows, shrinks and takes its own elements like any other.
     auto &inner = *(*kept.arrayValue())[0].arrayValue();
     for (int i = 0; i < 40; ++i)

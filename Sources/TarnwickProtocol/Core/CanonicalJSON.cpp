@@ -48,20 +48,21 @@ template <typename T> JSONElements<T> &JSONElements<T>::operator=(JSONElements &
         arena_ = other.arena_;
         other.data_ = nullptr;
         other.size_ = other.capacity_ = 0;
-        other.arena_ = nullptr;
+        other.arena_ = 0;
+        holdArena();
     }
     return *this;
 }
 
 template <typename T> void JSONElements<T>::reset() noexcept {
     clear();
-    if (arena_)
-        releaseArena(arena_);
-    else if (data_)
+    if (arena_ & kOwning)
+        releaseArena(arena());
+    else if (arena_ == 0 && data_)
         ::operator delete(static_cast<void *>(data_));
     data_ = nullptr;
     capacity_ = 0;
-    arena_ = nullptr;
+    arena_ = 0;
 }
 
 template <typename T> void JSONElements<T>::clear() noexcept {
@@ -109,20 +110,20 @@ template <typename T> void JSONElements<T>::relocate(T *fresh, std::size_t capac
         ::new (static_cast<void *>(fresh + i)) T(std::move(data_[i]));
         data_[i].~T();
     }
-    if (arena_)
-        releaseArena(arena_);
-    else if (data_)
+    if (arena_ & kOwning)
+        releaseArena(arena());
+    else if (arena_ == 0 && data_)
         ::operator delete(static_cast<void *>(data_));
     data_ = fresh;
     capacity_ = static_cast<std::uint32_t>(capacity);
-    arena_ = nullptr;
+    arena_ = 0;
 }
 
 template <typename T>
-void JSONElements<T>::adopt(JSONArena *arena, T *data, std::size_t count) noexcept {
+void JSONElements<T>::adopt(JSONArena *arena, T *data, std::size_t count, bool owning) noexcept {
     data_ = data;
     size_ = capacity_ = static_cast<std::uint32_t>(count);
-    arena_ = arena;
+    arena_ = reinterpret_cast<std::uintptr_t>(arena) | (owning ? kOwning : 0);
 }
 
 template class JSONElements<JSONValue>;

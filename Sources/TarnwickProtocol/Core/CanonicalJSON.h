@@ -35,11 +35,14 @@ class JSONArena;
 
 namespace detail {
 
+void retainArena(JSONArena *arena) noexcept;
 void releaseArena(JSONArena *arena) noexcept;
 
 // The elements of an array or the members of an object, contiguous: on the heap, or, for a
-// container the reader built, in the arena of its document, which the storage keeps alive.
-// A container that grows moves its elements to the heap, so arena room never grows.
+// container the reader built, in the arena of its document. Only the top container of a
+// document holds a reference to the arena; the ones inside it borrow, since they cannot
+// outlive it, until one is moved out of the tree, which takes a reference of its own. A
+// container that grows moves its elements to the heap, so arena room never grows.
 template <typename T> class JSONElements {
 public:
     JSONElements() noexcept = default;
@@ -48,7 +51,8 @@ public:
         : data_(other.data_), size_(other.size_), capacity_(other.capacity_), arena_(other.arena_) {
         other.data_ = nullptr;
         other.size_ = other.capacity_ = 0;
-        other.arena_ = nullptr;
+        other.arena_ = 0;
+        holdArena();
     }
     JSONElements &operator=(const JSONElements &other);
     JSONElements &operator=(JSONElements &&other) noexcept;
@@ -65,15 +69,26 @@ public:
     template <typename... Args> T &emplaceBack(Args &&...args);
     template <typename... Args> T &emplaceAt(std::size_t at, Args &&...args);
 
-    // For the reader: `count` elements already constructed at `data`, in the arena.
-    void adopt(JSONArena *arena, T *data, std::size_t count) noexcept;
+    // For the reader: `count` elements already constructed at `data`, in the arena; with
+    // `owning`, a reference to the arena that the storage now holds.
+    void adopt(JSONArena *arena, T *data, std::size_t count, bool owning) noexcept;
 
 private:
+    static constexpr std::uintptr_t kOwning = 1; // arenas are aligned, so the low bit is free
+
     T *data_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0;
-    JSONArena *arena_ = nullptr;
+    std::uintptr_t arena_ = 0; // the arena of data_, with kOwning when a reference is held
 
+    JSONArena *arena() const noexcept { return reinterpret_cast<JSONArena *>(arena_ & ~kOwning); }
+    // Takes a reference when the elements lie in an arena and none is held.
+    void holdArena() noexcept {
+        if (arena_ != 0 && (arena_ & kOwning) == 0) {
+            retainArena(arena());
+            arena_ |= kOwning;
+        }
+    }
     void reset() noexcept; // destroys the elements and gives the room back
     std::size_t grownCapacity() const;
     static T *allocate(std::size_t n);

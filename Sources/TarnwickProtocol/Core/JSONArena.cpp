@@ -122,6 +122,10 @@ void JSONArena::destroy() noexcept {
 
 namespace detail {
 
+void retainArena(JSONArena *arena) noexcept {
+    arena->retain();
+}
+
 void releaseArena(JSONArena *arena) noexcept {
     arena->release();
 }

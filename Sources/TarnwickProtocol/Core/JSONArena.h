@@ -33,6 +33,7 @@ public:
     void retainPrivately() noexcept {
         refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
+    void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
     void release() noexcept {
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroy();

@@ -16,6 +16,7 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -80,7 +81,7 @@ public:
     void shrinkTo(std::size_t n) { size_ = n; }
     void clear() { size_ = 0; }
 
-    Pending &push(Pending::Kind kind) {
+    [[gnu::always_inline]] Pending &push(Pending::Kind kind) {
         if (size_ == capacity_)
             grow();
         Pending &p = data_[size_++];
@@ -128,6 +129,19 @@ inline bool sameBytes(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Byte order of two keys, compared inline when short (as keys mostly are).
+inline bool lessBytes(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    if (common > 16)
+        return a < b;
+    for (std::size_t k = 0; k < common; ++k) {
+        const auto x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
 // A key as the sort of a large object handles it: its first eight bytes as one number whose
 // order is their byte order, so that most comparisons touch neither the key nor the stack.
 struct SortKey {
@@ -154,7 +168,7 @@ void sortByKey(std::vector<std::uint32_t> &order, std::size_t count, const KeyOf
         for (std::size_t k = 1; k < count; ++k) {
             const std::uint32_t moving = order[k];
             std::size_t j = k;
-            while (j > 0 && keyOf(moving) < keyOf(order[j - 1])) {
+            while (j > 0 && lessBytes(keyOf(moving), keyOf(order[j - 1]))) {
                 order[j] = order[j - 1];
                 --j;
             }
@@ -238,6 +252,7 @@ public:
         // A huge document leaves more room than is worth keeping.
         pending_.trim(65536);
         text_.clear();
+        textUsed_ = 0;
         if (order_.capacity() > 4096)
             order_ = {};
         if (kept_.capacity() > 4096)
@@ -260,7 +275,7 @@ public:
             return std::unexpected(
                 JSONParseError{"unexpected trailing characters after JSON value"});
         JSONValue v;
-        place(pending_.back(), v);
+        place(pending_.back(), v, true);
         pending_.clear();
         return v;
     }
@@ -274,7 +289,11 @@ private:
     std::string error_;
     Scratch &s_ = scratch();
     PendingStack &pending_ = s_.pending;
+    // The scratch text for strings with escapes: its first textUsed_ bytes are written, the
+    // rest is room (the string's size is what it has room for), so that unescaping writes
+    // bytes without a size check and a terminator each.
     std::string &text_ = s_.text;
+    std::size_t textUsed_ = 0;
     std::vector<std::uint32_t> &order_ = s_.order;
     std::vector<std::uint32_t> &kept_ = s_.kept;
     JSONArena *arena_ = nullptr; // made for the first container with elements
@@ -301,14 +320,53 @@ private:
         i_ = i;
     }
 
+    // Room for n more bytes of scratch text, at textUsed_.
+    char *textRoom(std::size_t n) {
+        if (text_.size() - textUsed_ < n) {
+            const std::size_t wanted =
+                std::max({textUsed_ + n, text_.size() * 2, text_.capacity(), std::size_t{256}});
+            // Cut back to what is written first, so that only written bytes are copied.
+            text_.resize(textUsed_);
+            text_.resize_and_overwrite(wanted, [](char *, std::size_t size) { return size; });
+        }
+        return text_.data() + textUsed_;
+    }
+
+    void appendText(const unsigned char *from, std::size_t n) {
+        std::memcpy(textRoom(n), from, n);
+        textUsed_ += n;
+    }
+
+    void appendScalar(std::uint32_t c) {
+        char *o = textRoom(4);
+        const char *const start = o;
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        textUsed_ += static_cast<std::size_t>(o - start);
+    }
+
     std::string_view textOf(const Pending &p) const {
         if (p.kind == Pending::Kind::inputString)
             return {reinterpret_cast<const char *>(p_) + p.offset, p.size};
         return {text_.data() + p.offset, p.size};
     }
 
-    // Constructs the value in `into`, which holds null.
-    void place(const Pending &p, JSONValue &into) {
+    // Constructs the value in `into`, which holds null. Only the document's top container
+    // holds a reference to the arena (`top`); the containers inside it borrow.
+    void place(const Pending &p, JSONValue &into, bool top = false) {
         using K = JSONValue::Kind;
         switch (p.kind) {
         case Pending::Kind::null:
@@ -345,16 +403,19 @@ private:
             return;
         case Pending::Kind::array:
             ::new (&into.array_) JSONArray();
-            into.array_.elements_.adopt(arena_, static_cast<JSONValue *>(p.items), p.size);
+            into.array_.elements_.adopt(arena_, static_cast<JSONValue *>(p.items), p.size, top);
             into.kind_ = K::array;
-            arena_->retainPrivately();
+            if (top)
+                arena_->retainPrivately();
             return;
         case Pending::Kind::object:
             ::new (&into.object_) JSONObject();
-            into.object_.members_.adopt(arena_, static_cast<JSONObject::Member *>(p.items), p.size);
+            into.object_.members_.adopt(arena_, static_cast<JSONObject::Member *>(p.items), p.size,
+                                        top);
             into.object_.aliases_.reset(static_cast<std::vector<JSONObject::Alias> *>(p.aliases));
             into.kind_ = K::object;
-            arena_->retainPrivately();
+            if (top)
+                arena_->retainPrivately();
             return;
         }
     }
@@ -433,7 +494,7 @@ private:
     void finishContainer(std::size_t mark, std::size_t textMark, Pending::Kind kind, void *items,
                          std::size_t count, void *aliases = nullptr) {
         pending_.shrinkTo(mark);
-        text_.resize(textMark);
+        textUsed_ = textMark;
         auto &p = push(kind);
         p.items = items;
         p.size = count;
@@ -469,7 +530,7 @@ private:
             return true;
         }
         const std::size_t mark = pending_.size();
-        const std::size_t textMark = text_.size();
+        const std::size_t textMark = textUsed_;
         for (;;) {
             if (!parseValue(depth + 1))
                 return false;
@@ -505,7 +566,7 @@ private:
             return true;
         }
         const std::size_t mark = pending_.size();
-        const std::size_t textMark = text_.size();
+        const std::size_t textMark = textUsed_;
         bool asciiKeys = true;
         for (;;) {
             if (p_[i_] != '"')
@@ -693,8 +754,8 @@ private:
         const auto rawKey = [&](std::uint32_t k) { return keyAt(mark, k); };
         bool ordered = true;
         for (std::size_t k = 1; k < count && ordered; ++k)
-            ordered =
-                rawKey(static_cast<std::uint32_t>(k - 1)) < rawKey(static_cast<std::uint32_t>(k));
+            ordered = lessBytes(rawKey(static_cast<std::uint32_t>(k - 1)),
+                                rawKey(static_cast<std::uint32_t>(k)));
         if (ordered) {
             // Already canonical, as text our own printer wrote is.
             auto &identity = s_.identity;
@@ -704,7 +765,8 @@ private:
             kept = count;
             return true;
         }
-        KeyOrder *last = lastOrderAt(depth);
+        // Sorting a few keys costs less than checking them against the last object's.
+        KeyOrder *last = count > kFewKeys ? lastOrderAt(depth) : nullptr;
         if (last && sameKeys(*last, mark, count)) {
             order = last->kept.data();
             kept = last->kept.size();
@@ -738,6 +800,7 @@ private:
     }
 
     static constexpr int kOrderLevels = 16;
+    static constexpr std::size_t kFewKeys = 4;
 
     KeyOrder *lastOrderAt(int depth) {
         if (depth >= kOrderLevels)
@@ -907,51 +970,19 @@ private:
     }
 #endif
 
+#if !defined(__SSE2__)
     // The end of the plain run of string text from i: the next quotation mark, backslash or
-    // control character, or n. Its bytes beyond ASCII are checked on the way; `complete`
-    // tells whether the run ends between sequences, all well-formed.
+    // control character, or n. `complete` tells whether its bytes beyond ASCII are all
+    // well-formed sequences.
     std::size_t scanRun(std::size_t i, bool &nonASCII, bool &complete) {
-        const unsigned char *const p = p_;
-        const std::size_t n = n_;
-#if defined(__SSE2__)
-        UTF8Carry carry;
-        for (;;) {
-            __m128i x;
-            if (i + 16 <= n) {
-                x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            } else {
-                // The last bytes of the input, padded with NUL, which stops the run where the
-                // input ends.
-                alignas(16) unsigned char tail[16] = {};
-                std::memcpy(tail, p + i, n - i);
-                x = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
-            }
-            const auto stopMask = stopBytes(x);
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
-            const unsigned k = stopMask ? static_cast<unsigned>(std::countr_zero(stopMask)) : 16;
-            const unsigned valid = (1u << k) - 1;
-            if ((high & valid) != 0 || carry.pending()) {
-                nonASCII = nonASCII || (high & valid) != 0;
-                if (!blockWellFormed(x, high, valid, stopMask != 0, carry)) {
-                    complete = false;
-                    return std::min(i + k, n);
-                }
-            }
-            if (stopMask) {
-                complete = true;
-                return std::min(i + k, n);
-            }
-            i += 16;
-        }
-#else
         std::uint64_t high = 0;
         const std::size_t start = i;
-        i = bytescan::nextEscape(p, i, n, high);
+        i = bytescan::nextEscape(p_, i, n_, high);
         nonASCII = nonASCII || high != 0;
         complete = high == 0 || checkSequences(start, i, false);
         return i;
-#endif
     }
+#endif
 
     // Reads the string at the quotation mark into `out`: its range in the input when it
     // holds no escape, else its unescaped text appended to the scratch text.
@@ -959,37 +990,51 @@ private:
         const unsigned char *const p = p_;
         const std::size_t n = n_;
         std::size_t i = i_ + 1;
-#if defined(__SSE2__)
-        // Keys and short values are mostly plain ASCII that ends within sixteen bytes.
-        if (i + 16 <= n) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const auto stopMask = stopBytes(x);
-            if (stopMask) {
-                const auto k = static_cast<unsigned>(std::countr_zero(stopMask));
-                const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
-                if ((high & ((1u << k) - 1)) == 0 && p[i + k] == '"') {
-                    out.offset = i;
-                    out.size = k;
-                    i_ = i + k + 1;
-                    return true;
-                }
-            }
-        }
-#endif
-        std::size_t start = i;
         const std::size_t first = i;
+        std::size_t start = i; // the start of the run since the last escape
         std::size_t bufferStart = 0;
         bool escaped = false;
         bool nonASCII = false;
         for (;;) {
             // The run up to the next quotation mark, backslash or control character, with
-            // its bytes beyond ASCII checked afterwards: the scan itself stops for nothing
-            // else.
+            // its bytes beyond ASCII checked on the way: the scan stops for nothing else.
+#if defined(__SSE2__)
+            // Sixteen bytes at a time; the UTF-8 check runs only for blocks that hold a byte
+            // beyond ASCII (up to the end of the run) or continue a sequence.
+            UTF8Carry carry;
+            for (;;) {
+                __m128i x;
+                if (i + 16 <= n) {
+                    x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                } else {
+                    // The last bytes of the input, padded with NUL, which stops the run where
+                    // the input ends.
+                    alignas(16) unsigned char tail[16] = {};
+                    std::memcpy(tail, p + i, n - i);
+                    x = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
+                }
+                const auto stopMask = stopBytes(x);
+                const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
+                const unsigned k =
+                    stopMask ? static_cast<unsigned>(std::countr_zero(stopMask)) : 16;
+                const unsigned valid = (1u << k) - 1;
+                if ((high & valid) != 0 || carry.pending()) {
+                    nonASCII = nonASCII || (high & valid) != 0;
+                    if (!blockWellFormed(x, high, valid, stopMask != 0, carry))
+                        return checkSequences(start, std::min(i + k, n), true);
+                }
+                if (stopMask) {
+                    i = std::min(i + k, n);
+                    break;
+                }
+                i += 16;
+            }
+#else
             bool complete;
-            const std::size_t runStart = i;
             i = scanRun(i, nonASCII, complete);
             if (!complete)
-                return checkSequences(runStart, i, true);
+                return checkSequences(start, i, true);
+#endif
             if (i >= n) {
                 i_ = i;
                 return fail("unterminated string");
@@ -1000,10 +1045,10 @@ private:
                     out.offset = first;
                     out.size = i - first;
                 } else {
-                    text_.append(reinterpret_cast<const char *>(p + start), i - start);
+                    appendText(p + start, i - start);
                     out.kind = Pending::Kind::bufferString;
                     out.offset = bufferStart;
-                    out.size = text_.size() - bufferStart;
+                    out.size = textUsed_ - bufferStart;
                 }
                 out.nonASCII = nonASCII;
                 i_ = i + 1;
@@ -1015,9 +1060,9 @@ private:
             }
             if (!escaped) {
                 escaped = true;
-                bufferStart = text_.size();
+                bufferStart = textUsed_;
             }
-            text_.append(reinterpret_cast<const char *>(p + start), i - start);
+            appendText(p + start, i - start);
             i_ = i + 1;
             if (!parseEscape(nonASCII))
                 return false;
@@ -1056,7 +1101,8 @@ private:
         default:
             return fail("invalid escape character");
         }
-        text_.push_back(simple);
+        *textRoom(1) = simple;
+        ++textUsed_;
         return true;
     }
 
@@ -1074,14 +1120,14 @@ private:
             if (w < 0xDC00 || w > 0xDFFF)
                 return fail("unpaired surrogate in \\u escape");
             nonASCII = true;
-            text::appendUTF8(text_, 0x10000 + (v - 0xD800) * 0x400 + (w - 0xDC00));
+            appendScalar(0x10000 + (v - 0xD800) * 0x400 + (w - 0xDC00));
             return true;
         }
         if (v >= 0xDC00 && v <= 0xDFFF)
             return fail("lone trailing surrogate in \\u escape");
         if (v >= 0x80)
             nonASCII = true;
-        text::appendUTF8(text_, v);
+        appendScalar(v);
         return true;
     }
 
@@ -1110,6 +1156,23 @@ private:
         return c >= '0' && c <= '9';
     }
 
+    // The number that eight decimal digits at p spell, when all eight are digits. The digits
+    // are paired, the pairs paired and those paired again, each step one multiplication of
+    // the whole word, in which no lane overflows into the next.
+    static bool eightDigits(const unsigned char *p, std::uint64_t &value) {
+        if constexpr (std::endian::native != std::endian::little)
+            return false;
+        std::uint64_t v = bytescan::load8(p);
+        constexpr std::uint64_t highs = 0xF0F0F0F0F0F0F0F0ULL, zeros = 0x3030303030303030ULL;
+        if ((v & highs) != zeros || ((v + 0x0606060606060606ULL) & highs) != zeros)
+            return false;
+        v -= zeros;                                        // byte k: digit k, the first lowest
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFULL;   // 16-bit lanes: two digits
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFULL; // 32-bit lanes: four digits
+        value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFULL;
+        return true;
+    }
+
     bool parseNumber(Pending &out) {
         // Locals, since the compiler must otherwise assume that the input bytes may alias
         // the parser's position.
@@ -1129,13 +1192,21 @@ private:
             return failAt("invalid number at byte ", i);
         }
         // Integer part, accumulated as we go for the common case: nineteen digits always
-        // fit, and only the ones after them need the overflow test.
+        // fit, and only the ones after them need the overflow test. Runs of eight digits are
+        // taken at once.
         std::uint64_t magnitude = 0;
         bool overflow = false;
         if (p[i] == '0') {
             ++i;
         } else {
             const std::size_t safeEnd = std::min(n, i + 19);
+            for (int run = 0; run < 2 && i + 8 <= safeEnd; ++run) {
+                std::uint64_t eight;
+                if (!eightDigits(p + i, eight))
+                    break;
+                magnitude = magnitude * 100000000 + eight;
+                i += 8;
+            }
             while (i < safeEnd && isDigit(p[i]))
                 magnitude = magnitude * 10 + (p[i++] - '0');
             while (i < n && isDigit(p[i])) {

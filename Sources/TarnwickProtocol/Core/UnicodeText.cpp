@@ -220,8 +220,15 @@ bool quicklyNFC(std::string_view s) {
     static const InertBMP inertBMP;
     std::size_t i = 0;
     while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
             ++i;
+            continue;
+        }
+        // Two bytes for a scalar from U+0080 to U+02FF, always inert.
+        if (b >= 0xC2 && b < 0xCC && i + 1 < s.size() &&
+            (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
             continue;
         }
         char32_t c;
