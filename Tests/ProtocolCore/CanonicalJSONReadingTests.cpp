@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using tarnwick::JSONArray;
 using tarnwick::JSONObject;
@@ -174,4 +175,15 @@ TEST(CanonicalJSONReading, AFailedDocumentLeavesNothingBehind) {
     EXPECT_FALSE(JSONValue::parseBytes(prefix + "1]", tarnwick::JSONKeyRepeats::refused));
     EXPECT_EQ(JSONValue::parseBytes(prefix + "1]")->canonical(),
               R"([[1,")" + longText + R"("],{"a":{"b":")" + longText + R"("}},1])");
+}
+
+TEST(CanonicalJSONReading, ValuesFreedAsTheirThreadEndsGiveTheirRoomBack) {
+    // A thread-local value made before the reader's own room is freed after it, when the
+    // thread ends; the sanitizer build reports room used after it was freed, or lost.
+    std::thread([] {
+        thread_local JSONValue kept;
+        kept = *JSONValue::parseBytes(R"({"a":[")" + std::string(40, 'q') + R"("]})");
+        thread_local JSONValue printed;
+        printed = JSONValue(kept.canonical());
+    }).join();
 }

@@ -244,7 +244,10 @@ public:
     JSONValue &operator=(const JSONValue &other);
     JSONValue &operator=(JSONValue &&other) noexcept;
     ~JSONValue() {
-        if (kind_ >= Kind::string)
+        // Short strings hold no allocation to give back: they need no call.
+        if (kind_ == Kind::string && string_.capacity() < 16)
+            string_.~basic_string();
+        else if (kind_ >= Kind::string)
             destroy();
     }
 

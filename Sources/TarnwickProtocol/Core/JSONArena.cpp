@@ -66,9 +66,41 @@ private:
     std::size_t total_ = 0;
 };
 
-BlockCache &cache() {
-    thread_local BlockCache c;
-    return c;
+// The thread's cache, or null once the thread is shutting down (a value freed by a
+// destructor that runs after the cache's then frees its blocks directly).
+thread_local BlockCache *current = nullptr;
+thread_local bool shuttingDown = false;
+
+struct CacheOwner {
+    BlockCache cache;
+    ~CacheOwner() {
+        current = nullptr;
+        shuttingDown = true;
+    }
+};
+
+BlockCache *cache() {
+    if (current || shuttingDown)
+        return current;
+    thread_local CacheOwner owner;
+    current = &owner.cache;
+    return current;
+}
+
+void *takeBlock(std::size_t &size) {
+    if (auto *c = cache())
+        return c->take(size);
+    void *memory = std::malloc(size);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void giveBlock(void *memory, std::size_t size) noexcept {
+    if (auto *c = cache())
+        c->give(memory, size);
+    else
+        std::free(memory);
 }
 
 } // namespace
@@ -79,7 +111,7 @@ JSONArena::JSONArena(Block *first, std::size_t size)
 
 JSONArena *JSONArena::create() {
     std::size_t size = kFirstBlock;
-    auto *block = static_cast<Block *>(cache().take(size));
+    auto *block = static_cast<Block *>(takeBlock(size));
     block->next = nullptr;
     block->size = size;
     constexpr std::size_t header = (sizeof(Block) + kAlign - 1) & ~(kAlign - 1);
@@ -93,7 +125,7 @@ void *JSONArena::allocateSlow(std::size_t bytes) {
     // room left in the current one is not thrown away.
     const bool own = bytes > nextSize_ / 4;
     std::size_t size = own ? header + bytes : nextSize_;
-    auto *block = static_cast<Block *>(cache().take(size));
+    auto *block = static_cast<Block *>(takeBlock(size));
     block->size = size;
     // The first block holds the arena itself, so it stays at the head of the list.
     block->next = blocks_->next;
@@ -111,13 +143,12 @@ void JSONArena::destroy() noexcept {
     Block *first = blocks_;
     Block *b = first->next;
     this->~JSONArena();
-    auto &c = cache();
     while (b) {
         Block *next = b->next;
-        c.give(b, b->size);
+        giveBlock(b, b->size);
         b = next;
     }
-    c.give(first, first->size);
+    giveBlock(first, first->size);
 }
 
 namespace detail {

@@ -225,9 +225,25 @@ struct Scratch {
     std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>> normalCache;
 };
 
-Scratch &scratch() {
-    thread_local Scratch s;
-    return s;
+// The thread's scratch, or null once the thread is shutting down (a document read by a
+// destructor that runs after the scratch's gets room of its own).
+thread_local Scratch *currentScratch = nullptr;
+thread_local bool scratchGone = false;
+
+struct ScratchOwner {
+    Scratch scratch;
+    ~ScratchOwner() {
+        currentScratch = nullptr;
+        scratchGone = true;
+    }
+};
+
+Scratch *threadScratch() {
+    if (currentScratch || scratchGone)
+        return currentScratch;
+    thread_local ScratchOwner owner;
+    currentScratch = &owner.scratch;
+    return currentScratch;
 }
 
 constexpr std::size_t kNormalCacheLimit = 4096;
@@ -287,7 +303,8 @@ private:
     bool strictUTF8_;
     bool refuseRepeats_;
     std::string error_;
-    Scratch &s_ = scratch();
+    std::unique_ptr<Scratch> own_{threadScratch() ? nullptr : new Scratch};
+    Scratch &s_ = own_ ? *own_ : *threadScratch();
     PendingStack &pending_ = s_.pending;
     // The scratch text for strings with escapes: its first textUsed_ bytes are written, the
     // rest is room (the string's size is what it has room for), so that unescaping writes

@@ -335,15 +335,44 @@ void JSONValue::appendCanonical(std::string &out) const {
     writer.finish(writer.value(*this, writer.start()));
 }
 
+namespace {
+
+// Room kept on each thread for printing; null once the thread is shutting down.
+thread_local std::string *currentRoom = nullptr;
+thread_local bool roomGone = false;
+
+struct RoomOwner {
+    std::string room;
+    ~RoomOwner() {
+        currentRoom = nullptr;
+        roomGone = true;
+    }
+};
+
+std::string *threadRoom() {
+    if (currentRoom || roomGone)
+        return currentRoom;
+    thread_local RoomOwner owner;
+    currentRoom = &owner.room;
+    return currentRoom;
+}
+
+} // namespace
+
 std::string JSONValue::canonical() const {
     // Printed into room kept on the thread, then copied once into a string of its exact
     // size: a long text then costs no string growing through every size on the way.
-    thread_local std::string scratch;
-    scratch.clear();
-    appendCanonical(scratch);
-    std::string out(scratch);
-    if (scratch.capacity() > 16 * 1024 * 1024)
-        std::string().swap(scratch);
+    std::string *room = threadRoom();
+    if (!room) {
+        std::string out;
+        appendCanonical(out);
+        return out;
+    }
+    room->clear();
+    appendCanonical(*room);
+    std::string out(*room);
+    if (room->capacity() > 16 * 1024 * 1024)
+        std::string().swap(*room);
     return out;
 }
 
