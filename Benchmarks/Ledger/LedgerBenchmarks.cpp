@@ -1,5 +1,6 @@
-// Appends at a small and at a full ledger folder, and verification of a full one. A full folder
-// is what the standard limits allow: 36 parts of 4 MiB, about 235,000 records.
+// Appends at a small and at a full ledger folder, and verification of a full one, each beside
+// its bound measured in the same run. A full folder is what the standard limits allow: 36 parts
+// of 4 MiB, about 235,000 records.
 
 #include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Ledger/LedgerChainStore.h"
@@ -8,14 +9,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace tarnwick;
 namespace fs = std::filesystem;
@@ -104,59 +110,175 @@ Folder &folderOf(std::size_t count) {
     return *slot;
 }
 
-void appendTo(benchmark::State &state, Folder &folder, bool touchParts) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// What one call cost: the thread's processor time, which other work on a shared machine
+// disturbs less than the clock on the wall does, and the wall-clock time beside it.
+struct Cost {
+    double cpu = 0, wall = 0;
+};
+
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename F> Cost costOf(F &&f) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = threadSeconds();
+    f();
+    return {threadSeconds() - cpu,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+double medianCPU(const std::vector<Cost> &costs) {
+    std::vector<double> v;
+    for (const Cost &c : costs)
+        v.push_back(c.cpu);
+    return median(std::move(v));
+}
+
+double medianWall(const std::vector<Cost> &costs) {
+    std::vector<double> v;
+    for (const Cost &c : costs)
+        v.push_back(c.wall);
+    return median(std::move(v));
+}
+
+bool appendOne(Folder &folder, std::chrono::system_clock::time_point now) {
+    auto outcome = LedgerChainStore::append(record(folder.nextNumber()), folder.path(),
+                                            LedgerStoreLimits::standard, now);
+    return outcome && outcome->kind == ChainAppendOutcome::Kind::appended;
+}
+
+// The bound for verification: reading every part and hashing each of its lines once, the
+// least any check of every record's hash must do.
+std::size_t readAndHashEveryLine(const fs::path &directory) {
+    std::vector<fs::path> parts;
+    for (const auto &item : fs::directory_iterator(directory)) {
+        if (parseLedgerFileName(item.path().filename().string()))
+            parts.push_back(item.path());
+    }
+    std::sort(parts.begin(), parts.end());
+    std::size_t lines = 0;
+    std::string bytes;
+    for (const fs::path &part : parts) {
+        const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        ::fstat(fd, &st);
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t filled = 0;
+        ssize_t n;
+        while (filled < bytes.size() &&
+               (n = ::read(fd, bytes.data() + filled, bytes.size() - filled)) > 0)
+            filled += static_cast<std::size_t>(n);
+        ::close(fd);
+        std::string_view rest(bytes.data(), filled);
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
+            benchmark::DoNotOptimize(crypto::sha256(rest.substr(0, end)));
+            ++lines;
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+    }
+    return lines;
+}
+
+// Verification of the full folder against its bound, taken in turns in each round so that
+// both see the same machine; reported as the ratio of the medians, bound over verification
+// (goal: at least 0.8).
+void BM_VerifyVersusReadingAndHashing(benchmark::State &state) {
+    Folder &folder = folderOf(fullCount);
+    std::vector<Cost> verify, bound;
+    for (auto _ : state) {
+        std::int64_t records = 0;
+        std::size_t lines = 0;
+        bound.push_back(costOf([&] { lines = readAndHashEveryLine(folder.path()); }));
+        verify.push_back(costOf([&] {
+            const ChainFilesReport report = LedgerChainStore::verify(folder.path());
+            if (report.status == ChainStatus::verified)
+                records = report.entryCount;
+        }));
+        if (records != static_cast<std::int64_t>(lines)) {
+            state.SkipWithError("the chain did not verify");
+            return;
+        }
+        state.counters["records"] = static_cast<double>(records);
+    }
+    state.counters["verify_ms"] = medianCPU(verify) * 1e3;
+    state.counters["bound_ms"] = medianCPU(bound) * 1e3;
+    state.counters["ratio"] = medianCPU(bound) / medianCPU(verify);
+    state.counters["ratio_wall"] = medianWall(bound) / medianWall(verify);
+    state.counters["bytes_per_record"] = folder.lineBytes();
+}
+
+// The median cost of one append in a batch.
+std::optional<Cost> appendBatch(Folder &folder, std::size_t batch) {
+    const auto now = std::chrono::system_clock::now();
+    std::vector<Cost> each;
+    for (std::size_t i = 0; i < batch; ++i) {
+        bool ok = true;
+        each.push_back(costOf([&] { ok = appendOne(folder, now); }));
+        if (!ok)
+            return std::nullopt;
+    }
+    return Cost{medianCPU(each), medianWall(each)};
+}
+
+// An append at the full folder against one at a folder of 100 records, batches taken in turns;
+// reported as the ratio of the medians, full over small (goal: at most 1.5).
+void BM_AppendAt235000VersusAt100(benchmark::State &state) {
+    Folder &full = folderOf(fullCount);
+    std::vector<Cost> small, large;
+    for (auto _ : state) {
+        // A fresh small folder each round, so that it holds 100 records, not 100 plus every
+        // earlier round's; the first append after it is made is not timed.
+        state.PauseTiming();
+        Folder hundred(100);
+        appendOne(hundred, std::chrono::system_clock::now());
+        state.ResumeTiming();
+        const auto at100 = appendBatch(hundred, 200);
+        const auto at235000 = appendBatch(full, 200);
+        if (!at100 || !at235000) {
+            state.SkipWithError("append failed");
+            return;
+        }
+        small.push_back(*at100);
+        large.push_back(*at235000);
+    }
+    state.counters["at100_us"] = medianCPU(small) * 1e6;
+    state.counters["at235000_us"] = medianCPU(large) * 1e6;
+    state.counters["ratio"] = medianCPU(large) / medianCPU(small);
+    state.counters["ratio_wall"] = medianWall(large) / medianWall(small);
+}
+
+// What every append would cost if nothing were remembered between appends.
+void BM_AppendAt235000Uncached(benchmark::State &state) {
+    Folder &folder = folderOf(fullCount);
     const auto now = std::chrono::system_clock::now();
     for (auto _ : state) {
-        if (touchParts) {
-            // Every part looks changed, so the append reads the whole folder again.
-            state.PauseTiming();
-            for (const auto &item : fs::directory_iterator(folder.path()))
-                ::utimensat(AT_FDCWD, item.path().c_str(), nullptr, 0);
-            state.ResumeTiming();
-        }
-        LedgerChainEntry e = record(folder.nextNumber());
-        auto outcome = LedgerChainStore::append(e, folder.path(), LedgerStoreLimits::standard, now);
-        if (!outcome || outcome->kind != ChainAppendOutcome::Kind::appended) {
+        // Every part looks changed, so the append reads the whole folder again.
+        state.PauseTiming();
+        for (const auto &item : fs::directory_iterator(folder.path()))
+            ::utimensat(AT_FDCWD, item.path().c_str(), nullptr, 0);
+        state.ResumeTiming();
+        if (!appendOne(folder, now)) {
             state.SkipWithError("append failed");
             break;
         }
-        benchmark::DoNotOptimize(outcome);
     }
-}
-
-void BM_AppendAt100(benchmark::State &state) {
-    appendTo(state, folderOf(100), false);
-}
-void BM_AppendAt235000(benchmark::State &state) {
-    appendTo(state, folderOf(fullCount), false);
-}
-// What every append would cost if nothing were remembered between appends.
-void BM_AppendAt235000Uncached(benchmark::State &state) {
-    appendTo(state, folderOf(fullCount), true);
-}
-
-void BM_Verify235000(benchmark::State &state) {
-    Folder &folder = folderOf(fullCount);
-    std::int64_t records = 0;
-    for (auto _ : state) {
-        const ChainFilesReport report = LedgerChainStore::verify(folder.path());
-        if (report.status != ChainStatus::verified) {
-            state.SkipWithError("the chain did not verify");
-            break;
-        }
-        records += report.entryCount;
-    }
-    state.SetItemsProcessed(records);
-    state.counters["records"] = static_cast<double>(records) / state.iterations();
-    state.counters["bytes_per_record"] = folder.lineBytes();
 }
 
 } // namespace
 
 // Verification first, while the full folder still holds exactly its 235,000 records.
-BENCHMARK(BM_Verify235000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_AppendAt100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AppendAt235000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VerifyVersusReadingAndHashing)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_AppendAt235000VersusAt100)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_AppendAt235000Uncached)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -60,6 +60,7 @@ TEST(LedgerAppend, FirstRecordCreatesAPrivateFolderPartAndHead) {
     EXPECT_EQ(modeOf(dir), 0700u);
     EXPECT_EQ(modeOf(dir / march1), 0600u);
     EXPECT_EQ(modeOf(dir / "ledger-head.json"), 0600u);
+    EXPECT_EQ(modeOf(dir / "ledger.lock"), 0600u);
 
     LedgerChainEntry stored = incoming("A");
     stored.seq = 1;
@@ -218,6 +219,10 @@ TEST(LedgerAppend, FailsClearlyRatherThanForkTheChain) {
         EXPECT_EQ(outcome.error().file, march1);
         EXPECT_NE(outcome.error().description().find(march1), std::string::npos);
         EXPECT_EQ(snapshot(dir.path()), before);
+        // Once the part can be read again, the chain goes on from its true end.
+        std::filesystem::remove(dir / march1);
+        EXPECT_EQ(appendOK(incoming("B"), dir.path()).seq, 2u);
+        EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
     }
     {
         SCOPED_TRACE("torn line that cannot be moved aside");
@@ -255,6 +260,34 @@ TEST(LedgerAppend, FailsClearlyRatherThanForkTheChain) {
     }
 }
 
+// The head file names the last record acknowledged. When the parts no longer hold it, that is
+// damage, and its number is never handed out a second time.
+TEST(LedgerAppend, NeverHandsOutANumberTheHeadRecorded) {
+    TempDir dir;
+    for (const char *id : {"A", "B", "C"})
+        appendOK(incoming(id), dir.path());
+    const auto records = LedgerChainStore::load(dir.path()).entries;
+    dir.write(march1, linesOf({records[0], records[1]}));
+
+    ChainFilesReport report = LedgerChainStore::verify(dir.path());
+    EXPECT_EQ(report.status, ChainStatus::broken);
+    EXPECT_FALSE(report.headConsistent);
+
+    const ChainAppendOutcome next = appendOK(incoming("D"), dir.path());
+    EXPECT_EQ(next.seq, 4u);
+    const auto after = LedgerChainStore::load(dir.path()).entries;
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.back().prevHash, records[2].hash);
+    // The lost record stays visible, and the head agrees with the new last record.
+    report = LedgerChainStore::verify(dir.path());
+    EXPECT_EQ(report.status, ChainStatus::broken);
+    EXPECT_EQ(LedgerChainStore::readHead(dir.path())->lastSeq, 4u);
+
+    // Every part gone: the chain still goes on from the head.
+    std::filesystem::remove(dir / march1);
+    EXPECT_EQ(appendOK(incoming("E"), dir.path()).seq, 5u);
+}
+
 TEST(LedgerAppend, AHeadFileFailureAfterStoringIsReportedApart) {
     TempDir dir;
     appendOK(incoming("A"), dir.path());
@@ -278,11 +311,13 @@ TEST(LedgerAppend, NoticesChangesMadeBetweenAppends) {
         appendOK(incoming(id), dir.path());
     const auto records = LedgerChainStore::load(dir.path()).entries;
 
-    // The last record removed by hand: the next record takes its number.
+    // The last record removed by hand: the head still names it, so its number is not handed
+    // out again and the next record links to it, keeping the loss visible.
     dir.write(march1, linesOf({records[0], records[1]}));
-    EXPECT_EQ(appendOK(incoming("D"), dir.path()).seq, 3u);
+    EXPECT_EQ(appendOK(incoming("D"), dir.path()).seq, 4u);
+    EXPECT_EQ(LedgerChainStore::load(dir.path()).entries.back().prevHash, records[2].hash);
     // The removed record's request is no longer held; a request still held is refused.
-    EXPECT_EQ(appendOK(incoming("C"), dir.path()).seq, 4u);
+    EXPECT_EQ(appendOK(incoming("C"), dir.path()).seq, 5u);
     EXPECT_EQ(appendOK(incoming("B"), dir.path()).kind, ChainAppendOutcome::Kind::duplicateRequest);
 
     // Records added by another writer, in a new part and in the current one.
@@ -295,13 +330,13 @@ TEST(LedgerAppend, NoticesChangesMadeBetweenAppends) {
     dir.write("ledger-2025-03-p02.jsonl", linesOf(more));
     EXPECT_EQ(appendOK(incoming("E"), dir.path()).seq, more.back().seq + 1);
 
-    // A part deleted by hand.
+    // A part deleted by hand, the newest with the record the head names.
     std::filesystem::remove(dir / "ledger-2025-03-p02.jsonl");
-    EXPECT_EQ(appendOK(incoming("F"), dir.path()).seq, 5u);
+    EXPECT_EQ(appendOK(incoming("F"), dir.path()).seq, more.back().seq + 2);
 
     const ChainFilesReport report = LedgerChainStore::verify(dir.path());
     EXPECT_EQ(report.entryCount, 5);
-    EXPECT_EQ(report.status, ChainStatus::verified);
+    EXPECT_EQ(report.status, ChainStatus::broken);
 }
 
 // Random appends mixed with changes behind the store's back (each of which changes a part's
@@ -347,7 +382,10 @@ TEST(LedgerAppend, RememberedDigestsAgreeWithAFreshRead) {
                 break;
             }
         }
-        const std::uint64_t next = before.tail() ? before.tail()->seq + 1 : 1;
+        // Numbers the head has recorded are never handed out again.
+        std::uint64_t next = before.tail() ? before.tail()->seq + 1 : 1;
+        if (const auto head = LedgerChainStore::readHead(dir.path()))
+            next = std::max(next, head->lastSeq + 1);
         const ChainAppendOutcome outcome =
             appendOK(incoming("N" + std::to_string(step), timestamp, key), dir.path(), limits);
         if (held) {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 using namespace ledgertest;
@@ -23,6 +27,23 @@ void writeMatchingHead(const TempDir &dir, const LedgerChainEntry &last, const s
 bool present(const std::filesystem::path &p) {
     return std::filesystem::exists(p);
 }
+
+// Ends the test program when a call waits on a file for longer than any file read may take.
+class Watchdog {
+public:
+    Watchdog() {
+        std::signal(SIGALRM, [](int) {
+            const char text[] = "a ledger call waited on a file that is not a regular file\n";
+            [[maybe_unused]] auto written = ::write(2, text, sizeof text - 1);
+            ::_exit(1);
+        });
+        ::alarm(60);
+    }
+    ~Watchdog() {
+        ::alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
+};
 
 } // namespace
 
@@ -144,13 +165,17 @@ TEST(LedgerLoading, TellsTornLinesFromMalformedOnes) {
          "{\"seq\"\n"},
         {"last line a whole JSON non-record", a + b + notRecord, 2, 0, 1, a + b + notRecord, ""},
         {"last record without its line feed", a + b + c.substr(0, c.size() - 1), 2, 1, 0, a + b, c},
-        {"last line not JSON, with line feeds after it", a + "{oops\n\n\n", 1, 1, 0, a,
-         "{oops\n\n\n\n"},
+        // Only bytes after the last line feed are torn: a complete line is kept, however bad.
+        {"last line not JSON, with line feeds after it", a + "{oops\n\n\n", 1, 0, 1,
+         a + "{oops\n\n\n", ""},
+        {"bad line right before a torn tail", a + "garbage\n" + "{\"seq\"", 1, 1, 1,
+         a + "garbage\n", "{\"seq\"\n"},
         {"only one bad line", "nonsense", 0, 1, 0, "", "nonsense\n"},
         {"blank lines", "\n\n" + a + "\n\n" + b + "\n", 2, 0, 0, "\n\n" + a + "\n\n" + b + "\n",
          ""},
         {"invalid UTF-8 spoils only its lines", a + badUTF8 + b, 2, 0, 2, a + badUTF8 + b, ""},
-        {"invalid UTF-8 in the last line", a + b + "\xFE\xFF\n", 2, 1, 0, a + b, "\xFE\xFF\n\n"},
+        {"invalid UTF-8 in the last line", a + b + "\xFE\xFF\n", 2, 0, 1, a + b + "\xFE\xFF\n", ""},
+        {"invalid UTF-8 in a torn tail", a + b + "\xFE\xFF", 2, 1, 0, a + b, "\xFE\xFF\n"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -168,6 +193,12 @@ TEST(LedgerLoading, TellsTornLinesFromMalformedOnes) {
             EXPECT_EQ(readFile(dir / (march1 + ".torn")), k.sideFile);
             EXPECT_EQ(modeOf(dir / (march1 + ".torn")), 0600u);
         }
+        // A repaired part stays as it is: its malformed lines are kept at every later load.
+        const LoadedChainFiles again = LedgerChainStore::load(dir.path());
+        EXPECT_EQ(again.entries, loaded.entries);
+        EXPECT_EQ(again.tornLines, 0);
+        EXPECT_EQ(again.malformedLines, k.malformed);
+        EXPECT_EQ(readFile(dir / march1), k.afterLoad);
     }
 }
 
@@ -227,13 +258,15 @@ TEST(LedgerVerification, ReportsEachKindOfDamage) {
         {"removed line", linesOf(without(2)), true, ChainStatus::broken, false, true, 4},
         {"removed first line (pruned)", linesOf(without(0)), true, ChainStatus::verified, true,
          true, 4},
-        {"removed last line", linesOf(without(4)), true, ChainStatus::verified, false, false, 4},
+        // The head names a record the parts no longer hold: an acknowledged record is gone.
+        {"removed last line", linesOf(without(4)), true, ChainStatus::broken, false, false, 4},
         {"reordered lines", linesOf(swapped), true, ChainStatus::broken, false, true, 5},
         {"torn tail", linesOf(records) + "{\"se", true, ChainStatus::broken, false, true, 5},
         {"malformed line", linesOf(records) + "{}\n", true, ChainStatus::broken, false, true, 5},
         {"no head file", linesOf(records), false, ChainStatus::verified, false, false, 5},
         {"only damage", "xx\n", false, ChainStatus::broken, false, true, 0},
         {"nothing", "", false, ChainStatus::empty, false, true, 0},
+        {"every record gone, the head left", "", true, ChainStatus::broken, false, false, 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -289,4 +322,89 @@ TEST(LedgerVerification, SequenceNumbersMustRiseAndTheHeadMustAgree) {
     TempDir falling;
     falling.write(march1, linesOf(numbered({1, 3, 2})));
     EXPECT_EQ(LedgerChainStore::verify(falling.path()).status, ChainStatus::broken);
+}
+
+// Parts, side files, the head file and the lock file are opened without following links and
+// without waiting, and anything but a regular file under their names is refused: a link could
+// lead a write out of the folder, and a FIFO would hold every call until someone wrote to it.
+TEST(LedgerFolder, RefusesAnythingButRegularFiles) {
+    const Watchdog watchdog;
+    const auto record = chainOf(1)[0];
+    const std::string torn = lineOf(record) + "{\"cut";
+    struct Case {
+        const char *what;
+        std::function<void(const TempDir &dir, const TempDir &outside)> setup;
+        std::optional<LedgerStoreError::Kind> refused; // absent: appended, the head not written
+    } cases[] = {
+        {"a FIFO named like a part",
+         [](const TempDir &dir, const TempDir &) { ::mkfifo((dir / march1).c_str(), 0600); },
+         LedgerStoreError::Kind::unreadablePart},
+        {"a link named like a part",
+         [](const TempDir &dir, const TempDir &outside) {
+             std::filesystem::create_symlink(outside / "part", dir / march1);
+         },
+         LedgerStoreError::Kind::unreadablePart},
+        {"a link in the side file's place",
+         [&](const TempDir &dir, const TempDir &outside) {
+             dir.write(march1, torn);
+             std::filesystem::create_symlink(outside / "victim", dir / (march1 + ".torn"));
+         },
+         LedgerStoreError::Kind::unrepairedPart},
+        {"a FIFO in the side file's place",
+         [&](const TempDir &dir, const TempDir &) {
+             dir.write(march1, torn);
+             ::mkfifo((dir / (march1 + ".torn")).c_str(), 0600);
+         },
+         LedgerStoreError::Kind::unrepairedPart},
+        {"a FIFO in the lock file's place",
+         [&](const TempDir &dir, const TempDir &) {
+             dir.write(march1, lineOf(record));
+             ::mkfifo((dir / "ledger.lock").c_str(), 0600);
+         },
+         LedgerStoreError::Kind::lockFolder},
+        {"a FIFO in the head file's place",
+         [&](const TempDir &dir, const TempDir &) {
+             dir.write(march1, lineOf(record));
+             ::mkfifo((dir / "ledger-head.json").c_str(), 0600);
+         },
+         std::nullopt},
+        {"a link in the head file's place",
+         [&](const TempDir &dir, const TempDir &outside) {
+             dir.write(march1, lineOf(record));
+             std::filesystem::create_symlink(outside / "victim", dir / "ledger-head.json");
+         },
+         std::nullopt},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir, outside;
+        outside.write("victim", "untouched\n");
+        outside.write("part", lineOf(record));
+        k.setup(dir, outside);
+
+        EXPECT_FALSE(LedgerChainStore::readHead(dir.path()));
+        LedgerChainStore::read(dir.path());
+        LedgerChainStore::verify(dir.path());
+        LedgerChainStore::load(dir.path());
+        auto entry = minimalRecord("N");
+        entry.requestKeyHash = "new";
+        const auto outcome =
+            LedgerChainStore::append(entry, dir.path(), LedgerStoreLimits::standard, {});
+        if (k.refused) {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(outcome.error().kind, *k.refused);
+        } else {
+            ASSERT_TRUE(outcome);
+            EXPECT_EQ(outcome->seq, 2u);
+            EXPECT_TRUE(outcome->headWriteError);
+        }
+        EXPECT_EQ(readFile(outside / "victim"), "untouched\n");
+        EXPECT_EQ(readFile(outside / "part"), lineOf(record));
+    }
+
+    // Read and verified, a part that is not a regular file counts as one that cannot be read.
+    TempDir dir;
+    ::mkfifo((dir / march1).c_str(), 0600);
+    EXPECT_EQ(LedgerChainStore::read(dir.path()).unreadableFiles, std::vector<std::string>{march1});
+    EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::broken);
 }

@@ -1,10 +1,12 @@
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Shell/TarnwickNotchSummary.h"
+#include "Overbrow/Work/Glance/WorkGlancePieces.h"
 
 #include "ShellTestSupport.h"
 
 #include <QCoroTask>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,35 @@ TEST_F(StagesTest, TheOpenStageInSampleModeNeverRefreshes) {
     // The measured page reaches the model on a later turn.
     EXPECT_TRUE(waitUntil([&] { return model.openMeasure().pageIdealHeight.value_or(0) > 0; }));
     EXPECT_EQ(model.openMeasure().caughtStripHeight, std::nullopt);
+}
+
+TEST_F(StagesTest, TheOpenStageMeasuresWrappedTextsAtItsWidth) {
+    build(true);
+    QWidget *question = nullptr;
+    auto s = services();
+    s.makeGlance = [&question](const WorkBoard &, const NotchGlanceActions &) {
+        auto *glance = new QWidget;
+        auto *column = new QVBoxLayout(glance);
+        question =
+            new WorkClampedText(QStringLiteral("There are two approaches to reconnecting agent "
+                                               "sessions after a restart. Which direction should "
+                                               "we take, and who reviews the change?"),
+                                std::nullopt, fixedColor(Qt::white), 2);
+        column->addWidget(question);
+        return glance;
+    };
+    TarnwickNotchOpen open(
+        model, *store, *agents, [] {}, *ui, s);
+    open.resize(380, 400);
+    open.show();
+    model.setSize(NotchSize::open);
+    ASSERT_NE(question, nullptr);
+    QWidget *content = question->parentWidget()->parentWidget()->parentWidget();
+    ASSERT_TRUE(waitUntil([&] { return model.openMeasure().pageIdealHeight.value_or(0) > 0; }));
+    settle();
+    const int needed = content->heightForWidth(content->width());
+    ASSERT_GT(needed, content->sizeHint().height()) << "the question wraps at this width";
+    EXPECT_GE(*model.openMeasure().pageIdealHeight, needed);
 }
 
 TEST_F(StagesTest, TheOpenStageRefreshesOncePerOpening) {

@@ -90,3 +90,12 @@ TEST(WorkWindowController, BuildsTheWindowOnceAndKeepsItOnTheScreen) {
     EXPECT_EQ(window->savedFrame(), window->geometry());
     window->close();
 }
+
+// A saved frame smaller than the least window (one saved elsewhere) grows as the clamp grows a
+// frame: from its bottom-left corner, which stays where it was saved.
+TEST(WorkWindowController, ASmallSavedFrameGrowsFromItsSavedOrigin) {
+    UserDefaults::standard().setString(TarnwickWorkWindow::frameKey, "100 100 500 400");
+    TarnwickWorkWindow window(new QWidget, UserDefaults::standard());
+    const ScreenRect frame = ScreenSpace::current().fromQt(QRectF(window.geometry()));
+    EXPECT_EQ(frame, (ScreenRect{100, 100, 1088, 760}));
+}

@@ -13,6 +13,7 @@
 #include "Overbrow/Work/WorkUI.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -103,6 +104,7 @@ protected:
         };
         s.screenCaptureAllowed = [] { return std::optional<bool>(); };
         s.accessibilityTrusted = [] { return std::optional<bool>(); };
+        s.runsInstalled = [this] { return installed; };
         sheet = std::make_unique<WorkSettingsSheet>(*ui, *service, *defaults, *notifier, s);
         sheet->show();
         settle();
@@ -143,6 +145,7 @@ protected:
     QList<QStringList> runs;
     QList<QUrl> pages;
     bool pageOpens = true;
+    bool installed = false;
 };
 
 TEST_F(WorkSettingsTest, TheFrameChoosesSectionsAndDoneCloses) {
@@ -169,6 +172,22 @@ TEST_F(WorkSettingsTest, TheFrameChoosesSectionsAndDoneCloses) {
     button(QStringLiteral("Done"))->click();
     EXPECT_EQ(ui->sheet(), std::nullopt);
     EXPECT_EQ(WorkSettingsTab(WorkSettingsTab::about).title(), QStringLiteral("About Tarnwick"));
+}
+
+// A screen reader finds its way by the headings: the sidebar's "Settings", the page title and
+// the section headings of the page.
+TEST_F(WorkSettingsTest, HeadingsReadAsHeadings) {
+    open();
+    QStringList headings;
+    for (auto *w : sheet->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(sheet.get()))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (a != nullptr && a->role() == QAccessible::Heading)
+            headings << a->text(QAccessible::Name);
+    }
+    EXPECT_EQ(headings,
+              (QStringList{"Settings", "General", "Appearance", "Workspace", "This Mac"}));
 }
 
 TEST_F(WorkSettingsTest, WithNothingStoredEveryPageShowsTheDefaultsAndWritesNothing) {
@@ -484,6 +503,30 @@ TEST_F(WorkSettingsTest, AgentsPageBeforeAndAfterTheFirstLaunchQuestion) {
     shown = texts();
     EXPECT_EQ(row(QStringLiteral("✦   Claude Code")), QStringLiteral("Connected"));
     EXPECT_TRUE(button(QStringLiteral("Disconnect Claude Code")));
+}
+
+// Sample mode prepares no agents at start-up: the Agents page looks for them itself, but only
+// in an installed application; a build run from its folder runs no agent's tool for it.
+TEST_F(WorkSettingsTest, SampleModeLooksForAgentsOnlyWhenInstalled) {
+    installTools({"tarnwick", "codex"});
+    setRegistered("codex", true);
+    open(true);
+    show(WorkSettingsTab::agents);
+    EXPECT_EQ(texts().count(QStringLiteral("Checking…")), 5);
+    EXPECT_FALSE(service->prepareFinished());
+    EXPECT_TRUE(service->installed().empty());
+
+    sheet.reset();
+    WorkSettingsRoute::shared().setTab(WorkSettingsTab::general);
+    installed = true;
+    open(true);
+    show(WorkSettingsTab::agents);
+    ASSERT_TRUE(agentstest::waitUntil([&] { return service->prepareFinished(); }));
+    settle();
+    const QStringList shown = texts();
+    EXPECT_EQ(shown.count(QStringLiteral("Checking…")), 0);
+    EXPECT_EQ(shown.at(shown.indexOf(QStringLiteral("✦   Codex")) + 1),
+              QStringLiteral("Connected"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Overbrow/Work/WorkUI.h"
 #include "SampleTestSupport.h"
 
+#include <QAccessible>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -114,6 +115,35 @@ TEST(WorkSheetSample, FrameAndControlsPerDialog) {
         EXPECT_EQ(visible<WorkBrandMark>(d.view.get()) != nullptr, c.sheet == WorkSheet::newWork);
         EXPECT_EQ(visible<WorkAvatar>(d.view.get()) != nullptr, c.sheet != WorkSheet::newWork);
         saveShot(d.view.get(), QStringLiteral("dialog-") + workSheetName(c.sheet));
+    }
+}
+
+// The short hint at the left of the action row has the whole row to itself: it never breaks
+// over two lines, which the layout's measure and the painted text once disagreed about.
+TEST(WorkSheetSample, ActionRowHintsStayOnOneLine) {
+    struct Case {
+        WorkSheet sheet;
+        WorkActionPhase phase;
+        const char *hint;
+    };
+    const Case cases[] = {
+        {WorkSheet::addContext, WorkActionPhase::permissionNeeded(), "Add context"},
+        {WorkSheet::newWork, WorkActionPhase::failed(QStringLiteral("x")), "New work"},
+        {WorkSheet::newWork, WorkActionPhase::idle(), "You can change these later."},
+        {WorkSheet::decide, WorkActionPhase::done(), "Restore agent sessions"},
+        {WorkSheet::sessionState, WorkActionPhase::idle(), "Local Mac   ·   Last checked just now"},
+    };
+    for (const auto &c : cases) {
+        Dialog d(c.sheet);
+        d.draft->setPhase(c.phase);
+        d.view->rebuildNow();
+        d.view->resize(d.view->sizeHint());
+        settle();
+        auto *hint = visible<WorkSheetHint>(d.view.get());
+        ASSERT_NE(hint, nullptr) << c.hint;
+        EXPECT_EQ(hint->text(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(hint->lines(hint->width()), QStringList{hint->text()}) << c.hint;
+        EXPECT_EQ(hint->heightForWidth(hint->width()), hint->fontMetrics().lineSpacing()) << c.hint;
     }
 }
 
@@ -356,6 +386,14 @@ TEST(WorkSheetSample, DecideKeepsTheChoice) {
     auto options = allVisible<WorkSheetOption>(d.view.get());
     ASSERT_EQ(options.size(), 2);
     EXPECT_TRUE(options[0]->isSelected());
+    // The question is the dialog's heading for a screen reader.
+    QStringList headings;
+    for (auto *label : allVisible<WorkLabel>(d.view.get())) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
+        if (a != nullptr && a->role() == QAccessible::Heading)
+            headings << a->text(QAccessible::Name);
+    }
+    EXPECT_EQ(headings, QStringList{"How should sessions survive a restart?"});
     ASSERT_TRUE(press(d.view.get(), QStringLiteral("Restore the conversation first")));
     EXPECT_EQ(d.draft->choice(), 1);
     d.draft->setSampleOutcome(WorkSampleOutcome::fails);

@@ -111,20 +111,15 @@ TEST_F(WorkHexSettingsTest, RowsForTheAgentsFound) {
     EXPECT_TRUE(findButton(view.get(), "Add Hex meetings in Codex"));
     saveShot(view.get(), "hex-settings");
 
-    // The OpenCode entry is JSON built from the path, whatever the path holds.
+    // The OpenCode entry: the fixed wording around the path, and JSON whatever the path holds.
     ASSERT_TRUE(click(view.get(), "Copy"));
-    const auto entry = JSONValue::parse(QApplication::clipboard()->text().toStdString());
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->canonical(),
-              JSONValue::object(
-                  {{"mcp", JSONValue::object(
-                               {{"servers",
-                                 JSONValue::object(
-                                     {{"hex", JSONValue::object(
-                                                  {{"type", "local"},
-                                                   {"command", JSONValue::array({hex.toStdString(),
-                                                                                 "mcp"})}})}})}})}})
-                  .canonical());
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("{ \"mcp\": { \"servers\": { \"hex\": { \"type\": \"local\", "
+                             "\"command\": [\"") +
+                  hex + QStringLiteral("\", \"mcp\"] } } } }"));
+    EXPECT_EQ(
+        WorkHexSettings::openCodeEntry("/opt/homebrew/bin/hex"),
+        R"({ "mcp": { "servers": { "hex": { "type": "local", "command": ["/opt/homebrew/bin/hex", "mcp"] } } } })");
     const QString odd = QStringLiteral("/Apps/He said \"hi\"\\/hex");
     const auto parsed = JSONValue::parse(WorkHexSettings::openCodeEntry(odd).toStdString());
     ASSERT_TRUE(parsed);

@@ -3,14 +3,20 @@
 
 #include "LiveDialogFixture.h"
 
+#include "Overbrow/Work/Sheets/WorkSheetAttachmentRow.h"
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
 #include "Overbrow/Work/Sheets/WorkSheetDropArea.h"
 #include "Overbrow/Work/Sheets/WorkSheetFrame.h"
 #include "Overbrow/Work/Sheets/WorkSheetLive.h"
 #include "Overbrow/Work/Sheets/WorkSheetOption.h"
+#include "Overbrow/Work/WorkColor.h"
+#include "Overbrow/Work/WorkPieces.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -370,4 +376,72 @@ TEST_F(AddContextDialogTest, DropsTakeTheFirstFileAndRemovingClearsTheTitle) {
     EXPECT_FALSE(shown()->findChild<QLineEdit *>("workSheetTextField")->isEnabled());
     EXPECT_TRUE(texts().contains("Maybe."));
     saveShot(shown(), "addcontext-unknown");
+}
+
+// ---- Appearance
+
+TEST_F(AddContextDialogTest, TextsFollowTheAppearanceWhileADialogShows) {
+    build();
+    ui->setRoute(WorkRoute::thread("t1"));
+    // The colours of the texts that name none of their own (ink), of the attachment's name and
+    // of the create dialog's caption.
+    const auto colours = [&](WorkSheet sheet) {
+        QStringList out;
+        WorkSheetView *dialog = shown();
+        out << "router " + dialog->palette().color(QPalette::WindowText).name();
+        if (sheet == WorkSheet::newWork)
+            out << "goal " + dialog->findChild<QPlainTextEdit *>("workSheetEditor")
+                                 ->palette()
+                                 .color(QPalette::Text)
+                                 .name();
+        if (sheet == WorkSheet::addContext) {
+            out << "title " + dialog->findChild<QLineEdit *>("workSheetTextField")
+                                  ->palette()
+                                  .color(QPalette::Text)
+                                  .name();
+            out << "file " + dialog->findChild<WorkSheetAttachmentRow *>()
+                                 ->findChild<QLabel *>()
+                                 ->palette()
+                                 .color(QPalette::WindowText)
+                                 .name();
+        }
+        if (sheet == WorkSheet::newWorkspace) {
+            for (auto *label : dialog->findChildren<WorkLabel *>())
+                if (label->fullText().startsWith("Stays on this Mac"))
+                    out << "caption " + label->palette().color(QPalette::WindowText).name();
+        }
+        return out;
+    };
+    const auto expected = [](WorkSheet sheet, bool dark) {
+        const QString ink = WorkColor::ink.resolved(dark).name();
+        QStringList out{"router " + ink};
+        if (sheet == WorkSheet::newWork)
+            out << "goal " + ink;
+        if (sheet == WorkSheet::addContext)
+            out << "title " + ink << "file " + ink;
+        if (sheet == WorkSheet::newWorkspace)
+            out << "caption " + WorkColor::muted.resolved(dark).name();
+        return out;
+    };
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(0x1C, 0x1A, 0x18));
+    dark.setColor(QPalette::WindowText, QColor(0xEF, 0xED, 0xEC));
+    for (WorkSheet sheet : {WorkSheet::newWork, WorkSheet::addContext, WorkSheet::newWorkspace}) {
+        SCOPED_TRACE(workSheetName(sheet).toStdString());
+        open(sheet);
+        if (sheet == WorkSheet::addContext) {
+            ASSERT_TRUE(liveOf(shown())->attach(QUrl::fromLocalFile(file)));
+            settleDialog();
+        }
+        EXPECT_EQ(colours(sheet), expected(sheet, false));
+        QApplication::setPalette(dark);
+        settleDialog();
+        EXPECT_EQ(colours(sheet), expected(sheet, true));
+        QApplication::setPalette(saved);
+        settleDialog();
+        EXPECT_EQ(colours(sheet), expected(sheet, false));
+        ui->setSheet(std::nullopt);
+        settleDialog();
+    }
 }

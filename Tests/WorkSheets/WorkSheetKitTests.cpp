@@ -64,6 +64,33 @@ TEST(WorkSheetKit, FrameHasHeaderBodyFooterAndEscapeCloses) {
     EXPECT_TRUE(waitUntil([&] { return closes == 1; }));
 }
 
+TEST(WorkSheetKit, AFrameIsAsTallAsItsContentInAHostThatSizesByHints) {
+    // A plain dialog around the frame, as the Work window makes for a dialog view: it takes
+    // its size from the frame's hints, and wrapped texts there must not leave empty space.
+    QDialog host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *note = (new WorkLabel("This records the status only. It doesn\u2019t verify the work or "
+                                "message an agent.",
+                                11, QFont::Normal, WorkColor::muted))
+                     ->wrapping();
+    auto *frame = new WorkSheetFrame(
+        520, "Review work", "Desktop app  /  Task", [] {}, nullptr, nullptr,
+        {new WorkSheetHeading("Reconnect sessions", "Sessions drop after sleep."),
+         new WorkSheetOption("Retry with backoff", "Retry five times.", false, [] {}),
+         new WorkSheetStatusPanel("\u25A0", "The session ended", "It exited.", std::nullopt, [] {}),
+         note},
+        {new WorkSheetButton("Done", true, false, [] {})});
+    layout->addWidget(frame);
+    host.show();
+    settle();
+    EXPECT_EQ(frame->width(), 520);
+    EXPECT_EQ(host.height(), frame->heightForWidth(520));
+    EXPECT_EQ(frame->height(), frame->heightForWidth(520));
+    // The body ends 22 points below its last text.
+    EXPECT_EQ(frame->body()->height() - (note->geometry().bottom() + 1), 22);
+}
+
 TEST(WorkSheetKit, DisabledButtonRunsNothingAndIsDimmed) {
     int runs = 0;
     WorkSheetButton button("Create task", true, true, [&] { ++runs; });

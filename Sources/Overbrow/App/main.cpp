@@ -6,7 +6,25 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdlib>
+#include <utility>
+
 using namespace overbrow;
+
+namespace {
+
+// The delegate until it has stopped. When the connection to the display breaks (the display
+// goes away at the end of an X session), the window system ends the program with exit() from
+// inside the event loop, without the quit; the stop then runs on the way out, so that the
+// workspace service this application started does not outlive it.
+TarnwickAppDelegate *g_unstopped = nullptr;
+
+void stopOnce() {
+    if (TarnwickAppDelegate *delegate = std::exchange(g_unstopped, nullptr))
+        delegate->applicationWillTerminate();
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -24,8 +42,11 @@ int main(int argc, char **argv) {
 
     TarnwickWindowController &window = TarnwickWindowController::shared();
     TarnwickAppDelegate delegate(window, UserDefaults::standard(), ShellNeighbours::landed(window));
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
+    g_unstopped = &delegate;
+    std::atexit(stopOnce);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [] { stopOnce(); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    g_unstopped = nullptr;
+    return code;
 }

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace overbrow {
 
@@ -412,7 +413,12 @@ void TarnwickNotchOpen::scheduleReport() {
     QTimer::singleShot(0, this, [this] {
         reportPending_ = false;
         content_->layout()->activate();
-        const double height = content_->sizeHint().height();
+        // Wrapped texts (the glance's questions) are as tall as they need at the width the
+        // stage has, which the preferred size, laid out on one line, does not say.
+        int needed = content_->sizeHint().height();
+        if (content_->hasHeightForWidth() && content_->width() > 0)
+            needed = std::max(needed, content_->heightForWidth(content_->width()));
+        const double height = needed;
         if (height <= 0)
             return;
         OpenContentMeasure measure = model_.openMeasure();

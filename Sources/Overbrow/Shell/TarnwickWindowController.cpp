@@ -29,7 +29,13 @@ TarnwickWorkWindow::TarnwickWorkWindow(QWidget *content, UserDefaults &defaults,
     // A first run starts at the origin of screen space (the bottom left); the clamp then puts
     // it on the visible area.
     const QRect first = ScreenSpace::current().toQt(ScreenRect{0, 0, 1120, 780}).toRect();
-    setGeometry(savedFrame().value_or(first));
+    QRect frame = savedFrame().value_or(first);
+    // A frame smaller than the least window grows from its bottom-left corner, the origin of
+    // screen space, as the clamp grows one (the window's own minimum would keep its top).
+    const QSize grown = frame.size().expandedTo(minimumSize());
+    frame = QRect(frame.left(), frame.top() + frame.height() - grown.height(), grown.width(),
+                  grown.height());
+    setGeometry(frame);
     applyBackground();
     restoring_ = false;
 }

@@ -2,7 +2,10 @@
 
 #include "TarnwickProtocol/Core/ISO8601.h"
 #include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Ledger/CanonicalRecordLine.h"
 #include "TarnwickProtocol/Ledger/LedgerFiles.h"
+#include "TarnwickProtocol/Ledger/LedgerFolderCache.h"
+#include "TarnwickProtocol/Ledger/LedgerPartReader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +75,11 @@ std::string LedgerStoreError::description() const {
     switch (kind) {
     case Kind::createFolder:
         return "The ledger folder " + file + " could not be created" + reason + ".";
+    case Kind::listFolder:
+        return "The ledger folder " + file + " could not be read" + reason + "; nothing was added.";
+    case Kind::lockFolder:
+        return "The ledger folder " + file + " could not be locked" + reason +
+               "; nothing was added.";
     case Kind::writePart:
         return "The ledger file " + file + " could not be written" + reason + ".";
     case Kind::fileWriteUnknown:
@@ -93,8 +101,10 @@ std::string LedgerStoreError::description() const {
 
 // ---- Head file ---------------------------------------------------------------------------
 
-std::expected<void, LedgerStoreError> LedgerChainStore::writeHead(const LedgerHeadRecord &head,
-                                                                  const fs::path &directory) {
+namespace {
+
+std::expected<void, LedgerStoreError> writeHeadIn(const Folder &folder,
+                                                  const LedgerHeadRecord &head) {
     // The head holds a signed 64-bit integer; appends never get this far (see append).
     if (head.lastSeq > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::writeHead,
@@ -106,21 +116,20 @@ std::expected<void, LedgerStoreError> LedgerChainStore::writeHead(const LedgerHe
     object.set("tailHash", head.tailHash);
     object.set("updatedAt", head.updatedAt);
     const std::string text = JSONValue(std::move(object)).canonical() + "\n";
-    const fs::path path = directory / ledgerHeadFile;
-    std::error_code error = overwriteExisting(path, text);
+    const std::string name(ledgerHeadFile);
+    std::error_code error = folder.overwriteExisting(name, text);
     if (!error)
         return {};
     if (error != std::errc::no_such_file_or_directory)
-        return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::writeHead,
-                                                std::string(ledgerHeadFile), error});
-    if (auto created = createPrivate(path, text))
-        return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::fileWriteUnknown,
-                                                std::string(ledgerHeadFile), created});
+        return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::writeHead, name, error});
+    if (auto created = folder.createPrivate(name, text))
+        return std::unexpected(
+            LedgerStoreError{LedgerStoreError::Kind::fileWriteUnknown, name, created});
     return {};
 }
 
-std::optional<LedgerHeadRecord> LedgerChainStore::readHead(const fs::path &directory) {
-    auto contents = readWholeFile(directory / ledgerHeadFile);
+std::optional<LedgerHeadRecord> readHeadIn(const Folder &folder) {
+    auto contents = folder.readRegular(std::string(ledgerHeadFile));
     if (!contents)
         return std::nullopt;
     auto value = JSONValue::parseBytes(contents->bytes);
@@ -139,21 +148,63 @@ std::optional<LedgerHeadRecord> LedgerChainStore::readHead(const fs::path &direc
                             *tailHash->stringValue(), *updatedAt->stringValue()};
 }
 
+} // namespace
+
+std::expected<void, LedgerStoreError> LedgerChainStore::writeHead(const LedgerHeadRecord &head,
+                                                                  const fs::path &directory) {
+    auto folder = Folder::open(directory);
+    if (!folder) {
+        // Whatever keeps the folder from opening keeps a new head file from being created.
+        return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::fileWriteUnknown,
+                                                std::string(ledgerHeadFile), folder.error()});
+    }
+    return writeHeadIn(*folder, head);
+}
+
+std::optional<LedgerHeadRecord> LedgerChainStore::readHead(const fs::path &directory) {
+    auto folder = Folder::open(directory);
+    if (!folder)
+        return std::nullopt;
+    return readHeadIn(*folder);
+}
+
 // ---- Loading -----------------------------------------------------------------------------
 
 namespace {
 
 LoadedChainFiles loadFolder(const fs::path &directory, Repair repair) {
     LoadedChainFiles loaded;
-    std::optional<DigestLock> lock;
-    if (repair == Repair::moveTornLine)
-        lock.emplace(directory);
-    std::unordered_map<std::string, PartDigest> fresh;
-    for (const ListedPart &part : listParts(directory)) {
+    auto folder = Folder::open(directory);
+    if (!folder)
+        return loaded;
+    // A repair cuts bytes from a part, which is only safe while no writer can be adding to it:
+    // without the folder's lock, the folder is read as it stands and nothing is repaired.
+    std::optional<FolderCache> cache;
+    std::optional<FolderLock> lock;
+    if (repair == Repair::moveTornLine) {
+        cache.emplace(*folder);
+        if (auto taken = FolderLock::acquire(*folder))
+            lock.emplace(std::move(*taken));
+        else
+            cache.reset();
+    }
+    if (cache)
+        cache->takeChanges();
+    auto listed = folder->listParts();
+    if (!listed) {
+        if (cache)
+            cache->forget();
+        return loaded;
+    }
+    std::vector<CachedPart> fresh;
+    bool complete = true;
+    for (ListedPart &part : *listed) {
         loaded.files.push_back(part.name);
-        PartScan scan = scanPart(directory / part.name, repair, &loaded.entries, lock.has_value());
+        PartScan scan = scanPart(*folder, part.name, lock ? Repair::moveTornLine : Repair::none,
+                                 &loaded.entries, cache.has_value());
         if (!scan.readable) {
             loaded.unreadableFiles.push_back(part.name);
+            complete = false;
             continue;
         }
         loaded.malformedLines += scan.malformedLines;
@@ -163,10 +214,17 @@ LoadedChainFiles loadFolder(const fs::path &directory, Repair repair) {
                 loaded.unrepairedFiles.push_back(part.name);
         }
         if (scan.digest)
-            fresh.insert_or_assign(part.name, std::move(*scan.digest));
+            fresh.push_back({std::move(part), std::move(*scan.digest)});
+        else
+            complete = false;
     }
-    if (lock)
-        lock->parts() = std::move(fresh);
+    if (cache) {
+        cache->forget();
+        for (const CachedPart &part : fresh)
+            cache->keys().add(part.digest.keys);
+        cache->parts() = std::move(fresh);
+        cache->setKnown(complete);
+    }
     return loaded;
 }
 
@@ -180,58 +238,119 @@ LoadedChainFiles LedgerChainStore::read(const fs::path &directory) {
     return loadFolder(directory, Repair::none);
 }
 
+// ---- Verification ------------------------------------------------------------------------
+
+namespace {
+
+// The walk over the chain's records in order; the first failed check ends it.
+class ChainWalk {
+public:
+    bool broken() const { return broken_; }
+    bool started() const { return started_; }
+    bool trimmedGenesis() const { return trimmed_; }
+    std::uint64_t lastSeq() const { return lastSeq_; }
+    const std::string &lastHash() const { return lastHash_; }
+
+    // `hashHolds` is asked only while the walk goes on: it is the expensive check.
+    template <typename HashHolds>
+    void step(std::uint64_t seq, std::string_view prevHash, std::string_view hash,
+              HashHolds &&hashHolds) {
+        if (broken_)
+            return;
+        if (!started_) {
+            trimmed_ = prevHash != genesisPrevHash;
+        } else if (prevHash != lastHash_ || !(lastSeq_ < seq)) {
+            broken_ = true;
+            return;
+        }
+        if (!hashHolds()) {
+            broken_ = true;
+            return;
+        }
+        started_ = true;
+        lastHash_.assign(hash);
+        lastSeq_ = seq;
+    }
+
+private:
+    bool broken_ = false, started_ = false, trimmed_ = false;
+    std::uint64_t lastSeq_ = 0;
+    std::string lastHash_;
+};
+
+} // namespace
+
 ChainFilesReport LedgerChainStore::verify(const fs::path &directory) {
     ChainFilesReport report;
+    auto folder = Folder::open(directory);
+    if (!folder)
+        return report;
+    // The head first: an append that lands while the parts are read can only put the chain
+    // ahead of the head read here, never behind it.
+    const std::optional<LedgerHeadRecord> head = readHeadIn(*folder);
+    std::vector<ListedPart> parts = folder->listParts().value_or(std::vector<ListedPart>{});
 
     // The records are checked part by part as they are read, so that a folder at its limits
     // never has to be held in memory whole.
     std::int64_t damaged = 0;
-    bool walkBroken = false, first = true;
-    std::string previousHash;
-    std::uint64_t previousSeq = 0;
-    std::vector<LedgerChainEntry> batch;
-    for (const ListedPart &part : listParts(directory)) {
+    ChainWalk walk;
+    std::string prevScratch, hashScratch;
+    for (const ListedPart &part : parts) {
         ++report.fileCount;
-        batch.clear();
-        PartScan scan = scanPart(directory / part.name, Repair::none, &batch, false);
+        auto contents = folder->readRegular(part.name);
         // A part that cannot be read leaves a hole of unknown size in the chain, which no
         // check of the remaining records could rule out.
-        if (!scan.readable)
+        if (!contents) {
             ++damaged;
-        damaged += scan.malformedLines + (scan.torn ? 1 : 0);
-        report.entryCount += static_cast<std::int64_t>(batch.size());
-        for (const LedgerChainEntry &entry : batch) {
-            if (walkBroken)
-                break;
-            if (first) {
-                report.trimmedGenesis = entry.prevHash != genesisPrevHash;
-            } else if (entry.prevHash != previousHash || !(previousSeq < entry.seq)) {
-                walkBroken = true;
-                break;
-            }
-            if (entry.hash != entry.computeHash()) {
-                walkBroken = true;
-                break;
-            }
-            first = false;
-            previousHash = entry.hash;
-            previousSeq = entry.seq;
+            continue;
         }
+        const PartText text(contents->bytes);
+        if (text.torn())
+            ++damaged;
+        text.forEachLine([&](std::string_view line, std::size_t) {
+            if (auto stored = CanonicalRecordLine::read(line)) {
+                ++report.entryCount;
+                walk.step(stored->seq, stored->prevHash.view(prevScratch),
+                          stored->hash.view(hashScratch), [&] { return stored->hashHolds(); });
+                return;
+            }
+            auto entry = decodeLine(line);
+            if (!entry) {
+                ++damaged;
+                return;
+            }
+            ++report.entryCount;
+            walk.step(entry->seq, entry->prevHash, entry->hash,
+                      [&] { return entry->hash == entry->computeHash(); });
+        });
     }
+
     if (damaged > 0) {
         report.status = ChainStatus::broken;
-        report.trimmedGenesis = false;
         return report;
     }
-    if (report.entryCount == 0)
+    const std::uint64_t lastSeq = walk.started() ? walk.lastSeq() : 0;
+    // A head that names a later record than the chain holds: acknowledged records are gone.
+    const bool headAhead = head && head->lastSeq > lastSeq;
+    if (report.entryCount == 0) {
+        if (headAhead) {
+            report.status = ChainStatus::broken;
+            report.headConsistent = false;
+        }
         return report;
-    if (walkBroken) {
+    }
+    report.trimmedGenesis = walk.trimmedGenesis();
+    if (walk.broken()) {
         report.status = ChainStatus::broken;
+        return report;
+    }
+    if (headAhead) {
+        report.status = ChainStatus::broken;
+        report.headConsistent = false;
         return report;
     }
     report.status = ChainStatus::verified;
-    const auto head = readHead(directory);
-    report.headConsistent = head && head->tailHash == previousHash && head->lastSeq == previousSeq;
+    report.headConsistent = head && head->tailHash == walk.lastHash() && head->lastSeq == lastSeq;
     return report;
 }
 
@@ -246,7 +365,7 @@ LedgerStoreError storeError(LedgerStoreError::Kind kind, std::string file,
 
 // The month the record is filed under: its timestamp's, but never one before the newest part's,
 // so that a clock set back across a month's end cannot file a record before older ones.
-std::string monthFor(const LedgerChainEntry &entry, const std::vector<ListedPart> &parts) {
+std::string monthFor(const LedgerChainEntry &entry, const std::vector<CachedPart> &parts) {
     std::optional<std::string> month;
     if (text::graphemeCount(entry.timestamp) >= 10) {
         std::string candidate = text::graphemePrefix(entry.timestamp, 7);
@@ -255,10 +374,116 @@ std::string monthFor(const LedgerChainEntry &entry, const std::vector<ListedPart
     }
     if (parts.empty())
         return month.value_or("1970-01");
-    const std::string &newest = parts.back().parsed.month;
+    const std::string &newest = parts.back().listed.parsed.month;
     if (!month || *month < newest)
         return newest;
     return *month;
+}
+
+// Reads a part again (with the repair of a torn tail) unless its stamp shows it unchanged, and
+// keeps the folder's key counts in step with what the part holds.
+std::expected<void, LedgerStoreError> revalidate(const Folder &folder, CachedPart &part,
+                                                 KeyCounts &keys, bool knownDigest) {
+    if (knownDigest) {
+        const std::optional<FileStamp> stamp = folder.stampOf(part.listed.name);
+        if (stamp && *stamp == part.digest.stamp)
+            return {};
+    }
+    PartScan scan = scanPart(folder, part.listed.name, Repair::moveTornLine, nullptr, true);
+    // Going on without this part's records would reuse their sequence numbers and fork the
+    // chain.
+    if (!scan.readable)
+        return std::unexpected(
+            storeError(LedgerStoreError::Kind::unreadablePart, part.listed.name));
+    if (!scan.digest)
+        return std::unexpected(
+            storeError(LedgerStoreError::Kind::unrepairedPart, part.listed.name));
+    if (knownDigest)
+        keys.remove(part.digest.keys);
+    part.digest = std::move(*scan.digest);
+    keys.add(part.digest.keys);
+    return {};
+}
+
+// Brings the cache up to what a full load of the folder would find, looking only at the parts
+// that may have changed since the last call.
+std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache &cache,
+                                              const FolderCache::Changes &changes) {
+    const bool everything = changes.everything || !cache.known();
+    if (!cache.known())
+        cache.forget();
+    std::vector<CachedPart> &parts = cache.parts();
+    KeyCounts &keys = cache.keys();
+    auto touched = [&](const std::string &name) {
+        return std::find(changes.touched.begin(), changes.touched.end(), name) !=
+               changes.touched.end();
+    };
+
+    if (!everything && !changes.names) {
+        for (CachedPart &part : parts) {
+            if (touched(part.listed.name)) {
+                if (auto done = revalidate(folder, part, keys, true); !done)
+                    return done;
+            }
+        }
+        return {};
+    }
+
+    auto listed = folder.listParts();
+    if (!listed) {
+        return std::unexpected(
+            storeError(LedgerStoreError::Kind::listFolder, folder.path().string(), listed.error()));
+    }
+    // Parts that are still there keep their entries (and their keys' counts); the others' keys
+    // are counted out, and new parts are read.
+    std::vector<CachedPart> next;
+    next.reserve(listed->size());
+    std::vector<bool> kept(parts.size(), false);
+    std::size_t cursor = 0;
+    for (ListedPart &listedPart : *listed) {
+        // Both lists are in folder order, so the old entry is usually the next one.
+        std::optional<std::size_t> old;
+        for (std::size_t i = cursor; i < parts.size(); ++i) {
+            if (!kept[i] && parts[i].listed.name == listedPart.name) {
+                old = i;
+                cursor = i + 1;
+                break;
+            }
+        }
+        if (old) {
+            kept[*old] = true;
+            CachedPart part = std::move(parts[*old]);
+            const bool sameFile = part.listed.listedInode == listedPart.listedInode;
+            part.listed = std::move(listedPart);
+            next.push_back(std::move(part));
+            if (everything || !sameFile || touched(next.back().listed.name)) {
+                if (auto done = revalidate(folder, next.back(), keys, true); !done)
+                    return done;
+            }
+        } else {
+            next.push_back({std::move(listedPart), {}});
+            if (auto done = revalidate(folder, next.back(), keys, false); !done)
+                return done;
+        }
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!kept[i])
+            keys.remove(parts[i].digest.keys);
+    }
+    parts = std::move(next);
+    return {};
+}
+
+// A call that cannot finish leaves the cache describing nothing, so that the next call reads
+// the folder afresh.
+std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, FolderCache &cache) {
+    const FolderCache::Changes changes = cache.takeChanges();
+    auto done = catchUp(folder, cache, changes);
+    if (!done)
+        cache.forget();
+    else
+        cache.setKnown(true);
+    return done;
 }
 
 } // namespace
@@ -270,125 +495,122 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     using Kind = LedgerStoreError::Kind;
     if (auto error = createPrivateDirectories(directory))
         return std::unexpected(storeError(Kind::createFolder, directory.string(), error));
+    auto opened = Folder::open(directory);
+    if (!opened)
+        return std::unexpected(storeError(Kind::listFolder, directory.string(), opened.error()));
+    const Folder &folder = *opened;
 
-    DigestLock lock(directory);
-    auto &digests = lock.parts();
+    // Threads of this process queue on the cache, processes on the folder's lock; everything
+    // below, from reading the folder to writing the head, happens under both.
+    FolderCache cache(folder);
+    auto lock = FolderLock::acquire(folder);
+    if (!lock)
+        return std::unexpected(storeError(Kind::lockFolder, directory.string(), lock.error()));
+    if (auto done = bringUpToDate(folder, cache); !done)
+        return std::unexpected(done.error());
+    std::vector<CachedPart> &parts = cache.parts();
 
-    // Load the folder, reusing what is known of every part whose stamp is unchanged; the others
-    // are read again, with the repair of a torn last line, exactly as a full load does.
-    std::vector<ListedPart> parts = listParts(directory);
-    const FolderHandle folder(directory);
-    std::unordered_map<std::string, PartDigest> current;
-    std::unordered_map<std::string, std::uint64_t> unchangedSizes;
-    std::optional<std::uint64_t> tailSeq, duplicateSeq;
-    std::string tailHash;
-    for (const ListedPart &part : parts) {
-        const std::optional<FileStamp> stamp = folder.stampOf(part.name);
-        auto known = digests.find(part.name);
-        PartDigest digest;
-        if (stamp && known != digests.end() && known->second.stamp == *stamp) {
-            digest = std::move(known->second);
-            unchangedSizes.emplace(part.name, stamp->size);
-        } else {
-            PartScan scan = scanPart(directory / part.name, Repair::moveTornLine, nullptr, true);
-            // Going on without this part's records would reuse their sequence numbers and
-            // fork the chain.
-            if (!scan.readable)
-                return std::unexpected(storeError(Kind::unreadablePart, part.name));
-            if (!scan.digest)
-                return std::unexpected(storeError(Kind::unrepairedPart, part.name));
-            digest = std::move(*scan.digest);
-        }
-        if (digest.lastSeq) {
-            tailSeq = digest.lastSeq;
-            tailHash = digest.lastHash;
-        }
-        if (!duplicateSeq && entry.requestKeyHash)
-            duplicateSeq = digest.keys.find(*entry.requestKeyHash);
-        current.insert_or_assign(part.name, std::move(digest));
+    const CachedPart *tailPart = nullptr;
+    for (const CachedPart &part : parts) {
+        if (part.digest.lastSeq)
+            tailPart = &part;
     }
-    digests = std::move(current);
-
+    std::optional<RequestKeyIndex::Key> key;
+    if (entry.requestKeyHash)
+        key.emplace(*entry.requestKeyHash);
+    std::optional<std::uint64_t> duplicateSeq;
+    if (key && cache.keys().mayHold(*key)) {
+        for (const CachedPart &part : parts) {
+            if ((duplicateSeq = part.digest.keys.find(*key)))
+                break;
+        }
+    }
     if (duplicateSeq) {
-        return ChainAppendOutcome{ChainAppendOutcome::Kind::duplicateRequest, parts.back().name,
-                                  *duplicateSeq, std::nullopt};
+        return ChainAppendOutcome{ChainAppendOutcome::Kind::duplicateRequest,
+                                  parts.back().listed.name, *duplicateSeq, std::nullopt};
     }
 
-    LedgerChainEntry record = entry;
-    if (tailSeq) {
-        // The head file holds the sequence number as a signed 64-bit integer.
-        if (*tailSeq >= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::unexpected(storeError(Kind::sequenceExhausted, parts.back().name));
-        record.seq = *tailSeq + 1;
-        record.prevHash = tailHash;
-    } else {
-        record.seq = 1;
-        record.prevHash = std::string(genesisPrevHash);
+    // The chain continues from its last record, or from the head's when the head names a later
+    // one: that record was acknowledged and has since been lost, and its number must not be
+    // handed out again.
+    std::uint64_t lastSeq = tailPart ? *tailPart->digest.lastSeq : 0;
+    std::string prevHash = tailPart ? tailPart->digest.lastHash : std::string(genesisPrevHash);
+    bool chained = tailPart != nullptr;
+    if (auto head = readHeadIn(folder); head && head->lastSeq > lastSeq) {
+        lastSeq = head->lastSeq;
+        prevHash = head->tailHash;
+        chained = true;
     }
+    LedgerChainEntry record = entry;
+    // The head file holds the sequence number as a signed 64-bit integer.
+    if (chained && lastSeq >= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::unexpected(storeError(
+            Kind::sequenceExhausted, parts.empty() ? std::string() : parts.back().listed.name));
+    record.seq = lastSeq + 1;
+    record.prevHash = std::move(prevHash);
     record.hash = record.computeHash();
 
     const std::string month = monthFor(record, parts);
     std::uint32_t partNumber = 1;
-    const ListedPart *highest = nullptr;
-    for (const ListedPart &part : parts) {
-        if (part.parsed.month == month && (!highest || part.parsed.part >= highest->parsed.part))
+    const CachedPart *highest = nullptr;
+    for (const CachedPart &part : parts) {
+        if (part.listed.parsed.month == month &&
+            (!highest || part.listed.parsed.part >= highest->listed.parsed.part))
             highest = &part;
     }
     if (highest) {
-        partNumber = highest->parsed.part;
-        std::uint64_t size = 0;
-        if (auto known = unchangedSizes.find(highest->name); known != unchangedSizes.end())
-            size = known->second;
-        else if (auto stamp = folder.stampOf(highest->name))
-            size = stamp->size;
+        partNumber = highest->listed.parsed.part;
         // The last possible part number takes further records past the byte limit rather than
         // refusing them.
-        if (size >= limits.maxFileBytes && partNumber < std::numeric_limits<std::uint32_t>::max())
+        if (highest->digest.stamp.size >= limits.maxFileBytes &&
+            partNumber < std::numeric_limits<std::uint32_t>::max())
             ++partNumber;
     }
     const std::string name = ledgerFileName(month, partNumber);
-    const fs::path path = directory / name;
     const std::string line = record.canonicalJSON() + "\n";
 
+    // The part written to sorts last: its month is never before the newest part's and its
+    // number never below.
+    const bool existing = !parts.empty() && parts.back().listed.name == name;
     FileStamp written;
-    std::error_code error = appendToExisting(path, line, &written);
+    std::error_code error = existing ? folder.appendToExisting(name, line, &written)
+                                     : std::make_error_code(std::errc::no_such_file_or_directory);
     if (error == std::errc::no_such_file_or_directory) {
-        digests.erase(name);
-        if (auto created = createPrivate(path, line, &written))
+        if (existing) {
+            // Gone since it was looked at: the new file starts with nothing of the old one's.
+            cache.keys().remove(parts.back().digest.keys);
+            parts.pop_back();
+        }
+        if (auto created = folder.createPrivate(name, line, &written)) {
+            cache.forget();
             return std::unexpected(storeError(Kind::fileWriteUnknown, name, created));
-        PartDigest digest;
-        digest.stamp = written;
-        digest.add(record);
-        digests.insert_or_assign(name, std::move(digest));
+        }
+        parts.push_back({ListedPart{name, LedgerFileName{month, partNumber}, written.inode}, {}});
     } else if (error) {
         // Part of the line may have reached the file; the next load treats it as torn.
-        digests.erase(name);
+        cache.forget();
         return std::unexpected(storeError(Kind::writePart, name, error));
-    } else if (auto known = digests.find(name); known != digests.end()) {
-        known->second.add(record);
-        known->second.stamp = written;
     }
+    PartDigest &digest = parts.back().digest;
+    if (digest.add(record.seq, record.hash, record.requestKeyHash))
+        cache.keys().add(*key);
+    digest.stamp = written;
 
     // Prune the oldest parts beyond the limit; their side files and the head file stay.
     // At least one part is kept: the one just written is always the newest.
     const auto keep = static_cast<std::size_t>(std::max<std::int64_t>(limits.maxFiles, 1));
-    // The folder holds what the listing above found plus the part just written, which sorts
-    // last: its month is never before the newest part's and its number never below.
-    std::vector<ListedPart> &after = parts;
-    if (after.empty() || after.back().name != name)
-        after.push_back({name, LedgerFileName{month, partNumber}});
-    if (after.size() > keep) {
-        const std::size_t excess = after.size() - keep;
+    if (parts.size() > keep) {
+        const std::size_t excess = parts.size() - keep;
         for (std::size_t i = 0; i < excess; ++i) {
-            std::error_code ignored;
-            fs::remove(directory / after[i].name, ignored);
-            digests.erase(after[i].name);
+            folder.remove(parts[i].listed.name);
+            cache.keys().remove(parts[i].digest.keys);
         }
+        parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(excess));
     }
 
     ChainAppendOutcome outcome{ChainAppendOutcome::Kind::appended, name, record.seq, std::nullopt};
-    LedgerHeadRecord head{name, record.seq, record.hash, iso8601::format(now)};
-    if (auto headWritten = writeHead(head, directory); !headWritten)
+    LedgerHeadRecord headRecord{name, record.seq, record.hash, iso8601::format(now)};
+    if (auto headWritten = writeHeadIn(folder, headRecord); !headWritten)
         outcome.headWriteError = headWritten.error();
     return outcome;
 }

@@ -2,14 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
-#include <mutex>
+#include <utility>
 
 namespace tarnwick::ledgerstore {
 
@@ -43,17 +42,35 @@ public:
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
 
-int openRetrying(const char *path, int flags, mode_t mode = 0) {
+// Every file of the folder is opened this way: a link is never followed, and a FIFO or device
+// cannot make the open wait.
+constexpr int fileFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+
+int openAt(int folder, const char *name, int flags, mode_t mode = 0) {
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, mode);
+        fd = ::openat(folder, name, flags | fileFlags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// Opens an existing regular file of the folder.
+std::expected<int, std::error_code> openRegular(int folder, const std::string &name, int flags,
+                                                struct stat *st) {
+    Descriptor fd(openAt(folder, name.c_str(), flags));
+    if (!fd.valid())
+        return std::unexpected(lastError());
+    if (::fstat(fd.get(), st) != 0)
+        return std::unexpected(lastError());
+    if (!S_ISREG(st->st_mode))
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    return fd.release();
 }
 
 std::error_code writeAll(int fd, std::string_view bytes) {
@@ -79,126 +96,6 @@ void fillStamp(int fd, FileStamp *stamp) {
 
 } // namespace
 
-std::expected<FileContents, std::error_code> readWholeFile(const std::filesystem::path &path) {
-    Descriptor fd(openRetrying(path.c_str(), O_RDONLY));
-    if (!fd.valid())
-        return std::unexpected(lastError());
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return std::unexpected(lastError());
-    if (!S_ISREG(st.st_mode))
-        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    FileContents out;
-    out.bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == out.bytes.size())
-            out.bytes.resize(out.bytes.size() + 65536);
-        const ssize_t n = ::read(fd.get(), out.bytes.data() + filled, out.bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(lastError());
-        }
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-    }
-    out.bytes.resize(filled);
-    // The stamp is taken after reading so that it describes at most what was read.
-    if (::fstat(fd.get(), &st) != 0)
-        return std::unexpected(lastError());
-    out.stamp = stampFrom(st);
-    if (out.stamp.size != filled)
-        out.stamp.size = static_cast<std::uint64_t>(-1);
-    return out;
-}
-
-std::optional<FileStamp> stampOf(const std::filesystem::path &path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return stampFrom(st);
-}
-
-FolderHandle::FolderHandle(const std::filesystem::path &directory)
-    : fd_(openRetrying(directory.c_str(), O_RDONLY | O_DIRECTORY)), directory_(directory) {}
-
-FolderHandle::~FolderHandle() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-std::optional<FileStamp> FolderHandle::stampOf(const std::string &name) const {
-    if (fd_ < 0)
-        return ledgerstore::stampOf(directory_ / name);
-    struct stat st;
-    if (::fstatat(fd_, name.c_str(), &st, 0) != 0)
-        return std::nullopt;
-    return stampFrom(st);
-}
-
-std::error_code appendToExisting(const std::filesystem::path &path, std::string_view bytes,
-                                 FileStamp *stampAfter) {
-    Descriptor fd(openRetrying(path.c_str(), O_WRONLY | O_APPEND));
-    if (!fd.valid())
-        return lastError();
-    if (auto error = writeAll(fd.get(), bytes))
-        return error;
-    fillStamp(fd.get(), stampAfter);
-    return {};
-}
-
-std::error_code createPrivate(const std::filesystem::path &path, std::string_view bytes,
-                              FileStamp *stampAfter) {
-    Descriptor fd(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-    if (!fd.valid())
-        return lastError();
-    // The mode given to open is narrowed by the umask; the file is private either way, but it
-    // must stay writable by its owner.
-    ::fchmod(fd.get(), 0600);
-    if (auto error = writeAll(fd.get(), bytes)) {
-        ::unlink(path.c_str());
-        return error;
-    }
-    fillStamp(fd.get(), stampAfter);
-    return {};
-}
-
-std::error_code appendDurably(const std::filesystem::path &path, std::string_view bytes) {
-    Descriptor fd(openRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600));
-    if (!fd.valid())
-        return lastError();
-    if (auto error = writeAll(fd.get(), bytes))
-        return error;
-    if (::fsync(fd.get()) != 0)
-        return lastError();
-    return {};
-}
-
-std::error_code overwriteExisting(const std::filesystem::path &path, std::string_view bytes) {
-    // Written over the old bytes and then cut to length, rather than emptied first: the file
-    // is never empty in between, and the file system does not flush a file emptied and
-    // rewritten at every close.
-    Descriptor fd(openRetrying(path.c_str(), O_WRONLY));
-    if (!fd.valid())
-        return lastError();
-    if (auto error = writeAll(fd.get(), bytes))
-        return error;
-    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
-        return lastError();
-    return {};
-}
-
-std::error_code truncateFile(const std::filesystem::path &path, std::uint64_t size) {
-    Descriptor fd(openRetrying(path.c_str(), O_WRONLY));
-    if (!fd.valid())
-        return lastError();
-    if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0)
-        return lastError();
-    return {};
-}
-
 std::error_code createPrivateDirectories(const std::filesystem::path &path) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
@@ -219,24 +116,74 @@ std::error_code createPrivateDirectories(const std::filesystem::path &path) {
     return {};
 }
 
-std::vector<ListedPart> listParts(const std::filesystem::path &directory) {
-    std::vector<ListedPart> parts;
-    DIR *folder = ::opendir(directory.c_str());
+// ---- Folder ------------------------------------------------------------------------------
+
+Folder::Folder(int fd, std::uint64_t device, std::uint64_t inode, std::filesystem::path path)
+    : fd_(fd), device_(device), inode_(inode), path_(std::move(path)) {}
+
+Folder::Folder(Folder &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), device_(other.device_), inode_(other.inode_),
+      path_(std::move(other.path_)) {}
+
+Folder &Folder::operator=(Folder &&other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        device_ = other.device_;
+        inode_ = other.inode_;
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::expected<Folder, std::error_code> Folder::open(const std::filesystem::path &path) {
+    int raw;
+    do {
+        raw = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (raw < 0 && errno == EINTR);
+    Descriptor fd(raw);
+    if (!fd.valid())
+        return std::unexpected(lastError());
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(lastError());
+    return Folder(fd.release(), static_cast<std::uint64_t>(st.st_dev),
+                  static_cast<std::uint64_t>(st.st_ino), path);
+}
+
+std::expected<std::vector<ListedPart>, std::error_code> Folder::listParts() const {
+    // A descriptor of its own: the listing reads through it and closes it.
+    Descriptor again(openAt(fd_, ".", O_RDONLY | O_DIRECTORY));
+    if (!again.valid())
+        return std::unexpected(lastError());
+    DIR *folder = ::fdopendir(again.get());
     if (!folder)
-        return parts;
+        return std::unexpected(lastError());
+    again.release();
+    std::vector<ListedPart> parts;
+    std::error_code failure;
     for (;;) {
         errno = 0;
         const dirent *item = ::readdir(folder);
         if (!item) {
             if (errno != 0)
-                parts.clear();
+                failure = lastError();
             break;
         }
         std::string_view name(item->d_name);
         if (auto parsed = parseLedgerFileName(name))
-            parts.push_back({std::string(name), std::move(*parsed)});
+            parts.push_back(
+                {std::string(name), std::move(*parsed), static_cast<std::uint64_t>(item->d_ino)});
     }
     ::closedir(folder);
+    if (failure)
+        return std::unexpected(failure);
     std::stable_sort(parts.begin(), parts.end(), [](const ListedPart &a, const ListedPart &b) {
         if (a.parsed.month != b.parsed.month)
             return a.parsed.month < b.parsed.month;
@@ -245,173 +192,181 @@ std::vector<ListedPart> listParts(const std::filesystem::path &directory) {
     return parts;
 }
 
-std::size_t RequestKeyIndex::DigestHash::operator()(const std::array<std::uint8_t, 32> &d) const {
-    std::uint64_t h;
-    std::memcpy(&h, d.data(), sizeof h);
-    return static_cast<std::size_t>(h);
-}
-
-namespace {
-std::optional<std::array<std::uint8_t, 32>> hexDigest(std::string_view key) {
-    if (key.size() != 64)
-        return std::nullopt;
-    std::array<std::uint8_t, 32> out{};
-    for (std::size_t i = 0; i < 64; ++i) {
-        const char c = key[i];
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else
-            return std::nullopt;
-        out[i / 2] = static_cast<std::uint8_t>(out[i / 2] << 4 | v);
+std::expected<FileContents, std::error_code> Folder::readRegular(const std::string &name) const {
+    struct stat st;
+    auto opened = openRegular(fd_, name, O_RDONLY, &st);
+    if (!opened)
+        return std::unexpected(opened.error());
+    Descriptor fd(*opened);
+    FileContents out;
+    std::size_t filled = 0;
+    std::error_code failure;
+    // Read straight into the string's storage: a part is up to 4 MiB, and filling it with zeros
+    // first would cost a good share of reading it.
+    auto readInto = [&](char *data, std::size_t capacity) {
+        for (;;) {
+            if (filled == capacity)
+                return filled;
+            const ssize_t n = ::read(fd.get(), data + filled, capacity - filled);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                failure = lastError();
+                return filled;
+            }
+            if (n == 0)
+                return filled;
+            filled += static_cast<std::size_t>(n);
+        }
+    };
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+        out.bytes.resize_and_overwrite(capacity, readInto);
+        if (failure)
+            return std::unexpected(failure);
+        // A file that grew while it was read fills the whole buffer; read on.
+        if (filled < capacity)
+            break;
+        capacity += 65536;
     }
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(lastError());
+    out.stamp = stampFrom(st);
+    if (out.stamp.size != filled)
+        out.stamp.size = static_cast<std::uint64_t>(-1);
     return out;
 }
-} // namespace
 
-void RequestKeyIndex::add(std::string_view key, std::uint64_t seq) {
-    if (auto digest = hexDigest(key))
-        hex_.try_emplace(*digest, seq);
-    else
-        other_.try_emplace(std::string(key), seq);
-}
-
-std::optional<std::uint64_t> RequestKeyIndex::find(std::string_view key) const {
-    if (auto digest = hexDigest(key)) {
-        if (auto it = hex_.find(*digest); it != hex_.end())
-            return it->second;
+std::optional<FileStamp> Folder::stampOf(const std::string &name) const {
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
+    return stampFrom(st);
+}
+
+std::error_code Folder::appendToExisting(const std::string &name, std::string_view bytes,
+                                         FileStamp *stampAfter) const {
+    struct stat st;
+    auto opened = openRegular(fd_, name, O_WRONLY | O_APPEND, &st);
+    if (!opened)
+        return opened.error();
+    Descriptor fd(*opened);
+    if (auto error = writeAll(fd.get(), bytes))
+        return error;
+    fillStamp(fd.get(), stampAfter);
+    return {};
+}
+
+std::error_code Folder::createPrivate(const std::string &name, std::string_view bytes,
+                                      FileStamp *stampAfter) const {
+    Descriptor fd(openAt(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    if (!fd.valid())
+        return lastError();
+    // The mode given to open is narrowed by the umask; the file is private either way, but it
+    // must stay writable by its owner.
+    ::fchmod(fd.get(), 0600);
+    if (auto error = writeAll(fd.get(), bytes)) {
+        ::unlinkat(fd_, name.c_str(), 0);
+        return error;
     }
-    if (auto it = other_.find(std::string(key)); it != other_.end())
-        return it->second;
-    return std::nullopt;
+    fillStamp(fd.get(), stampAfter);
+    return {};
 }
 
-void PartDigest::add(const LedgerChainEntry &entry) {
-    lastSeq = entry.seq;
-    lastHash = entry.hash;
-    if (entry.requestKeyHash)
-        keys.add(*entry.requestKeyHash, entry.seq);
+std::error_code Folder::appendDurably(const std::string &name, std::string_view bytes) const {
+    Descriptor fd(openAt(fd_, name.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600));
+    if (!fd.valid())
+        return lastError();
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return lastError();
+    if (!S_ISREG(st.st_mode))
+        return std::make_error_code(std::errc::invalid_argument);
+    if (auto error = writeAll(fd.get(), bytes))
+        return error;
+    if (::fsync(fd.get()) != 0)
+        return lastError();
+    return {};
 }
 
-namespace {
-
-std::optional<LedgerChainEntry> decodeLine(std::string_view line, bool &isJSON) {
-    auto value = JSONValue::parseBytes(line);
-    isJSON = value.has_value();
-    if (!isJSON)
-        return std::nullopt;
-    auto entry = LedgerChainEntry::fromJSON(*value);
-    if (!entry)
-        return std::nullopt;
-    return std::move(*entry);
+std::error_code Folder::overwriteExisting(const std::string &name, std::string_view bytes) const {
+    // Written over the old bytes and then cut to length, rather than emptied first: the file
+    // is never empty in between, and the file system does not flush a file emptied and
+    // rewritten at every close.
+    struct stat st;
+    auto opened = openRegular(fd_, name, O_WRONLY, &st);
+    if (!opened)
+        return opened.error();
+    Descriptor fd(*opened);
+    if (auto error = writeAll(fd.get(), bytes))
+        return error;
+    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+        return lastError();
+    return {};
 }
 
-} // namespace
+std::error_code Folder::truncateUnchanged(const std::string &name, std::uint64_t size,
+                                          const FileStamp &expected, FileStamp *stampAfter) const {
+    struct stat st;
+    auto opened = openRegular(fd_, name, O_WRONLY, &st);
+    if (!opened)
+        return opened.error();
+    Descriptor fd(*opened);
+    if (stampFrom(st) != expected)
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
+    if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0)
+        return lastError();
+    fillStamp(fd.get(), stampAfter);
+    return {};
+}
 
-PartScan scanPart(const std::filesystem::path &path, Repair repair,
-                  std::vector<LedgerChainEntry> *sink, bool wantDigest) {
-    PartScan scan;
-    auto contents = readWholeFile(path);
-    if (!contents)
-        return scan;
-    scan.readable = true;
-    const std::string_view bytes = contents->bytes;
+void Folder::remove(const std::string &name) const {
+    ::unlinkat(fd_, name.c_str(), 0);
+}
 
-    PartDigest digest;
-    digest.stamp = contents->stamp;
-    std::size_t tornOffset = 0;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t newline = bytes.find('\n', start);
-        const bool terminated = newline != std::string_view::npos;
-        const std::size_t end = terminated ? newline : bytes.size();
-        if (end == start) { // an empty piece between two line feeds
-            start = end + 1;
-            continue;
-        }
-        const std::string_view line = bytes.substr(start, end - start);
-        const bool last = bytes.find_first_not_of('\n', end) == std::string_view::npos;
-        // Only an interrupted write leaves a torn line: the last one, cut short before its line
-        // feed or before its JSON was complete. A whole JSON line the record reader refuses is
-        // malformed and stays where it is.
-        bool isJSON = false;
-        std::optional<LedgerChainEntry> entry;
-        if (terminated || !last)
-            entry = decodeLine(line, isJSON);
-        if (last && (!terminated || !isJSON)) {
-            scan.torn = true;
-            tornOffset = start;
-            break;
-        }
-        if (entry) {
-            if (wantDigest)
-                digest.add(*entry);
-            if (sink)
-                sink->push_back(std::move(*entry));
-        } else {
-            ++scan.malformedLines;
-        }
-        if (!terminated)
-            break;
-        start = end + 1;
+// ---- Lock --------------------------------------------------------------------------------
+
+std::expected<FolderLock, std::error_code> FolderLock::acquire(const Folder &folder) {
+    const std::string name(ledgerLockFile);
+    // A lock file that someone removed or replaced while we waited for it locks nothing that
+    // the next writer sees; such a lock is dropped and taken again on the file now in place.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        // Read access is all that flock needs, so a folder the caller may only read can still
+        // be locked once its lock file exists.
+        int raw = openAt(folder.descriptor(), name.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
+        const bool created = raw >= 0;
+        if (raw < 0 && errno == EEXIST)
+            raw = openAt(folder.descriptor(), name.c_str(), O_RDONLY);
+        Descriptor fd(raw);
+        if (!fd.valid())
+            return std::unexpected(lastError());
+        struct stat held;
+        if (::fstat(fd.get(), &held) != 0)
+            return std::unexpected(lastError());
+        if (!S_ISREG(held.st_mode))
+            return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+        if (created)
+            ::fchmod(fd.get(), 0600);
+        int locked;
+        do {
+            locked = ::flock(fd.get(), LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0)
+            return std::unexpected(lastError());
+        struct stat now;
+        if (::fstatat(folder.descriptor(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+            return FolderLock(fd.release());
     }
-
-    if (scan.torn && repair == Repair::moveTornLine) {
-        // Side file first: the torn text must be safe before the part gives it up.
-        std::string tornText(bytes.substr(tornOffset));
-        tornText.push_back('\n');
-        std::filesystem::path side = path;
-        side += ".torn";
-        if (!appendDurably(side, tornText) && !truncateFile(path, tornOffset)) {
-            scan.repaired = true;
-            if (auto stamp = stampOf(path))
-                digest.stamp = *stamp;
-            else
-                wantDigest = false;
-        }
-    }
-    if (wantDigest && (!scan.torn || scan.repaired))
-        scan.digest = std::move(digest);
-    return scan;
+    return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
-struct FolderDigests {
-    std::mutex mutex;
-    std::unordered_map<std::string, PartDigest> parts;
-};
+FolderLock::FolderLock(FolderLock &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-namespace {
-std::mutex registryMutex;
-std::unordered_map<std::string, std::unique_ptr<FolderDigests>> &registry() {
-    static std::unordered_map<std::string, std::unique_ptr<FolderDigests>> folders;
-    return folders;
-}
-} // namespace
-
-DigestLock::DigestLock(const std::filesystem::path &directory) {
-    std::error_code error;
-    std::filesystem::path key = std::filesystem::absolute(directory, error);
-    if (error)
-        key = directory;
-    {
-        std::lock_guard lock(registryMutex);
-        auto &slot = registry()[key.lexically_normal().string()];
-        if (!slot)
-            slot = std::make_unique<FolderDigests>();
-        folder_ = slot.get();
-    }
-    folder_->mutex.lock();
-}
-
-DigestLock::~DigestLock() {
-    folder_->mutex.unlock();
-}
-
-std::unordered_map<std::string, PartDigest> &DigestLock::parts() {
-    return folder_->parts;
+FolderLock::~FolderLock() {
+    // Closing the only descriptor of the open file releases the lock.
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace tarnwick::ledgerstore

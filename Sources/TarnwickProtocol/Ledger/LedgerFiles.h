@@ -1,12 +1,12 @@
 #pragma once
 
-// File work of the ledger store over POSIX calls: whole-file reads with the identity and times
-// of what was read, private creation (0600 files, 0700 folders), appends and truncation, the
-// listing of part files, and the scan of one part's lines.
+// File work of the ledger store over POSIX calls. Every file of a ledger folder is reached
+// through one open descriptor of the folder, so that a call keeps working on the folder it
+// opened; files are opened without following links and without blocking, and anything but a
+// regular file is refused (a FIFO named like a part would otherwise stall every call).
 
 #include "TarnwickProtocol/Ledger/LedgerChainStore.h"
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 namespace tarnwick::ledgerstore {
@@ -34,104 +33,82 @@ struct FileStamp {
 
 struct FileContents {
     std::string bytes;
+    // Taken after reading; when the file changed while it was read, its size field holds a
+    // value no file has, so that the stamp matches no later state.
     FileStamp stamp;
-};
-
-std::expected<FileContents, std::error_code> readWholeFile(const std::filesystem::path &path);
-std::optional<FileStamp> stampOf(const std::filesystem::path &path);
-
-// Appends to an existing file; fails with ENOENT when there is none.
-std::error_code appendToExisting(const std::filesystem::path &path, std::string_view bytes,
-                                 FileStamp *stampAfter = nullptr);
-// Creates a file that must not exist yet, mode 0600, holding the bytes. A file that could not
-// be filled is removed again.
-std::error_code createPrivate(const std::filesystem::path &path, std::string_view bytes,
-                              FileStamp *stampAfter = nullptr);
-// Appends to a file, creating it with mode 0600 when missing, and flushes it to the disk.
-std::error_code appendDurably(const std::filesystem::path &path, std::string_view bytes);
-// Replaces the whole content of an existing file in place; it keeps its mode.
-std::error_code overwriteExisting(const std::filesystem::path &path, std::string_view bytes);
-std::error_code truncateFile(const std::filesystem::path &path, std::uint64_t size);
-// Creates the folder and any missing parents, each with mode 0700.
-std::error_code createPrivateDirectories(const std::filesystem::path &path);
-
-// An open folder, for looking up its files' stamps without walking the path each time.
-class FolderHandle {
-public:
-    explicit FolderHandle(const std::filesystem::path &directory);
-    ~FolderHandle();
-    FolderHandle(const FolderHandle &) = delete;
-    FolderHandle &operator=(const FolderHandle &) = delete;
-    std::optional<FileStamp> stampOf(const std::string &name) const;
-
-private:
-    int fd_;
-    std::filesystem::path directory_;
 };
 
 struct ListedPart {
     std::string name;
     LedgerFileName parsed;
+    std::uint64_t listedInode = 0; // as the listing gives it
 };
-// The part files of the folder in (month, part) order; a listing that fails is empty.
-std::vector<ListedPart> listParts(const std::filesystem::path &directory);
 
-// The request key hashes of one part, each with the sequence number of its first record.
-class RequestKeyIndex {
+// Creates the folder and any missing parents, each with mode 0700.
+std::error_code createPrivateDirectories(const std::filesystem::path &path);
+
+class Folder {
 public:
-    void add(std::string_view key, std::uint64_t seq);
-    std::optional<std::uint64_t> find(std::string_view key) const;
-    void reserve(std::size_t count) { hex_.reserve(count); }
+    // Opens an existing folder; ENOENT when nothing is there.
+    static std::expected<Folder, std::error_code> open(const std::filesystem::path &path);
+    Folder(Folder &&other) noexcept;
+    Folder &operator=(Folder &&other) noexcept;
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    ~Folder();
+
+    int descriptor() const { return fd_; }
+    std::uint64_t device() const { return device_; }
+    std::uint64_t inode() const { return inode_; }
+    const std::filesystem::path &path() const { return path_; }
+
+    // The part files in (month, part) order; a listing that fails is an error.
+    std::expected<std::vector<ListedPart>, std::error_code> listParts() const;
+
+    std::expected<FileContents, std::error_code> readRegular(const std::string &name) const;
+    // The stamp of whatever is at the name, links not followed.
+    std::optional<FileStamp> stampOf(const std::string &name) const;
+
+    // Appends to an existing regular file; fails with ENOENT when there is none.
+    std::error_code appendToExisting(const std::string &name, std::string_view bytes,
+                                     FileStamp *stampAfter = nullptr) const;
+    // Creates a file that must not exist yet, mode 0600, holding the bytes. A file that could
+    // not be filled is removed again.
+    std::error_code createPrivate(const std::string &name, std::string_view bytes,
+                                  FileStamp *stampAfter = nullptr) const;
+    // Appends to a file, creating it with mode 0600 when missing, and flushes it to the disk.
+    std::error_code appendDurably(const std::string &name, std::string_view bytes) const;
+    // Replaces the whole content of an existing regular file in place; it keeps its mode.
+    std::error_code overwriteExisting(const std::string &name, std::string_view bytes) const;
+    // Cuts a file to `size` bytes, but only while it is still exactly the state `expected`
+    // describes: bytes that anyone added since it was read are never cut.
+    std::error_code truncateUnchanged(const std::string &name, std::uint64_t size,
+                                      const FileStamp &expected,
+                                      FileStamp *stampAfter = nullptr) const;
+    void remove(const std::string &name) const;
 
 private:
-    struct DigestHash {
-        std::size_t operator()(const std::array<std::uint8_t, 32> &d) const;
-    };
-    // Keys are nearly always 64 lower-case hex digits; those are kept as their 32 bytes.
-    std::unordered_map<std::array<std::uint8_t, 32>, std::uint64_t, DigestHash> hex_;
-    std::unordered_map<std::string, std::uint64_t> other_;
+    Folder(int fd, std::uint64_t device, std::uint64_t inode, std::filesystem::path path);
+    int fd_ = -1;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+    std::filesystem::path path_;
 };
 
-// What an append needs to know of one part, valid while the part's stamp is unchanged.
-struct PartDigest {
-    FileStamp stamp;
-    std::optional<std::uint64_t> lastSeq; // absent when the part holds no record
-    std::string lastHash;
-    RequestKeyIndex keys;
-
-    void add(const LedgerChainEntry &entry);
-};
-
-enum class Repair { none, moveTornLine };
-
-struct PartScan {
-    bool readable = false;
-    std::int64_t malformedLines = 0;
-    bool torn = false;
-    bool repaired = false; // the torn line was moved to the side file
-    // Filled when readable and no torn line is left in the part.
-    std::optional<PartDigest> digest;
-};
-
-// Reads and decodes one part. Each decoded record goes to `sink` (when given) in line order.
-// With Repair::moveTornLine a torn last line is appended to the side file and, only once that
-// has succeeded, the part is truncated where the torn line began.
-PartScan scanPart(const std::filesystem::path &path, Repair repair,
-                  std::vector<LedgerChainEntry> *sink, bool wantDigest);
-
-// The per-folder store of part digests that lets an append skip re-reading unchanged parts.
-// Each folder's entry carries a mutex held for the whole of a load or an append.
-struct FolderDigests;
-class DigestLock {
+// The advisory lock of a ledger folder: `flock` on its lock file (created 0600), which
+// serialises the writers of the folder across processes as well as threads. Released when the
+// object goes.
+class FolderLock {
 public:
-    explicit DigestLock(const std::filesystem::path &directory);
-    ~DigestLock();
-    DigestLock(const DigestLock &) = delete;
-    DigestLock &operator=(const DigestLock &) = delete;
-    std::unordered_map<std::string, PartDigest> &parts();
+    static std::expected<FolderLock, std::error_code> acquire(const Folder &folder);
+    FolderLock(FolderLock &&other) noexcept;
+    FolderLock &operator=(FolderLock &&) = delete;
+    FolderLock(const FolderLock &) = delete;
+    ~FolderLock();
 
 private:
-    FolderDigests *folder_;
+    explicit FolderLock(int fd) : fd_(fd) {}
+    int fd_ = -1;
 };
 
 } // namespace tarnwick::ledgerstore

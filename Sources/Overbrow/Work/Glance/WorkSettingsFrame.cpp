@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Glance/WorkSettingsFrame.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -133,6 +134,7 @@ WorkSettingsFrame::WorkSettingsFrame(WorkSettingsTab tab,
     page->setAutoFillBackground(false);
     page_ = WorkLayout::column(page, 0, QMargins(33, 29, 33, 29));
     title_ = new WorkLabel(QString(), 20, QFont::DemiBold, WorkColor::ink);
+    WorkAccessibility::markHeading(title_);
     subtitle_ = (new WorkLabel(QString(), 11, QFont::Normal, WorkColor::muted))->wrapping();
     page_->addWidget(title_);
     page_->addSpacing(6);
@@ -154,6 +156,7 @@ QWidget *WorkSettingsFrame::buildSidebar() {
     auto *column = WorkLayout::column(sidebar, 3, QMargins(12, 12, 12, 12));
     heading_ = new WorkLabel(QStringLiteral("Settings"), 13, QFont::Bold, WorkColor::ink);
     heading_->setContentsMargins(9, 14, 9, 14);
+    WorkAccessibility::markHeading(heading_);
     column->addWidget(heading_);
     sections_ = new QVBoxLayout;
     sections_->setSpacing(3);

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Glance/WorkSettingsPieces.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -48,6 +49,7 @@ WorkSettingsSection::WorkSettingsSection(const QString &text, QWidget *parent) :
     column->addWidget(
         (new WorkLabel(text.toUpper(), 10, QFont::Bold, WorkColor::faint))->tracking(1));
     setAccessibleName(text);
+    WorkAccessibility::markHeading(this);
 }
 
 // ---- WorkSettingsRow

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Platform/SystemSettings.h"
 #include "Overbrow/Work/Glance/WorkNotifier.h"
 #include "Overbrow/Work/Glance/WorkSettingsFrame.h"
@@ -33,6 +34,7 @@ WorkSettingsServices WorkSettingsServices::standard() {
     s.hexPermissions = [](int reread, std::function<void()> manage) -> QWidget * {
         return new WorkHexPermissions(reread, std::move(manage));
     };
+    s.runsInstalled = &ApplicationPackage::runsInstalled;
     return s;
 }
 
@@ -105,9 +107,9 @@ void WorkSettingsSheet::sectionShown() {
         readVersion();
         break;
     case WorkSettingsTab::agents:
-        // This desktop has no notion of a packaged app, so sample mode, whose start-up does not
-        // prepare the agents, detects them here.
-        if (ui_.isSample())
+        // Sample mode's start-up does not prepare the agents; an installed application looks
+        // for them here, a build run from its folder leaves them unchecked.
+        if (ui_.isSample() && services_.runsInstalled && services_.runsInstalled())
             agents_.detect();
         break;
     case WorkSettingsTab::notifications:

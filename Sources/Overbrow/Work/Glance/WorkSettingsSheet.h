@@ -43,6 +43,9 @@ struct WorkSettingsServices {
     // and the action that opens the microphone pane).
     std::function<QWidget *()> hexSettings;
     std::function<QWidget *(int reread, std::function<void()> manage)> hexPermissions;
+    // Whether this program runs as an installed application; only then does sample mode,
+    // whose start-up prepares no agents, look for them when the Agents page shows.
+    std::function<bool()> runsInstalled;
 
     static WorkSettingsServices standard();
 };

@@ -4,6 +4,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
 #include "Overbrow/Work/Sheets/WorkSheetOption.h"
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkUI.h"
 
 namespace overbrow {
@@ -31,6 +32,7 @@ QWidget *WorkSheetSample::decide() {
         content << new WorkSectionLabel(QStringLiteral("A decision before the plan"));
         auto *question = new WorkLabel(QStringLiteral("How should sessions survive a restart?"), 14,
                                        QFont::Bold, WorkColor::ink);
+        WorkAccessibility::markHeading(question);
         content << question;
         content << wrapped(QStringLiteral("Both options restore the conversation. The difference "
                                           "is what happens to a running agent."),

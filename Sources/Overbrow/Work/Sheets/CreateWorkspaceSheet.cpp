@@ -27,15 +27,9 @@ const QString notShowingNote = QStringLiteral(
     "The workspace was created, but the Tarnwick service now running isn't showing it yet. Don't "
     "create it again. Restarting your Mac restarts the service.");
 
-QLabel *caption(const QString &text, WorkDynamicColor color) {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(WorkFont::system(10));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    label->setPalette(p);
-    return label;
+// A caption whose colour follows the appearance; it wraps.
+WorkLabel *caption(const QString &text, WorkDynamicColor color) {
+    return (new WorkLabel(text, 10, QFont::Normal, color))->wrapping();
 }
 
 } // namespace
@@ -138,7 +132,8 @@ void CreateWorkspaceSheet::update() {
     description_->setEnabled(!locked);
     storage_->setEnabled(!locked);
     shareLink_->setEnabled(shared_ && !locked);
-    caption_->setText(shared_ ? QStringLiteral("A private link for one teammate. It expires "
+    caption_->setFullText(shared_
+                              ? QStringLiteral("A private link for one teammate. It expires "
                                                "after 30 minutes. Tarnwick does not send a "
                                                "message.")
                               : QStringLiteral("Stays on this Mac. A share link is available for "
@@ -147,7 +142,7 @@ void CreateWorkspaceSheet::update() {
         linkRow_ = new InvitationLinkRow(*link_);
         column_->insertWidget(column_->indexOf(messageLabel_), linkRow_);
     }
-    messageLabel_->setText(message_.value_or(QString()));
+    messageLabel_->setFullText(message_.value_or(QString()));
     messageLabel_->setVisible(message_.has_value());
     cancel_->setText(didCreate_ ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     cancel_->setEnabled(!busy_);

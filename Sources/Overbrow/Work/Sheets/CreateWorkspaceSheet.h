@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace overbrow {
 
 class InvitationLinkRow;
+class WorkLabel;
 class TarnwickViewerStore;
 class WorkSheetProgress;
 
@@ -71,9 +72,9 @@ private:
     QLineEdit *description_ = nullptr;
     QComboBox *storage_ = nullptr;
     QCheckBox *shareLink_ = nullptr;
-    QLabel *caption_ = nullptr;
+    WorkLabel *caption_ = nullptr;
     QPointer<InvitationLinkRow> linkRow_;
-    QLabel *messageLabel_ = nullptr;
+    WorkLabel *messageLabel_ = nullptr;
     QPushButton *cancel_ = nullptr;
     WorkSheetProgress *progress_ = nullptr;
     QPushButton *createButton_ = nullptr;

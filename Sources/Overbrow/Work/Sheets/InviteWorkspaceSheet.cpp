@@ -20,15 +20,9 @@ namespace TA = TarnwickActions;
 
 namespace {
 
-QLabel *text(const QString &content, int pixelSize, WorkDynamicColor color) {
-    auto *label = new QLabel(content);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(WorkFont::system(pixelSize));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color.current());
-    label->setPalette(p);
-    return label;
+// A text whose colour follows the appearance; it wraps.
+WorkLabel *text(const QString &content, int pixelSize, WorkDynamicColor color) {
+    return (new WorkLabel(content, pixelSize, QFont::Normal, color))->wrapping();
 }
 
 } // namespace
@@ -97,7 +91,7 @@ void InviteWorkspaceSheet::update() {
         linkRow_ = new InvitationLinkRow(*link_);
         column_->insertWidget(column_->indexOf(messageLabel_), linkRow_);
     }
-    messageLabel_->setText(message_.value_or(QString()));
+    messageLabel_->setFullText(message_.value_or(QString()));
     messageLabel_->setVisible(message_.has_value());
     cancel_->setText(link_ ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     cancel_->setEnabled(!busy_);

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace overbrow {
 
 class InvitationLinkRow;
+class WorkLabel;
 class WorkSheetProgress;
 
 class InviteWorkspaceSheet : public QDialog {
@@ -47,7 +48,7 @@ private:
 
     QVBoxLayout *column_ = nullptr;
     QPointer<InvitationLinkRow> linkRow_;
-    QLabel *messageLabel_ = nullptr;
+    WorkLabel *messageLabel_ = nullptr;
     QPushButton *cancel_ = nullptr;
     WorkSheetProgress *progress_ = nullptr;
     QPushButton *inviteButton_ = nullptr;

@@ -33,16 +33,13 @@ WorkHexSettings::WorkHexSettings(std::unique_ptr<WorkHexMeetings> meetings,
 WorkHexSettings::~WorkHexSettings() = default;
 
 QString WorkHexSettings::openCodeEntry(const QString &hex) {
-    // Built as a value, so that any path (quotes, backslashes and all) stays one string.
-    const JSONValue entry = JSONValue::object(
-        {{"mcp",
-          JSONValue::object(
-              {{"servers",
-                JSONValue::object(
-                    {{"hex", JSONValue::object({{"type", "local"},
-                                                {"command", JSONValue::array({hex.toStdString(),
-                                                                              "mcp"})}})}})}})}});
-    return QString::fromStdString(entry.canonical());
+    // The entry in its fixed wording, the path written as a JSON string: an ordinary path
+    // stands there unchanged, and one holding quotes or backslashes stays one string instead
+    // of breaking the entry.
+    const QString path = QString::fromStdString(JSONValue::escapedString(hex.toStdString()));
+    return QStringLiteral("{ \"mcp\": { \"servers\": { \"hex\": { \"type\": \"local\", "
+                          "\"command\": [") +
+           path + QStringLiteral(", \"mcp\"] } } } }");
 }
 
 void WorkHexSettings::showEvent(QShowEvent *event) {

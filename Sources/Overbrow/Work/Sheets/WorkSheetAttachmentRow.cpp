@@ -13,32 +13,23 @@ namespace overbrow {
 namespace {
 
 // One line that loses its middle, not its end, when it is too narrow: a file name keeps its
-// extension and a folder its last part.
-class MiddleElidedLabel : public QLabel {
+// extension and a folder its last part. Its colour follows the appearance.
+class MiddleElidedLabel : public WorkLabel {
 public:
     MiddleElidedLabel(const QString &text, int pixelSize, QFont::Weight weight,
                       WorkDynamicColor color)
-        : full_(text) {
-        setTextFormat(Qt::PlainText);
-        setFont(WorkFont::system(pixelSize, weight));
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, color.current());
-        setPalette(p);
+        : WorkLabel(text, pixelSize, weight, color) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
     }
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override {
         QLabel::resizeEvent(event);
-        const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, width());
+        const QString shown = fontMetrics().elidedText(fullText(), Qt::ElideMiddle, width());
         if (shown != text())
             setText(shown);
     }
-
-private:
-    QString full_;
 };
 
 class FileTile : public QWidget {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace overbrow {
@@ -21,9 +22,10 @@ WorkSheetEditor::WorkSheetEditor(const QString &label, const QString &text, int 
     editor_->setFont(WorkFont::system(12));
     editor_->setFixedHeight(height);
     editor_->setTabChangesFocus(true);
+    // No background of its own, so the card shows through. A style sheet would do it too, but
+    // it puts back the style's own text colour when the editor is polished.
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
-    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     editor_->setAccessibleName(label);
     editor_->setPlainText(text);
     column->addWidget(editor_);
@@ -33,7 +35,7 @@ WorkSheetEditor::WorkSheetEditor(const QString &label, const QString &text, int 
     dim_->setAccessibleName(QString());
     column->addWidget(dim_);
     setDim(dim);
-    changeEvent(nullptr);
+    applyInk();
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         if (!updating_)
             emit textEdited(editor_->toPlainText());
@@ -63,15 +65,19 @@ void WorkSheetEditor::setText(const QString &text) {
     updating_ = false;
 }
 
+void WorkSheetEditor::applyInk() {
+    QPalette p = editor_->palette();
+    p.setColor(QPalette::Text, WorkColor::ink.current());
+    p.setColor(QPalette::Base, Qt::transparent);
+    editor_->setPalette(p);
+}
+
 void WorkSheetEditor::changeEvent(QEvent *event) {
-    if (event == nullptr || event->type() == QEvent::ApplicationPaletteChange) {
-        QPalette p = editor_->palette();
-        p.setColor(QPalette::Text, WorkColor::ink.current());
-        p.setColor(QPalette::Base, Qt::transparent);
-        editor_->setPalette(p);
-    }
-    if (event != nullptr)
-        QWidget::changeEvent(event);
+    // A new appearance reaches a widget inside a window as a change of its palette, which Qt
+    // then hands on to the editor: the ink of the new appearance is set once that is done.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        QTimer::singleShot(0, this, [this] { applyInk(); });
+    QWidget::changeEvent(event);
 }
 
 void WorkSheetEditor::paintEvent(QPaintEvent *) {

@@ -37,6 +37,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void applyInk();
+
     QPlainTextEdit *editor_;
     WorkLabel *dim_ = nullptr;
     bool updating_ = false;

@@ -126,6 +126,14 @@ WorkSheetFrame::WorkSheetFrame(int width, const QString &title, const QString &s
     setActions(std::move(actions));
 }
 
+QSize WorkSheetFrame::sizeHint() const {
+    return QSize(minimumWidth(), heightForWidth(minimumWidth()));
+}
+
+QSize WorkSheetFrame::minimumSizeHint() const {
+    return sizeHint();
+}
+
 void WorkSheetFrame::setTitle(const QString &title) {
     title_->setFullText(title);
     updateTitleAccessibility();

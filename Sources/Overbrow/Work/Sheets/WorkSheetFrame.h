@@ -63,6 +63,11 @@ public:
     QWidget *footer() const { return footer_; }
     WorkSheetCloseButton *closeButton() const { return closeButton_; }
 
+    // The frame's width and the height its content needs at that width, so that a host that
+    // sizes by hints does not pad it with the height of the wrapped texts at a narrower guess.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

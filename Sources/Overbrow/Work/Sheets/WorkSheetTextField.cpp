@@ -2,8 +2,10 @@
 
 #include "Overbrow/Work/WorkPieces.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace overbrow {
@@ -20,14 +22,26 @@ WorkSheetTextField::WorkSheetTextField(const QString &placeholder, const QString
     field_->setPlaceholderText(placeholder);
     field_->setAccessibleName(accessibleName);
     field_->setFont(WorkFont::system(12));
+    applyColors();
+    field_->setAttribute(Qt::WA_TranslucentBackground);
+    column->addWidget(field_);
+    connect(field_, &QLineEdit::textEdited, this, &WorkSheetTextField::textEdited);
+}
+
+void WorkSheetTextField::applyColors() {
     QPalette p = field_->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, WorkColor::ink.current());
     p.setColor(QPalette::PlaceholderText, WorkColor::faint.current());
     field_->setPalette(p);
-    field_->setAttribute(Qt::WA_TranslucentBackground);
-    column->addWidget(field_);
-    connect(field_, &QLineEdit::textEdited, this, &WorkSheetTextField::textEdited);
+}
+
+void WorkSheetTextField::changeEvent(QEvent *event) {
+    // A new appearance reaches a widget inside a window as a change of its palette, which Qt
+    // then hands on to the field: its colours are set again once that is done.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        QTimer::singleShot(0, this, [this] { applyColors(); });
+    QWidget::changeEvent(event);
 }
 
 QString WorkSheetTextField::text() const {

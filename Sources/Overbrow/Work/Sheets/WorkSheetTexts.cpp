@@ -6,6 +6,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace overbrow {
 
 WorkSheetHeading::WorkSheetHeading(const QString &title, const QString &text, QWidget *parent)
@@ -68,8 +70,16 @@ QStringList WorkSheetHint::lines(int width) const {
 }
 
 QSize WorkSheetHint::sizeHint() const {
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(text_) + 1, fm.height());
+    // Measured by the same text layout that breaks the lines: the font's advance can come out
+    // narrower than the laid-out line, and the hint would then break at its own width.
+    QTextLayout layout(text_, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    const qreal width = line.isValid() ? line.naturalTextWidth() : 0;
+    layout.endLayout();
+    return QSize(int(std::ceil(width)) + 1, QFontMetrics(font()).height());
 }
 
 QSize WorkSheetHint::minimumSizeHint() const {

@@ -60,11 +60,7 @@ WorkSheetView::WorkSheetView(WorkSheet sheet, WorkUI &ui, TarnwickViewerStore &s
                              QWidget *parent)
     : QDialog(parent), sheet_(sheet), ui_(ui), drafts_(drafts), subject_(std::move(subject)) {
     setObjectName(QStringLiteral("workSheet-") + workSheetName(sheet));
-    // Every text that names no colour of its own is drawn in ink.
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, WorkColor::ink.current());
-    p.setColor(QPalette::Text, WorkColor::ink.current());
-    setPalette(p);
+    applyInk();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +101,24 @@ QWidget *WorkSheetView::makeContent(TarnwickViewerStore &store, TarnwickAgentSer
         return factories.sample ? factories.sample(sheet_, subject_, ui_, *draft_) : nullptr;
     return new WorkSheetLive(sheet_, subject_, ui_, store, draft_, std::move(writes),
                              UserDefaults::standard());
+}
+
+void WorkSheetView::applyInk() {
+    // Every text that names no colour of its own is drawn in the ink of the appearance now.
+    const QColor ink = WorkColor::ink.current();
+    QPalette p = palette();
+    if (testAttribute(Qt::WA_SetPalette) && p.color(QPalette::WindowText) == ink &&
+        p.color(QPalette::Text) == ink)
+        return;
+    p.setColor(QPalette::WindowText, ink);
+    p.setColor(QPalette::Text, ink);
+    setPalette(p);
+}
+
+void WorkSheetView::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        applyInk();
+    QDialog::changeEvent(event);
 }
 
 bool WorkSheetView::event(QEvent *event) {

@@ -60,8 +60,10 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void applyInk();
     QWidget *makeContent(TarnwickViewerStore &store, TarnwickAgentService *agents,
                          WorkWrites writes, const WorkSheetFactories &factories);
     void fitToContent();

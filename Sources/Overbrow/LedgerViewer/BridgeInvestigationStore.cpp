@@ -1,0 +1,152 @@
+#include "Overbrow/LedgerViewer/BridgeInvestigationStore.h"
+
+#include "Overbrow/Intake/IntakePaths.h"
+#include "Overbrow/LedgerViewer/LedgerReading.h"
+
+#include "TarnwickProtocol/Core/CanonicalJSON.h"
+#include "TarnwickProtocol/Core/JSONSolidus.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace overbrow {
+
+using tarnwick::JSONObject;
+using tarnwick::JSONValue;
+
+namespace {
+
+QString unwrittenText(const QString &description) {
+    return QStringLiteral("the bridge session map could not be written (") + description +
+           QStringLiteral(") — a restart may need a re-link (idempotent on the session key)");
+}
+
+std::filesystem::path pathOf(const QString &path) {
+    return std::filesystem::path(path.toStdString());
+}
+
+} // namespace
+
+BridgeInvestigationStore::BridgeInvestigationStore(QString directory, Clock clock)
+    : directory_(std::move(directory)), clock_(std::move(clock)) {
+    if (!clock_)
+        clock_ = [] { return std::chrono::system_clock::now(); };
+}
+
+QString BridgeInvestigationStore::defaultDirectory(const std::optional<QString> &home) {
+    const auto folder =
+        IntakePaths::applicationFolder(home ? std::optional(home->toStdString()) : std::nullopt);
+    return QString::fromStdString((folder / "bridge").string());
+}
+
+std::map<QString, QString> BridgeInvestigationStore::load() {
+    entries_.clear();
+    QFile file(QDir(directory_).filePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return entries_;
+    const QByteArray bytes = file.readAll();
+    auto parsed = JSONValue::parseBytes(std::string_view(bytes.constData(), bytes.size()));
+    QString problem;
+    std::map<QString, QString> read;
+    if (!parsed) {
+        problem = QString::fromStdString(parsed.error().description());
+    } else if (!parsed->objectValue()) {
+        problem = QStringLiteral("the file does not hold a JSON object");
+    } else if (const JSONValue *sessions = (*parsed)["sessions"];
+               !sessions || !sessions->objectValue()) {
+        problem = QStringLiteral("it has no \"sessions\" object");
+    } else {
+        for (const auto &[key, value] : *sessions->objectValue()) {
+            if (!value.stringValue()) {
+                problem = QStringLiteral("a link in \"sessions\" is not a text");
+                break;
+            }
+            read[ledgerreading::fromJSON(key)] = ledgerreading::fromJSON(*value.stringValue());
+        }
+    }
+    if (!problem.isEmpty()) {
+        unreadableOnDisk_ = true;
+        lastError_ = QStringLiteral("the bridge session map is unreadable (") + problem +
+                     QStringLiteral(") — starting empty; re-linking re-attaches to the SAME "
+                                    "investigation (idempotent on the session key)");
+        return entries_;
+    }
+    entries_ = std::move(read);
+    return entries_;
+}
+
+void BridgeInvestigationStore::set(const QString &externalId, const QString &investigationId) {
+    entries_[externalId] = investigationId;
+    save();
+}
+
+bool BridgeInvestigationStore::moveUnreadableAside() {
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_().time_since_epoch())
+                .count(),
+            Qt::UTC)
+            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QDir dir(directory_);
+    std::error_code error;
+    std::filesystem::rename(pathOf(dir.filePath(fileName)),
+                            pathOf(dir.filePath(fileName + QStringLiteral(".corrupt-") + stamp)),
+                            error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        lastError_ = unwrittenText(QStringLiteral("the unreadable map could not be moved aside: ") +
+                                   QString::fromStdString(error.message()));
+        return false;
+    }
+    unreadableOnDisk_ = false;
+    return true;
+}
+
+void BridgeInvestigationStore::save() {
+    const QDir dir(directory_);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(directory_) ||
+            !QFile::setPermissions(directory_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner)) {
+            lastError_ = unwrittenText(QStringLiteral("the folder ") + directory_ +
+                                       QStringLiteral(" could not be created"));
+            return;
+        }
+    }
+    if (unreadableOnDisk_ && !moveUnreadableAside())
+        return;
+
+    JSONObject sessions;
+    for (const auto &[externalId, investigationId] : entries_)
+        sessions.set(externalId.toStdString(), JSONValue(investigationId.toStdString()));
+    const std::string encoded =
+        tarnwick::canonicalEscapingSolidus(JSONValue::object({{"sessions", std::move(sessions)}}));
+
+    const QString temporary = dir.filePath(temporaryName);
+    QFile::remove(temporary);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(encoded.data(), static_cast<qint64>(encoded.size())) !=
+            static_cast<qint64>(encoded.size()) ||
+        !file.flush()) {
+        file.close();
+        QFile::remove(temporary);
+        lastError_ = QStringLiteral("the bridge session map could not be written (tmp file)");
+        return;
+    }
+    file.close();
+
+    std::error_code error;
+    std::filesystem::rename(pathOf(temporary), pathOf(dir.filePath(fileName)), error);
+    if (error) {
+        lastError_ = unwrittenText(QString::fromStdString(error.message()));
+        return;
+    }
+    lastError_.reset();
+}
+
+} // namespace overbrow

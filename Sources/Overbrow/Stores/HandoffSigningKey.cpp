@@ -1,0 +1,123 @@
+#include "Overbrow/Stores/HandoffSigningKey.h"
+
+#include "Overbrow/Intake/IntakeTypes.h"
+#include "Overbrow/Stores/LocalPaths.h"
+#include "Overbrow/Stores/StoreFiles.h"
+
+#include "TarnwickProtocol/Core/Crypto.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace overbrow::HandoffSigningKey {
+
+namespace {
+
+using Result = std::expected<tarnwick::HandoffSigner, Error>;
+
+Error failure(Error::Kind kind, std::string message) {
+    return Error{kind, std::move(message)};
+}
+
+// The key in an open file; refuses anything but a regular file of exactly one key.
+Result readKey(int fd, const std::filesystem::path &file) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::unexpected(failure(
+            Error::Kind::unreadable, file.string() + " is not a regular file; it was left alone"));
+    std::string bytes;
+    char buffer[64];
+    while (bytes.size() <= keyBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::unexpected(failure(Error::Kind::unreadable, "cannot read " + file.string() +
+                                                                        ": " + errnoText(errno)));
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (bytes.size() != keyBytes)
+        return std::unexpected(failure(
+            Error::Kind::wrongLength,
+            file.string() + " holds " + std::to_string(st.st_size) +
+                " bytes, not a 32-byte signing key; it was left in place, because a new key "
+                "would change the identity your handoff packets are signed with"));
+    auto signer = tarnwick::HandoffSigner::fromSeed(bytes);
+    if (!signer)
+        return std::unexpected(
+            failure(Error::Kind::wrongLength, file.string() + " does not hold a usable key"));
+    return std::move(*signer);
+}
+
+std::optional<Result> openExisting(const std::filesystem::path &file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        const std::string why = errno == ELOOP
+                                    ? std::string("it is a link, which is never followed")
+                                    : errnoText(errno);
+        return std::unexpected(
+            failure(Error::Kind::unreadable, "cannot read " + file.string() + ": " + why));
+    }
+    Result result = readKey(fd, file);
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+Result loadOrCreate(const std::filesystem::path &file) {
+    if (auto existing = openExisting(file))
+        return std::move(*existing);
+
+    if (const auto made = StoreFiles::makeFolders(file.parent_path()); !made)
+        return std::unexpected(failure(Error::Kind::unsaved, made.error().description));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Another run made the key meanwhile: use that one.
+        if (errno == EEXIST)
+            if (auto existing = openExisting(file))
+                return std::move(*existing);
+        return std::unexpected(failure(Error::Kind::unsaved,
+                                       "cannot create " + file.string() + ": " + errnoText(errno)));
+    }
+    const tarnwick::crypto::Bytes seed = tarnwick::crypto::randomBytes(keyBytes);
+    const std::string bytes(seed.begin(), seed.end());
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t written = 0;
+    while (ok && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int error = ok ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && ok)
+        ok = false;
+    if (!ok) {
+        // A half-written key would be refused on the next run; leave no file instead.
+        ::unlink(file.c_str());
+        return std::unexpected(
+            failure(Error::Kind::unsaved,
+                    "cannot write " + file.string() + ": " + errnoText(error ? error : EIO)));
+    }
+    auto signer = tarnwick::HandoffSigner::fromSeed(bytes);
+    if (!signer)
+        return std::unexpected(failure(Error::Kind::unsaved, "the new key could not be used"));
+    return std::move(*signer);
+}
+
+Result loadOrCreate() {
+    return loadOrCreate(LocalPaths::handoffSigningKeyURL());
+}
+
+} // namespace overbrow::HandoffSigningKey

@@ -1,0 +1,200 @@
+#include "Overbrow/Stores/LocalPolicyStore.h"
+
+#include "Overbrow/Stores/LocalPaths.h"
+#include "Overbrow/Stores/StoreFiles.h"
+
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
+#include <QUuid>
+
+#include <cerrno>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace overbrow {
+
+namespace {
+
+constexpr std::string_view notADocument =
+    "not a policy document (bad JSON shape, or unknown effect / risk / action spelling)";
+
+// Copies the previous policy to a backup name that must not exist yet; the copy is private.
+std::expected<void, StoreFiles::FileError> copyToNewFile(const std::filesystem::path &from,
+                                                         const std::filesystem::path &to) {
+    const auto bytes = StoreFiles::readWhole(from);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(StoreFiles::FileError::of(errno, "cannot copy to", to));
+    std::size_t written = 0;
+    while (written < bytes->size()) {
+        const ssize_t n = ::write(fd, bytes->data() + written, bytes->size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(to.c_str());
+            return std::unexpected(StoreFiles::FileError::of(error, "cannot copy to", to));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return {};
+}
+
+} // namespace
+
+const LocalPolicyStore &LocalPolicyStore::defaultStore() {
+    static const LocalPolicyStore store{LocalPaths::vantrelRoot()};
+    return store;
+}
+
+LocalPolicyStore::Loaded LocalPolicyStore::load() const {
+    const auto bytes = StoreFiles::readWhole(policyURL());
+    if (!bytes)
+        return {tarnwick::PolicyDocument::starter(), Source::starter, std::nullopt};
+    auto document = validate(tarnwick::text::repairUTF8(*bytes));
+    if (document)
+        return {std::move(*document), Source::file, std::nullopt};
+    return {tarnwick::PolicyDocument::starter(), Source::starter,
+            "policy.json failed validation \u2014 showing the starter policy instead: " +
+                document.error().message};
+}
+
+std::expected<tarnwick::PolicyDocument, PolicyValidationFailure>
+LocalPolicyStore::validate(std::string_view text) {
+    if (tarnwick::text::trimmedWhitespaceAndNewlines(text).empty())
+        return std::unexpected(
+            PolicyValidationFailure{"empty document \u2014 expected {\"version\":1, \u2026}"});
+    const auto value = tarnwick::JSONValue::parse(text);
+    if (!value)
+        return std::unexpected(
+            PolicyValidationFailure{"not valid JSON: " + value.error().description()});
+    auto document = tarnwick::PolicyDocument::fromJSON(*value);
+    if (!document)
+        return std::unexpected(PolicyValidationFailure{std::string(notADocument)});
+    std::string problems;
+    for (std::size_t i = 0; i < document->rules.size(); ++i) {
+        const auto &rule = document->rules[i];
+        if (!rule.command)
+            continue;
+        for (const std::string &problem : matcherProblems(*rule.command)) {
+            if (!problems.empty())
+                problems += "; ";
+            problems +=
+                "rule " + std::to_string(i + 1) + " (" + rule.id.value_or("unid") + "): " + problem;
+        }
+    }
+    if (!problems.empty())
+        return std::unexpected(PolicyValidationFailure{std::move(problems)});
+    return std::move(*document);
+}
+
+std::vector<std::string>
+LocalPolicyStore::matcherProblems(const tarnwick::CommandMatcher &matcher) {
+    std::vector<std::string> problems;
+    if (matcher.glob && matcher.glob->empty())
+        problems.emplace_back("empty glob pattern");
+    if (!matcher.regex)
+        return problems;
+    if (matcher.regex->empty())
+        problems.emplace_back("empty regex pattern");
+    else if (!parenthesesBalanced(*matcher.regex))
+        problems.emplace_back(
+            "regex has unbalanced parentheses (the supported subset needs balanced groups)");
+    return problems;
+}
+
+bool LocalPolicyStore::parenthesesBalanced(std::string_view text) {
+    long depth = 0;
+    for (char c : text) {
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+std::string LocalPolicyStore::backupName(IntakeTime now) {
+    ::tzset();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    return std::string("policy.json.notch-backup-") + stamp;
+}
+
+std::expected<void, std::string>
+LocalPolicyStore::atomicWrite(std::string_view bytes, const std::filesystem::path &destination) {
+    const std::string temporaryName =
+        "." + destination.filename().string() + ".tmp-" +
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    const auto written = StoreFiles::replaceThroughTemporary(
+        destination, destination.parent_path() / temporaryName, bytes);
+    if (!written)
+        return std::unexpected(written.error().description);
+    return {};
+}
+
+LocalPolicyStore::SaveOutcome LocalPolicyStore::save(std::string_view text, IntakeTime now) const {
+    auto document = validate(text);
+    if (!document)
+        return {false, std::nullopt, "not saved \u2014 " + document.error().message};
+    if (const auto made = StoreFiles::makeFolders(baseURL_); !made)
+        return {false, std::nullopt, "save failed: " + made.error().description};
+
+    std::optional<std::string> backupPath;
+    const std::filesystem::path policy = policyURL();
+    struct stat st {};
+    if (::stat(policy.c_str(), &st) == 0) {
+        // Two saves within one second share the stamp; a counter keeps the second backup
+        // apart from the first instead of failing the save.
+        const std::string base = backupName(now);
+        std::filesystem::path backup = baseURL_ / base;
+        auto copied = copyToNewFile(policy, backup);
+        for (int n = 2; !copied && copied.error().code == std::errc::file_exists && n < 1000; ++n) {
+            backup = baseURL_ / (base + "-" + std::to_string(n));
+            copied = copyToNewFile(policy, backup);
+        }
+        if (!copied)
+            return {false, std::nullopt, "save failed: " + copied.error().description};
+        ::chmod(backup.c_str(), 0600);
+        backupPath = backup.string();
+    }
+
+    if (const auto written = atomicWrite(text, policy); !written)
+        return {false, backupPath, "save failed: " + written.error()};
+    std::string message = "saved " + policy.string() + " (" + std::to_string(text.size());
+    message += backupPath ? " bytes); previous policy backed up"
+                          : " bytes) \u2014 no previous file, nothing backed up";
+    return {true, backupPath, std::move(message)};
+}
+
+LocalPolicyStore::SaveOutcome LocalPolicyStore::resetToStarter(IntakeTime now) const {
+    return save(tarnwick::starterPolicyJSON, now);
+}
+
+tarnwick::PolicyVerdict LocalPolicyStore::evaluate(std::string_view tool, std::string_view command,
+                                                   const std::vector<std::string> &files,
+                                                   const tarnwick::PolicyDocument &document) {
+    tarnwick::PolicyRequest request;
+    request.agent = "you";
+    request.tool = tool.empty() ? std::string("unknown") : std::string(tool);
+    std::string trimmed = tarnwick::text::trimmedWhitespaceAndNewlines(command);
+    request.action =
+        trimmed.empty() ? tarnwick::LedgerActionKind::other : tarnwick::LedgerActionKind::command;
+    if (!trimmed.empty())
+        request.command = std::move(trimmed);
+    request.files = files;
+    request.risk = tarnwick::PolicyRisk::d;
+    return tarnwick::evaluate(document, request);
+}
+
+} // namespace overbrow

@@ -1,0 +1,170 @@
+#include "Overbrow/Stores/StoreFiles.h"
+
+#include "Overbrow/Intake/IntakeTypes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace overbrow::StoreFiles {
+
+namespace {
+
+int closeKeepingErrno(int fd) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO;
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+} // namespace
+
+FileError FileError::of(int error, std::string_view what, const std::filesystem::path &path) {
+    return FileError{std::error_code(error, std::generic_category()),
+                     std::string(what) + " " + path.string() + ": " + errnoText(error)};
+}
+
+std::expected<void, FileError> makeFolders(const std::filesystem::path &folder) {
+    if (folder.empty())
+        return {};
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return std::unexpected(FileError::of(ENOTDIR, "cannot create folder", folder));
+            break;
+        }
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected(FileError::of(errno, "cannot create folder", *it));
+    return {};
+}
+
+std::expected<std::string, FileError> readWhole(const std::filesystem::path &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(FileError::of(errno, "cannot read", path));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return std::unexpected(FileError::of(error, "cannot read", path));
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (true) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(FileError::of(error, "cannot read", path));
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::expected<void, FileError> replaceThroughTemporary(const std::filesystem::path &destination,
+                                                       const std::filesystem::path &temporary,
+                                                       std::string_view bytes) {
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(FileError::of(errno, "cannot create", temporary));
+    const auto fail = [&](std::string_view what, const std::filesystem::path &path) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return std::unexpected(FileError::of(error, what, path));
+    };
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        closeKeepingErrno(fd);
+        return fail("cannot write", temporary);
+    }
+    if (::close(fd) != 0)
+        return fail("cannot write", temporary);
+    if (::rename(temporary.c_str(), destination.c_str()) != 0)
+        return fail("cannot replace", destination);
+    return {};
+}
+
+std::expected<void, FileError> appendPrivate(const std::filesystem::path &file,
+                                             std::string_view bytes) {
+    constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(file.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::fchmod(fd, 0600);
+        else if (errno == EEXIST) // made meanwhile: append to it as found
+            fd = ::open(file.c_str(), flags);
+    }
+    if (fd < 0)
+        return std::unexpected(FileError::of(errno, "cannot open", file));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(FileError::of(error, "cannot append to", file));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(FileError::of(EINVAL, "cannot append to", file));
+    }
+    std::string line;
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        line.push_back('\n');
+    line.append(bytes);
+    if (!writeAll(fd, line)) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(FileError::of(error, "cannot write", file));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::expected<void, FileError> moveNoReplace(const std::filesystem::path &from,
+                                             const std::filesystem::path &to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return std::unexpected(FileError::of(errno, "cannot move to", to));
+    // A file system without the no-replace rename: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return std::unexpected(FileError::of(errno, "cannot move to", to));
+    ::unlink(from.c_str());
+    return {};
+}
+
+} // namespace overbrow::StoreFiles

@@ -1,0 +1,48 @@
+#pragma once
+
+// File work shared by the local stores: folders made private on demand, whole-file reads,
+// private files replaced through a temporary file, and appends that never follow a link.
+// Every failure comes back as a value with a description a user can read.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace overbrow::StoreFiles {
+
+struct FileError {
+    std::error_code code;
+    std::string description; // "cannot create folder /x: Permission denied"
+
+    static FileError of(int error, std::string_view what, const std::filesystem::path &path);
+    bool operator==(const FileError &) const = default;
+};
+
+// Creates the folder and every missing parent, each with mode 0700; folders that exist keep
+// their mode.
+std::expected<void, FileError> makeFolders(const std::filesystem::path &folder);
+
+// The whole file (through links, as any reader would).
+std::expected<std::string, FileError> readWhole(const std::filesystem::path &path);
+
+// Creates `temporary` exclusively (never through a link) with mode 0600, writes the bytes,
+// flushes them to the disk and renames the file over `destination`. A failure removes the
+// temporary file again.
+std::expected<void, FileError> replaceThroughTemporary(const std::filesystem::path &destination,
+                                                       const std::filesystem::path &temporary,
+                                                       std::string_view bytes);
+
+// Appends the bytes to a file, creating it with mode 0600 when it is missing. The file is
+// never reached through a link, and only a regular file is written. When the file does not
+// end in a line feed (a line cut short by an earlier crash), one is written first, so that the
+// cut line stays alone and the new one stays readable.
+std::expected<void, FileError> appendPrivate(const std::filesystem::path &file,
+                                             std::string_view bytes);
+
+// Moves a file to a name that must not exist yet; the rename never replaces anything.
+std::expected<void, FileError> moveNoReplace(const std::filesystem::path &from,
+                                             const std::filesystem::path &to);
+
+} // namespace overbrow::StoreFiles

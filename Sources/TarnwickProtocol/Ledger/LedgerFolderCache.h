@@ -1,0 +1,78 @@
+#pragma once
+
+// What this process remembers of each ledger folder between calls, so that an append need not
+// read every part again: a digest of each part (its stamp, last record and request keys). It is
+// only ever a shortcut: a part is read again whenever it may have changed, by this process,
+// another process or anything else.
+//
+// Whether a part may have changed is learnt from the file system's change notices for the
+// folder where the system gives them (one read per call, whatever the folder's size), and from
+// each part's stamp otherwise. Notices cover every change made through the folder, in place or
+// by creating, removing or renaming files; a lost notice (the queue overflowed, the folder was
+// replaced) makes the next call look at every part.
+
+#include "TarnwickProtocol/Ledger/LedgerFiles.h"
+#include "TarnwickProtocol/Ledger/LedgerPartReader.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnwick::ledgerstore {
+
+struct CachedPart {
+    ListedPart listed;
+    PartDigest digest;
+};
+
+// How many parts hold each request key: a key no part holds, the usual case, is answered with
+// one lookup however many parts the folder has.
+class KeyCounts {
+public:
+    void add(const RequestKeyIndex &part);
+    void remove(const RequestKeyIndex &part);
+    void add(const RequestKeyIndex::Key &key);
+    bool mayHold(const RequestKeyIndex::Key &key) const;
+    void clear();
+
+private:
+    std::unordered_map<RequestKeyIndex::Digest, std::uint32_t, RequestKeyIndex::DigestHash> hex_;
+    std::unordered_map<std::string, std::uint32_t> other_;
+};
+
+struct FolderState;
+
+// This process's hold on the cache of one folder, by the folder's identity (device and inode):
+// threads of the process that work on the same folder wait for each other here.
+class FolderCache {
+public:
+    explicit FolderCache(const Folder &folder);
+    ~FolderCache();
+    FolderCache(const FolderCache &) = delete;
+    FolderCache &operator=(const FolderCache &) = delete;
+
+    struct Changes {
+        bool everything = true;           // nothing is known: every part must be looked at
+        bool names = false;               // files were created, removed or renamed
+        std::vector<std::string> touched; // parts written to, cut or whose times were set
+    };
+    // What may have changed since the last call took its changes; starts watching the folder
+    // when it is not watched yet.
+    Changes takeChanges();
+
+    // The parts in folder order as last seen, and the request keys they hold; meaningful only
+    // while `known()`. Every change to a part's keys is made to `keys()` as well.
+    std::vector<CachedPart> &parts();
+    KeyCounts &keys();
+    bool known() const;
+    void setKnown(bool known);
+    // Drops everything remembered, after a call that could not finish.
+    void forget();
+
+private:
+    const Folder &folder_;
+    FolderState *state_;
+};
+
+} // namespace tarnwick::ledgerstore

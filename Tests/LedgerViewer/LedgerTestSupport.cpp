@@ -1,0 +1,177 @@
+#include "LedgerTestSupport.h"
+
+#include "Support/Printers.h"
+#include "Support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using testsupport::Fields;
+
+namespace ledgertest {
+
+tarnwick::JSONValue json(std::string_view text) {
+    auto parsed = tarnwick::JSONValue::parse(text);
+    EXPECT_TRUE(parsed.has_value()) << text;
+    return parsed ? *parsed : tarnwick::JSONValue();
+}
+
+bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    // A timer wakes the loop now and then, so that the limit is kept when nothing happens.
+    QTimer wake;
+    wake.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit.count())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+StandIn::StandIn(const QString &role, QStringList arguments) {
+    static int counter = 0;
+    logPath_ = QDir::tempPath() + QStringLiteral("/overbrow-companion-%1-%2.jsonl")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(++counter);
+    QFile::remove(logPath_);
+    const QString script = QString::fromStdString(
+        (testsupport::sourceDir() / "Tests" / "StandIns" / "ostrel_companion.py").string());
+    QStringList args{script,  QStringLiteral("--role"), role,    QStringLiteral("--token"),
+                     token(), QStringLiteral("--log"),  logPath_};
+    args += arguments;
+    process_.setProgram(QStringLiteral(OVERBROW_PYTHON3));
+    process_.setArguments(args);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start();
+    if (!process_.waitForStarted(30000))
+        return;
+    // Its first line says that it listens, and where.
+    QByteArray line;
+    while (!line.contains('\n') && process_.waitForReadyRead(30000))
+        line += process_.readAll();
+    if (line.startsWith("PORT "))
+        port_ = line.mid(5).trimmed().toInt();
+}
+
+StandIn::~StandIn() {
+    process_.kill();
+    process_.waitForFinished(5000);
+    QFile::remove(logPath_);
+}
+
+QString StandIn::base() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+QList<tarnwick::JSONValue> StandIn::log() const {
+    QList<tarnwick::JSONValue> out;
+    QFile f(logPath_);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            out.push_back(json(line.toStdString()));
+    return out;
+}
+
+} // namespace ledgertest
+
+namespace overbrow {
+
+void PrintTo(const LedgerInvestigation &v, std::ostream *os) {
+    Fields(os, "LedgerInvestigation")("id", v.id)("title", v.title)("source", v.source)(
+        "status", v.status)("severity", v.severity)("summary", v.summary)("createdAt", v.createdAt)(
+        "updatedAt", v.updatedAt);
+}
+
+void PrintTo(const NeedsDecision &v, std::ostream *os) {
+    Fields(os, "NeedsDecision")("id", v.id)("summary", v.summary)("rationale", v.rationale)(
+        "status", v.status)("investigationId", v.investigationId)("updatedAtRaw", v.updatedAtRaw)(
+        "decidedReason", v.decidedReason)("patchDigest", v.patchDigest);
+}
+
+void PrintTo(const NeedsLesson &v, std::ostream *os) {
+    Fields(os, "NeedsLesson")("id", v.id)("summary", v.summary)("conditions", v.conditions)(
+        "status", v.status)("applicability", v.applicability)("updatedAtRaw", v.updatedAtRaw);
+}
+
+void PrintTo(const ReviewFlag &v, std::ostream *os) {
+    Fields(os, "ReviewFlag")("lessonId", v.lessonId)("lessonSummary", v.lessonSummary)(
+        "lessonStatus", v.lessonStatus)("evidence", v.evidence.size());
+}
+
+void PrintTo(const ReviewPacket &v, std::ostream *os) {
+    Fields(os, "ReviewPacket")("findingId", v.findingId)("findingTitle", v.findingTitle)(
+        "patchDigest", v.patchDigest)("changedFiles", v.changedFiles)(
+        "verification", v.verification.has_value())("limits", v.limits);
+}
+
+void PrintTo(const LedgerHTTPResponse &v, std::ostream *os) {
+    Fields(os, "LedgerHTTPResponse")("status", v.status)("body", v.body);
+}
+
+void PrintTo(const OperatorWriteKind &v, std::ostream *os) {
+    Fields(os, "OperatorWriteKind")("kind", v.kind)("targetId", v.targetId)("to", v.to);
+}
+
+void PrintTo(const OperatorWrite &v, std::ostream *os) {
+    Fields(os, "OperatorWrite")("requestId", v.requestId)("kind", v.kind)("reason", v.reason)(
+        "expectedUpdatedAt", v.expectedUpdatedAt)("patchDigest", v.patchDigest)(
+        "verificationArtifactId", v.verificationArtifactId);
+}
+
+void PrintTo(const OperatorWriteFail &v, std::ostream *os) {
+    Fields(os, "OperatorWriteFail")("kind", v.kind)("tried", v.tried);
+}
+
+void PrintTo(const OperatorWriteOutcome &v, std::ostream *os) {
+    Fields f(os, "OperatorWriteOutcome");
+    f("kind", v.kind);
+    if (v.record)
+        f("record", QStringList{v.record->id, v.record->status, v.record->updatedAt});
+    if (v.fail)
+        f("fail", *v.fail);
+}
+
+void PrintTo(const OperatorWriteStatus &v, std::ostream *os) {
+    Fields f(os, "OperatorWriteStatus");
+    f("kind", v.kind)("attempt", v.attempt);
+    if (v.fail)
+        f("fail", *v.fail);
+}
+
+void PrintTo(const OperatorRefusal &v, std::ostream *os) {
+    Fields(os, "OperatorRefusal")("kind", v.kind)("gap", v.gap);
+}
+
+void PrintTo(const OperatorFinishEffect &v, std::ostream *os) {
+    Fields(os, "OperatorFinishEffect")("applied", v.applied)("refresh", v.refresh);
+}
+
+void PrintTo(const LessonReport &v, std::ostream *os) {
+    Fields(os, "LessonReport")("kind", v.kind)("artifactId", v.artifactId)("gap", v.gap);
+}
+
+void PrintTo(const LedgerFailureCopy &v, std::ostream *os) {
+    Fields(os, "LedgerFailureCopy")("reason", v.reason)("hint", v.hint);
+}
+
+void PrintTo(const DesktopBridgeError &v, std::ostream *os) {
+    Fields(os, "DesktopBridgeError")("kind", v.kind)("bytes", v.bytes)("status", v.status)(
+        "code", v.code)("message", v.message)("text", v.text);
+}
+
+void PrintTo(const BridgeState &v, std::ostream *os) {
+    Fields(os, "BridgeState")("kind", v.kind)("sessions", v.sessions)("reason", v.reason);
+}
+
+void PrintTo(const PendingObservation &v, std::ostream *os) {
+    Fields(os, "PendingObservation")("summary", v.summary)("timestamp",
+                                                           v.timestamp.time_since_epoch().count());
+}
+
+} // namespace overbrow

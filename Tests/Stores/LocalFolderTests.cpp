@@ -1,0 +1,130 @@
+// The application folder: where its paths lie, the modes its writers give it, the appends that
+// history rows go through, and the handoff signing key.
+
+#include "Stores/StoresTestSupport.h"
+
+#include "Overbrow/Stores/HandoffSigningKey.h"
+#include "Overbrow/Stores/HistoryStore.h"
+#include "Overbrow/Stores/LocalPaths.h"
+#include "Overbrow/Stores/LocalPolicyStore.h"
+#include "Overbrow/Stores/ReceiptsMigration.h"
+#include "Overbrow/Stores/StoreFiles.h"
+
+#include "Support/TempDir.h"
+#include "Support/TempHome.h"
+
+#include "TarnwickProtocol/Handoff/HandoffSigner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace overbrow;
+using namespace storestest;
+namespace fs = std::filesystem;
+
+TEST(LocalPaths, DeriveFromTheHomeOrTheDataFolder) {
+    const std::string home = "/home/ada";
+    const std::string root = "/home/ada/.local/share/TarnwickVantrel";
+    EXPECT_EQ(LocalPaths::vantrelRoot(home), root);
+    EXPECT_EQ(LocalPaths::vantrelRoot(home + "/"), root);
+    EXPECT_EQ(LocalPaths::receiptsLedgerURL(home), fs::path(root) / "ledger/approvals.jsonl");
+    EXPECT_EQ(LocalPaths::receiptsLedgerDirectory(home), fs::path(root) / "ledger");
+    EXPECT_EQ(LocalPaths::policyURL(home), fs::path(root) / "policy.json");
+    // The other notch app's ledger lies beside the root, not in it.
+    EXPECT_EQ(LocalPaths::tarnwickLedgerDirectory(home),
+              fs::path("/home/ada/.local/share/TarnwickNotch/ledger"));
+
+    // Without a home: the data folder of the running user (the test's own home).
+    const fs::path data = testsupport::currentHome().path() / ".local/share";
+    EXPECT_EQ(LocalPaths::vantrelRoot(), (data / "TarnwickVantrel").string());
+    EXPECT_EQ(HistoryStore::defaultDirectory(), data / "TarnwickVantrel/history");
+    EXPECT_EQ(StepStore::defaultDirectory(), data / "TarnwickVantrel/history/steps");
+}
+
+TEST(LocalFolder, WritersMakePrivateFoldersAndFiles) {
+    const fs::path root = LocalPaths::vantrelRoot();
+    ASSERT_FALSE(fs::exists(root)); // nothing pre-creates the folder
+
+    const IntakeTime now = utc(2025, 3, 5);
+    ASSERT_TRUE(LocalPolicyStore(LocalPaths::vantrelRoot()).save(R"({"version":1})", now).saved);
+    ASSERT_TRUE(LocalPolicyStore(LocalPaths::vantrelRoot()).save(R"({"version":2})", now).saved);
+    HistoryStore history(HistoryStore::defaultDirectory());
+    ASSERT_EQ(history.record(HistoryEntry::fromFeed(feedRow(tarnwick::HookEventKind::stop, now))),
+              HistoryRecordOutcome::recorded());
+    ASSERT_TRUE(HandoffSigningKey::loadOrCreate());
+    const fs::path ledger = LocalPaths::receiptsLedgerDirectory();
+    StoreFiles::makeFolders(ledger);
+    std::ofstream(ledger / "approvals.jsonl")
+        << R"({"agent":"a","decision":"allow","expiryState":"decided","id":"X","summaryDigest":"D","timestamp":"2025-03-05T10:00:00Z"})"
+        << "\n";
+    ASSERT_TRUE(ReceiptsMigration::migrateIfNeeded(ledger, now).archivedTo);
+
+    std::vector<fs::path> files;
+    for (const auto &item : fs::recursive_directory_iterator(root)) {
+        if (item.is_directory())
+            EXPECT_EQ(mode(item.path()), 0700u) << item.path();
+        else
+            files.push_back(item.path());
+    }
+    EXPECT_EQ(mode(root), 0700u);
+    // policy.json, its backup, a history day file, the key, the archive, a chain part and head.
+    EXPECT_GE(files.size(), 7u);
+    for (const auto &file : files)
+        EXPECT_EQ(mode(file), 0600u) << file;
+}
+
+TEST(StoreFiles, AppendNeverFollowsALinkAndClosesATornLine) {
+    testsupport::TempDir dir;
+    const fs::path elsewhere = dir.write("elsewhere.txt", "keep\n");
+    fs::create_symlink(elsewhere, dir / "linked.jsonl");
+    const auto refused = StoreFiles::appendPrivate(dir / "linked.jsonl", "row\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(testsupport::readFile(elsewhere), "keep\n");
+
+    // A row cut short by a crash stays alone on its line; the next one is whole.
+    const fs::path day = dir.write("2025-03-05.jsonl", "{\"a\":1}\n{\"b\":");
+    ASSERT_TRUE(StoreFiles::appendPrivate(day, "{\"c\":3}\n"));
+    EXPECT_EQ(lines(day), (std::vector<std::string>{"{\"a\":1}", "{\"b\":", "{\"c\":3}"}));
+
+    const fs::path fresh = dir / "new.jsonl";
+    ASSERT_TRUE(StoreFiles::appendPrivate(fresh, "x\n"));
+    EXPECT_EQ(mode(fresh), 0600u);
+}
+
+TEST(HandoffSigningKey, MadeOnceAndKept) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "app" / "handoff-signing-key";
+    const auto first = HandoffSigningKey::loadOrCreate(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(fs::file_size(file), 32u);
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(file.parent_path()), 0700u);
+    const auto second = HandoffSigningKey::loadOrCreate(file);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->publicKey(), first->publicKey());
+}
+
+TEST(HandoffSigningKey, AFileOfTheWrongLengthIsRefusedAndKept) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char *name;
+        std::string contents;
+    };
+    for (const Case &c : {Case{"short", std::string(31, 'k')}, Case{"long", std::string(33, 'k')},
+                          Case{"empty", std::string()}}) {
+        const fs::path file = dir.write(c.name, c.contents);
+        const auto loaded = HandoffSigningKey::loadOrCreate(file);
+        ASSERT_FALSE(loaded) << c.name;
+        EXPECT_EQ(loaded.error().kind, HandoffSigningKey::Error::Kind::wrongLength);
+        EXPECT_NE(loaded.error().message.find("left in place"), std::string::npos);
+        EXPECT_EQ(testsupport::readFile(file), c.contents) << c.name;
+    }
+    // A link is never followed, to a key or anywhere else.
+    const fs::path key = dir / "real-key";
+    ASSERT_TRUE(HandoffSigningKey::loadOrCreate(key));
+    fs::create_symlink(key, dir / "linked-key");
+    const auto linked = HandoffSigningKey::loadOrCreate(dir / "linked-key");
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error().kind, HandoffSigningKey::Error::Kind::unreadable);
+}
