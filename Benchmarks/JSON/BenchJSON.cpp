@@ -94,6 +94,23 @@ void BM_RapidJSONParse(benchmark::State &state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 
+// RapidJSON's Writer over its own DOM of the same document: the peer of BM_CanonicalPrint.
+void BM_RapidJSONWrite(benchmark::State &state) {
+    const std::string &text = document(int(state.range(0)));
+    rapidjson::Document dom;
+    dom.Parse(text.data(), text.size());
+    std::size_t printed = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        dom.Accept(writer);
+        printed = buffer.GetSize();
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(printed));
+    state.SetLabel(std::to_string(printed) + " bytes");
+}
+
 // The tree is freed outside the timing: the cost of building it alone (large document only:
 // pausing the timer costs more than parsing the small one).
 void BM_ParseOnly(benchmark::State &state) {
@@ -202,6 +219,7 @@ void BM_ParseNonASCIIKeys(benchmark::State &state) {
 BENCHMARK(BM_Parse)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CanonicalPrint)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSONParse)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RapidJSONWrite)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseOnly)->ArgName("large")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSONParseValidating)
     ->ArgName("large")

@@ -117,6 +117,39 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Copies n bytes with at most four loads and stores, overlapping where n is not a power of
+// two: the short keys and values of a document cost no call to the library.
+inline void copyBytes(char *to, const char *from, std::size_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Fills an empty string with n bytes. The library's constructors and assignments are not
+// inlined; this is, and a short text stays in the string's own room.
+inline void fillString(std::string &s, const char *from, std::size_t n) {
+    s.resize_and_overwrite(n, [from, n](char *to, std::size_t) {
+        copyBytes(to, from, n);
+        return n;
+    });
+}
+
 // Keys are mostly a few bytes long: compared inline rather than through a library call.
 inline bool sameBytes(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -404,7 +437,7 @@ private:
         case Pending::Kind::bufferString: {
             const auto text = textOf(p);
             if (text.size() < 16)
-                ::new (&into.string_) std::string(text.data(), text.size());
+                fillString(*::new (&into.string_) std::string(), text.data(), text.size());
             else
                 detail::constructString(pool_, &into.string_, text);
             into.kind_ = K::string;
@@ -750,9 +783,8 @@ private:
     void addMember(JSONObject::Member *at, std::size_t mark, std::uint32_t key,
                    std::uint32_t value) {
         const auto k = keyAt(mark, key);
-        auto *m = ::new (static_cast<void *>(at))
-            JSONObject::Member(std::piecewise_construct, std::forward_as_tuple(k.data(), k.size()),
-                               std::forward_as_tuple());
+        auto *m = ::new (static_cast<void *>(at)) JSONObject::Member();
+        fillString(m->first, k.data(), k.size());
         auto &v = pending_[mark + 2 * value + 1];
         place(v, m->second);
         v.kind = Pending::Kind::null; // taken

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -55,7 +56,10 @@ public:
                 if (j != 0)
                     candidate = std::move(bucket.back());
                 bucket.pop_back();
-                s->assign(text.data(), text.size());
+                s->resize_and_overwrite(text.size(), [text](char *to, std::size_t) {
+                    std::memcpy(to, text.data(), text.size());
+                    return text.size();
+                });
                 return;
             }
             // None at hand: the string is made as usual, and the class makes room to take it
