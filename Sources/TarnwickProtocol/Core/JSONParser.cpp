@@ -416,7 +416,7 @@ private:
 
     // Constructs the value in `into`, which holds null. Only the document's top container
     // holds a reference to the arena (`top`); the containers inside it borrow.
-    void place(const Pending &p, JSONValue &into, bool top = false) {
+    [[gnu::always_inline]] void place(const Pending &p, JSONValue &into, bool top = false) {
         using K = JSONValue::Kind;
         switch (p.kind) {
         case Pending::Kind::null:
