@@ -1,13 +1,23 @@
-// Redaction throughput on mixed text and on text without secrets (it must grow linearly
-// with the size), and deterministic Ed25519 signing against libsodium's.
+// Redaction throughput on text without secrets and with a secret every 2 KB, at 100 KB, 1 MB
+// and 10 MB (it must grow linearly with the size), each beside one PCRE2 pass over the same
+// text timed in the same iterations; and deterministic Ed25519 signing against libsodium's.
+//
+// The PCRE2 pass is the least a pattern-based redactor does: one search for every match of a
+// single pattern over the whole text, JIT-compiled, in UTF mode with invalid sequences
+// allowed. The pattern is the redactor's assignment pattern (a key, optional quotes and an
+// operator), the one its assignment step needs. "x_pcre2_pass" is the redaction's speed as a
+// multiple of that pass's.
 
 #include "TarnwickProtocol/Handoff/Ed25519Deterministic.h"
 #include "TarnwickProtocol/Handoff/HandoffSigner.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
+#include <pcre2.h>
 #include <sodium.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,31 +50,92 @@ const std::vector<std::string> kSecretLines = {
 std::string makeText(std::size_t bytes, bool withSecrets) {
     std::string text;
     text.reserve(bytes + 256);
-    std::size_t i = 0;
+    std::size_t i = 0, secrets = 0;
     while (text.size() < bytes) {
-        if (withSecrets && i % 25 == 24)
-            text += kSecretLines[(i / 25) % kSecretLines.size()];
+        if (withSecrets && text.size() >= 2048 * (secrets + 1))
+            text += kSecretLines[secrets++ % kSecretLines.size()];
         else
-            text += kPlainLines[i % kPlainLines.size()];
-        ++i;
+            text += kPlainLines[i++ % kPlainLines.size()];
     }
     text.resize(bytes);
     return text;
 }
 
-void BM_RedactMixed(benchmark::State &state) {
-    const auto text = makeText(static_cast<std::size_t>(state.range(0)), true);
-    for (auto _ : state)
+class PCRE2Pass {
+public:
+    PCRE2Pass() {
+        static constexpr std::string_view pattern =
+            R"re((?<![A-Za-z0-9_.])((?:\\{0,3}["'])?)([A-Za-z_][A-Za-z0-9_.\-]{0,127}+)((?:\\{0,3}["'])?)([ \t]{0,8}(?:===|!==|==|!=|=>|:=|\?\?=|\|\|=|\+=|=|:(?![:/]))[ \t]{0,8}))re";
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                              PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset,
+                              nullptr);
+        pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+        data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
+    }
+    ~PCRE2Pass() {
+        pcre2_match_data_free(data_);
+        pcre2_code_free(code_);
+    }
+    PCRE2Pass(const PCRE2Pass &) = delete;
+    PCRE2Pass &operator=(const PCRE2Pass &) = delete;
+
+    // Every match over the whole text; the count keeps the work from being optimised away.
+    std::size_t run(const std::string &text) const {
+        std::size_t matches = 0, at = 0;
+        const auto *subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+        while (at <= text.size() &&
+               pcre2_match(code_, subject, text.size(), at, 0, data_, nullptr) >= 0) {
+            const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(data_);
+            ++matches;
+            at = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+        }
+        return matches;
+    }
+
+private:
+    pcre2_code *code_ = nullptr;
+    pcre2_match_data *data_ = nullptr;
+};
+
+// Times redaction and the PCRE2 pass in turn in every iteration, so that both see the same
+// load on the machine.
+void redactBesidePCRE2(benchmark::State &state, bool withSecrets) {
+    using Clock = std::chrono::steady_clock;
+    const auto text = makeText(static_cast<std::size_t>(state.range(0)), withSecrets);
+    const PCRE2Pass pass;
+    Clock::duration redacting{}, passing{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
         benchmark::DoNotOptimize(tarnwick::SecretRedactor::redact(text));
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(pass.run(text));
+        passing += Clock::now() - t2;
+        state.ResumeTiming();
+        redacting += t1 - t0;
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    const double seconds = std::chrono::duration<double>(passing).count();
+    state.counters["pcre2_pass_MB/s"] =
+        static_cast<double>(state.iterations() * text.size()) / seconds / (1 << 20);
+    state.counters["x_pcre2_pass"] = std::chrono::duration<double>(passing).count() /
+                                     std::chrono::duration<double>(redacting).count();
 }
-BENCHMARK(BM_RedactMixed)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_RedactWithSecretEvery2KB(benchmark::State &state) {
+    redactBesidePCRE2(state, true);
+}
+BENCHMARK(BM_RedactWithSecretEvery2KB)
+    ->Arg(100 * 1024)
+    ->Arg(1 << 20)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RedactWithoutSecrets(benchmark::State &state) {
-    const auto text = makeText(static_cast<std::size_t>(state.range(0)), false);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tarnwick::SecretRedactor::redact(text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    redactBesidePCRE2(state, false);
 }
 BENCHMARK(BM_RedactWithoutSecrets)
     ->Arg(100 * 1024)

@@ -31,6 +31,10 @@ constexpr Plant kPlants[] = {
     {"-----BEGIN RSA PRIVATE KEY-----\n",
      "MIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo4lgOEePzNm0tRgeLezV6ffAt0gunVTLw7",
      "\n-----END RSA PRIVATE KEY-----"},
+    // The same block commented out line by line.
+    {"# -----BEGIN EC PRIVATE KEY-----\n# ",
+     "MHcCAQEEIBkg4LVWM9nuwNSk3yByxZpYRTBnVJk5oO/GLQ9JrSgRoAoGCCqGSM49",
+     "\n# -----END EC PRIVATE KEY-----"},
 };
 
 std::size_t count(std::string_view haystack, std::string_view needle) {

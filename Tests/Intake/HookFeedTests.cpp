@@ -157,8 +157,13 @@ TEST(HookFeedText, LimitMessagesAndTheirPhrases) {
 
 TEST(HookFeedText, ThePeekQueueCaption) {
     using PeekQueueModel::choose;
+    const auto peek = [](PeekKind kind) { return QueuedPeek{kind, false, std::nullopt}; };
+    const std::vector<QueuedPeek> three{peek(PeekKind::event), peek(PeekKind::approval),
+                                        peek(PeekKind::hudVolume)};
     EXPECT_EQ(choose(std::nullopt, {}), "");
-    EXPECT_EQ(choose("low battery", {"event", "approval", "volume"}), "low battery +3");
-    EXPECT_EQ(choose("approval", {}), "approval");
-    EXPECT_EQ(choose(std::nullopt, {"event", "charging"}), "event +2");
+    EXPECT_EQ(choose(peek(PeekKind::hudLowBattery), three), "low battery +3");
+    EXPECT_EQ(choose(peek(PeekKind::approval), {}), "approval");
+    EXPECT_EQ(choose(std::nullopt, {peek(PeekKind::event), peek(PeekKind::hudCharging)}),
+              "event +2");
+    EXPECT_EQ(choose(peek(PeekKind::hudVolume), {}), "volume");
 }

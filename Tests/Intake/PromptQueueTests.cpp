@@ -242,4 +242,36 @@ TEST(PromptQueueDelivery, AFollowUpWhoseReplyCouldNotBeWrittenStaysQueued) {
     EXPECT_FALSE(fs::exists(folder.receipts()));
     ASSERT_TRUE(running.feed->lastError());
     EXPECT_TRUE(running.feed->lastError()->starts_with("reply write failed: errno "));
+
+    // The next stop of the session is given it after all.
+    HookClient again(running.path);
+    again.send(frameLine(eventNamed("Stop")));
+    EXPECT_EQ(again.readToEnd(),
+              std::optional<std::string>(tarnwick::stopReply("retry later") + "\n"));
+}
+
+TEST(PromptQueueDelivery, OneFollowUpGoesToOneStoppingSessionOnly) {
+    QueueFolder folder;
+    auto queue = folder.open();
+    RunningSink running;
+    queue->attach(*running.sink);
+    queue->queue("codex", "now run the tests"); // for any codex session
+
+    // Two codex sessions stop before the main thread has heard of the first delivery.
+    FrameFields one, two;
+    one.agent = two.agent = "codex";
+    two.pid = 4343;
+    two.tty = "ttys002";
+    HookClient first(running.path), second(running.path);
+    first.send(frameLine(eventNamed("Stop", "a"), one));
+    second.send(frameLine(eventNamed("Stop", "b"), two));
+    const auto firstReply = first.readToEnd();
+    const auto secondReply = second.readToEnd();
+    ASSERT_TRUE(firstReply && secondReply);
+    EXPECT_EQ(*firstReply + *secondReply, tarnwick::stopReply("now run the tests") + "\n");
+
+    ASSERT_TRUE(
+        waitUntil([&] { return queue->entries()[0].state == PromptQueue::EntryState::sent; }));
+    const std::string receipts = testsupport::readFile(folder.receipts());
+    EXPECT_EQ(std::count(receipts.begin(), receipts.end(), '\n'), 1);
 }

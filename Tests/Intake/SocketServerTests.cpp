@@ -311,6 +311,23 @@ TEST(SocketHeld, AWaitThatRunsOutClosesWithoutAReply) {
               HookSettleResult::alreadySettled);
 }
 
+TEST(SocketHeld, AWaitLongerThanTheClocksCanCountStillHolds) {
+    // A user who means "wait for ever" (NOTCH_SINK_WAIT=1e12): the request must not wrap
+    // round to one that expires at once.
+    RunningSink running(1e12);
+    HookClient client(running.path);
+    const auto request = running.hold(client, bashPermission("ls"));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->waitTimeout, 1e12);
+    EXPECT_GT(request->expiresAt, addSeconds(request->receivedAt, 99 * 365.25 * 86400));
+    running.sink->flushClosures();
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(running.sink->heldRequests().size(), 1u);
+    EXPECT_FALSE(running.feed->lastApprovalResolution());
+    EXPECT_TRUE(running.sink->decide(request->id, HookApprovalDecision::allowOnce()));
+    EXPECT_EQ(client.readToEnd(), std::optional<std::string>(allowLine()));
+}
+
 TEST(SocketHeld, AHookThatHangsUpSettlesAsGoneEvenAfterAHalfClose) {
     RunningSink running;
     {
@@ -370,6 +387,82 @@ TEST(SocketHeld, QuittingSettlesEveryRequestNewestFirstWithoutAReply) {
     }
     for (auto &client : clients)
         EXPECT_EQ(client->readToEnd(), std::optional<std::string>(""));
+}
+
+TEST(SocketHeld, StoppingTheServerSettlesEachHeldRequestOnceAsGone) {
+    RunningSink running;
+    std::vector<HookApprovalResolution> reported;
+    auto feedResolved = running.sink->pendingResolvedHandler;
+    running.sink->pendingResolvedHandler = [&](const HookApprovalResolution &resolution) {
+        reported.push_back(resolution);
+        feedResolved(resolution);
+    };
+    HookClient reading(running.path), halfClosed(running.path);
+    const auto first = running.hold(reading, bashPermission("ls", "a"));
+    const auto second = running.hold(halfClosed, bashPermission("ls", "b"));
+    ASSERT_TRUE(first && second);
+    halfClosed.shutdownWrite();
+    running.sink->flushClosures();
+
+    running.feed->stopSink();
+    EXPECT_EQ(reading.readToEnd(), std::optional<std::string>(""));
+    EXPECT_EQ(halfClosed.readToEnd(), std::optional<std::string>(""));
+    ASSERT_TRUE(waitUntil([&] { return running.feed->pendingApprovals().empty(); }));
+    running.sink->flushClosures();
+    waitUntil([] { return false; }, 50);
+    ASSERT_EQ(reported.size(), 2u);
+    for (const HookApprovalResolution &resolution : reported)
+        EXPECT_EQ(resolution.outcome, HookRequestOutcome::hookGone());
+    EXPECT_NE(reported[0].id, reported[1].id);
+    EXPECT_EQ(running.sink->decideResult(first->id, HookApprovalDecision::allowOnce()),
+              HookSettleResult::alreadySettled);
+    EXPECT_EQ(running.feed->listeningState(), HookSinkState::stopped());
+}
+
+TEST(SocketListener, AConnectionStillWaitingToBeAcceptedWhenTheServerStopsIsNotServed) {
+    // A policy provider that keeps the loop inside its n-th call until `released` reaches n.
+    struct Gates {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;
+        int released = 0;
+        void waitEntered(int n) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return entered >= n; });
+        }
+        void release(int n) {
+            std::lock_guard lock(mutex);
+            released = n;
+            changed.notify_all();
+        }
+    } gates;
+    RunningSink running;
+    running.sink->setPolicyProvider([&gates]() -> std::optional<tarnwick::PolicyDocument> {
+        std::unique_lock lock(gates.mutex);
+        const int call = ++gates.entered;
+        gates.changed.notify_all();
+        gates.changed.wait(lock, [&] { return gates.released >= call; });
+        return std::nullopt;
+    });
+    HookClient busy(running.path), first(running.path);
+    running.sink->flushClosures();
+    busy.send(frameLine(bashPermission("ls", "busy")));
+    gates.waitEntered(1);
+    // While the loop is busy, a frame arrives and another agent queues up to be accepted: the
+    // loop next wakes to both at once.
+    first.send(frameLine(bashPermission("ls", "first")));
+    HookClient late(running.path);
+    ASSERT_TRUE(late.connected());
+    gates.release(1);
+    gates.waitEntered(2); // inside the first frame, before it has looked at the listener
+
+    running.sink->stop();
+    gates.release(1000);
+    late.send(frameLine(bashPermission("ls", "late")));
+    EXPECT_EQ(late.readToEnd(2000), std::optional<std::string>(""));
+    EXPECT_EQ(first.readToEnd(2000), std::optional<std::string>(""));
+    running.sink->flushClosures();
+    EXPECT_TRUE(running.sink->heldRequests().empty());
 }
 
 TEST(SocketHeld, AReplyThatCannotBeWrittenIsReportedAsNotDelivered) {

@@ -55,6 +55,36 @@ const Case kPrivateKeys[] = {
      "[redacted private key]\nthat was my key, help!"},
     {"markerAtEndStays", "the file starts with -----BEGIN PRIVATE KEY-----", ""},
     {"headerWithoutBodyStays", "-----BEGIN PRIVATE KEY----- is the first line", ""},
+    // A block whose every line carries a mark is replaced whole: the mark before the BEGIN line
+    // stays, the marks inside go with the block.
+    {"removedInADiff",
+     "@@ -1,5 +0,0 @@\n------BEGIN RSA PRIVATE KEY-----\n-MIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo\n"
+     "-4lgOEePzNm0tRgeLezV6ffAt0gunVTLw7onLRnrq0/IzW7yWR7QkrmBL7jTKEn5u\n-abc=\n"
+     "------END RSA PRIVATE KEY-----\n context",
+     "@@ -1,5 +0,0 @@\n-[redacted private key]\n context"},
+    {"commentedOut",
+     "# -----BEGIN EC PRIVATE KEY-----\n# Proc-Type: 4,ENCRYPTED\n# DEK-Info: AES-128-CBC,0A1B\n#\n"
+     "#   MHcCAQEEIBkg4LVWM9nuwNSk3yByxZpYRTBnVJk5oO/GLQ9JrSgRoAoGCCqGSM49\n"
+     "# -----END EC PRIVATE KEY-----\nkey = load()",
+     "# [redacted private key]\nkey = load()"},
+    {"quotedInAReply",
+     "> > -----BEGIN PRIVATE KEY-----\n>> MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n> >\n"
+     "> > -----END PRIVATE KEY-----\nthanks",
+     "> > [redacted private key]\nthanks"},
+    {"grepLineNumbers",
+     "12:-----BEGIN RSA PRIVATE KEY-----\n13:MIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo\n"
+     "14:abc=\n15:-----END RSA PRIVATE KEY-----\n",
+     "12:[redacted private key]\n"},
+    {"grepFileNamesAndContext",
+     "keys/id.pem:1:-----BEGIN OPENSSH PRIVATE KEY-----\n"
+     "keys/id.pem-2-b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
+     "keys/id.pem-3-AAAAAAAAABAAAAMwAAAAtzc2gtZWQyNTUxOQ==\n"
+     "keys/id.pem:4:-----END OPENSSH PRIVATE KEY-----\nkeys/other.txt:9:done",
+     "keys/id.pem:1:[redacted private key]\nkeys/other.txt:9:done"},
+    {"markedCutOffPaste",
+     "# -----BEGIN PRIVATE KEY-----\n# MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n# where is the rest?",
+     "# [redacted private key]\n# where is the rest?"},
+    {"markedHeaderWithoutBodyStays", "# -----BEGIN PRIVATE KEY-----\n# (paste it here)", ""},
     {"publicKeyStays",
      "-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA\n"
      "-----END PUBLIC KEY-----",
@@ -199,6 +229,50 @@ const Case kAssignments[] = {
      "x password = [redacted]"},
 };
 INSTANTIATE_TEST_SUITE_P(Assignments, RedactTable, ::testing::ValuesIn(kAssignments), cases_name);
+
+// The quick searches that find where a pattern may match must give the pattern's own matches:
+// with characters that fold or lower-case onto ASCII letters, after bytes outside ASCII, with
+// the longest names and keys, and with words and tokens on the edges of the blocks the text is
+// read in.
+const std::string kToken = "ghp_16C7e42F292c6912E7710c838347Ae178B4a";
+std::string hyphenated(int pairs) {
+    std::string s;
+    for (int i = 0; i < pairs; ++i)
+        s += "a-";
+    return s;
+}
+const Case kQuickSearches[] = {
+    {"kelvinSignInCookie", "Coo\u212Aie: sid=abc123", "Coo\u212Aie: [redacted]"},
+    {"kelvinSignInHeaderName", "X-Api-\u212Aey: abcd1234", "X-Api-\u212Aey: [redacted]"},
+    {"longSInHeaderName", "x-amz-\u017Fecurity-token: abcd1234",
+     "x-amz-\u017Fecurity-token: [redacted]"},
+    {"dottedCapitalIIsNoAuthorization", "author\u0130zation: Bearer abcdef123",
+     "author\u0130zation: Bearer [redacted]"}, // masked by the bare bearer step only
+    {"longestHeaderName", "ocp-apim-subscription-key: abcd1234",
+     "ocp-apim-subscription-key: [redacted]"},
+    {"headerNameAfterHyphen", "my-x-api-key: abcd1234", "my-x-api-key: [redacted]"},
+    {"proxyAuthorization", "Proxy-Authorization: Bearer abcdef",
+     "Proxy-Authorization: Bearer [redacted]"},
+    {"longHyphenatedKey", "export " + hyphenated(64) + "api-token=s3cr3t99",
+     "export " + hyphenated(64) + "api-token=[redacted]"},
+    {"keyAfterAccent", "\u00E9password=hunter2x", "\u00E9password=[redacted]"},
+    {"keyAfterInvalidByte", "\xFFpassword=hunter2x", "\xFFpassword=[redacted]"},
+    {"operators", "token ?\?= abc123; secret ||= def456; pass+=ghi789; pw := jkl012",
+     "token ?\?= [redacted]; secret ||= [redacted]; pass+=ghi789; pw := jkl012"},
+    {"colonOperatorLookahead", "token::abc123 token:/abc123 token: abc123",
+     "token::abc123 token:/abc123 token: [redacted]"},
+    {"escapedQuotes", R"({\\\"api_key\\\": \\\"abc123\\\"})",
+     R"({\\\"api_key\\\": \\\"[redacted]\\\"})"},
+    {"tokensAtBlockEdges",
+     kToken + std::string(14, ' ') + kToken + " " + kToken + std::string(13, '.') + "\\t" + kToken,
+     "[redacted]" + std::string(14, ' ') + "[redacted] [redacted]" + std::string(13, '.') +
+         "\\t[redacted]"},
+    {"gateWordAcrossBlockEdge", std::string(15, ' ') + "curl -b 'sid=abc' x",
+     std::string(15, ' ') + "curl -b '[redacted]' x"},
+    {"gateWordEndsText", "fetch -u admin:hunter2 with wget", "fetch -u admin:[redacted] with wget"},
+};
+INSTANTIATE_TEST_SUITE_P(QuickSearches, RedactTable, ::testing::ValuesIn(kQuickSearches),
+                         cases_name);
 
 TEST(SecretRedactor, ShortTextsComeBackUnchanged) {
     for (std::string s : {"", "a", "pw=", "k:v", "\xF0\x9F\x94\x91x"})

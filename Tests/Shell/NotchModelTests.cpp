@@ -240,7 +240,7 @@ struct FakeHost {
         std::function<void()> onOpenTarnwick;
     };
     std::function<void(const Route &)> openMainWindow;
-    Route returnRoute = "inbox";
+    Route returnRoute() const { return "inbox"; }
     QStringList decided;
     bool decide(const QString &id, bool allow) {
         decided << id + (allow ? "+" : "-");

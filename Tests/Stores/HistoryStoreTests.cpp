@@ -104,6 +104,52 @@ TEST(HistoryStore, RecordsDuplicatesAndCorrections) {
     EXPECT_EQ(reread.entries()[0].outcome, HistoryOutcome::of(HistoryOutcome::Kind::denied));
 }
 
+TEST(HistoryStore, NoSecretReachesTheDayFilesInTheClear) {
+    History h;
+    // Each secret with the part of it that must never be on disk.
+    const std::pair<std::string, std::string> secrets[] = {
+        {"ghp_16C7e42F292c6912E7710c838347Ae178B4a", "16C7e42F292c6912E7710c838347Ae178B4a"},
+        {"sk-proj-abcdefghijklmnop1234", "abcdefghijklmnop1234"},
+        {"AKIAIOSFODNN7EXAMPLE", "IOSFODNN7EXAMPLE"},
+        {"https://me:s3cretpw99@github.com/x.git", "s3cretpw99"},
+        {"Authorization: Bearer abcdefSECRETtoken", "abcdefSECRETtoken"},
+        {"-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEAu1SU1LfVLPHCozMxH2Mo\n"
+         "4lgOEePzNm0tRgeLezV6ffAt0gunVTLw7onLRnrq0/IzW7yWR7QkrmBL7jTKEn5u\n"
+         "-----END RSA PRIVATE KEY-----",
+         "u1SU1LfVLPHCozMxH2Mo"},
+    };
+    int second = 0;
+    for (const auto &[secret, core] : secrets) {
+        using tarnwick::JSONValue;
+        const std::string payload =
+            JSONValue::object(
+                {{"cwd", "/home/" + secret},
+                 {"tool_input", JSONValue::object({{"command", "echo " + secret},
+                                                   {"api_key", "value-" + core},
+                                                   {"nested", JSONValue::array({secret})}})},
+                 {"tool_response", JSONValue::object({{"stdout", "out " + secret + " end"}})}})
+                .canonical();
+        for (const auto kind : {HookEventKind::postToolUse, HookEventKind::permissionRequest}) {
+            HookFeedEntry row = feedRow(kind, h.now + std::chrono::seconds(second++),
+                                        "Bash: echo " + secret, payload);
+            row.agent = "claude " + secret;
+            row.tty = row.sessionID = row.toolName = secret;
+            row.cwd = "/work/" + secret;
+            h.store.absorb({row});
+            row.outcome = HookEntryOutcome::allowed;
+            row.outcomeAt = row.timestamp;
+            h.store.absorb({row});
+        }
+    }
+    const std::string stem = HistoryStore::dayString(h.now);
+    ASSERT_EQ(lines(h.day(stem)).size(), 24u);
+    ASSERT_EQ(lines(h.stepDay(stem)).size(), 24u);
+    const std::string onDisk =
+        testsupport::readFile(h.day(stem)) + testsupport::readFile(h.stepDay(stem));
+    for (const auto &[secret, core] : secrets)
+        EXPECT_EQ(onDisk.find(core), std::string::npos) << secret;
+}
+
 TEST(HistoryStore, ARowLandsInTheLocalDayOfItsEvent) {
     History h; // Berlin: one hour ahead of UTC in March
     const HistoryEntry late =

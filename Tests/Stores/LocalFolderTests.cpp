@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 using namespace overbrow;
 using namespace storestest;
@@ -103,6 +104,31 @@ TEST(HandoffSigningKey, MadeOnceAndKept) {
     const auto second = HandoffSigningKey::loadOrCreate(file);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->publicKey(), first->publicKey());
+}
+
+TEST(HandoffSigningKey, RunsMakingTheKeyAtOnceAllGetTheOneWholeKey) {
+    // A key file is never seen half written: not by a run that starts meanwhile, and not by
+    // a later run after a crash, either of which would refuse it for good.
+    testsupport::TempDir dir;
+    for (int round = 0; round < 30; ++round) {
+        const fs::path file = dir / ("key-" + std::to_string(round));
+        std::vector<std::optional<std::string>> keys(4);
+        std::vector<std::thread> runs;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            runs.emplace_back([&, i] {
+                if (const auto signer = HandoffSigningKey::loadOrCreate(file))
+                    keys[i] = signer->publicKey();
+            });
+        for (auto &run : runs)
+            run.join();
+        for (const auto &key : keys) {
+            ASSERT_TRUE(key) << "round " << round;
+            EXPECT_EQ(key, keys[0]);
+        }
+        EXPECT_EQ(fs::file_size(file), 32u);
+    }
+    // Nothing but the keys is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 30);
 }
 
 TEST(HandoffSigningKey, AFileOfTheWrongLengthIsRefusedAndKept) {

@@ -178,6 +178,13 @@ TEST(AutostartLoginItem, WritesAndRemovesTheEntry) {
 
     EXPECT_EQ(AutostartLoginItem::execValue(QStringLiteral("/a\"b$c%d\\e")),
               QStringLiteral("\"/a\\\\\"b\\\\$c%%d\\\\\\\\e\""));
+    // Out of an AppImage the entry starts the image, not the executable in its passing mount.
+    EXPECT_EQ(
+        AutostartLoginItem::launchTarget(QStringLiteral("/tmp/.mount_ovXy12/usr/bin/overbrow"),
+                                         QStringLiteral("/home/ada/Apps/Overbrow.AppImage")),
+        QStringLiteral("/home/ada/Apps/Overbrow.AppImage"));
+    EXPECT_EQ(AutostartLoginItem::launchTarget(QStringLiteral("/usr/bin/overbrow"), QString()),
+              QStringLiteral("/usr/bin/overbrow"));
     // A copy that runs from a build folder is refused.
     AutostartLoginItem bare(folder, QStringLiteral("/tmp/build/overbrow"), false);
     EXPECT_FALSE(bare.registerApplication());

@@ -13,7 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <set>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace overbrow;
 using namespace storestest;
@@ -131,6 +139,77 @@ TEST(ReceiptsMigration, ResealsIntoANewChainAndArchives) {
     EXPECT_EQ(again.resealed, 0);
     EXPECT_FALSE(again.archivedTo);
     EXPECT_TRUE(fs::exists(ledger.file));
+}
+
+TEST(ReceiptsMigration, AReceiptsFileThatIsALinkLeavesItsTargetAlone) {
+    LedgerFolder ledger;
+    testsupport::TempDir elsewhere;
+    const fs::path target = elsewhere.write(
+        "receipts.jsonl", receipt("R1", "2025-03-05T10:00:00Z", "allow", "decided") + "\n");
+    fs::permissions(target, fs::perms(0644));
+    fs::create_directories(ledger.folder);
+    fs::create_symlink(target, ledger.file);
+    const auto report = ReceiptsMigration::migrateIfNeeded(ledger.folder, ledger.now);
+    EXPECT_EQ(report.resealed, 1);
+    EXPECT_EQ(report.archivedTo, std::optional<std::string>("approvals.jsonl.pre-chain"));
+    // The link moved; the file it points to, outside the folder, kept its mode.
+    EXPECT_TRUE(fs::is_symlink(ledger.folder / "approvals.jsonl.pre-chain"));
+    EXPECT_EQ(mode(target), 0644u);
+}
+
+TEST(ReceiptsMigration, ACrashInTheMiddleLosesAndDoublesNothing) {
+    LedgerFolder ledger;
+    std::vector<std::string> rows, requests;
+    for (int i = 0; i < 600; ++i) {
+        requests.push_back("R" + std::to_string(1000 + i));
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2025-03-05T%02d:%02d:%02dZ", i / 3600, i / 60 % 60,
+                      i % 60);
+        rows.push_back(receipt(requests.back(), stamp));
+    }
+    ledger.writeReceipts(rows);
+
+    // The migration runs in a child that is killed once its first record reached the chain.
+    const std::string program =
+        std::string(std::getenv("OVERBROW_TEST_BINARY_DIR")) + "/Tests/Stores/migration_child";
+    const std::string folder = ledger.folder.string();
+    char *args[] = {const_cast<char *>(program.c_str()), const_cast<char *>(folder.c_str()),
+                    nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, args, environ), 0);
+    const auto firstPart = [&] {
+        std::error_code error;
+        for (const auto &item : fs::directory_iterator(ledger.folder, error))
+            if (tarnwick::parseLedgerFileName(item.path().filename().string()) &&
+                fs::file_size(item.path(), error) > 0)
+                return true;
+        return false;
+    };
+    const auto give = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!firstPart() && std::chrono::steady_clock::now() < give)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before it was killed";
+    const std::size_t sealedBefore = ledger.chain().size();
+    ASSERT_LT(sealedBefore, requests.size());
+
+    const auto report = ReceiptsMigration::migrateIfNeeded(ledger.folder, ledger.now);
+    EXPECT_FALSE(report.error);
+    EXPECT_EQ(report.resealed + report.alreadyChained, 600);
+    // The chain existed when this run began, so the receipts file stays where it was.
+    EXPECT_FALSE(report.archivedTo);
+    EXPECT_TRUE(fs::exists(ledger.file));
+
+    std::multiset<std::string> sealed;
+    for (const auto &entry : ledger.chain())
+        sealed.insert(entry.requestKeyHash.value_or(""));
+    for (const std::string &request : requests)
+        EXPECT_EQ(sealed.count(requestKeyHashHex(request)), 1u) << request;
+    EXPECT_EQ(sealed.size(), requests.size());
+    EXPECT_EQ(tarnwick::LedgerChainStore::verify(ledger.folder).status,
+              tarnwick::ChainStatus::verified);
 }
 
 TEST(ReceiptsMigration, ArchiveNameTakenGetsTheStampedName) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A held tool request as the awareness surfaces show it. Only what the notch's awareness
-// helpers need so far; the awareness model owns it.
+// A held permission request as the awareness surfaces see it, with its second-approval
+// state.
 
 #include <QDateTime>
 #include <QString>
@@ -11,12 +11,21 @@
 namespace overbrow {
 
 // The second-approval state of a held request.
-enum class AwarenessArmedState { secondApproval, waitingDistinctReviewer };
+enum class AwarenessArmedState {
+    secondApproval,          // the same operator has to confirm a second time
+    waitingDistinctReviewer, // a second, distinct reviewer has to approve
+};
+
+namespace AwarenessArmedStates {
+// The state that an approval record's confirmation prompt stands for: exact, case-sensitive
+// comparison with the approval centre's two prompts; none for any other text or none.
+std::optional<AwarenessArmedState> matching(const std::optional<QString> &confirmationPrompt);
+} // namespace AwarenessArmedStates
 
 struct AwarenessHeldRequest {
-    QString id;
+    QString id; // the request's UUID in upper-case text form
     QString toolName;
-    QString command;
+    std::optional<QString> command;
     std::optional<QDateTime> expiresAt;
     std::optional<AwarenessArmedState> armed;
     bool operator==(const AwarenessHeldRequest &) const = default;

@@ -217,6 +217,16 @@ void HookSink::setStopReplySentHandler(StopReplySentHandler handler) {
     stopReplySentHandlerValue_ = std::move(handler);
 }
 
+HookSink::StopReplyUnsentHandler HookSink::stopReplyUnsentHandler() const {
+    std::lock_guard lock(lock_);
+    return stopReplyUnsentHandlerValue_;
+}
+
+void HookSink::setStopReplyUnsentHandler(StopReplyUnsentHandler handler) {
+    std::lock_guard lock(lock_);
+    stopReplyUnsentHandlerValue_ = std::move(handler);
+}
+
 HookSink::StopReplyProvider HookSink::stopReplyProvider() const {
     std::lock_guard lock(lock_);
     return stopReplyProviderValue_;
@@ -374,26 +384,25 @@ void HookSink::acceptPending(int listenFD) {
             continue;
         }
 
-        HookSinkStats counters;
-        {
-            std::lock_guard lock(lock_);
-            ++statsValue_.connections;
-            counters = statsValue_;
-        }
-        emitStats(counters);
-
         HookConnection::Callbacks callbacks;
         callbacks.onLine = [this, fd](std::string_view line) { return handleLine(line, fd); };
         callbacks.onEOF = [this, fd] { return eofPolicy(fd); };
         callbacks.onClose = [this](int closedFD, HookCloseReason) { forgetConnection(closedFD); };
         callbacks.onError = [this](const std::string &message) { recordRuntimeError(message); };
-        const auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(tuning_.idleTimeout));
-        auto connection = std::make_shared<HookConnection>(fd, *loop_, std::move(callbacks), idle);
+        auto connection = std::make_shared<HookConnection>(fd, *loop_, std::move(callbacks),
+                                                           delayOf(tuning_.idleTimeout));
+        HookSinkStats counters;
         {
             std::lock_guard lock(lock_);
+            // stop() may have taken the listener while this connection waited in its
+            // backlog; it closed every connection it found, so this one must not live on.
+            if (listenFD_ != listenFD)
+                return; // dropping the connection closes its descriptor
+            ++statsValue_.connections;
+            counters = statsValue_;
             connections_[fd] = connection;
         }
+        emitStats(counters);
         connection->begin();
     }
 }
@@ -401,9 +410,8 @@ void HookSink::acceptPending(int listenFD) {
 void HookSink::restListener() {
     const IntakeLoop::WatchID watch = listenWatch_;
     loop_->setEvents(watch, 0);
-    const auto rest = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(tuning_.acceptBackoff));
-    loop_->startTimer(rest, [this, watch] { loop_->setEvents(watch, POLLIN); });
+    loop_->startTimer(delayOf(tuning_.acceptBackoff),
+                      [this, watch] { loop_->setEvents(watch, POLLIN); });
 }
 
 void HookSink::stop() {

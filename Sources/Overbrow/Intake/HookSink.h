@@ -58,6 +58,9 @@ public:
     };
     using StopReplyProvider = std::function<std::optional<StopReply>(const SessionKey &)>;
     using StopReplySentHandler = std::function<void(const QUuid &)>;
+    // The id of a stop reply that never reached its agent (the connection had gone, or the
+    // write failed), so that whoever offered it may offer it again.
+    using StopReplyUnsentHandler = std::function<void(const QUuid &)>;
     using PolicyProvider = std::function<std::optional<tarnwick::PolicyDocument>()>;
 
     using Tuning = HookSinkTuning;
@@ -105,6 +108,8 @@ public:
     // quick: no other connection is served while they run.
     StopReplySentHandler stopReplySentHandler() const;
     void setStopReplySentHandler(StopReplySentHandler handler);
+    StopReplyUnsentHandler stopReplyUnsentHandler() const;
+    void setStopReplyUnsentHandler(StopReplyUnsentHandler handler);
     StopReplyProvider stopReplyProvider() const;
     void setStopReplyProvider(StopReplyProvider provider);
     PolicyProvider policyProvider() const;
@@ -187,6 +192,7 @@ private:
 
     mutable std::mutex lock_;
     StopReplySentHandler stopReplySentHandlerValue_;
+    StopReplyUnsentHandler stopReplyUnsentHandlerValue_;
     StopReplyProvider stopReplyProviderValue_;
     PolicyProvider policyProviderValue_;
     HookSinkState stateValue_;

@@ -212,10 +212,8 @@ HookSink::registerPending(const tarnwick::HookEvent &event, const std::string &e
     request.permissionSuggestions = event.permissionSuggestions;
 
     const QUuid id = request.id;
-    const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(waitTimeout_));
     const IntakeLoop::TimerID timer =
-        loop_->startTimer(wait, [this, id] { expirePendingIfStillHeld(id); });
+        loop_->startTimer(delayOf(waitTimeout_), [this, id] { expirePendingIfStillHeld(id); });
     pendingByID_.emplace(id, PendingEntry{request, open->second, timer});
     pendingByFD_[clientFD] = id;
     return request;
@@ -248,18 +246,24 @@ bool HookSink::offerStopReply(const tarnwick::HookEvent &event, int clientFD) {
             replyPendingFDs_.insert(clientFD);
         }
     }
-    if (!connection)
-        return false;
     const QUuid id = offer->id;
-    // The follow-up counts as delivered only once its line has been written.
-    connection->writeReplyAndClose(offer->reply, [this, id](bool delivered) {
-        if (!delivered)
-            return;
-        onMain([this, id] {
-            if (const StopReplySentHandler sent = stopReplySentHandler())
-                sent(id);
+    // The follow-up counts as delivered only once its line has been written; one that never
+    // left is handed back.
+    const auto report = [this, id](bool delivered) {
+        onMain([this, id, delivered] {
+            if (delivered) {
+                if (const StopReplySentHandler sent = stopReplySentHandler())
+                    sent(id);
+            } else if (const StopReplyUnsentHandler unsent = stopReplyUnsentHandler()) {
+                unsent(id);
+            }
         });
-    });
+    };
+    if (!connection) {
+        report(false);
+        return false;
+    }
+    connection->writeReplyAndClose(offer->reply, report);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/ISO8601.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,11 +12,25 @@ IntakeTime intakeNow(const IntakeClock &clock) {
     return clock ? clock() : std::chrono::system_clock::now();
 }
 
-IntakeTime addSeconds(IntakeTime time, double seconds) {
+namespace {
+// A century: far beyond any wait a user means, and well inside what a nanosecond count of
+// either clock can hold after the present.
+constexpr double longestSpanSeconds = 100 * 365.25 * 86400;
+
+template <typename Duration> Duration spanOf(double seconds) {
     if (!std::isfinite(seconds))
-        return time;
-    return time +
-           std::chrono::duration_cast<IntakeTime::duration>(std::chrono::duration<double>(seconds));
+        return Duration::zero();
+    const double bounded = std::clamp(seconds, -longestSpanSeconds, longestSpanSeconds);
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(bounded));
+}
+} // namespace
+
+IntakeTime addSeconds(IntakeTime time, double seconds) {
+    return time + spanOf<IntakeTime::duration>(seconds);
+}
+
+std::chrono::steady_clock::duration delayOf(double seconds) {
+    return spanOf<std::chrono::steady_clock::duration>(seconds);
 }
 
 double secondsBetween(IntakeTime from, IntakeTime to) {

@@ -19,8 +19,11 @@ using IntakeClock = std::function<IntakeTime()>;
 
 // `clock()` when one is given, else the system clock.
 IntakeTime intakeNow(const IntakeClock &clock);
-// A point that many seconds later (fractions kept to the nanosecond).
+// A point that many seconds later (fractions kept to the nanosecond). Spans beyond a century
+// count as a century: the clocks' nanosecond counts would wrap past them.
 IntakeTime addSeconds(IntakeTime time, double seconds);
+// The same span for the server's loop timers, under the same bound.
+std::chrono::steady_clock::duration delayOf(double seconds);
 // Seconds from `from` to `to` (negative when `to` is earlier).
 double secondsBetween(IntakeTime from, IntakeTime to);
 

@@ -2,14 +2,17 @@
 
 namespace overbrow::PeekQueueModel {
 
-std::string choose(const std::optional<std::string_view> &activeLabel,
-                   const std::vector<std::string_view> &queuedLabels) {
-    const std::string count = " +" + std::to_string(queuedLabels.size());
-    if (activeLabel)
-        return std::string(*activeLabel) + (queuedLabels.empty() ? std::string() : count);
-    if (queuedLabels.empty())
+std::string label(PeekKind kind) {
+    return PeekKinds::rawValue(kind).toStdString();
+}
+
+std::string choose(const std::optional<QueuedPeek> &active, const std::vector<QueuedPeek> &queued) {
+    const std::string count = " +" + std::to_string(queued.size());
+    if (active)
+        return label(active->kind) + (queued.empty() ? std::string() : count);
+    if (queued.empty())
         return {};
-    return std::string(queuedLabels.front()) + count;
+    return label(queued.front().kind) + count;
 }
 
 } // namespace overbrow::PeekQueueModel

@@ -375,12 +375,13 @@ void PromptQueue::setLastReceiptError(std::optional<std::string> text) {
     emit lastReceiptErrorChanged();
 }
 
-std::optional<PromptQueue::Entry> PromptQueue::bestFit(const std::vector<Entry> &entries,
-                                                       const SessionKey &key) {
+std::optional<PromptQueue::Entry>
+PromptQueue::bestFit(const std::vector<Entry> &entries, const SessionKey &key,
+                     const std::unordered_set<QUuid, QUuidHash> *skipped) {
     const Entry *best = nullptr;
     int bestScore = -1;
     for (const Entry &entry : entries) {
-        if (entry.state != EntryState::pending)
+        if (entry.state != EntryState::pending || (skipped && skipped->contains(entry.id)))
             continue;
         int score = 0;
         if (entry.session) {
@@ -438,15 +439,25 @@ void PromptQueue::attach(HookSink &sink) {
             if (!store)
                 return std::nullopt;
             std::lock_guard lock(store->lock);
-            const auto entry = bestFit(store->entries, key);
+            const auto entry = bestFit(store->entries, key, &store->inFlight);
             if (!entry)
                 return std::nullopt;
+            store->inFlight.insert(entry->id);
             return HookSink::StopReply{entry->id, tarnwick::stopReply(entry->prompt)};
         });
     QPointer<PromptQueue> self(this);
     sink.setStopReplySentHandler([self](const QUuid &id) {
-        if (self)
-            self->markSent(id);
+        if (!self)
+            return;
+        self->markSent(id);
+        std::lock_guard lock(self->store_->lock);
+        self->store_->inFlight.erase(id);
+    });
+    sink.setStopReplyUnsentHandler([self](const QUuid &id) {
+        if (!self)
+            return;
+        std::lock_guard lock(self->store_->lock);
+        self->store_->inFlight.erase(id);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace overbrow {
@@ -104,8 +105,9 @@ public:
     std::vector<Entry> entriesForAgent(const std::string &agent) const;
     std::size_t pendingCount() const;
 
-    // Installs the stop-reply provider and its sent handler on the server; both hold the
-    // queue weakly.
+    // Installs the stop-reply provider and its two delivery handlers on the server; all hold
+    // the queue weakly. A follow-up handed out stays pending until its delivery is reported,
+    // and is handed to no other session meanwhile.
     void attach(HookSink &sink);
 
     static std::expected<void, std::string> appendReceipt(const StopReplyReceipt &receipt,
@@ -125,6 +127,9 @@ private:
     struct Store {
         mutable std::mutex lock;
         std::vector<Entry> entries;
+        // Follow-ups handed to the server as a stop reply whose delivery has not been
+        // reported yet: they stay pending meanwhile, but no second session is given them.
+        std::unordered_set<QUuid, QUuidHash> inFlight;
     };
 
     void load();
@@ -132,7 +137,9 @@ private:
     std::optional<std::string> writeFile();
     void setLastError(std::optional<std::string> text);
     void setLastReceiptError(std::optional<std::string> text);
-    static std::optional<Entry> bestFit(const std::vector<Entry> &entries, const SessionKey &key);
+    static std::optional<Entry>
+    bestFit(const std::vector<Entry> &entries, const SessionKey &key,
+            const std::unordered_set<QUuid, QUuidHash> *skipped = nullptr);
 
     std::vector<Entry> entries_;
     std::optional<std::string> lastError_;

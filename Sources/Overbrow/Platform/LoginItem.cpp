@@ -13,7 +13,9 @@ namespace overbrow {
 
 LoginItemService &LoginItemService::mainApplication() {
     static AutostartLoginItem *item = new AutostartLoginItem(
-        AutostartLoginItem::defaultFolder(), QCoreApplication::applicationFilePath(),
+        AutostartLoginItem::defaultFolder(),
+        AutostartLoginItem::launchTarget(QCoreApplication::applicationFilePath(),
+                                         qEnvironmentVariable("APPIMAGE")),
         ApplicationPackage::runsInstalled());
     return *item;
 }
@@ -36,6 +38,12 @@ LoginItemService::Status AutostartLoginItem::status() const {
         return Status::notFound;
     const QFileInfo entry(entryPath());
     return entry.isFile() ? Status::enabled : Status::notRegistered;
+}
+
+QString AutostartLoginItem::launchTarget(const QString &executable, const QString &appImage) {
+    if (!appImage.isEmpty() && QFileInfo(appImage).isAbsolute())
+        return appImage;
+    return executable;
 }
 
 QString AutostartLoginItem::execValue(const QString &program) {

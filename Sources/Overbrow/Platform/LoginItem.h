@@ -48,6 +48,10 @@ public:
 
     // The Exec value for a program path: quoted, with the desktop entry escapes.
     static QString execValue(const QString &program);
+    // What a login starts: the image file when the program runs out of an AppImage ($APPIMAGE),
+    // whose own executable lies in a mount that is gone once the program ends; else the
+    // program itself.
+    static QString launchTarget(const QString &executable, const QString &appImage);
 
 private:
     QString folder_;

@@ -1,5 +1,6 @@
 #include "Overbrow/Shell/NotchAwareness.h"
 
+#include "Overbrow/Awareness/StatusItemPresentation.h"
 #include "Overbrow/Design/NotchGeometry.h"
 
 #include <algorithm>
@@ -35,12 +36,9 @@ std::optional<QString> NotchAwarenessClosedModel::countText() const {
     return QString::number(badgeCount);
 }
 
+// The status item speaks the same label.
 QString NotchAwarenessClosedModel::accessibilityLabel() const {
-    if (badgeCount < 1)
-        return QStringLiteral("Tarnwick");
-    return QStringLiteral("Tarnwick, %1 %2 you")
-        .arg(badgeCount)
-        .arg(badgeCount == 1 ? QStringLiteral("needs") : QStringLiteral("need"));
+    return StatusItemPresentation::accessibilityLabel(badgeCount);
 }
 
 NotchAwarenessPeekContent

@@ -4,11 +4,10 @@
 // by the workspace stages and the notch shell's awareness surfaces.
 
 #include "Overbrow/Awareness/AwarenessHeldRequest.h"
+#include "Overbrow/Awareness/NotchAwarenessWiring.h"
 
 #include <QString>
 
-#include <functional>
-#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -68,35 +67,5 @@ const QString &waitingDistinctReviewer();
 const QString &armedLine(AwarenessArmedState state);
 QString moreWaiting(int count);
 } // namespace AwarenessCopy
-
-// The three callbacks of an awareness surface over its host, each holding the host weakly and
-// doing nothing once it is gone. Routing and opening dismiss the surface; a decision does not.
-namespace NotchAwarenessWiring {
-template <typename Host>
-typename Host::Callbacks callbacks(std::weak_ptr<Host> host, std::function<void()> dismiss) {
-    typename Host::Callbacks c;
-    c.onRoute = [host, dismiss](const typename Host::Route &route) {
-        if (auto h = host.lock()) {
-            if (h->openMainWindow)
-                h->openMainWindow(route);
-            if (dismiss)
-                dismiss();
-        }
-    };
-    c.onDecide = [host](const QString &requestId, bool allow) {
-        if (auto h = host.lock())
-            (void)h->decide(requestId, allow);
-    };
-    c.onOpenTarnwick = [host, dismiss] {
-        if (auto h = host.lock()) {
-            if (h->openMainWindow)
-                h->openMainWindow(h->returnRoute);
-            if (dismiss)
-                dismiss();
-        }
-    };
-    return c;
-}
-} // namespace NotchAwarenessWiring
 
 } // namespace overbrow

@@ -6,6 +6,8 @@
 
 #include "TarnwickProtocol/Core/Crypto.h"
 
+#include <QUuid>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -78,15 +80,17 @@ Result loadOrCreate(const std::filesystem::path &file) {
 
     if (const auto made = StoreFiles::makeFolders(file.parent_path()); !made)
         return std::unexpected(failure(Error::Kind::unsaved, made.error().description));
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // Another run made the key meanwhile: use that one.
-        if (errno == EEXIST)
-            if (auto existing = openExisting(file))
-                return std::move(*existing);
+    // The key is written whole to a private file of its own and only then given its name, so
+    // that no reader, and no later run after a crash, ever finds a key file cut short.
+    const std::filesystem::path temporary =
+        file.parent_path() /
+        ("." + file.filename().string() + ".tmp-" +
+         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return std::unexpected(failure(Error::Kind::unsaved,
                                        "cannot create " + file.string() + ": " + errnoText(errno)));
-    }
     const tarnwick::crypto::Bytes seed = tarnwick::crypto::randomBytes(keyBytes);
     const std::string bytes(seed.begin(), seed.end());
     bool ok = ::fchmod(fd, 0600) == 0;
@@ -104,11 +108,20 @@ Result loadOrCreate(const std::filesystem::path &file) {
     if (::close(fd) != 0 && ok)
         ok = false;
     if (!ok) {
-        // A half-written key would be refused on the next run; leave no file instead.
-        ::unlink(file.c_str());
+        ::unlink(temporary.c_str());
         return std::unexpected(
             failure(Error::Kind::unsaved,
                     "cannot write " + file.string() + ": " + errnoText(error ? error : EIO)));
+    }
+    // The name is taken only if it is still free: a key made meanwhile by another run wins.
+    if (const auto placed = StoreFiles::moveNoReplace(temporary, file); !placed) {
+        ::unlink(temporary.c_str());
+        if (placed.error().code == std::errc::file_exists)
+            if (auto existing = openExisting(file))
+                return std::move(*existing);
+        return std::unexpected(
+            failure(Error::Kind::unsaved, "cannot create " + file.string() + ": " +
+                                              errnoText(placed.error().code.value())));
     }
     auto signer = tarnwick::HandoffSigner::fromSeed(bytes);
     if (!signer)

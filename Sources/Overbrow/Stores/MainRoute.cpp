@@ -2,6 +2,10 @@
 
 namespace overbrow {
 
+std::string MainRoute::destinationID() const {
+    return kind == Kind::investigation ? "Investigations" : "Inbox";
+}
+
 std::optional<std::string> NotchReturnAim::decisionId() const {
     if (route && route->kind == MainRoute::Kind::decision)
         return route->id;
@@ -12,6 +16,11 @@ MainRoute NotchReturnAim::openRoute() const {
     if (route && route->kind == MainRoute::Kind::decision)
         return *route;
     return MainRoute::inbox();
+}
+
+void NotchReturnAim::noteDecisionExpanded(const std::string &id) {
+    if (!id.empty())
+        route = MainRoute::decision(id);
 }
 
 } // namespace overbrow

@@ -21,6 +21,9 @@ struct MainRoute {
     static MainRoute investigation(std::string id) { return {Kind::investigation, std::move(id)}; }
     static MainRoute heldRequest(std::string id) { return {Kind::heldRequest, std::move(id)}; }
     static MainRoute inbox() { return {Kind::inbox, {}}; }
+    // The destination that shows the route: "Investigations" for an investigation, "Inbox"
+    // for every other route.
+    std::string destinationID() const;
     bool operator==(const MainRoute &) const = default;
 };
 
@@ -40,6 +43,8 @@ struct NotchReturnAim {
     std::optional<std::string> decisionId() const;
     // The decision route when the aim holds one, else the inbox.
     MainRoute openRoute() const;
+    // An expanded decision becomes the aim; an empty id changes nothing.
+    void noteDecisionExpanded(const std::string &id);
     bool operator==(const NotchReturnAim &) const = default;
 };
 

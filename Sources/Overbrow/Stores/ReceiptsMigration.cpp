@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace overbrow::ReceiptsMigration {
 
@@ -55,6 +57,18 @@ std::string archiveStamp(std::chrono::system_clock::time_point now) {
     std::string stamp = ApprovalReceiptRow::timeText(now);
     std::erase(stamp, ':');
     return stamp;
+}
+
+// Owner-only, on the archive itself: a receipts file that was a link leaves the file it
+// points to as it was.
+void restrictToOwner(const std::filesystem::path &archive) {
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 } // namespace
@@ -114,7 +128,7 @@ ReceiptsMigrationReport migrateIfNeeded(const std::filesystem::path &directory,
         report.error = "archive failed: " + moved.error().description;
         return report;
     }
-    ::chmod(archive.c_str(), 0600);
+    restrictToOwner(archive);
     report.archivedTo = archive.filename().string();
     return report;
 }

@@ -36,14 +36,22 @@ std::vector<std::string> questionsOf(const JSONValue &input) {
 
 } // namespace
 
+// Flattening can bring a value up to the key on the line before it ("password:" and the value
+// below), so the joined line is redacted as well. The text as written is redacted first, while
+// its lines still show what stands on a line of its own. The redactor never adds white space,
+// so the result stays flat.
+static std::string redactFlattened(std::string_view text) {
+    return SecretRedactor::redact(flatten(SecretRedactor::redact(text)));
+}
+
 std::string redactSecrets(std::string_view text) {
-    return flatten(SecretRedactor::redact(text));
+    return redactFlattened(text);
 }
 
 std::string sanitizeAnswer(std::string_view answer) {
     // The redactor never sees more than the first 4000 scalars of an answer.
     const std::string head = truncateChars(answer, 4000);
-    return truncateChars(flatten(SecretRedactor::redact(head)), answerMax);
+    return truncateChars(redactFlattened(head), answerMax);
 }
 
 AnswerPairs agentKeys(const AnswerPairs &answers, const JSONValue &input) {

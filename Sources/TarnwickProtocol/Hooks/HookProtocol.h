@@ -159,7 +159,7 @@ std::string flatten(std::string_view text);
 // zero gives the empty text.
 std::string truncateChars(std::string_view text, std::int64_t count);
 std::string prefixChars(std::string_view text, std::int64_t count);
-// Secrets replaced (the secret redactor), then flattened.
+// Flattened with its secrets replaced, including a value that the flattening joins to its key.
 std::string redactSecrets(std::string_view text);
 
 // ----- Decisions and reply lines
@@ -209,7 +209,8 @@ inline constexpr std::string_view stopReplyLead =
 // The Stop reply line that blocks the stop and hands the agent the prompt; no line feed.
 std::string stopReply(std::string_view prompt);
 
-// The first 4000 scalars, secrets replaced, white space flattened, then the first 300 scalars.
+// The first 4000 scalars, flattened with secrets replaced (as redactSecrets), then the first 300
+// scalars.
 std::string sanitizeAnswer(std::string_view answer);
 
 // Trims Unicode white space at both ends, then keeps the first 1000 scalars; nothing else.

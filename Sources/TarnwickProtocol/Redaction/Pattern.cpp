@@ -114,7 +114,7 @@ pcre2_code *compileOrDie(const std::string &translated, uint32_t options) {
 
 } // namespace
 
-Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
+Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive, bool windowed) {
     const auto translated = translateICUPattern(icuPattern);
     uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (caseInsensitive)
@@ -123,6 +123,12 @@ Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
     // JIT code cannot be anchored at match time (the interpreter would take over and check
     // the whole subject on every call), so anchored matching has its own compiled form.
     anchored_ = compileOrDie(translated, options | PCRE2_ANCHORED);
+    // A window holds a few starts, so the engine's own start-up searches (for a first or a
+    // required code unit further on) only cost: on a long text without the required unit
+    // each call would scan far ahead. They never change which match is found here.
+    if (windowed)
+        windowed_ =
+            compileOrDie(translated, options | PCRE2_USE_OFFSET_LIMIT | PCRE2_NO_START_OPTIMIZE);
     uint32_t count = 0;
     pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &count);
     captures_ = static_cast<int>(count);
@@ -131,6 +137,8 @@ Pattern::Pattern(std::string_view icuPattern, bool caseInsensitive) {
 Pattern::~Pattern() {
     pcre2_code_free(code_);
     pcre2_code_free(anchored_);
+    if (windowed_)
+        pcre2_code_free(windowed_);
 }
 
 bool Pattern::find(std::string_view subject, std::size_t offset, Match &match,
@@ -139,6 +147,22 @@ bool Pattern::find(std::string_view subject, std::size_t offset, Match &match,
     const int rc =
         pcre2_match(anchored ? anchored_ : code_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
                     subject.size(), offset, 0, match.data_, ctx.context);
+    if (rc >= 0)
+        return true;
+    if (rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_PARTIAL)
+        ctx.fault = true;
+    return false;
+}
+
+bool Pattern::findStartingWithin(std::string_view subject, std::size_t from, std::size_t lastStart,
+                                 Match &match) const {
+    if (!windowed_)
+        std::abort(); // a programming error: the pattern was not compiled for windows
+    auto &ctx = threadContext();
+    pcre2_set_offset_limit(ctx.context, lastStart);
+    const int rc = pcre2_match(windowed_, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                               subject.size(), from, 0, match.data_, ctx.context);
+    pcre2_set_offset_limit(ctx.context, PCRE2_UNSET);
     if (rc >= 0)
         return true;
     if (rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_PARTIAL)

@@ -45,7 +45,8 @@ private:
 
 class Pattern {
 public:
-    Pattern(std::string_view icuPattern, bool caseInsensitive);
+    // `windowed`: also compiled for findStartingWithin and enumerateNear.
+    Pattern(std::string_view icuPattern, bool caseInsensitive, bool windowed = false);
     ~Pattern();
     Pattern(const Pattern &) = delete;
     Pattern &operator=(const Pattern &) = delete;
@@ -55,6 +56,11 @@ public:
     // through `matchFailed()` and counts as no match.
     bool find(std::string_view subject, std::size_t offset, Match &match,
               bool anchored = false) const;
+    // Searches for the leftmost match that starts in [from, lastStart]; look-behind and the
+    // rest of the match may see the whole subject. The same match as a search from `from`
+    // would give, when no match can start between `from` and `lastStart` but there.
+    bool findStartingWithin(std::string_view subject, std::size_t from, std::size_t lastStart,
+                            Match &match) const;
     // Whether a match exists anywhere in the subject.
     bool matches(std::string_view subject) const;
 
@@ -87,10 +93,57 @@ public:
         }
     }
 
+    // Calls body(match) for the same matches as `enumerate`, for a pattern whose every match
+    // begins near an anchor (a literal it must contain). `window(from)` names the first anchor
+    // at or after `from` as the range of starts that a match whose first anchor it is can have,
+    // [first, last] with last at most the anchor; nothing when no anchor is left. Between
+    // anchors the text is never searched.
+    struct Window {
+        std::size_t first = 0, last = 0, anchor = 0;
+    };
+    template <typename NextWindow, typename Body>
+    void enumerateNear(std::string_view subject, NextWindow &&window, Body &&body) const {
+        Match m(*this);
+        std::size_t done = 0; // every start below it has been tried
+        std::size_t windows = 0;
+        while (done <= subject.size()) {
+            // Where anchors stand closer than every 32 bytes, one search over the rest of the
+            // text costs less than a search per window, and finds the same matches.
+            if (++windows > 64 && windows * 32 > done) {
+                while (done <= subject.size() && find(subject, done, m)) {
+                    const auto s = m.start();
+                    const auto e = m.end();
+                    if (!body(static_cast<const Match &>(m)))
+                        return;
+                    done = e > s ? e : e + 1;
+                }
+                return;
+            }
+            const std::optional<Window> w = window(done);
+            if (!w)
+                return;
+            std::size_t first = w->first < done ? done : w->first;
+            // A match starts on a character; these patterns all begin with an ASCII one.
+            while (first <= w->last && first < subject.size() &&
+                   (static_cast<unsigned char>(subject[first]) & 0xC0) == 0x80)
+                ++first;
+            if (first <= w->last && findStartingWithin(subject, first, w->last, m)) {
+                const auto s = m.start();
+                const auto e = m.end();
+                if (!body(static_cast<const Match &>(m)))
+                    return;
+                done = e > s ? e : e + 1;
+            } else {
+                done = w->anchor + 1;
+            }
+        }
+    }
+
 private:
     friend class Match;
     pcre2_real_code_8 *code_ = nullptr;
     pcre2_real_code_8 *anchored_ = nullptr;
+    pcre2_real_code_8 *windowed_ = nullptr; // accepts an offset limit; only when asked for
     int captures_ = 0;
 };
 

@@ -2,10 +2,13 @@
 // environment assignments, configuration lines, YAML, source code, JSON written as text) and
 // replaces the value when it is a real secret.
 
+#include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
+
+#include <cstring>
 
 namespace tarnwick::redaction {
 
@@ -35,6 +38,143 @@ bool isValueTerminator(char c) {
     }
 }
 
+bool isKeyByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
+}
+
+// What may stand between a key and the first "=" or ":" of its operator: a closing quote with
+// up to three backslashes, blanks, and the "!", "??", "||" or "+" that begin some operators.
+bool isOperatorLead(char c) {
+    return c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '\\' || c == '!' || c == '?' ||
+           c == '|' || c == '+';
+}
+
+// The first position at or after `from` of either of two bytes, for calls whose `from` never
+// goes back: sixteen bytes are compared at once and their hits kept for the next calls.
+class NextOfTwo {
+public:
+    NextOfTwo(std::string_view text, char a, char b) : text_(text), a_(a), b_(b) {}
+    std::size_t at(std::size_t from) {
+        if (from >= text_.size())
+            return std::string_view::npos;
+        if (from >= base_ && from < base_ + 16) {
+            bits_ &= ~0u << (from - base_);
+        } else {
+            base_ = from;
+            bits_ = scan(base_);
+        }
+        while (bits_ == 0) {
+            base_ += 16;
+            if (base_ >= text_.size())
+                return std::string_view::npos;
+            bits_ = scan(base_);
+        }
+        return base_ + static_cast<std::size_t>(__builtin_ctz(bits_));
+    }
+
+private:
+    unsigned scan(std::size_t at) const {
+        if (at + 16 <= text_.size()) {
+            const Bytes16 v = load16(text_.data() + at);
+            return bitsOf(static_cast<Bytes16>((v == static_cast<unsigned char>(a_)) |
+                                               (v == static_cast<unsigned char>(b_))));
+        }
+        unsigned bits = 0;
+        for (std::size_t k = 0; at + k < text_.size(); ++k)
+            if (text_[at + k] == a_ || text_[at + k] == b_)
+                bits |= 1u << k;
+        return bits;
+    }
+    std::string_view text_;
+    char a_, b_;
+    std::size_t base_ = std::string_view::npos - 16;
+    unsigned bits_ = 0;
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// One match of the assignment pattern: its start and end and the ranges of the opening quote
+// of the key, the key and the operator with its blanks.
+struct Found {
+    std::size_t start = 0, end = 0;
+    Range keyQuote, key, op;
+};
+
+// An optional quote preceded by at most three backslashes at `at`: its end, or `at`.
+std::size_t pastQuote(std::string_view u, std::size_t at) {
+    std::size_t r = 0;
+    while (at + r < u.size() && u[at + r] == '\\' && r < 4)
+        ++r;
+    return r <= 3 && at + r < u.size() && isQuote(u[at + r]) ? at + r + 1 : at;
+}
+
+// The assignment pattern matched at `s`, as the regular-expression engine would match it, for a
+// start whose preceding byte is ASCII: each of its parts has one way to match that can lead to
+// a whole match (the quotes and blanks give back nothing that an operator could begin with,
+// and the key is possessive).
+std::optional<Found> assignmentAt(std::string_view u, std::size_t s) {
+    const std::size_t n = u.size();
+    if (s > 0 && (isKeyByte(u[s - 1]) && u[s - 1] != '-'))
+        return std::nullopt;
+    Found f;
+    f.start = s;
+    const std::size_t k0 = pastQuote(u, s);
+    f.keyQuote = {s, k0};
+    if (k0 >= n ||
+        !((u[k0] >= 'a' && u[k0] <= 'z') || (u[k0] >= 'A' && u[k0] <= 'Z') || u[k0] == '_'))
+        return std::nullopt;
+    std::size_t ke = k0 + 1;
+    while (ke < n && ke - k0 < 128 && isKeyByte(u[ke]))
+        ++ke;
+    f.key = {k0, ke};
+    const std::size_t opStart = pastQuote(u, ke);
+    std::size_t j = opStart;
+    for (int b = 0; b < 8 && j < n && isBlank(u[j]); ++b)
+        ++j;
+    if (j >= n || isBlank(u[j]))
+        return std::nullopt;
+    // The operators in the pattern's order of trial: the first that stands here is taken.
+    const auto at = [&](std::size_t k) { return j + k < n ? u[j + k] : '\0'; };
+    std::size_t length = 0;
+    switch (u[j]) {
+    case '=':
+        length = at(1) == '=' ? (at(2) == '=' ? 3 : 2) : (at(1) == '>' ? 2 : 1);
+        break;
+    case '!':
+        length = at(1) == '=' ? (at(2) == '=' ? 3 : 2) : 0;
+        break;
+    case ':':
+        length = at(1) == '=' ? 2 : (at(1) == ':' || at(1) == '/' ? 0 : 1);
+        break;
+    case '?':
+        length = at(1) == '?' && at(2) == '=' ? 3 : 0;
+        break;
+    case '|':
+        length = at(1) == '|' && at(2) == '=' ? 3 : 0;
+        break;
+    case '+':
+        length = at(1) == '=' ? 2 : 0;
+        break;
+    default:
+        break;
+    }
+    if (length == 0)
+        return std::nullopt;
+    j += length;
+    for (int b = 0; b < 8 && j < n && isBlank(u[j]); ++b)
+        ++j;
+    f.op = {opStart, j};
+    f.end = j;
+    return f;
+}
+
 std::string_view trimmedBlanks(std::string_view s) {
     // Horizontal spaces only: the operator group holds at most spaces and tabs.
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -46,22 +186,74 @@ std::string_view trimmedBlanks(std::string_view s) {
 
 } // namespace
 
-std::string redactAssignments(std::string_view u) {
+Edit redactAssignments(std::string_view u) {
     const auto &pats = patterns();
     const std::size_t n = u.size();
     std::size_t consumedUntil = 0;
     std::size_t scanEnd = 0;
     std::vector<Range> ranges;
 
-    pats.assignment.enumerate(u, [&](const Match &m) {
-        const std::size_t t = m.end();
-        if (m.start() < consumedUntil || t >= n)
-            return true;
-        const auto keyRange = *m.group(2);
+    // Every match holds an operator whose first "=" or ":" is the first one after the match's
+    // start, and the key ends at most 14 bytes before it; so only the key that ends there can
+    // start a match, and the text between operators is never searched.
+    NextOfTwo operators(u, '=', ':');
+    const auto window = [&](std::size_t from) -> std::optional<Pattern::Window> {
+        while (true) {
+            const std::size_t p = operators.at(from);
+            if (p == std::string_view::npos)
+                return std::nullopt;
+            std::size_t e = p;
+            while (e > 0 && p - e < 14 && isOperatorLead(u[e - 1]))
+                --e;
+            if (e == 0 || !isKeyByte(u[e - 1])) {
+                from = p + 1;
+                continue;
+            }
+            // The key is at most 128 bytes and possessive: it ends at e only when it starts
+            // within them, and an opening quote can only stand before the whole run.
+            std::size_t a = e;
+            while (a > 0 && e - a <= 128 && isKeyByte(u[a - 1]))
+                --a;
+            const std::size_t first = e - a > 128 ? e - 128 : (a >= 4 ? a - 4 : 0);
+            return Pattern::Window{first, e - 1, p};
+        }
+    };
+
+    // The value is judged on its first 4096 units. Values of a long run of assignments reach
+    // far into the same text, so where the text is ASCII (one unit per byte, and a cut needs
+    // only the CR LF rule) it is not read again for every value.
+    std::size_t nextNonASCII = 0;
+    bool nonASCIIKnown = false;
+    const auto valuePrefix = [&](std::size_t start, std::string_view full) -> std::size_t {
+        constexpr std::size_t units = 4096;
+        if (full.size() <= units)
+            return full.size();
+        if (!nonASCIIKnown || (nextNonASCII != std::string_view::npos && nextNonASCII < start)) {
+            nextNonASCII = firstNonASCII(u, start);
+            nonASCIIKnown = true;
+        }
+        if (nextNonASCII != std::string_view::npos && nextNonASCII <= start + units)
+            return prefixWithinUnits(full, units);
+        return full[units - 1] == '\r' && full[units] == '\n' ? units + 1 : units;
+    };
+
+    std::string_view lastKey;
+    bool lastKeySecret = false;
+    Assignment a;
+    const auto judge = [&](const Found &m) {
+        const std::size_t t = m.end;
+        if (m.start < consumedUntil || t >= n)
+            return;
+        const auto keyRange = m.key;
         const auto key = u.substr(keyRange.first, keyRange.second - keyRange.first);
-        if (!SecretRedactor::isSecretKeyName(key))
-            return true;
-        const auto opRange = *m.group(4);
+        // A long run of assignments often repeats one key.
+        if (key != lastKey) {
+            lastKey = key;
+            lastKeySecret = SecretRedactor::isSecretKeyName(key);
+        }
+        if (!lastKeySecret)
+            return;
+        const auto opRange = m.op;
         const auto op = u.substr(opRange.first, opRange.second - opRange.first);
         const auto opTrim = trimmedBlanks(op);
 
@@ -77,7 +269,7 @@ std::string redactAssignments(std::string_view u) {
             quoted = true;
             valueStart = t + k + 1;
             if (valueStart >= n)
-                return true;
+                return;
             valueEnd = n;
             for (std::size_t i = valueStart; i < n; ++i) {
                 const char c = u[i];
@@ -117,14 +309,14 @@ std::string redactAssignments(std::string_view u) {
             valueEnd = scanEnd;
         }
         if (valueEnd <= valueStart)
-            return true;
+            return;
 
-        Assignment a;
-        a.key = std::string(key);
+        // One record for every match, so that its texts keep their storage.
+        a.key.assign(key);
         a.quoted = quoted;
 
         // The key begins its line when only spaces, tabs and hyphens stand before it.
-        std::size_t back = m.group(1)->first;
+        std::size_t back = m.keyQuote.first;
         while (back > 0 && (u[back - 1] == ' ' || u[back - 1] == '\t' || u[back - 1] == '-'))
             --back;
         const bool beginsLine = back == 0 || u[back - 1] == '\n' || u[back - 1] == '\r';
@@ -136,21 +328,50 @@ std::string redactAssignments(std::string_view u) {
         a.endsLine = after >= n || u[after] == '\n' || u[after] == '\r' || u[after] == '#';
 
         const auto full = u.substr(valueStart, valueEnd - valueStart);
-        a.value = std::string(full.substr(0, prefixWithinUnits(full, 4096)));
+        a.value.assign(full.substr(0, valuePrefix(valueStart, full)));
         a.tight = op == "=";
         a.comparison = opTrim == "==" || opTrim == "===" || opTrim == "!=" || opTrim == "!==";
 
         if (text::lowercased(key) == "pwd" &&
             (startsWithCharacters(a.value, "/") || startsWithCharacters(a.value, "~") ||
              startsWithCharacters(a.value, ".")))
-            return true;
+            return;
         if (isSecretLiteral(a)) {
             ranges.emplace_back(valueStart, valueEnd);
             consumedUntil = valueEnd;
         }
-        return true;
-    });
-    return replacing(u, ranges, SecretRedactor::marker);
+    };
+
+    // The matches in text order, as the pattern's own search would find them: in each window
+    // the first start that matches; where a start follows a byte outside ASCII, the engine
+    // decides how to read what stands before it.
+    Match engineMatch(pats.assignment);
+    std::size_t done = 0;
+    while (done <= n) {
+        const auto w = window(done);
+        if (!w)
+            break;
+        std::optional<Found> found;
+        for (std::size_t s = std::max(done, w->first); s <= w->last; ++s) {
+            if (s > 0 && static_cast<unsigned char>(u[s - 1]) >= 0x80) {
+                while (s <= w->last && (static_cast<unsigned char>(u[s]) & 0xC0) == 0x80)
+                    ++s;
+                if (s <= w->last && pats.assignment.findStartingWithin(u, s, w->last, engineMatch))
+                    found = Found{engineMatch.start(), engineMatch.end(), *engineMatch.group(1),
+                                  *engineMatch.group(2), *engineMatch.group(4)};
+                break;
+            }
+            if ((found = assignmentAt(u, s)))
+                break;
+        }
+        if (found) {
+            judge(*found);
+            done = found->end;
+        } else {
+            done = w->anchor + 1;
+        }
+    }
+    return {std::move(ranges), SecretRedactor::marker};
 }
 
 } // namespace tarnwick::redaction

@@ -3,6 +3,7 @@
 // replaces anything.
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
@@ -149,7 +150,7 @@ bool allNumeric(std::string_view s) {
 
 std::size_t numericCount(std::string_view s) {
     std::size_t n = 0, i = 0;
-    if (text::isASCII(s)) {
+    if (isASCIIText(s)) {
         for (char c : s)
             n += c >= '0' && c <= '9';
         return n;
@@ -166,6 +167,52 @@ std::string joined(const std::vector<std::string> &words) {
     for (const auto &w : words)
         out += w;
     return out;
+}
+
+// Whether the name holds one of the hint words, case-insensitively, as the hint pattern
+// finds them. An ASCII name is compared byte by byte; only another character could fold onto
+// one of the words' letters.
+bool hasSecretNameHint(std::string_view name) {
+    if (name.size() > 128 || !isASCIIText(name))
+        return patterns().secretNameHint.matches(name);
+    char lower[128];
+    for (std::size_t i = 0; i < name.size(); ++i)
+        lower[i] =
+            static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+    const std::string_view l(lower, name.size());
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const auto rest = l.substr(i);
+        switch (rest[0]) {
+        case 's':
+            if (rest.starts_with("secret") || rest.starts_with("signature"))
+                return true;
+            break;
+        case 'p':
+            if (rest.starts_with("pass") || rest.starts_with("pw"))
+                return true;
+            break;
+        case 't':
+            if (rest.starts_with("token"))
+                return true;
+            break;
+        case 'k':
+            if (rest.starts_with("key"))
+                return true;
+            break;
+        case 'c':
+            if (rest.starts_with("cred") || rest.starts_with("cookie") ||
+                rest.starts_with("connection"))
+                return true;
+            break;
+        case 'a':
+            if (rest.starts_with("auth"))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -217,10 +264,7 @@ std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
         return text.size(); // never more units than bytes
     // ASCII throughout: one unit per byte, and two ASCII characters other than CR LF are
     // never one character.
-    unsigned char high = static_cast<unsigned char>(text[units]);
-    for (std::size_t k = 0; k < units; ++k)
-        high |= static_cast<unsigned char>(text[k]);
-    if (high < 0x80)
+    if (isASCIIText(text.substr(0, units + 1)))
         return text[units - 1] == '\r' && text[units] == '\n' ? units + 1 : units;
     std::size_t i = 0, counted = 0;
     char32_t last = 0;
@@ -250,7 +294,46 @@ std::size_t prefixWithinUnits(std::string_view text, std::size_t units) {
     return i;
 }
 
+// splitWords for an ASCII name: every byte is a character of its own (a CR LF pair is one,
+// but neither half is a letter or a number, so it splits as two would).
+static std::vector<std::string> splitASCIIWords(std::string_view name) {
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::vector<std::string> words;
+    std::size_t start = 0, length = 0; // the current word
+    const auto flush = [&] {
+        if (length) {
+            std::string word(name.substr(start, length));
+            for (char &c : word)
+                c = asciiLower(c);
+            words.push_back(std::move(word));
+        }
+        length = 0;
+    };
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        if (!upper(c) && !lower(c) && !digit(c)) {
+            flush();
+            continue;
+        }
+        if (upper(c) && length) {
+            const char p = name[k - 1];
+            const bool nextLower = k + 1 < name.size() && lower(name[k + 1]);
+            if (lower(p) || digit(p) || (upper(p) && nextLower))
+                flush();
+        }
+        if (!length)
+            start = k;
+        ++length;
+    }
+    flush();
+    return words;
+}
+
 std::vector<std::string> splitWords(std::string_view name) {
+    if (isASCIIText(name))
+        return splitASCIIWords(name);
     const auto chars = characters(name);
     std::vector<std::string> words;
     std::string current;
@@ -285,19 +368,26 @@ std::vector<std::string> splitWords(std::string_view name) {
 // would be longer than `limit` bytes.
 static std::optional<std::string> wordLetters(std::string_view text, std::size_t limit) {
     std::string out;
-    if (text::isASCII(text)) {
-        for (char c : text) {
-            if (c >= 'A' && c <= 'Z')
-                out += static_cast<char>(c - 'A' + 'a');
-            else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-                out += c;
-            else
-                continue;
-            if (out.size() > limit)
-                return std::nullopt;
+    // Byte by byte while the text is ASCII. Up to its first other byte both readings give the
+    // same letters, so a result that grows past the limit there does so in either.
+    bool ascii = true;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
         }
-        return out;
+        if (c >= 'A' && c <= 'Z')
+            out += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += c;
+        else
+            continue;
+        if (out.size() > limit)
+            return std::nullopt;
     }
+    if (ascii)
+        return out;
+    out.clear();
     for (const auto &ch : characters(text)) {
         if (!isLetterOrNumberCategory(ch.first))
             continue;
@@ -455,7 +545,7 @@ bool SecretRedactor::isSecretKeyName(std::string_view name) {
     using namespace redaction;
     if (name.size() > 128 && text::utf16Length(name) > 128)
         return false;
-    if (!patterns().secretNameHint.matches(name))
+    if (!hasSecretNameHint(name))
         return false;
     auto words = splitWords(name);
     while (!words.empty() && allNumeric(words.back()))

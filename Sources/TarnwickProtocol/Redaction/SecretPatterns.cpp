@@ -64,13 +64,13 @@ Patterns::Patterns()
       urlUserInfo(R"re(://([^\s/"'<>]{1,1024})@)re", false),
       authorization(
           R"re((?<![A-Za-z0-9_])(?:proxy-)?authorization(?:\\{0,3}["'])?\s{0,8}[:=]\s{0,8}(?:\\{0,3}["'])?(?:(bearer|basic|token|digest|apikey|api-key|bot|splunk|oauth)[ \t]{1,8})?([^\s"',;\\]{1,8192}))re",
-          true),
+          true, true),
       secretHeaders(
           R"re((?:x-api-key|api-key|x-auth-token|private-token|x-goog-api-key|x-amz-security-token|x-access-token|x-vault-token|ocp-apim-subscription-key|x-gitlab-token|x-csrf-token|x-xsrf-token)(?:\\{0,3}["'])?\s{0,8}:\s{0,8}(?:\\{0,3}["'])?([^\s"',;\\]{4,8192}))re",
-          true),
+          true, true),
       cookieHeader(
           R"re((?<![A-Za-z0-9_.])(?:set-cookie|cookie)(?:\\{0,3}["'])?\s{0,8}:[ \t]{0,8}(?:\\{0,3}["'])?([^\r\n"'\\]{1,8192}))re",
-          true),
+          true, true),
       curlCookie(
           R"re((?<![A-Za-z0-9_\-])(?:--cookie|-b)(?:[ \t]{1,8}|=)(?:"([^"\r\n]*=[^"\r\n]*)"|'([^'\r\n]*=[^'\r\n]*)'|([^\s"'=]{0,256}=[^\s"']*)))re",
           false),
@@ -92,7 +92,7 @@ Patterns::Patterns()
           true),
       assignment(
           R"re((?<![A-Za-z0-9_.])((?:\\{0,3}["'])?)([A-Za-z_][A-Za-z0-9_.\-]{0,127}+)((?:\\{0,3}["'])?)([ \t]{0,8}(?:===|!==|==|!=|=>|:=|\?\?=|\|\|=|\+=|=|:(?![:/]))[ \t]{0,8}))re",
-          false),
+          false, true),
       bareBearer(R"re((?<![A-Za-z0-9_])bearer[ \t]{1,8}([A-Za-z0-9._~+/\-]{8,}=*))re", true),
       bareBasic(R"re((?<![A-Za-z0-9_])Basic[ \t]{1,8}([A-Za-z0-9+/]{8,8192}={0,2}))re", false),
       variableReference(R"re(^\$(?:\{[A-Za-z_][A-Za-z0-9_]*\}|[A-Za-z_][A-Za-z0-9_]*)$)re", false),

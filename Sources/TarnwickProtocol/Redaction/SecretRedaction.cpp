@@ -6,11 +6,13 @@
 
 #include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -34,9 +36,6 @@ private:
 
 constexpr std::array<std::string_view, 7> kArmorHeaders = {
     "Proc-Type", "DEK-Info", "Version", "Comment", "Charset", "Hash", "MessageID"};
-
-constexpr std::array<std::string_view, 10> kSecretNameParts = {
-    "secret", "pass", "pw", "token", "key", "cred", "cookie", "auth", "signature", "connection"};
 
 constexpr std::array<std::string_view, 45> kProviderPrefixes = {
     "ghp_",   "gho_",    "ghu_",   "ghs_",   "ghr_",  "github_pat_", "glpat-",   "gldt-",   "glrt-",
@@ -93,20 +92,29 @@ std::optional<Range> firstParticipating(const Match &m, int from) {
 
 using Accept = std::function<bool(const Match &, std::string_view)>;
 
-// Each step gives nothing when it found nothing, so that an unchanged text is not copied.
-using Step = std::optional<std::string>;
+// Names, for a pattern whose matches all begin near an anchor literal, the windows in which
+// its matches may start (see Pattern::enumerateNear); empty: the whole text is searched.
+using Windows = std::function<std::optional<Pattern::Window>(std::size_t from)>;
 
-Step replaced(std::string_view text, const std::vector<Range> &ranges,
-              std::string_view replacement) {
-    if (ranges.empty())
-        return std::nullopt;
-    return replacing(text, ranges, replacement);
+template <typename Body>
+void eachMatch(const Pattern &pattern, std::string_view text, const Windows &near, Body &&body) {
+    if (near)
+        pattern.enumerateNear(text, near, body);
+    else
+        pattern.enumerate(text, body);
+}
+
+// Each step names what it replaces; the pass rebuilds the text only when there is something.
+using Step = Edit;
+
+Step replaced(std::string_view, std::vector<Range> ranges, std::string_view replacement) {
+    return {std::move(ranges), replacement};
 }
 
 Step mask(std::string_view text, const Pattern &pattern, std::optional<int> group,
-          const Accept &accept) {
+          const Accept &accept, const Windows &near = nullptr) {
     std::vector<Range> ranges;
-    pattern.enumerate(text, [&](const Match &m) {
+    eachMatch(pattern, text, near, [&](const Match &m) {
         const auto range = group ? m.group(*group) : firstParticipating(m, 1);
         if (!range || range->first == range->second)
             return true;
@@ -117,15 +125,18 @@ Step mask(std::string_view text, const Pattern &pattern, std::optional<int> grou
         ranges.push_back(*range);
         return true;
     });
-    return replaced(text, ranges, SecretRedactor::marker);
+    return replaced(text, std::move(ranges), SecretRedactor::marker);
 }
 
 Step maskValue(std::string_view text, const Pattern &pattern, std::optional<int> group,
-               const std::function<bool(std::string_view)> &rule) {
-    return mask(text, pattern, group, [&](const Match &m, std::string_view t) {
-        const auto value = firstParticipating(m, 1);
-        return value && rule(slice(t, *value));
-    });
+               const std::function<bool(std::string_view)> &rule, const Windows &near = nullptr) {
+    return mask(
+        text, pattern, group,
+        [&](const Match &m, std::string_view t) {
+            const auto value = firstParticipating(m, 1);
+            return value && rule(slice(t, *value));
+        },
+        near);
 }
 
 Step maskKeep(std::string_view text, const Pattern &pattern,
@@ -142,8 +153,128 @@ Step maskKeep(std::string_view text, const Pattern &pattern,
             ranges.push_back(*range);
         return true;
     });
-    return replaced(text, ranges, SecretRedactor::marker);
+    return replaced(text, std::move(ranges), SecretRedactor::marker);
 }
+
+// Windows before each case-insensitive occurrence of an anchor word: a match contains the word
+// once, at most `lead` bytes after its start. Only for texts in which no character folds onto
+// an ASCII letter, where the pattern's case-insensitive word and an ASCII comparison agree.
+Windows nearWord(std::string_view text, std::string_view word, std::size_t lead) {
+    return [finder = CaselessFinder(text, word),
+            lead](std::size_t from) mutable -> std::optional<Pattern::Window> {
+        const auto p = finder.find(from);
+        if (p == std::string_view::npos)
+            return std::nullopt;
+        return Pattern::Window{p >= lead ? p - lead : 0, p, p};
+    };
+}
+
+// What stands before a key's BEGIN line on its own line, when a tool or a person put a mark in
+// front of every line of the block: a diff's "-", a comment or quote sign ("# ", "> ", "//"),
+// or grep's line numbers ("12:", with the context lines' "13-", and a file name before them).
+// Each body line may carry the same kind of mark, which is stepped over before the line is
+// read. The marks are only looked for where an unmarked line would end the scan, so a block
+// whose lines carry no mark is read exactly as before.
+class LinePrefix {
+public:
+    LinePrefix(std::string_view text, std::size_t headerStart) {
+        std::size_t start = headerStart;
+        const std::size_t floor = headerStart > kLongest ? headerStart - kLongest : 0;
+        while (start > 0) {
+            const char before = text[start - 1];
+            if (before == '\n' || before == '\r')
+                break;
+            if (start >= 2 && text[start - 2] == '\\' && (before == 'n' || before == 'r'))
+                break;
+            if (start == floor)
+                return; // no line start near enough: no mark
+            --start;
+        }
+        classify(text.substr(start, headerStart - start));
+    }
+
+    bool any() const { return kind_ != Kind::none; }
+
+    // The position after the mark that begins a line at `j`, or `j` when there is none.
+    std::size_t skip(std::string_view text, std::size_t j) const {
+        switch (kind_) {
+        case Kind::none:
+            return j;
+        case Kind::diff:
+            return text[j] == '-' ? j + 1 : j;
+        case Kind::gutter:
+            return skipGutter(text, j);
+        case Kind::literal: {
+            std::size_t k = j;
+            for (const char c : signs_) {
+                while (k < text.size() && (text[k] == ' ' || text[k] == '\t'))
+                    ++k;
+                if (k >= text.size() || text[k] != c)
+                    return j;
+                ++k;
+            }
+            return k;
+        }
+        }
+        return j;
+    }
+
+private:
+    enum class Kind : std::uint8_t { none, diff, gutter, literal };
+    static constexpr std::size_t kLongest = 256;
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    void classify(std::string_view p) {
+        if (p == "-" || p == "+") {
+            kind_ = Kind::diff;
+            return;
+        }
+        // grep: [name sep] digits sep, where sep is ':' on matching lines and '-' on context.
+        if (p.size() >= 2 && (p.back() == ':' || p.back() == '-')) {
+            std::size_t d = p.size() - 1;
+            while (d > 0 && isDigit(p[d - 1]))
+                --d;
+            const std::size_t digits = p.size() - 1 - d;
+            if (digits >= 1 && digits <= 9 &&
+                (d == 0 || (d >= 2 && (p[d - 1] == ':' || p[d - 1] == '-')))) {
+                kind_ = Kind::gutter;
+                name_ = d == 0 ? std::string_view() : p.substr(0, d - 1);
+                return;
+            }
+        }
+        for (const char c : p)
+            if (c != ' ' && c != '\t')
+                signs_ += c;
+        // A mark that could itself be read as part of a body is not a mark.
+        if (!signs_.empty() && !isBase64Byte(signs_[0]) && signs_[0] != '-' && signs_[0] != '\\')
+            kind_ = Kind::literal;
+    }
+
+    std::size_t skipGutter(std::string_view text, std::size_t j) const {
+        std::size_t k = j;
+        char sep = 0;
+        if (!name_.empty()) {
+            if (!text.substr(k).starts_with(name_))
+                return j;
+            k += name_.size();
+            if (k >= text.size() || (text[k] != ':' && text[k] != '-'))
+                return j;
+            sep = text[k++];
+        }
+        const std::size_t digitsStart = k;
+        while (k < text.size() && isDigit(text[k]) && k - digitsStart < 9)
+            ++k;
+        if (k == digitsStart || k >= text.size() || (text[k] != ':' && text[k] != '-') ||
+            (sep != 0 && text[k] != sep))
+            return j;
+        return k + 1;
+    }
+
+    Kind kind_ = Kind::none;
+    std::string_view name_;
+    std::string signs_;
+};
 
 Step redactPrivateKeys(std::string_view text) {
     const auto &pats = patterns();
@@ -154,31 +285,70 @@ Step redactPrivateKeys(std::string_view text) {
     pats.pemHeader.enumerate(text, [&](const Match &h) {
         if (h.start() < consumedUntil || h.end() >= n)
             return true;
+        const LinePrefix prefix(text, h.start());
+        // The position past a line's mark, or nothing. A mark that ends in the first hyphen of
+        // an END line is not stepped over: that line already ends the block.
+        const auto pastMark = [&](std::size_t at) -> std::optional<std::size_t> {
+            if (!prefix.any())
+                return std::nullopt;
+            const auto past = prefix.skip(text, at);
+            if (past == at)
+                return std::nullopt;
+            if (text[past - 1] == '-' && pats.pemFooter.find(text, past - 1, footer, true))
+                return std::nullopt;
+            return past;
+        };
         std::size_t j = h.end();
         std::size_t acceptedEnd = h.end();
         bool anyAccepted = false, longRunsAllowed = true, fresh = true;
+        bool lineStart = false;
         while (j < n) {
             const char c = text[j];
-            if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+            if (c == '\t' || c == ' ') {
                 ++j;
+                continue;
+            }
+            if (c == '\n' || c == '\r') {
+                ++j;
+                lineStart = true;
                 continue;
             }
             if (c == '\\' && j + 1 < n &&
                 (text[j + 1] == 'n' || text[j + 1] == 'r' || text[j + 1] == 't' ||
                  text[j + 1] == '/')) {
+                if (text[j + 1] == 'n' || text[j + 1] == 'r')
+                    lineStart = true;
+                else if (text[j + 1] == '/')
+                    lineStart = false;
                 j += 2;
                 continue;
             }
+            const bool atLineStart = lineStart;
+            lineStart = false;
             if (c == '-') {
                 if (pats.pemFooter.find(text, j, footer, true)) {
                     blocks.emplace_back(h.start(), footer.end());
                     consumedUntil = footer.end();
                     return true;
                 }
+                if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
+                    j = *past;
+                    continue;
+                }
                 break;
             }
-            if (!isBase64Byte(c))
+            if (!isBase64Byte(c)) {
+                if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
+                    j = *past;
+                    continue;
+                }
                 break;
+            }
+            // Line numbers begin with digits, which an unmarked body would read as a run.
+            if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
+                j = *past;
+                continue;
+            }
             std::size_t r = j;
             while (r < n && isBase64Byte(text[r]))
                 ++r;
@@ -220,13 +390,14 @@ Step redactPrivateKeys(std::string_view text) {
         }
         return true;
     });
-    return replaced(text, blocks, SecretRedactor::privateKeyMarker);
+    return replaced(text, std::move(blocks), SecretRedactor::privateKeyMarker);
 }
 
 // The vendor prefixes bucketed by their first two bytes, so that one sweep over the text
 // finds every candidate without 45 separate searches.
 struct PrefixIndex {
-    std::array<std::uint8_t, 65536> first{}; // index of the bucket's first prefix, plus one
+    std::array<std::uint64_t, 65536 / 64> pairs{}; // which first two bytes begin a prefix
+    std::array<std::uint8_t, 65536> first{};       // index of the bucket's first prefix, plus one
     std::array<std::uint8_t, 65536> count{};
     std::array<std::string_view, kProviderPrefixes.size()> sorted{};
     static unsigned key(std::string_view s) {
@@ -241,6 +412,7 @@ struct PrefixIndex {
             const auto k = key(sorted[i]);
             if (count[k]++ == 0)
                 first[k] = static_cast<std::uint8_t>(i + 1);
+            pairs[k / 64] |= std::uint64_t{1} << (k % 64);
         }
     }
 };
@@ -249,19 +421,43 @@ Step redactProviderTokens(std::string_view text) {
     static const PrefixIndex index;
     const auto &pats = patterns();
     std::vector<std::size_t> candidates;
-    for (std::size_t p = 0; p + 1 < text.size(); ++p) {
+    const std::size_t n = text.size();
+    const auto consider = [&](std::size_t p) {
+        if (p + 1 >= n)
+            return;
         const auto k = PrefixIndex::key(text.substr(p, 2));
-        const auto n = index.count[k];
-        if (n == 0)
-            continue;
+        if (!((index.pairs[k / 64] >> (k % 64)) & 1))
+            return;
         const auto rest = text.substr(p);
-        for (std::size_t i = index.first[k] - 1u; i < index.first[k] - 1u + n; ++i)
+        for (std::size_t i = index.first[k] - 1u; i < index.first[k] - 1u + index.count[k]; ++i)
             if (rest.starts_with(index.sorted[i])) {
                 if (isTokenStart(text, p))
                     candidates.push_back(p);
-                break;
+                return;
             }
+    };
+    // Every prefix begins with a letter, and a token starts only where isTokenStart allows:
+    // the vector test marks exactly the letters that stand there, and only those are looked up.
+    std::size_t p = 0;
+    for (; p < 2 && p < n; ++p)
+        consider(p);
+    for (; p + 16 <= n; p += 16) {
+        const Bytes16 cur = load16(text.data() + p);
+        const Bytes16 prev = load16(text.data() + p - 1);
+        const Bytes16 prev2 = load16(text.data() + p - 2);
+        const Bytes16 prevLower = prev | 0x20;
+        const auto word = static_cast<Bytes16>((static_cast<Bytes16>(prevLower - 'a') < 26) |
+                                               (static_cast<Bytes16>(prev - '0') < 10) |
+                                               (prev == '_') | (prev == '-'));
+        const auto escaped =
+            static_cast<Bytes16>((prev2 == '\\') & ((prev == 'n') | (prev == 'r') | (prev == 't')));
+        const auto letter = static_cast<Bytes16>(static_cast<Bytes16>((cur | 0x20) - 'a') < 26);
+        const Bytes16 starts = (~word | escaped) & letter;
+        for (unsigned bits = bitsOf(starts); bits; bits &= bits - 1)
+            consider(p + static_cast<std::size_t>(__builtin_ctz(bits)));
     }
+    for (; p < n; ++p)
+        consider(p);
     std::vector<Range> tokens;
     std::size_t cursor = 0;
     Match m(pats.providerTokens);
@@ -273,22 +469,28 @@ Step redactProviderTokens(std::string_view text) {
             cursor = m.end();
         }
     }
-    return replaced(text, tokens, SecretRedactor::marker);
+    return replaced(text, std::move(tokens), SecretRedactor::marker);
 }
 
 Step redactAuthorization(std::string_view text) {
     const auto &pats = patterns();
-    return mask(text, pats.authorization, 2, [&](const Match &m, std::string_view t) {
-        const auto credential = slice(t, *m.group(2));
-        if (isPlaceholder(credential) || isNonSecretWord(credential))
-            return false;
-        const auto units = text::utf16Length(credential);
-        if (m.group(1))
-            return units > 5;
-        if (units > 5 && hasNumeric(credential))
-            return true;
-        return units > 19 && !pats.identifierPath.matches(credential);
-    });
+    // The header name holds no letter that another character folds onto, so its anchor can
+    // always be searched for without case; "proxy-" may stand before it.
+    const auto near = nearWord(text, "authorization", 6);
+    return mask(
+        text, pats.authorization, 2,
+        [&](const Match &m, std::string_view t) {
+            const auto credential = slice(t, *m.group(2));
+            if (isPlaceholder(credential) || isNonSecretWord(credential))
+                return false;
+            const auto units = text::utf16Length(credential);
+            if (m.group(1))
+                return units > 5;
+            if (units > 5 && hasNumeric(credential))
+                return true;
+            return units > 19 && !pats.identifierPath.matches(credential);
+        },
+        near);
 }
 
 bool isBasicCredential(std::string_view value) {
@@ -313,10 +515,19 @@ bool isBasicCredential(std::string_view value) {
 
 std::string replacing(std::string_view text, const std::vector<Range> &ranges,
                       std::string_view replacement) {
-    if (ranges.empty())
-        return std::string(text);
-    const bool review = reviewing && replacement != SecretRedactor::privateKeyMarker;
     std::string out;
+    replacingInto(out, text, ranges, replacement);
+    return out;
+}
+
+void replacingInto(std::string &out, std::string_view text, const std::vector<Range> &ranges,
+                   std::string_view replacement) {
+    out.clear();
+    if (ranges.empty()) {
+        out.assign(text);
+        return;
+    }
+    const bool review = reviewing && replacement != SecretRedactor::privateKeyMarker;
     out.reserve(text.size());
     std::size_t cursor = 0;
     for (const auto &[start, end] : ranges) {
@@ -339,65 +550,132 @@ std::string replacing(std::string_view text, const std::vector<Range> &ranges,
         cursor = end;
     }
     out.append(text.substr(cursor));
-    return out;
 }
 
-std::string pass(std::string_view input) {
-    if (input.size() < 16 && text::utf16Length(input) < 4)
-        return std::string(input);
-    const auto &pats = patterns();
-    std::string t(input);
-    const auto apply = [&t](Step step) {
-        if (step)
-            t = std::move(*step);
-    };
+namespace {
 
-    if (t.contains("PRIVATE KEY"))
+// Windows before the header names of the secret-header step: each name ends in "-key" or
+// "-token", at most 21 bytes after its start, and holds no other such ending.
+Windows nearHeaderNames(std::string_view text) {
+    // The names' "k" is the rare letter to look for: "-key" has it one byte after the hyphen,
+    // "-token" three. Successive "k"s give their hyphens in text order.
+    return [text, ks = CaselessFinder(text, "k")](
+               std::size_t from) mutable -> std::optional<Pattern::Window> {
+        for (std::size_t at = from + 1;;) {
+            const auto q = ks.find(at);
+            if (q == CaselessFinder::npos)
+                return std::nullopt;
+            std::size_t p = CaselessFinder::npos;
+            if (q >= 1 && startsCaseless(text, q - 1, "-key"))
+                p = q - 1;
+            else if (q >= 3 && startsCaseless(text, q - 3, "-token"))
+                p = q - 3;
+            if (p != CaselessFinder::npos && p >= from)
+                return Pattern::Window{p >= 21 ? p - 21 : 0, p, p};
+            at = q + 1;
+        }
+    };
+}
+
+bool containsBytes(std::string_view text, std::string_view needle) {
+    return findBytes(text, needle) != std::string_view::npos;
+}
+
+bool containsByte(std::string_view text, char c) {
+    return std::memchr(text.data(), c, text.size()) != nullptr;
+}
+
+// The texts of one redaction: each step's result goes into a buffer that holds neither the
+// pass's input nor the text the step read, so large texts are not allocated step by step.
+struct Buffers {
+    std::array<std::string, 3> text;
+    std::string &other(std::string_view a, std::string_view b) {
+        for (auto &buffer : text)
+            if (buffer.data() != a.data() && buffer.data() != b.data())
+                return buffer;
+        return text[0]; // not reached: three buffers, two texts
+    }
+};
+
+// One run of every step; nothing when no step replaced anything, else the new text, which
+// lives in one of the buffers.
+std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers) {
+    if (input.size() < 16 && text::utf16Length(input) < 4)
+        return std::nullopt;
+    const auto &pats = patterns();
+    std::string_view t = input;
+    bool changed = false;
+    const auto apply = [&](const Step &step) {
+        if (step.ranges.empty())
+            return;
+        auto &out = buffers.other(input, t);
+        replacingInto(out, t, step.ranges, step.replacement);
+        t = out;
+        changed = true;
+    };
+    // Replacements only put ASCII markers in place of whole characters, so this holds for
+    // every step's text.
+    const bool folds = foldsOntoASCII(input);
+    const auto unlessFolds = [folds](Windows near) { return folds ? nullptr : near; };
+
+    if (containsBytes(t, "PRIVATE KEY"))
         apply(redactPrivateKeys(t));
     apply(redactProviderTokens(t));
-    if (t.contains(":AA"))
+    if (containsBytes(t, ":AA"))
         apply(mask(t, pats.botToken, 0,
                    [](const Match &m, std::string_view s) { return isTokenStart(s, m.start()); }));
     apply(mask(t, pats.webhooks, 1, nullptr));
-    if (t.contains("://"))
+    if (containsBytes(t, "://"))
         apply(maskValue(t, pats.urlUserInfo, 1,
                         [](std::string_view v) { return isSecretUserInfo(v); }));
 
-    const std::string lower = text::lowercased(t);
+    // The gates on the lower-cased text are taken once, here. Most of them only spare a step
+    // that could not match anyway (its pattern, or for assignments the secret-name test, needs
+    // the gate's word), and such a step finds its own anchors quickly; the gates of the curl,
+    // wget and netrc steps decide what the step may replace, and are always taken.
+    using W = GateWord;
+    std::uint32_t wanted = gateWords({W::curl, W::wget, W::http, W::machine, W::login});
+    if (folds)
+        wanted |= gateWords({W::key, W::token, W::cookie});
+    const LowerGates lower(t, wanted);
 
-    if (lower.contains("authorization"))
-        apply(redactAuthorization(t));
-    if (lower.contains("key") || lower.contains("token"))
-        apply(mask(t, pats.secretHeaders, 1, [](const Match &m, std::string_view s) {
-            const auto start = m.start();
-            if (start > 0 && isASCIIWordByte(s[start - 1]))
-                return false;
-            const auto value = slice(s, *m.group(1));
-            return !isPlaceholder(value) && !isNonSecretWord(value);
-        }));
-    if (lower.contains("cookie"))
-        apply(maskValue(t, pats.cookieHeader, 1,
-                        [](std::string_view v) { return v.contains("=") && !isPlaceholder(v); }));
-    const bool curl = lower.contains("curl");
+    apply(redactAuthorization(t));
+    // Without characters that fold onto ASCII letters, the steps search near their anchors;
+    // with them, they search the whole text behind their gates.
+    if (!folds || lower.contains(W::key) || lower.contains(W::token))
+        apply(mask(
+            t, pats.secretHeaders, 1,
+            [](const Match &m, std::string_view s) {
+                const auto start = m.start();
+                if (start > 0 && isASCIIWordByte(s[start - 1]))
+                    return false;
+                const auto value = slice(s, *m.group(1));
+                return !isPlaceholder(value) && !isNonSecretWord(value);
+            },
+            unlessFolds(nearHeaderNames(t))));
+    if (!folds || lower.contains(W::cookie))
+        apply(maskValue(
+            t, pats.cookieHeader, 1,
+            [](std::string_view v) { return v.contains("=") && !isPlaceholder(v); },
+            unlessFolds(nearWord(t, "cookie", 4))));
+    const bool curl = lower.contains(W::curl);
     if (curl)
         apply(mask(t, pats.curlCookie, std::nullopt, nullptr));
-    if (curl || lower.contains("wget") || lower.contains("http"))
+    if (curl || lower.contains(W::wget) || lower.contains(W::http))
         apply(maskValue(t, pats.userFlag, 1,
                         [](std::string_view v) { return !isPlaceholder(v) && !allNumeric(v); }));
     const auto notPlaceholder = [](std::string_view v) { return !isPlaceholder(v); };
-    if (lower.contains("mysql") || lower.contains("mariadb"))
-        apply(maskValue(t, pats.mysqlPassword, std::nullopt, notPlaceholder));
-    if (lower.contains("sshpass"))
-        apply(maskValue(t, pats.sshpassPassword, std::nullopt, notPlaceholder));
-    if (lower.contains("machine ") && lower.contains("login "))
+    apply(maskValue(t, pats.mysqlPassword, std::nullopt, notPlaceholder));
+    apply(maskValue(t, pats.sshpassPassword, std::nullopt, notPlaceholder));
+    if (lower.contains(W::machine) && lower.contains(W::login))
         apply(maskValue(t, pats.netrcPassword, 1, notPlaceholder));
-    if (t.contains("--"))
+    if (containsBytes(t, "--"))
         apply(maskKeep(t, pats.secretFlag,
                        [](const Match &m, std::string_view s, std::string_view value) {
                            return SecretRedactor::isSecretKeyName(slice(s, *m.group(1))) &&
                                   !isPlaceholder(value) && !isNonSecretWord(value);
                        }));
-    if (t.contains("=") && (t.contains("?") || t.contains("&")))
+    if (containsByte(t, '=') && (containsByte(t, '?') || containsByte(t, '&')))
         apply(mask(t, pats.signedQuery, 2, [](const Match &m, std::string_view s) {
             const auto value = slice(s, *m.group(2));
             if (isPlaceholder(value))
@@ -408,32 +686,44 @@ std::string pass(std::string_view input) {
                 return text::utf16Length(value) > 15;
             return true;
         }));
-    if ((t.contains("=") || t.contains(":")) &&
-        std::any_of(kSecretNameParts.begin(), kSecretNameParts.end(),
-                    [&](std::string_view part) { return lower.contains(part); }))
-        t = redactAssignments(t);
-    if (lower.contains("bearer"))
-        apply(maskValue(t, pats.bareBearer, 1, [](std::string_view v) {
-            return text::utf16Length(v) > 19 || hasNumeric(v);
-        }));
-    if (t.contains("Basic"))
+    if (containsByte(t, '=') || containsByte(t, ':'))
+        apply(redactAssignments(t));
+    apply(maskValue(t, pats.bareBearer, 1,
+                    [](std::string_view v) { return text::utf16Length(v) > 19 || hasNumeric(v); }));
+    if (containsBytes(t, "Basic"))
         apply(maskValue(t, pats.bareBasic, 1,
                         [](std::string_view v) { return isBasicCredential(v); }));
+    if (!changed)
+        return std::nullopt;
     return t;
+}
+
+} // namespace
+
+std::string pass(std::string_view input) {
+    Buffers buffers;
+    const auto out = runPass(input, buffers);
+    return std::string(out ? *out : input);
 }
 
 namespace {
 
 std::string settle(std::string_view input) {
     Pattern::resetMatchFault();
-    std::string current(input);
+    Buffers buffers;
+    std::string_view view = input;
     for (int run = 0; run < 5; ++run) {
-        auto next = pass(current);
+        const auto next = runPass(view, buffers);
         if (Pattern::matchFailed())
             break; // an engine fault: fail closed
-        if (next == current)
-            return current;
-        current = std::move(next);
+        // A step that replaced something may still have rebuilt the same text.
+        if (!next || *next == view) {
+            for (auto &buffer : buffers.text)
+                if (buffer.data() == view.data() && buffer.size() == view.size())
+                    return std::move(buffer);
+            return std::string(view);
+        }
+        view = *next;
     }
     return std::string(SecretRedactor::marker);
 }

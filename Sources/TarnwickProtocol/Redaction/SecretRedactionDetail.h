@@ -6,6 +6,7 @@
 #include "TarnwickProtocol/Redaction/Pattern.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,11 +47,21 @@ bool isNonSecretWord(std::string_view value);
 
 // One run of every step in order.
 std::string pass(std::string_view text);
-std::string redactAssignments(std::string_view text);
+// What a step replaces: ranges ascending by start, and the text that takes their place.
+struct Edit {
+    std::vector<Range> ranges;
+    std::string_view replacement;
+};
+
+// The assignment step: the values it replaces.
+Edit redactAssignments(std::string_view text);
 // Rebuilds the text with the ranges (ascending by start) replaced; in review mode a range
 // whose text holds white space or shell structure stays.
 std::string replacing(std::string_view text, const std::vector<Range> &ranges,
                       std::string_view replacement);
+// The same, into `out` (whose storage is reused).
+void replacingInto(std::string &out, std::string_view text, const std::vector<Range> &ranges,
+                   std::string_view replacement);
 
 // Character helpers used by the predicates: the Unicode properties of one scalar.
 bool isAlphabetic(char32_t c);
