@@ -1,5 +1,9 @@
-// Parsing and canonical printing of a hook-frame-sized and a large document, with RapidJSON's
-// DOM parser on the same bytes as the reference.
+// Parsing and canonical printing of a hook-frame-sized and a large document, with RapidJSON on
+// the same bytes as the peer: its DOM parser checking UTF-8 (as ours always does) and its
+// Writer. The *VsRapidJSON rows run ours and the peer by turns within each iteration and report
+// the ratio of their times, `ratio` (peer time / our time: above 1 means ours is faster), so
+// that the load of a shared machine falls on both alike. The key rows show that reading an
+// object costs time linear in its count of keys beyond ASCII.
 
 #include "JSONDocuments.h"
 
@@ -7,7 +11,10 @@
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +42,19 @@ tarnwick::JSONValue parsedOrDie(const std::string &text) {
         std::abort();
     }
     return std::move(*value);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void reportRatio(benchmark::State &state, double ours, double peer, std::size_t bytes) {
+    const double n = double(state.iterations());
+    state.counters["ours_MBps"] = double(bytes) * n / ours / 1e6;
+    state.counters["peer_MBps"] = double(bytes) * n / peer / 1e6;
+    state.counters["ratio"] = peer / ours;
 }
 
 void BM_Parse(benchmark::State &state) {
@@ -74,9 +94,25 @@ void BM_RapidJSONParse(benchmark::State &state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 
+// RapidJSON's Writer over its own DOM of the same document: the peer of BM_CanonicalPrint.
+void BM_RapidJSONWrite(benchmark::State &state) {
+    const std::string &text = document(int(state.range(0)));
+    rapidjson::Document dom;
+    dom.Parse(text.data(), text.size());
+    std::size_t printed = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        dom.Accept(writer);
+        printed = buffer.GetSize();
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(printed));
+    state.SetLabel(std::to_string(printed) + " bytes");
+}
+
 // The tree is freed outside the timing: the cost of building it alone (large document only:
-// pausing the timer costs more than parsing the small one). RapidJSON frees its
-// pool in one go, so this is the closer comparison of the two parsers' work.
+// pausing the timer costs more than parsing the small one).
 void BM_ParseOnly(benchmark::State &state) {
     const std::string &text = document(int(state.range(0)));
     for (auto _ : state) {
@@ -104,17 +140,97 @@ void BM_RapidJSONParseValidating(benchmark::State &state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 
+// Each document read and dropped, ours and RapidJSON's validating DOM by turns.
+void BM_ParseVsRapidJSON(benchmark::State &state) {
+    const std::string &text = document(int(state.range(0)));
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        {
+            auto value = tarnwick::JSONValue::parseBytes(text);
+            benchmark::DoNotOptimize(value);
+        }
+        const auto b = Clock::now();
+        {
+            rapidjson::Document dom;
+            dom.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+            if (dom.HasParseError())
+                state.SkipWithError("RapidJSON did not parse the document");
+            benchmark::DoNotOptimize(dom);
+        }
+        const auto c = Clock::now();
+        ours += seconds(a, b);
+        peer += seconds(b, c);
+    }
+    reportRatio(state, ours, peer, text.size());
+}
+
+// The canonical text of the parsed document against RapidJSON's Writer over its own DOM of
+// the same document, by turns.
+void BM_PrintVsRapidJSON(benchmark::State &state) {
+    const std::string &text = document(int(state.range(0)));
+    const auto value = parsedOrDie(text);
+    rapidjson::Document dom;
+    dom.Parse(text.data(), text.size());
+    double ours = 0, peer = 0;
+    std::size_t printed = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        {
+            auto out = value.canonical();
+            printed = out.size();
+            benchmark::DoNotOptimize(out);
+        }
+        const auto b = Clock::now();
+        {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            dom.Accept(writer);
+            benchmark::DoNotOptimize(buffer.GetString());
+        }
+        const auto c = Clock::now();
+        ours += seconds(a, b);
+        peer += seconds(b, c);
+    }
+    reportRatio(state, ours, peer, printed);
+}
+
+// One object of N distinct keys beyond ASCII (argument 1: decomposed, so each key needs
+// normalising): the time per key stays flat from 10,000 to 100,000 keys.
+void BM_ParseNonASCIIKeys(benchmark::State &state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string text = benchdata::objectWithKeys(count, state.range(1) != 0);
+    for (auto _ : state) {
+        auto value = tarnwick::JSONValue::parseBytes(text);
+        if (!value || value->objectValue()->size() != count)
+            state.SkipWithError("the object did not read whole");
+        benchmark::DoNotOptimize(value);
+    }
+    // Seconds per key (printed with an SI prefix: 150n is 150 ns).
+    state.counters["per_key"] =
+        benchmark::Counter(double(state.iterations()) * double(count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
 } // namespace
 
 // Argument 0 is the hook frame, 1 the large document.
 BENCHMARK(BM_Parse)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CanonicalPrint)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSONParse)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RapidJSONWrite)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseOnly)->ArgName("large")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSONParseValidating)
     ->ArgName("large")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseVsRapidJSON)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrintVsRapidJSON)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseNonASCIIKeys)
+    ->ArgNames({"keys", "decomposed"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

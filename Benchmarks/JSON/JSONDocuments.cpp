@@ -70,6 +70,13 @@ void appendWords(std::string &out, Random &random, int count) {
     out += '"';
 }
 
+// Keys of the records' label objects: half of them beyond ASCII, one of those written with
+// an escape. (Keys that need normalising are timed on their own, by the key rows.)
+const char *const kLabelKeys[] = {
+    "team", "owner", "area", "größe", "naïve", "日本語", "данные", "δοκιμή", "caf\\u00e9", "ключ",
+};
+constexpr std::size_t kLabelKeyCount = sizeof(kLabelKeys) / sizeof(kLabelKeys[0]);
+
 void appendNumber(std::string &out, double x) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.6g", x);
@@ -107,7 +114,18 @@ void appendRecord(std::string &out, Random &random, std::uint32_t index) {
             out += ',';
         appendWords(out, random, 1);
     }
-    out += "],\"counts\":[";
+    out += "],\"labels\":{";
+    const std::uint32_t firstLabel = random.below(kLabelKeyCount);
+    const int labels = 1 + int(random.below(3));
+    for (int l = 0; l < labels; ++l) {
+        if (l)
+            out += ',';
+        out += '"';
+        out += kLabelKeys[(firstLabel + std::uint32_t(l)) % kLabelKeyCount];
+        out += "\":";
+        appendWords(out, random, 1);
+    }
+    out += "},\"counts\":[";
     for (int c = 0; c < 4; ++c) {
         if (c)
             out += ',';
@@ -155,6 +173,28 @@ std::string records(std::size_t bytes) {
         appendRecord(out, random, i);
     }
     out += R"(],"complete":true})";
+    return out;
+}
+
+} // namespace benchdata
+
+namespace benchdata {
+
+std::string objectWithKeys(std::size_t count, bool decomposed) {
+    std::string out = "{";
+    out.reserve(count * 24);
+    char key[64];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        // Distinct keys beyond ASCII, in no particular order; decomposed ones need
+        // normalising, composed ones only checking.
+        std::snprintf(key, sizeof key,
+                      decomposed ? "\"cle\xcc\x81_%zu\":%zu" : "\"cl\xc3\xa9_%zu\":%zu",
+                      (i * 7919) % count, i);
+        out += key;
+    }
+    out += '}';
     return out;
 }
 

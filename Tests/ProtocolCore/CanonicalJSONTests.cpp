@@ -222,6 +222,67 @@ TEST(CanonicalJSON, KeysAndStringsCompareUnderCanonicalEquivalence) {
     EXPECT_TRUE(JSONValue(o) == *JSONValue::parse("{\"" + composed + "\":3}"));
 }
 
+TEST(CanonicalJSON, EquivalentKeysAreOneMemberHoweverTheyAreWritten) {
+    // Kelvin sign, Angstrom sign, e with combining acute: each has a composed normal form that
+    // another key in the row spells directly, ASCII included.
+    struct Case {
+        std::string input;
+        std::string printed;
+        std::vector<std::string> finds; // other forms that reach the member
+    };
+    const std::string kelvin = "\\u212a", kelvinBytes = "\xe2\x84\xaa";
+    const Case cases[] = {
+        {R"({"K":1,")" + kelvin + R"(":2})", R"({"K":2})", {"K", kelvinBytes}},
+        {R"({")" + kelvin + R"(":1,"K":2})", "{\"" + kelvinBytes + "\":2}", {"K", kelvinBytes}},
+        {"{\"\xe2\x84\xab\":1,\"\xc3\x85\":2,\"A\xcc\x8a\":3}",
+         "{\"\xe2\x84\xab\":3}",
+         {"\xc3\x85", "A\xcc\x8a"}},
+        // Among many keys, so that the sorted paths are taken, and with a repeat of the
+        // decomposed form itself.
+        {"{\"z\":0,\"cafe\xcc\x81\":1,\"a\":0,\"caf\xc3\xa9\":2,\"b\":0,\"cafe\xcc\x81\":3}",
+         "{\"a\":0,\"b\":0,\"cafe\xcc\x81\":3,\"z\":0}",
+         {"caf\xc3\xa9"}},
+    };
+    for (const auto &c : cases) {
+        const auto v = JSONValue::parseBytes(c.input);
+        ASSERT_TRUE(v) << c.input << ": " << v.error().reason;
+        EXPECT_EQ(v->canonical(), c.printed) << c.input;
+        for (const auto &form : c.finds)
+            EXPECT_NE((*v)[form], nullptr) << c.input << " under " << form;
+    }
+
+    // Built in code: the same one member, whichever form comes first.
+    JSONObject o;
+    o.set("K", 1);
+    o.set(kelvinBytes, 2);
+    EXPECT_EQ(o.size(), 1u);
+    EXPECT_EQ(o.find("K")->intValue(), 2);
+    JSONObject p;
+    p.set(kelvinBytes, 2);
+    EXPECT_EQ(p.find("K")->intValue(), 2);
+    EXPECT_TRUE(JSONValue(o) == JSONValue(p));
+    EXPECT_TRUE(p.erase("K"));
+    EXPECT_TRUE(p.empty());
+    EXPECT_EQ(p.find(kelvinBytes), nullptr);
+}
+
+TEST(CanonicalJSON, RepeatedKeysCanBeRefused) {
+    const auto refused = [](std::string_view text) {
+        const auto r = JSONValue::parseBytes(text, tarnwick::JSONKeyRepeats::refused);
+        return r ? "<parsed> " + r->canonical() : r.error().reason;
+    };
+    EXPECT_EQ(refused(R"({"a":1,"a":2})"), "repeated key at byte 7");
+    EXPECT_EQ(refused(R"({"b":1,"a":{"x":[1],"x":2},"c":3})"), "repeated key at byte 20");
+    EXPECT_EQ(refused("{\"K\":1,\"\\u212a\":2}"), "repeated key at byte 7");
+    EXPECT_EQ(refused("{\"caf\xc3\xa9\":1,\"z\":2,\"cafe\xcc\x81\":3}"), "repeated key at byte 17");
+    // The earliest repeat in the document is named, whichever key sorts first.
+    EXPECT_EQ(refused(R"({"b":1,"a":2,"b":3,"a":4})"), "repeated key at byte 13");
+    EXPECT_EQ(refused(R"({"b":1,"a":2,"c":{}})"), R"(<parsed> {"a":2,"b":1,"c":{}})");
+    // Other faults keep their own texts, and the default still keeps the last value.
+    EXPECT_EQ(refused(R"({"a":1,"a")"), "expected ':' at byte 10");
+    EXPECT_EQ(JSONValue::parseBytes(R"({"a":1,"a":2})")->canonical(), R"({"a":2})");
+}
+
 TEST(CanonicalJSON, DepthLimit) {
     EXPECT_EQ(roundTrip(nested(128, "")), nested(128, ""));
     EXPECT_EQ(failureOf(nested(129, "")), "recursion limit exceeded");

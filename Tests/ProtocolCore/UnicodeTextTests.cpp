@@ -31,3 +31,33 @@ TEST(UnicodeText, TrimmingAndCase) {
     EXPECT_TRUE(text::canonicallyEqual("caf\xc3\xa9", "cafe\xcc\x81"));
     EXPECT_FALSE(text::canonicallyEqual("cafe", "caf\xc3\xa9"));
 }
+
+TEST(UnicodeText, NormalFormCheckAgreesWithNormalising) {
+    // The quick check must never call a text normal that normalising changes: each row pairs
+    // scalars that look inert one by one with what follows them.
+    const char *const texts[] = {
+        "plain ascii",
+        "gr\xc3\xb6\xc3\x9f"
+        "e",                        // below U+0300: always in normal form
+        "cafe\xcc\x81",             // combining acute after e
+        "\xe2\x84\xaa",             // Kelvin sign: normalises to K
+        "\xe1\x84\x80\xe1\x85\xa1", // Hangul jamo L then V: compose into a syllable
+        "\xea\xb0\x80\xe1\x86\xa8", // syllable then trailing jamo: compose too
+        "\xea\xb0\x80",             // a syllable alone
+        "\xe6\x97\xa5\xe6\x9c\xac", // CJK
+        "\xce\xae",                 // Greek eta with tonos, composed
+        "\xce\xb7\xcc\x81",         // and decomposed
+        "\xd0\xb4\xd0\xb0\xd0\xbd", // Cyrillic
+        "\xe0\xb3\x86\xe0\xb3\x82", // Kannada vowel signs that compose
+        "\xf0\x9f\x98\x80",         // emoji
+    };
+    for (const char *t : texts) {
+        const bool normal = text::nfc(t) == t;
+        EXPECT_EQ(text::isNFC(t), normal) << t;
+        if (text::quicklyNFC(t)) {
+            EXPECT_TRUE(normal) << t;
+        }
+    }
+    EXPECT_TRUE(text::quicklyNFC("gr\xc3\xb6\xc3\x9f"
+                                 "e \xe6\x97\xa5"));
+}

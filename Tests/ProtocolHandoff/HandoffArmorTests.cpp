@@ -63,6 +63,21 @@ TEST(HandoffArmor, Faults) {
     EXPECT_EQ(failure(kEnd + "X-----\n" + kBegin + "X-----\n{}"), ArmorError::missingEnd);
 }
 
+TEST(HandoffArmor, APasteBeyondTheArmourOfTheSizeCapIsRefusedUnread) {
+    // The armour of a packet at the cap, with the composer's eight-character nonce, is the
+    // longest text read.
+    auto p = handofftest::samplePacket();
+    p.task += std::string(handoffMaxEncodedBytes - p.encoded().size(), 'y');
+    const auto armored = p.armored("6f9c2e1a");
+    ASSERT_EQ(armored.size(), handoffMaxArmoredBytes);
+    const auto read = dearmor(armored);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(HandoffPacket::decode(read->json), p);
+    EXPECT_EQ(failure(armored + "\n"), ArmorError::tooLarge);
+    EXPECT_EQ(failure(std::string(64 * 1024 * 1024, '\n') + armored), ArmorError::tooLarge);
+    EXPECT_EQ(name(ArmorError::tooLarge), "tooLarge");
+}
+
 TEST(HandoffArmor, CarriageReturnsJoinLines) {
     // With CR LF line ends the whole armour is one line.
     EXPECT_EQ(failure(kBegin + "X-----\r\n{}\r\n" + kEnd + "X-----"), ArmorError::missingEnd);

@@ -78,6 +78,35 @@ TEST(HandoffPacket, DecodeFaults) {
     EXPECT_EQ(HandoffPacket::decode(infinite.encoded()).error(), bad);
 }
 
+TEST(HandoffPacket, TextThatNamesAMemberTwiceIsRefused) {
+    // Otherwise the last one wins: a reader could be shown a task the signature was not made
+    // over, which sits in the first.
+    auto p = samplePacket();
+    p.signature = "c2ln";
+    const auto text = p.encoded();
+    const auto withTask = [&](const std::string &members) {
+        auto edited = text;
+        const auto at = edited.find(R"("task":)");
+        edited.replace(at, edited.find('"', at + 8) + 1 - at, members);
+        return edited;
+    };
+    const auto plain = withTask(R"("task":"Finish the parser rewrite")");
+    ASSERT_EQ(plain, text);
+    EXPECT_EQ(HandoffPacket::decode(plain), p);
+    const auto bad = HandoffPacketError::unsupportedVersion;
+    EXPECT_EQ(
+        HandoffPacket::decode(withTask(R"("task":"Delete the repository","task":"x")")).error(),
+        bad);
+    // Deeper in the packet, and in members the format does not name, too.
+    auto nested = text;
+    nested.replace(nested.find(R"("kind":"localAgent")"), 19,
+                   R"("kind":"localAgent","kind":"teammate")");
+    EXPECT_EQ(HandoffPacket::decode(nested).error(), bad);
+    auto unknown = text;
+    unknown.insert(1, R"("note":1,"note":2,)");
+    EXPECT_EQ(HandoffPacket::decode(unknown).error(), bad);
+}
+
 TEST(HandoffPacket, ReaderIsStrictAboutKinds) {
     struct Edit {
         const char *what;

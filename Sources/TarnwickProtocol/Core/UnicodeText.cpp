@@ -162,6 +162,88 @@ std::string nfc(std::string_view s) {
     return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
 }
 
+namespace {
+
+// A scalar that normalisation leaves alone wherever it stands: it has no canonical
+// decomposition, does not reorder (combining class 0) and never combines with the scalar
+// before it. Every scalar below U+0300 qualifies, which covers ASCII and Latin-1.
+bool inertUnderNFC(char32_t c) {
+    if (c < 0x300)
+        return true;
+    // Hangul vowel and trailing jamo compose by rule, not by the tables.
+    if (c >= 0x1160 && c <= 0x11FF)
+        return false;
+    const auto *p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+    if (p->combining_class != 0)
+        return false;
+    // The composition index marks the second scalar of a composable pair with its top bit.
+    if (p->comb_index != UINT16_MAX && (p->comb_index & 0x8000) != 0)
+        return false;
+    return p->decomp_seqindex == UINT16_MAX || p->decomp_type != 0; // no canonical decomposition
+}
+
+// As inertUnderNFC, and also a composed character that normalisation gives back as it is
+// (é, ή): its decomposition composes again, and a neighbour that never combines backwards
+// cannot take part. Worked out once per scalar of the Basic Multilingual Plane.
+bool inertOrComposedUnderNFC(char32_t c) {
+    if (inertUnderNFC(c))
+        return true;
+    if (c >= 0x1160 && c <= 0x11FF)
+        return false;
+    const auto *p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+    if (p->combining_class != 0 || (p->comb_index != UINT16_MAX && (p->comb_index & 0x8000) != 0))
+        return false;
+    std::string one;
+    appendUTF8(one, c);
+    return mapWith(one, UTF8PROC_STABLE | UTF8PROC_COMPOSE) == one;
+}
+
+} // namespace
+
+// The answer of inertOrComposedUnderNFC for every scalar of the Basic Multilingual Plane, one
+// bit each, worked out once: keys in any script are then checked without a lookup per scalar
+// in the Unicode library.
+class InertBMP {
+public:
+    InertBMP() {
+        for (char32_t c = 0; c < 0x10000; ++c)
+            if ((c < 0xD800 || c > 0xDFFF) && inertOrComposedUnderNFC(c))
+                bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+    bool operator()(char32_t c) const { return (bits_[c / 64] >> (c % 64)) & 1; }
+
+private:
+    std::uint64_t bits_[0x10000 / 64] = {};
+};
+
+bool quicklyNFC(std::string_view s) {
+    static const InertBMP inertBMP;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Two bytes for a scalar from U+0080 to U+02FF, always inert.
+        if (b >= 0xC2 && b < 0xCC && i + 1 < s.size() &&
+            (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
+        char32_t c;
+        const auto len = decodeOne(s, i, c);
+        if (len == 0 || !(c < 0x10000 ? inertBMP(c) : inertUnderNFC(c)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool isNFC(std::string_view s) {
+    return quicklyNFC(s) || nfc(s) == s;
+}
+
 std::string nfd(std::string_view s) {
     if (isASCII(s))
         return std::string(s);

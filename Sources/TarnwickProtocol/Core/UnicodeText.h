@@ -27,6 +27,12 @@ void appendUTF8(std::string &out, char32_t scalar);
 std::string fromScalars(const std::vector<char32_t> &scalars);
 
 std::string nfc(std::string_view s);
+// Whether the text is already in composed normal form (nfc(s) == s), mostly without
+// normalising it.
+bool isNFC(std::string_view s);
+// True when the text is sure to be in composed normal form without normalising it: every
+// scalar is one that normalisation leaves alone wherever it stands. False says nothing.
+bool quicklyNFC(std::string_view s);
 std::string nfd(std::string_view s);
 // Equality as text is compared everywhere: under canonical equivalence.
 bool canonicallyEqual(std::string_view a, std::string_view b);

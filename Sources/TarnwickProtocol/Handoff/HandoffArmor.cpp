@@ -108,6 +108,8 @@ std::string_view name(ArmorError e) {
         return "nonceMismatch";
     case ArmorError::emptyPayload:
         return "emptyPayload";
+    case ArmorError::tooLarge:
+        return "tooLarge";
     }
     return {};
 }
@@ -140,6 +142,8 @@ std::string armor(std::string_view payload, std::string_view nonce) {
 }
 
 std::expected<Dearmored, ArmorError> dearmor(std::string_view text) {
+    if (text.size() > handoffMaxArmoredBytes)
+        return std::unexpected(ArmorError::tooLarge);
     const auto lines = armorLines(text);
     std::size_t begin = 0;
     std::optional<std::string_view> rest;

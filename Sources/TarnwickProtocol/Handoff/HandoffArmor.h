@@ -3,6 +3,9 @@
 // The armoured text form of a handoff packet: its canonical JSON between a BEGIN line and an
 // END line that carry the same nonce, so that a reader finds it inside surrounding text.
 
+#include "TarnwickProtocol/Handoff/HandoffPacket.h"
+
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -12,7 +15,15 @@ namespace tarnwick {
 inline constexpr std::string_view handoffBeginMarker = "-----BEGIN TARNWICK HANDOFF PACKET ";
 inline constexpr std::string_view handoffEndMarker = "-----END TARNWICK HANDOFF PACKET ";
 
-enum class ArmorError { missingBegin, badBegin, missingEnd, nonceMismatch, emptyPayload };
+// The longest text the reader takes: the armour of a packet at the size cap with a nonce of
+// eight characters, as the composer makes them. A longer paste holds no packet the decoder
+// would take, and reading it through would cost time in proportion to its size.
+inline constexpr std::size_t handoffMaxArmoredBytes = handoffBeginMarker.size() + 8 + 5 + 1 +
+                                                      handoffMaxEncodedBytes + 1 +
+                                                      handoffEndMarker.size() + 8 + 5;
+
+// tooLarge: the text is longer than handoffMaxArmoredBytes; nothing of it is read.
+enum class ArmorError { missingBegin, badBegin, missingEnd, nonceMismatch, emptyPayload, tooLarge };
 std::string_view name(ArmorError e);
 
 struct Dearmored {

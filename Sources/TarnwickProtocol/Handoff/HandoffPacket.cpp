@@ -1,6 +1,5 @@
 #include "TarnwickProtocol/Handoff/HandoffPacket.h"
 
-#include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Handoff/HandoffArmor.h"
 
 #include <cmath>
@@ -367,9 +366,9 @@ std::expected<HandoffPacket, Error> HandoffPacket::fromJSON(const JSONValue &val
 std::expected<HandoffPacket, Error> HandoffPacket::decode(std::string_view bytes) {
     if (bytes.size() > handoffMaxEncodedBytes)
         return std::unexpected(Error::tooLarge);
-    if (!text::isValidUTF8(bytes))
-        return std::unexpected(kBad);
-    auto parsed = JSONValue::parse(bytes);
+    // The byte form refuses text that is not UTF-8. A member named twice is refused at any
+    // level: the text shown could then say what the signature was not made over.
+    auto parsed = JSONValue::parseBytes(bytes, JSONKeyRepeats::refused);
     if (!parsed)
         return std::unexpected(kBad);
     auto packet = fromJSON(*parsed);

@@ -189,7 +189,8 @@ struct HandoffPacket {
 
     // Reads a packet object; accepts any integer schema version.
     static std::expected<HandoffPacket, HandoffPacketError> fromJSON(const JSONValue &value);
-    // Reads at most handoffMaxEncodedBytes bytes of UTF-8 JSON of schema version 1.
+    // Reads at most handoffMaxEncodedBytes bytes of UTF-8 JSON of schema version 1 that names
+    // no member twice.
     static std::expected<HandoffPacket, HandoffPacketError> decode(std::string_view bytes);
 
     bool operator==(const HandoffPacket &) const = default;
