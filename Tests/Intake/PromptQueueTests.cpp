@@ -160,7 +160,7 @@ TEST(PromptQueueFiles, AnUnreadableFileStartsEmptyAndIsSetAsideBeforeTheFirstWri
     }
 }
 
-TEST(PromptQueueFiles, MarkingSentWritesOneReceiptWithoutThePrompt) {
+TEST(PromptQueueFiles, MarkingSentWritesOneReceiptWithoutThePromptInAPrivateFolder) {
     QueueFolder folder;
     auto queue = folder.open();
     const auto entry = queue->queue("codex", "secret plan");
@@ -182,6 +182,9 @@ TEST(PromptQueueFiles, MarkingSentWritesOneReceiptWithoutThePrompt) {
     struct stat st {};
     ::stat(folder.receipts().c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The receipts folder that the first receipt made is private too.
+    ::stat(folder.receipts().parent_path().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     queue->markSent(queue->queue("codex", "second")->id);
     const std::string both = testsupport::readFile(folder.receipts());
