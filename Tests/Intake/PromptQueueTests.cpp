@@ -2,6 +2,7 @@
 // delivery as the reply to a Stop frame.
 
 #include "Intake/IntakeTestSupport.h"
+#include "Support/LackingRename.h"
 
 #include "Overbrow/Intake/ApprovalReceipt.h"
 #include "Overbrow/Intake/PromptQueue.h"
@@ -156,6 +157,25 @@ TEST(PromptQueueFiles, AnUnreadableFileStartsEmptyAndIsSetAsideBeforeTheFirstWri
                 aside.push_back(item.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(testsupport::readFile(aside[0]), contents);
+        EXPECT_EQ(folder.open()->entries().size(), 1u);
+    }
+}
+
+TEST(PromptQueueFiles, AnUnreadableFileIsSetAsideWhereTheFileSystemLacksTheNoReplaceRename) {
+    for (const int lacking : {EINVAL, ENOSYS}) {
+        testsupport::LackingRename standIn(lacking);
+        QueueFolder folder;
+        folder.dir.write("queues.json", "[{");
+        folder.dir.write("queues.json.corrupt-20250305T140709Z", "earlier");
+        auto queue = folder.open();
+        queue->setClock([] { return IntakeTime(std::chrono::seconds(1741183629)); });
+        ASSERT_TRUE(queue->queue("codex", "after"));
+        EXPECT_EQ(queue->lastError(), std::nullopt) << *queue->lastError();
+        EXPECT_EQ(standIn.calls(), 2) << lacking; // the taken name, then the next one
+        EXPECT_EQ(testsupport::readFile(folder.dir / "queues.json.corrupt-20250305T140709Z"),
+                  "earlier");
+        EXPECT_EQ(testsupport::readFile(folder.dir / "queues.json.corrupt-20250305T140709Z-2"),
+                  "[{");
         EXPECT_EQ(folder.open()->entries().size(), 1u);
     }
 }
