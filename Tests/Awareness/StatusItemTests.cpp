@@ -7,6 +7,8 @@
 #include "Overbrow/Awareness/AwarenessTray.h"
 #include "Overbrow/Awareness/StatusItemController.h"
 #include "Overbrow/Awareness/StatusItemPresentation.h"
+#include "Overbrow/Intake/HookSink.h"
+#include "Overbrow/Stores/AppStore.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +59,34 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
+// A tray that draws its item in a window of this application and reports a click from the
+// press on it, as the X11 embedded tray does.
+struct WindowTrayItem : QWidget, AwarenessTrayItem {
+    WindowTrayItem() {
+        setWindowTitle("Tray");
+        resize(24, 24);
+        show();
+    }
+    void setImage(const QIcon &) override {}
+    void setToolTip(const QString &) override {}
+    std::optional<QRect> geometry() const override { return frameGeometry(); }
+    void popUpMenu(QMenu &) override {}
+    void remove() override { hide(); }
+    void mousePressEvent(QMouseEvent *event) override {
+        if (onClick)
+            onClick(event->button() == Qt::RightButton ? Button::right : Button::left, false);
+    }
+};
+
+struct WindowTray : AwarenessTray {
+    QPointer<WindowTrayItem> item;
+    std::unique_ptr<AwarenessTrayItem> makeItem() override {
+        auto made = std::make_unique<WindowTrayItem>();
+        item = made.get();
+        return made;
+    }
+};
+
 struct ItemRig {
     ControllerRig rig;
     FakeDecider decider;
@@ -64,13 +95,13 @@ struct ItemRig {
     std::shared_ptr<AwarenessHost> host;
     std::unique_ptr<StatusItemController> item;
 
-    explicit ItemRig(QList<AwarenessHeldRequest> heldNow = {}) {
+    explicit ItemRig(QList<AwarenessHeldRequest> heldNow = {}, AwarenessTray *otherTray = nullptr) {
         rig.approvals->now = std::move(heldNow);
         host = std::make_shared<AwarenessHost>(
             rig.make(), AwarenessSettings(rig.defaults),
             [this]() -> AwarenessDeciding & { return decider; },
             [this](const MainRoute &route) { opened.push_back(route); });
-        item = std::make_unique<StatusItemController>(host, tray);
+        item = std::make_unique<StatusItemController>(host, otherTray ? *otherTray : tray);
         settle();
     }
     ~ItemRig() {
@@ -196,6 +227,40 @@ TEST(StatusItem, ClicksToggleThePopoverAndOpenTheMenu) {
     EXPECT_EQ(r.opened, QList<MainRoute>{MainRoute::decision("dec_1")});
 }
 
+TEST(StatusItem, EachOpeningShowsOneViewThatReadsOnce) {
+    ItemRig r;
+    for (int opening = 1; opening <= 3; ++opening) {
+        const auto reads = r.rig.fetcher->calls.size();
+        r.item->clicked(false, false);
+        ASSERT_TRUE(r.popover().isShown());
+        const auto views = r.popover().findChildren<AwarenessActivityView *>();
+        EXPECT_EQ(
+            std::count_if(views.begin(), views.end(), [](QWidget *v) { return v->isVisible(); }), 1)
+            << "opening " << opening;
+        settle();
+        EXPECT_EQ(r.rig.fetcher->calls.size(), reads + 1) << "opening " << opening;
+        r.item->clicked(false, false);
+        EXPECT_FALSE(r.popover().isShown());
+    }
+}
+
+// The press on the item reaches the popover first, as a press outside it; the click that the
+// tray then reports must not open it again.
+TEST(StatusItem, AClickOnATrayWindowOfThisApplicationStillToggles) {
+    WindowTray tray;
+    ItemRig r({}, &tray);
+    ASSERT_TRUE(tray.item);
+    QTest::mouseClick(tray.item, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(r.popover().isShown());
+    QTest::mouseClick(tray.item, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(r.popover().isShown()) << "the second click closes it";
+    QTest::mouseClick(tray.item, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(r.popover().isShown()) << "and the third opens it again";
+}
+
 TEST(StatusItem, RemovalEndsEverything) {
     ItemRig r;
     r.item->clicked(false, false);
@@ -264,4 +329,13 @@ TEST(StatusItemPopover, PlacedUnderTheItemOrAtTheScreensTopRight) {
     EXPECT_EQ(AwarenessPopover::placement(QRect(1000, 1056, 24, 24), size, screen),
               QPoint(821, 852));
     EXPECT_EQ(AwarenessPopover::placement(std::nullopt, size, screen), QPoint(1532, 8));
+}
+
+// This program, like the application, has the awareness host but never names the store's side
+// of its seam; the store must still be able to make its host.
+TEST(AwarenessSeam, TheStoreMakesItsHostWhereverTheHostIsLinked) {
+    testsupport::TempDir dir;
+    AppStore store{AppStore::Parts{std::make_shared<HookSink>((dir / "hook.sock").string()),
+                                   dir.path().string(), nullptr, nullptr, nullptr, nullptr}};
+    EXPECT_NE(store.awarenessHost(), nullptr);
 }

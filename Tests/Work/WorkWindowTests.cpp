@@ -1,5 +1,6 @@
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/WorkAlertWatch.h"
 #include "Overbrow/Work/WorkAttentionRow.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -31,12 +34,27 @@ using tarnwick::JSONValue;
 
 namespace {
 
+// Holds back the service's replies while it is shut.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool shut = false;
+    void open() {
+        shut = false;
+        emit opened();
+    }
+
+signals:
+    void opened();
+};
+
 // Answers the workspace service's calls from canned envelopes, by method.
 struct FakeService {
     std::map<std::string, JSONValue> replies;
     int status = 200;
     int calls = 0;
     std::map<std::string, int> callsOf;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
     TarnwickViewerClient::Transport transport() {
         return [this](QNetworkRequest, QByteArray body)
@@ -45,6 +63,10 @@ struct FakeService {
             const auto call = JSONValue::parse(body.toStdString());
             const std::string method = *(*call)["method"]->stringValue();
             ++callsOf[method];
+            if (gate->shut) {
+                const std::shared_ptr<Gate> held = gate;
+                co_await qCoro(held.get(), &Gate::opened);
+            }
             const auto it = replies.find(method);
             const JSONValue reply =
                 it != replies.end()
@@ -1105,4 +1127,527 @@ TEST_F(WorkWindowTest, SampleReadingSheetOpensTheDecisionAfterItCloses) {
     EXPECT_EQ(ui->sheet(), WorkSheet::decide);
 }
 
+// ---- Updating in place
+
+// A control's name and description as a screen reader reads them.
+std::pair<QString, QString> readOut(QWidget *widget) {
+    QAccessibleInterface *iface = accessible(widget);
+    return {iface->text(QAccessible::Name), iface->text(QAccessible::Description)};
+}
+
+QWidget *shownWithIdentity(QWidget *view, const char *className, const QString &id) {
+    for (auto *w : view->findChildren<QWidget *>()) {
+        if (w->inherits(className) && w->isVisibleTo(view) &&
+            w->property("workIdentity").toString() == id)
+            return w;
+    }
+    return nullptr;
+}
+
+// Whether a scrolled area draws its keyboard focus ring.
+bool showsFocusRing(QWidget *area) {
+    for (auto *child : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->property("workDecorative").toBool() && child->isVisible())
+            return true;
+    }
+    return false;
+}
+
+TEST_F(WorkWindowTest, FocusFollowsTheUserIntoThePageTheyOpened) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto focusName = [] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused != nullptr ? accessible(focused)->text(QAccessible::Name) : QString();
+    };
+
+    // Return on a row of the list opens its thread and the focus lands in the thread, where
+    // Tab goes on, with its ring.
+    QWidget *row = shownWithIdentity(view.get(), "overbrow::WorkRow", "task_2");
+    ASSERT_NE(row, nullptr);
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(ui->route(), WorkRoute::thread("task_2"));
+    EXPECT_EQ(focusName(), "Login timeout");
+    WorkSubjectScroll *thread = visibleScroll(view.get());
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), thread);
+    EXPECT_TRUE(showsFocusRing(thread));
+
+    // Space on a needs-you row does the same.
+    ui->setRoute(WorkRoute::needsYou());
+    settle();
+    QWidget *task = shownWithIdentity(view.get(), "overbrow::WorkAttentionRow", "task_2");
+    ASSERT_NE(task, nullptr);
+    task->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(task, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(focusName(), "Login timeout");
+
+    // A click also takes the focus along, but shows no ring.
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    row = shownWithIdentity(view.get(), "overbrow::WorkRow", "task_1");
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(focusName(), "Reconnect agent sessions");
+    EXPECT_FALSE(showsFocusRing(visibleScroll(view.get())));
+
+    // A sidebar row stays where it is and keeps the focus.
+    WorkFrame *needsYou = nullptr;
+    for (auto *nav : view->findChildren<WorkFrame *>(QStringLiteral("workNav"))) {
+        if (nav->property("workTitle").toString() == "Needs you")
+            needsYou = nav;
+    }
+    ASSERT_NE(needsYou, nullptr);
+    needsYou->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(needsYou, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), needsYou);
+}
+
+TEST_F(WorkWindowTest, ANewMessageLeavesTheOtherMessagesInPlace) {
+    serveLoaded(service);
+    build(true);
+    ui->setRoute(WorkRoute::allWork());
+    settle();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    const auto body = [&](const char *text) -> QTextEdit * {
+        for (auto *b : view->findChildren<QTextEdit *>()) {
+            if (b->isVisibleTo(view.get()) && b->toPlainText() == text)
+                return b;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return body("Yes. I proposed a backoff.") != nullptr; }, 2000));
+    // The reader is in the second message, with part of it selected.
+    QPointer<QTextEdit> reading = body("Yes. I proposed a backoff.");
+    reading->setFocus(Qt::TabFocusReason);
+    QTextCursor cursor = reading->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    reading->setTextCursor(cursor);
+
+    // The next load drops the first message, rewords none and brings a new one.
+    auto *page = (*service.replies["list_messages"].objectValue())["result"].objectValue();
+    const auto items = *(*page)["items"].arrayValue();
+    JSONValue added = items[1];
+    added.objectValue()->set("id", "m3");
+    added.objectValue()->set("text", "Backoff is in.");
+    page->set("items", JSONValue::array({items[1], added}));
+    QCoro::waitFor(store->refresh());
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body("Backoff is in.") != nullptr; }, 2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(reading) << "the message that stayed kept its row";
+    EXPECT_EQ(QApplication::focusWidget(), reading.data());
+    EXPECT_EQ(reading->textCursor().selectedText(), "Yes.");
+    EXPECT_EQ(body("Can we <i>retry</i> on wake?"), nullptr);
+    const auto shown = texts();
+    EXPECT_LT(shown.indexOf("Yes. I proposed a backoff."), shown.indexOf("Backoff is in."));
+
+    // A message whose text changed under the same id shows its new text.
+    (*(*page)["items"].arrayValue())[1].objectValue()->set("text", "Backoff is in, with jitter.");
+    QCoro::waitFor(store->refresh());
+    settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return body("Backoff is in, with jitter.") != nullptr; }, 2000));
+    EXPECT_EQ(body("Backoff is in."), nullptr);
+    EXPECT_TRUE(reading);
+}
+
+TEST_F(WorkWindowTest, RowsReadTheirOwnWordsToScreenReaders) {
+    serveLoaded(service);
+    int agentSettings = 0;
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(false);
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [&] { ++agentSettings; }, WorkMessagesClient(service.transport()));
+    view->setAgents([] {
+        WorkAgentsInput input;
+        input.installed = {TarnwickHarnessID::codex, TarnwickHarnessID::opencode};
+        input.failed = {TarnwickHarnessID::opencode};
+        return input;
+    });
+    QCoro::waitFor(store->refresh());
+    ui->setRoute(WorkRoute::allWork());
+    view->resize(1180, 780);
+    view->show();
+    settle();
+    const auto nav = [&](const char *title) -> QWidget * {
+        for (auto *row : view->findChildren<WorkFrame *>(QStringLiteral("workNav"))) {
+            if (row->property("workTitle").toString() == title)
+                return row;
+        }
+        return nullptr;
+    };
+    const auto agentRow = [&](const char *name) -> QWidget * {
+        for (auto *w : view->findChildren<QWidget *>()) {
+            if (w->property("workAgentRow").isValid() && w->accessibleName() == name)
+                return w;
+        }
+        return nullptr;
+    };
+    using Read = std::pair<QString, QString>;
+    struct Case {
+        const char *what;
+        QWidget *widget;
+        Read read;
+    };
+    const Case cases[] = {
+        // The count beside the route, not the tooltip.
+        {"needs you", nav("Needs you"), Read{"Needs you", "3"}},
+        {"all work", nav("All work"), Read{"All work", ""}},
+        {"pinned work", nav("Login timeout"), Read{"Login timeout", ""}},
+        // A work row's name already says all it shows.
+        {"work row", shownWithIdentity(view.get(), "overbrow::WorkRow", "task_1"),
+         Read{"Reconnect agent sessions, Desktop app, In Progress", ""}},
+        {"agent", agentRow("Codex · Checking…"), Read{"Codex · Checking…", ""}},
+        {"agent to connect", agentRow("OpenCode · Not connected"),
+         Read{"OpenCode · Not connected", ""}},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.what;
+        EXPECT_EQ(readOut(c.widget), c.read) << c.what;
+    }
+
+    // An agent row is one element; only its button stays one of its own, and presses.
+    QAccessibleInterface *codex = accessible(agentRow("Codex · Checking…"));
+    EXPECT_EQ(codex->role(), QAccessible::StaticText);
+    EXPECT_EQ(codex->childCount(), 0);
+    QAccessibleInterface *opencode = accessible(agentRow("OpenCode · Not connected"));
+    ASSERT_EQ(opencode->childCount(), 1);
+    QAccessibleInterface *connect = opencode->child(0);
+    EXPECT_EQ(connect->role(), QAccessible::Button);
+    EXPECT_EQ(connect->text(QAccessible::Name), "Not connected");
+    EXPECT_EQ(connect->parent()->object(), opencode->object());
+    connect->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // A button pressed this way clicks once its short press animation has run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return agentSettings == 1; }, 2000));
+
+    // Nothing in the window reads out markup.
+    std::function<void(QAccessibleInterface *)> visit = [&](QAccessibleInterface *iface) {
+        for (auto t : {QAccessible::Name, QAccessible::Description})
+            EXPECT_FALSE(iface->text(t).contains("<p ")) << iface->text(t).toStdString();
+        for (int i = 0; i < iface->childCount(); ++i)
+            visit(iface->child(i));
+    };
+    visit(accessible(view.get()));
+}
+
+// What a window shows, for comparing two: every shown text and control with its state at its
+// place in its column, the accessibility tree in reading order, the Tab order and the number
+// of widgets of each kind that the window holds, shown or not.
+struct Shown {
+    QStringList places;
+    QStringList tree;
+    QStringList tabs;
+    std::map<QString, int> widgets;
+};
+
+QString describe(QWidget *w) {
+    QString what = QString::fromLatin1(w->metaObject()->className());
+    if (auto *label = qobject_cast<WorkLabel *>(w))
+        what += " " + label->fullText() + " " +
+                label->palette().color(QPalette::WindowText).name() +
+                (label->font().bold() ? " bold" : "");
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        what += " " + button->text() + (button->isEnabled() ? "" : " disabled");
+    else if (auto *body = qobject_cast<QTextEdit *>(w))
+        what += " " + body->toPlainText();
+    else if (auto *pill = qobject_cast<WorkPill *>(w))
+        what += " " + pill->accessibleName();
+    if (auto *frame = qobject_cast<WorkFrame *>(w)) {
+        what += frame->isHighlighted() ? " highlighted" : "";
+        what += frame->property("workSelected").toBool() ? " selected" : "";
+        what += frame->isEnabled() ? "" : " disabled";
+        if (auto *card = qobject_cast<WorkRecordCard *>(w))
+            what += card->isExpanded() ? " expanded" : "";
+    }
+    return what;
+}
+
+void readingOrder(QAccessibleInterface *iface, QWidget *view, int depth, QStringList &out) {
+    auto *widget = qobject_cast<QWidget *>(iface->object());
+    if ((widget != nullptr && !widget->isVisibleTo(view)) || iface->state().invisible)
+        return;
+    out << QString(depth, QLatin1Char(' ')) + QString::number(iface->role()) + " " +
+               iface->text(QAccessible::Name) + " | " + iface->text(QAccessible::Description) +
+               (iface->state().selected ? " selected" : "") +
+               (iface->state().disabled ? " disabled" : "");
+    for (int i = 0; i < iface->childCount(); ++i)
+        readingOrder(iface->child(i), view, depth + 1, out);
+}
+
+Shown shownBy(QWidget *view) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Shown shown;
+    for (QWidget *w : view->findChildren<QWidget *>()) {
+        // The details column keeps its last content while it is hidden.
+        bool hiddenDetails = false;
+        for (QWidget *a = w; a != view; a = a->parentWidget())
+            hiddenDetails = hiddenDetails ||
+                            (a->inherits("overbrow::WorkDetailsView") && !a->isVisibleTo(view));
+        if (w->isWindow() || hiddenDetails)
+            continue;
+        ++shown.widgets[QString::fromLatin1(w->metaObject()->className())];
+        const bool read = qobject_cast<WorkLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                          qobject_cast<QTextEdit *>(w) || qobject_cast<WorkFrame *>(w) ||
+                          qobject_cast<WorkPill *>(w);
+        if (!read || !w->isVisibleTo(view))
+            continue;
+        // Places count from the top of the scrolled content, whatever its scroll position.
+        QWidget *column = view;
+        QString columnName = QStringLiteral("window");
+        for (QWidget *a = w->parentWidget(); a != nullptr && a != view; a = a->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(a);
+            if (area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(w)) {
+                column = area->widget();
+                columnName = area->accessibleName();
+                break;
+            }
+        }
+        const QPoint at = w->mapTo(column, QPoint(0, 0));
+        shown.places << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                            .arg(columnName)
+                            .arg(at.y())
+                            .arg(at.x())
+                            .arg(w->width())
+                            .arg(w->height())
+                            .arg(describe(w));
+    }
+    shown.places.sort();
+    readingOrder(accessible(view), view, 0, shown.tree);
+    for (QWidget *w = view->nextInFocusChain(); w != view; w = w->nextInFocusChain()) {
+        if (view->isAncestorOf(w) && w->isVisibleTo(view) && (w->focusPolicy() & Qt::TabFocus))
+            shown.tabs << accessible(w)->text(QAccessible::Name);
+    }
+    return shown;
+}
+
+// The lines of one list that the other lacks.
+QStringList onlyIn(const QStringList &a, const QStringList &b) {
+    QStringList out;
+    QStringList rest = b;
+    for (const QString &line : a) {
+        if (!rest.removeOne(line))
+            out << line;
+    }
+    return out;
+}
+
+class WorkWindowUpdateTest : public WorkWindowTest {
+protected:
+    // The shown window, brought up to date in place, against one built afresh over the same
+    // store and state.
+    void expectLikeAFreshWindow(const std::string &step) {
+        const auto loaded = [](QWidget *window) {
+            return QTest::qWaitFor(
+                [&] { return !shownTexts(window).contains("Loading messages…"); }, 2000);
+        };
+        settle();
+        ASSERT_TRUE(loaded(view.get())) << step;
+        WorkWindowView fresh(
+            *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()), services);
+        fresh.setAgents(agents);
+        fresh.resize(view->size());
+        fresh.show();
+        // The fresh window has not seen the user move yet.
+        ui->setRoute(ui->route());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        fresh.rebuildNow();
+        ASSERT_TRUE(loaded(&fresh)) << step;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        fresh.rebuildNow();
+        settle();
+        const Shown live = shownBy(view.get());
+        const Shown made = shownBy(&fresh);
+        EXPECT_EQ(onlyIn(live.places, made.places), QStringList()) << step << ": only in place";
+        EXPECT_EQ(onlyIn(made.places, live.places), QStringList()) << step << ": only afresh";
+        EXPECT_EQ(live.tree, made.tree) << step << ": what a screen reader reads";
+        EXPECT_EQ(live.tabs, made.tabs) << step << ": Tab order";
+        EXPECT_EQ(live.widgets, made.widgets) << step << ": widgets held";
+    }
+
+    std::function<WorkAgentsInput()> agents = [] { return WorkAgentsInput(); };
+    WorkWindowServices services;
+};
+
+JSONValue task(const char *id, const char *title, const char *status, const char *detail = "") {
+    return JSONValue::object(
+        {{"id", id}, {"title", title}, {"status", status}, {"detail", detail}});
+}
+
+JSONValue message(const char *id, const char *name, const char *text) {
+    return JSONValue::object(
+        {{"id", id},
+         {"workspaceId", "ws_1"},
+         {"createdAt", "2026-01-01T10:05:00Z"},
+         {"author", JSONValue::object({{"actorId", "a3"}, {"actorType", "human"}, {"name", name}})},
+         {"text", text}});
+}
+
+TEST_F(WorkWindowUpdateTest, RefreshesShowWhatAFreshWindowShows) {
+    serveLoaded(service);
+    bool opencodeConnected = false;
+    agents = [&] {
+        WorkAgentsInput input;
+        input.installed = {TarnwickHarnessID::codex, TarnwickHarnessID::opencode};
+        (opencodeConnected ? input.connected : input.failed) = {TarnwickHarnessID::opencode};
+        return input;
+    };
+    build(true);
+    view->setAgents(agents);
+    ui->setRoute(WorkRoute::allWork());
+    expectLikeAFreshWindow("overview");
+    auto *context =
+        (*service.replies["get_workspace_context"].objectValue())["result"].objectValue();
+    auto *messages = (*service.replies["list_messages"].objectValue())["result"].objectValue();
+    auto *sessions =
+        (*service.replies["list_agent_sessions"].objectValue())["result"].objectValue();
+    const auto refresh = [&] { QCoro::waitFor(store->refresh()); };
+
+    // Tasks, decisions, findings, needs-you entries, people, sessions and messages come, go,
+    // change places and change their words; a decision moves from proposed to accepted.
+    context->set("openTasks",
+                 JSONValue::array({task("task_3", "Write the docs", "needs_review"),
+                                   task("task_2", "Login timeout", "blocked"),
+                                   task("task_1", "Reconnect sessions on wake", "in_progress",
+                                        "Sessions drop after sleep. Reconnect them on wake.")}));
+    context->set("proposedDecisions",
+                 JSONValue::array({record("dec_3", "Keep a heartbeat", "Ping often. Drop late.")}));
+    context->set("acceptedDecisions",
+                 JSONValue::array(
+                     {record("dec_1", "Retry with backoff", "Retry five times. Then give up.")}));
+    context->set("findings",
+                 JSONValue::array({record("finding_2", "Wake is slow", "It takes ten seconds."),
+                                   record("finding_1", "Sleep closes the socket",
+                                          "It closes. Always.", "/tmp/notes.txt")}));
+    context->set("artifacts", JSONValue::array());
+    context->set("needsYou",
+                 JSONValue::array(
+                     {attention("task_2", "Login timeout is blocked", "assigned_blocked_task"),
+                      attention("dec_3", "Keep a heartbeat?", "proposed_decision_actionable")}));
+    context->set("participants",
+                 JSONValue::array({JSONValue::object(
+                     {{"actor", JSONValue::object({{"actorId", "a3"}, {"actorType", "human"}})},
+                      {"name", "Bea"},
+                      {"role", "reviewer"}})}));
+    context->set("slices",
+                 JSONValue::object({{"tasks", JSONValue::object({{"truncated", true}})}}));
+    messages->set("items", JSONValue::array({message("m3", "Bea", "Docs next."),
+                                             (*(*messages)["items"].arrayValue())[1]}));
+    JSONValue later = (*(*sessions)["sessions"].arrayValue())[0];
+    later.objectValue()->set("id", "s2");
+    later.objectValue()->set("startedAt", "2026-01-02T10:00:00Z");
+    sessions->set("sessions",
+                  JSONValue::array({(*(*sessions)["sessions"].arrayValue())[0], later}));
+    opencodeConnected = true;
+    view->agentsChanged();
+    refresh();
+    expectLikeAFreshWindow("overview after a refresh");
+
+    ui->setSubjectID(QStringLiteral("dec_3"));
+    ui->setRoute(WorkRoute::thread("task_1"));
+    expectLikeAFreshWindow("thread");
+    context->set("openTasks",
+                 JSONValue::array({task("task_1", "Reconnect on wake", "blocked", "Now blocked."),
+                                   task("task_2", "Login timeout", "done")}));
+    context->set("proposedDecisions",
+                 JSONValue::array({record("dec_4", "Drop the heartbeat"),
+                                   record("dec_3", "Keep a heartbeat", "Ping often. Drop late.")}));
+    context->set("goal", record("goal_2", "Ship it", "Soon."));
+    messages->set("items", JSONValue::array({message("m4", "Cy", "Blocked on the driver.")}));
+    refresh();
+    expectLikeAFreshWindow("thread after a refresh");
+
+    ui->setSubjectID(QStringLiteral("task_2"));
+    ui->setRoute(WorkRoute::needsYou());
+    context->set(
+        "needsYou",
+        JSONValue::array({attention("dec_4", "Drop the heartbeat?", "proposed_decision_actionable"),
+                          attention("task_2", "Login timeout is done", "assigned_open_task")}));
+    context->set("attentionCoverage", JSONValue::object({{"completeUnderRules", false}}));
+    refresh();
+    expectLikeAFreshWindow("needs you after a refresh");
+
+    // The open thread's task goes away.
+    ui->setRoute(WorkRoute::thread("task_1"));
+    context->set("openTasks", JSONValue::array({task("task_2", "Login timeout", "done")}));
+    refresh();
+    expectLikeAFreshWindow("thread removed");
+
+    // Loaded, failed, loaded.
+    ui->setRoute(WorkRoute::thread("task_2"));
+    const JSONValue loadedReply = service.replies["get_workspace_context"];
+    service.replies["get_workspace_context"] =
+        JSONValue::object({{"ok", false}, {"message", "The workspace service is restarting."}});
+    refresh();
+    expectLikeAFreshWindow("failed");
+    service.replies["get_workspace_context"] = loadedReply;
+    refresh();
+    expectLikeAFreshWindow("loaded again");
+
+    // Another workspace: connecting while it loads, then its own work.
+    const JSONValue website = JSONValue::object({{"id", "ws_2"}, {"name", "Website"}});
+    service.replies["list_workspaces"] = ok(JSONValue::array({workspace, website}));
+    refresh();
+    JSONValue websiteReply = loadedReply;
+    auto *websiteContext = (*websiteReply.objectValue())["result"].objectValue();
+    websiteContext->set("workspace", website);
+    websiteContext->set("openTasks", JSONValue::array({task("web_1", "New landing page", "open")}));
+    websiteContext->set("needsYou", JSONValue::array());
+    websiteContext->set("findings", JSONValue::array());
+    websiteContext->erase("goal");
+    service.replies["get_workspace_context"] = websiteReply;
+    messages->set("workspaceId", "ws_2");
+    messages->set("items", JSONValue::array());
+    sessions->set("workspaceId", "ws_2");
+    sessions->set("sessions", JSONValue::array());
+    service.gate->shut = true;
+    auto selecting = store->selectWorkspace(QStringLiteral("ws_2"));
+    expectLikeAFreshWindow("switching workspace");
+    service.gate->open();
+    QCoro::waitFor(std::move(selecting));
+    ui->setRoute(WorkRoute::allWork());
+    expectLikeAFreshWindow("other workspace");
+}
+
+TEST_F(WorkWindowUpdateTest, SampleStepsShowWhatAFreshWindowShows) {
+    // With the sample's own conversation, composer and details.
+    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                  UserDefaults::standard());
+    ui = std::make_unique<WorkUI>(true);
+    installWorkSample(services, *ui);
+    view = std::make_unique<WorkWindowView>(
+        *store, *ui, [] {}, [] {}, WorkMessagesClient(service.transport()), services);
+    view->resize(1180, 780);
+    view->show();
+    expectLikeAFreshWindow("sample thread");
+    ui->setSampleHandoff(true);
+    expectLikeAFreshWindow("handoff");
+    ui->setSubjectID(QStringLiteral("login"));
+    ui->setRoute(WorkRoute::allWork());
+    expectLikeAFreshWindow("all work");
+    ui->setRoute(WorkRoute::thread("login"));
+    expectLikeAFreshWindow("login");
+    ui->setSampleHandoff(false);
+    ui->setRoute(WorkRoute::thread("restore"));
+    view->resize(900, 780);
+    expectLikeAFreshWindow("restore, narrow");
+}
+
 } // namespace
+
+#include "WorkWindowTests.moc"

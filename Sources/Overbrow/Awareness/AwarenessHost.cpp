@@ -5,6 +5,7 @@
 #include "Overbrow/Awareness/LedgerAwarenessFetcher.h"
 #include "Overbrow/Awareness/NotchAwarenessWiring.h"
 #include "Overbrow/Awareness/RunLoopAwarenessScheduler.h"
+#include "Overbrow/Awareness/StoreAwarenessHost.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
@@ -12,6 +13,11 @@
 namespace overbrow {
 
 namespace {
+
+// The notch store makes its host through a seam that the host's side fills. The library is an
+// archive, and a program keeps only the files it names; nothing names the file of the store's
+// side, so the seam is filled from here, which every program that has the host keeps.
+const bool storeSeamAtStart = (installAwarenessSeams(), true);
 
 std::optional<QString> optionalText(const std::optional<std::string> &text) {
     if (!text)

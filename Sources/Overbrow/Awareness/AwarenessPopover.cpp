@@ -33,8 +33,13 @@ AwarenessPopover::~AwarenessPopover() {
 }
 
 void AwarenessPopover::setContent(QWidget *content) {
-    if (content_)
+    if (content_) {
+        // Out of the layout and hidden now: left in place until it is deleted, it would come
+        // on screen beside the new content when the popover shows in this same turn.
+        layout()->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
+    }
     content_ = content;
     if (content) {
         content->setParent(this);
@@ -113,10 +118,13 @@ bool AwarenessPopover::eventFilter(QObject *watched, QEvent *event) {
     // press inside it is the user turning to it.
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
-        if (widget->window() != this)
+        if (widget->window() != this) {
+            closedByPress_ = true;
+            QTimer::singleShot(0, this, [this] { closedByPress_ = false; });
             close();
-        else
+        } else {
             engaged_ = true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -30,6 +30,10 @@ public:
     void showAt(const std::optional<QRect> &anchor, bool activate);
     bool isShown() const { return isVisible(); }
     bool wasActivated() const { return activated_; }
+    // Whether the mouse press being delivered right now closed it as a press elsewhere. A
+    // tray that draws its item in a window of this application reports a click on the item
+    // from inside that press, after the popover has already taken it as a press outside.
+    bool closedByCurrentPress() const { return closedByPress_; }
 
     // After the window came on screen.
     std::function<void()> onShown;
@@ -51,6 +55,7 @@ private:
     std::optional<QRect> anchor_;
     bool activated_ = false; // opened by a click
     bool engaged_ = false;   // opened by a click, or pressed since it opened by itself
+    bool closedByPress_ = false;
     QPointer<QWidget> previousActive_;
 };
 

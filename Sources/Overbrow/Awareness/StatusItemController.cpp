@@ -81,7 +81,7 @@ void StatusItemController::clicked(bool rightButton, bool controlHeld) {
     }
     if (popover_->isShown())
         closePopover();
-    else
+    else if (!popover_->closedByCurrentPress()) // this very click closed it
         showPopover(true);
 }
 

@@ -4,16 +4,11 @@
 
 namespace overbrow {
 
-namespace {
-const bool seamsAtStart = (installAwarenessSeams(), true);
-} // namespace
-
 void StoreAwarenessHost::aimReturn(const MainRoute &route) {
     host_->aimReturn(route);
 }
 
 std::shared_ptr<AwarenessHost> StoreAwarenessHost::of(AppStore &store) {
-    (void)seamsAtStart;
     installAwarenessSeams();
     auto *held = dynamic_cast<StoreAwarenessHost *>(store.awarenessHost());
     return held ? held->host() : nullptr;

@@ -16,6 +16,7 @@ namespace {
 const char *const headingProperty = "workHeading";
 const char *const decorativeProperty = "workDecorative";
 const char *const regionProperty = "workRegion";
+const char *const combinedProperty = "workCombined";
 
 // The visible texts inside a widget, in the order of its children.
 QStringList textsInside(const QWidget *widget) {
@@ -25,6 +26,29 @@ QStringList textsInside(const QWidget *widget) {
             texts << label->fullText();
     }
     return texts;
+}
+
+// A text as it is spoken: without the signs and blanks that lead some labels ("●  Working").
+QString spoken(const QString &text) {
+    qsizetype start = 0;
+    while (start < text.size() && !text.at(start).isLetterOrNumber())
+        ++start;
+    return text.mid(start);
+}
+
+// What a widget says beside its name: its own description unless that only repeats the name,
+// else the texts inside it that the name does not already say.
+QString descriptionBeside(const QWidget *widget, const QString &name) {
+    const QString own = widget->accessibleDescription();
+    if (!own.isEmpty() && own != name)
+        return own;
+    QStringList rest;
+    for (const QString &text : textsInside(widget)) {
+        const QString said = spoken(text);
+        if (!said.isEmpty() && !name.contains(said))
+            rest << text;
+    }
+    return rest.join(QStringLiteral(", "));
 }
 
 // A pressable frame is one button; any other frame is a plain group of its children.
@@ -48,21 +72,13 @@ public:
     }
 
     QString text(QAccessible::Text t) const override {
-        QString text = QAccessibleWidget::text(t);
-        if (!text.isEmpty() || !frame()->isPressable())
-            return text;
+        if (!frame()->isPressable() || (t != QAccessible::Name && t != QAccessible::Description))
+            return QAccessibleWidget::text(t);
         // The row reads as one element: its name (else its first text), then what else it
-        // says.
-        QStringList texts = textsInside(frame());
-        const QString name =
-            frame()->accessibleName().isEmpty() ? texts.value(0) : frame()->accessibleName();
-        if (t == QAccessible::Name)
-            return name;
-        if (t == QAccessible::Description) {
-            texts.removeAll(name);
-            return texts.join(QStringLiteral(", "));
-        }
-        return text;
+        // says (its count, its question), never its tooltip's markup.
+        const QString name = frame()->accessibleName().isEmpty() ? textsInside(frame()).value(0)
+                                                                 : frame()->accessibleName();
+        return t == QAccessible::Name ? name : descriptionBeside(frame(), name);
     }
 
     int childCount() const override {
@@ -163,6 +179,42 @@ public:
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 };
 
+// Several texts read as one element by the widget's name; only the controls inside it stay
+// elements of their own, so that they can still be reached and pressed.
+class CombinedInterface : public QAccessibleWidget {
+public:
+    explicit CombinedInterface(QWidget *widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::Role role() const override {
+        return controls().isEmpty() ? QAccessible::StaticText : QAccessible::Grouping;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return descriptionBeside(widget(), widget()->accessibleName());
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return static_cast<int>(controls().size()); }
+    QAccessibleInterface *child(int index) const override {
+        const auto list = controls();
+        return index >= 0 && index < list.size()
+                   ? QAccessible::queryAccessibleInterface(list[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        return child != nullptr ? static_cast<int>(controls().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QObject *> controls() const {
+        QList<QObject *> list;
+        for (auto *w : widget()->findChildren<QWidget *>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(widget()))
+                list << w;
+        }
+        return list;
+    }
+};
+
 // Decoration, which assistive technologies pass over.
 class DecorativeInterface : public QAccessibleWidget {
 public:
@@ -188,6 +240,8 @@ QAccessibleInterface *workInterface(const QString &className, QObject *object) {
         return new HeadingInterface(widget);
     if (widget->property(regionProperty).toBool())
         return new QAccessibleWidget(widget, QAccessible::Pane);
+    if (widget->property(combinedProperty).toBool())
+        return new CombinedInterface(widget);
     if (auto *frame = qobject_cast<WorkFrame *>(widget))
         return new FrameInterface(frame);
     if (auto *button = qobject_cast<WorkMenuButton *>(widget))
@@ -227,6 +281,10 @@ void WorkAccessibility::markDecorative(QWidget *widget) {
 
 void WorkAccessibility::markRegion(QWidget *widget) {
     mark(widget, regionProperty);
+}
+
+void WorkAccessibility::markCombined(QWidget *widget) {
+    mark(widget, combinedProperty);
 }
 
 } // namespace overbrow

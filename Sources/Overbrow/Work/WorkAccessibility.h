@@ -18,6 +18,8 @@ void markHeading(QWidget *widget);
 void markDecorative(QWidget *widget);
 // A scrolled region of the window (a column, a list), read by its name as a pane.
 void markRegion(QWidget *widget);
+// A row whose texts read as one element by its name; the controls inside it stay reachable.
+void markCombined(QWidget *widget);
 
 } // namespace WorkAccessibility
 

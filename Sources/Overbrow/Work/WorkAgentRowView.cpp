@@ -56,6 +56,7 @@ WorkAgentRowView::WorkAgentRowView(const WorkAgentRow &row, std::function<void()
     layout->addSpacing(4);
     layout->addWidget(connect_);
     layout->addWidget(status_);
+    WorkAccessibility::markCombined(this);
     connect(connect_, &QAbstractButton::clicked, this, [openAgentSettings] {
         if (openAgentSettings)
             openAgentSettings();

@@ -4,11 +4,13 @@
 #include "Overbrow/Work/WorkConversation.h"
 #include "Overbrow/Work/WorkNeedsYouPage.h"
 #include "Overbrow/Work/WorkPieces.h"
+#include "Overbrow/Work/WorkSubjectScroll.h"
 #include "Overbrow/Work/WorkThreadPage.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Workspace/TarnwickViewerCopy.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace overbrow {
@@ -24,6 +26,19 @@ public:
     }
     void sync(const WorkBoard &) override {}
 };
+
+// Where the focus lands in a new page: its scrolled content, which reads as the page's title
+// and which the arrow keys scroll, else its first control.
+QWidget *focusTarget(QWidget *page) {
+    if (auto *scroll = page->findChild<WorkSubjectScroll *>())
+        return scroll;
+    for (auto *widget : page->findChildren<QWidget *>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+            widget->isVisibleTo(page))
+            return widget;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -101,21 +116,37 @@ WorkCentreView::Wanted WorkCentreView::wanted(const WorkBoard &b) {
 void WorkCentreView::apply() {
     const WorkBoard b = parts_.board();
     Wanted next = wanted(b);
+    QPointer<WorkCentrePage> old;
+    bool focusWasInOld = false;
+    Qt::FocusReason reason = Qt::OtherFocusReason;
     if (!page_ || next.key != key_) {
-        // The old page leaves the layout at once and goes on the next turn of the loop: its own
-        // signal handlers may still be running. Its conversation goes with it, and the next
-        // page's loads afresh when it shows.
-        if (page_) {
-            layout()->removeWidget(page_);
-            page_->hide();
-            page_->deleteLater();
-        }
+        old = page_;
+        QWidget *focused = QApplication::focusWidget();
+        focusWasInOld = old && focused != nullptr && old->isAncestorOf(focused);
+        reason = WorkFocusMark::lastReason();
+        // The old page's conversation goes with it, and the next page's loads afresh when it
+        // shows.
         parts_.loader.sectionGone();
         page_ = next.make();
         key_ = next.key;
         layout()->addWidget(page_);
     }
     page_->sync(b);
+    if (old) {
+        // A control of the old page that the user pressed to get here had the focus: it moves
+        // into the new page, the way it came, rather than to wherever the focus chain would
+        // put it once the old page hides.
+        if (focusWasInOld && isVisible()) {
+            page_->show();
+            if (QWidget *target = focusTarget(page_))
+                target->setFocus(reason);
+        }
+        // The old page leaves the layout at once and goes on the next turn of the loop: its own
+        // signal handlers may still be running.
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     if (!page_->showsConversation())
         parts_.loader.sectionGone();
     workScheduleFocusOrder(this);

@@ -186,7 +186,8 @@ WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString 
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     head->addWidget(new WorkLabel(name, 11, QFont::Bold, WorkColor::ink));
-    head->addWidget(new WorkLabel(time, 10, QFont::Normal, WorkColor::faint));
+    time_ = new WorkLabel(time, 10, QFont::Normal, WorkColor::faint);
+    head->addWidget(time_);
     head->addStretch(1);
     column->addLayout(head);
     auto *body = new WorkMessageText(text);
@@ -197,6 +198,10 @@ WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString 
     if (extra != nullptr)
         column->addWidget(extra);
     row->addLayout(column, 1);
+}
+
+void WorkMessageRow::setTime(const QString &time) {
+    time_->setFullText(time);
 }
 
 // ---- WorkConversationSection
@@ -213,7 +218,11 @@ WorkConversationSection::WorkConversationSection(WorkMessagesModel &model,
     column->addWidget(new WorkLabel(QStringLiteral("Shared by the whole workspace."), 11,
                                     QFont::Normal, WorkColor::faint));
     auto *holder = new QWidget;
-    body_ = WorkLayout::column(holder, 12);
+    auto *body = WorkLayout::column(holder, 12);
+    notes_ = new QWidget;
+    WorkLayout::column(notes_, 12);
+    body->addWidget(notes_);
+    rows_ = std::make_unique<WorkKeyedRun>(body);
     column->addWidget(holder);
     connect(&model, &WorkMessagesModel::stateChanged, this, &WorkConversationSection::rebuild);
     connect(&model, &WorkMessagesModel::workspaceIDChanged, this,
@@ -243,31 +252,76 @@ void WorkConversationSection::showEvent(QShowEvent *event) {
     loader_.request(workspaceID_, refreshedAt_);
 }
 
+namespace {
+
+// What a message row shows apart from its time: a message whose id stays but whose text,
+// author or references changed gets a row of its own.
+QString rowKey(const WorkMessage &message) {
+    QStringList parts{message.id, message.authorName(),
+                      message.isHuman() ? QStringLiteral("h") : QStringLiteral("a"), message.text};
+    if (message.references) {
+        for (const auto &reference : *message.references)
+            parts << workReferenceLabel(reference);
+    }
+    return parts.join(QChar(0x1F));
+}
+
+} // namespace
+
 void WorkConversationSection::rebuild() {
     // The rows made here join the focus chain last; their place in it follows the layout.
     workScheduleFocusOrder(this);
-    while (QLayoutItem *item = body_->takeAt(0)) {
+    QLayout *notes = notes_->layout();
+    while (QLayoutItem *item = notes->takeAt(0)) {
         if (item->widget() != nullptr) {
             item->widget()->hide();
             item->widget()->deleteLater();
         }
         delete item;
     }
-    if (!model_)
+    const auto addNote = [&](QWidget *widget, Qt::Alignment alignment = {}) {
+        static_cast<QVBoxLayout *>(notes)->addWidget(widget, 0, alignment);
+    };
+    QList<WorkMessage> messages;
+    const auto syncRows = [&] {
+        notes_->setVisible(notes->count() > 0);
+        QStringList keys;
+        for (const auto &message : messages)
+            keys << rowKey(message);
+        const QDateTime now = QDateTime::currentDateTime();
+        rows_->sync<WorkMessageRow>(
+            keys,
+            [&](int i) {
+                const WorkMessage &message = messages[i];
+                QWidget *extra = nullptr;
+                if (message.references && !message.references->isEmpty()) {
+                    extra = new QWidget;
+                    auto *lines = WorkLayout::column(extra, 4);
+                    for (const auto &reference : *message.references)
+                        lines->addWidget(
+                            (new WorkLabel(QStringLiteral("↗  ") + workReferenceLabel(reference),
+                                           11, QFont::Normal, WorkColor::accentText))
+                                ->wrapping());
+                }
+                return new WorkMessageRow(message.authorName(), !message.isHuman(),
+                                          message.timeLabel(now), message.text, std::nullopt,
+                                          extra);
+            },
+            [&](WorkMessageRow *row, int i) { row->setTime(messages[i].timeLabel(now)); });
+    };
+    if (!model_) {
+        syncRows();
         return;
+    }
     using K = WorkMessagesModel::State::Kind;
     const auto &state = model_->state();
     if (!model_->workspaceID() || *model_->workspaceID() != workspaceID_ ||
         state.kind == K::loading) {
-        body_->addWidget(note(QStringLiteral("Loading messages…")));
-        return;
-    }
-    if (state.kind == K::empty) {
-        body_->addWidget(note(QStringLiteral("No messages in this workspace yet.")));
-        return;
-    }
-    if (state.kind == K::failed) {
-        body_->addWidget(note(QStringLiteral("Messages could not be read. ") + state.reason));
+        addNote(note(QStringLiteral("Loading messages…")));
+    } else if (state.kind == K::empty) {
+        addNote(note(QStringLiteral("No messages in this workspace yet.")));
+    } else if (state.kind == K::failed) {
+        addNote(note(QStringLiteral("Messages could not be read. ") + state.reason));
         auto *retry = new WorkButton(QStringLiteral("Try again"), WorkButtonStyle::Kind::plain);
         QPointer<WorkMessagesModel> model = model_;
         const QString workspace = workspaceID_;
@@ -275,28 +329,14 @@ void WorkConversationSection::rebuild() {
             if (model)
                 model->load(workspace);
         });
-        body_->addWidget(retry, 0, Qt::AlignLeft);
-        return;
+        addNote(retry, Qt::AlignLeft);
+    } else {
+        const WorkMessagePage &page = state.page;
+        if (page.olderExist)
+            addNote(note(countNote(page)));
+        messages = page.items;
     }
-    const WorkMessagePage &page = state.page;
-    if (page.olderExist)
-        body_->addWidget(note(countNote(page)));
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const auto &message : page.items) {
-        QWidget *extra = nullptr;
-        if (message.references && !message.references->isEmpty()) {
-            extra = new QWidget;
-            auto *lines = WorkLayout::column(extra, 4);
-            for (const auto &reference : *message.references)
-                lines->addWidget(
-                    (new WorkLabel(QStringLiteral("↗  ") + workReferenceLabel(reference), 11,
-                                   QFont::Normal, WorkColor::accentText))
-                        ->wrapping());
-        }
-        auto *row = new WorkMessageRow(message.authorName(), !message.isHuman(),
-                                       message.timeLabel(now), message.text, std::nullopt, extra);
-        body_->addWidget(row);
-    }
+    syncRows();
 }
 
 } // namespace overbrow

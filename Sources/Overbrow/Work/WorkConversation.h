@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Overbrow/Work/WorkKeyedRun.h"
 #include "Overbrow/Work/WorkMessagesModel.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -8,6 +9,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -68,6 +70,12 @@ public:
     static QString tileGlyph(const QString &name, bool isAgent,
                              const std::optional<QString> &glyph);
     static bool showsBrandMark(const QString &name, bool isAgent);
+
+    // The time label follows the clock (a message of yesterday loses "today's" form).
+    void setTime(const QString &time);
+
+private:
+    WorkLabel *time_;
 };
 
 // The read-only workspace conversation: heading, state notes and message rows.
@@ -94,7 +102,10 @@ private:
     WorkConversationLoader &loader_;
     QString workspaceID_;
     std::optional<QDateTime> refreshedAt_;
-    QVBoxLayout *body_ = nullptr;
+    QWidget *notes_ = nullptr;
+    // One row per message, kept while the message stays as it was, so that a reader's place,
+    // focus and selection in the conversation survive a reload that brings new messages.
+    std::unique_ptr<WorkKeyedRun> rows_;
 };
 
 } // namespace overbrow

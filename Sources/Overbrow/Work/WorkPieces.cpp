@@ -124,11 +124,16 @@ void WorkLabel::updateElision() {
 
 // ---- Focus
 
+namespace {
+Qt::FocusReason lastFocusReason = Qt::MouseFocusReason;
+} // namespace
+
 void WorkFocusMark::focusIn(const QFocusEvent *event) {
     switch (event->reason()) {
     case Qt::MouseFocusReason:
     case Qt::MenuBarFocusReason:
         keyboard_ = false;
+        lastFocusReason = Qt::MouseFocusReason;
         break;
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
@@ -136,8 +141,13 @@ void WorkFocusMark::focusIn(const QFocusEvent *event) {
         break;
     default:
         keyboard_ = true;
+        lastFocusReason = Qt::OtherFocusReason;
         break;
     }
+}
+
+Qt::FocusReason WorkFocusMark::lastReason() {
+    return lastFocusReason;
 }
 
 void paintWorkFocusRing(QPainter &painter, const QRectF &rect, qreal radius,

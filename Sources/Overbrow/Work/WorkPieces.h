@@ -61,6 +61,9 @@ class WorkFocusMark {
 public:
     void focusIn(const QFocusEvent *event);
     bool isShown(const QWidget *widget) const { return keyboard_ && widget->hasFocus(); }
+    // How the focus last came to a Work control: a view that moves the focus on the user's
+    // behalf moves it the same way, so that a click never leaves a focus ring behind.
+    static Qt::FocusReason lastReason();
 
 private:
     bool keyboard_ = false;

@@ -39,6 +39,9 @@ QString workPlainToolTip(const QString &text) {
 
 void workSetPlainToolTip(QWidget *widget, const QString &text) {
     widget->setToolTip(workPlainToolTip(text));
+    // Assistive technologies read a tooltip as the description; they get the words, not the
+    // markup that keeps them literal.
+    widget->setAccessibleDescription(text);
 }
 
 } // namespace overbrow

@@ -28,7 +28,8 @@ private:
 QWidget *workSymbol(const QString &name, int pixelSize, WorkDynamicColor color);
 // The product's mark at a size (without the cream tile).
 QWidget *workBrandMarkImage(int size);
-// A tooltip that shows the text as it is, never as markup.
+// A tooltip that shows the text as it is, never as markup; it is also the widget's accessible
+// description.
 void workSetPlainToolTip(QWidget *widget, const QString &text);
 QString workPlainToolTip(const QString &text);
 
