@@ -2,6 +2,7 @@
 // delivery as the reply to a Stop frame.
 
 #include "Intake/IntakeTestSupport.h"
+#include "Support/LackingRename.h"
 
 #include "Overbrow/Intake/ApprovalReceipt.h"
 #include "Overbrow/Intake/PromptQueue.h"
@@ -160,7 +161,26 @@ TEST(PromptQueueFiles, AnUnreadableFileStartsEmptyAndIsSetAsideBeforeTheFirstWri
     }
 }
 
-TEST(PromptQueueFiles, MarkingSentWritesOneReceiptWithoutThePrompt) {
+TEST(PromptQueueFiles, AnUnreadableFileIsSetAsideWhereTheFileSystemLacksTheNoReplaceRename) {
+    for (const int lacking : {EINVAL, ENOSYS}) {
+        testsupport::LackingRename standIn(lacking);
+        QueueFolder folder;
+        folder.dir.write("queues.json", "[{");
+        folder.dir.write("queues.json.corrupt-20250305T140709Z", "earlier");
+        auto queue = folder.open();
+        queue->setClock([] { return IntakeTime(std::chrono::seconds(1741183629)); });
+        ASSERT_TRUE(queue->queue("codex", "after"));
+        EXPECT_EQ(queue->lastError(), std::nullopt) << *queue->lastError();
+        EXPECT_EQ(standIn.calls(), 2) << lacking; // the taken name, then the next one
+        EXPECT_EQ(testsupport::readFile(folder.dir / "queues.json.corrupt-20250305T140709Z"),
+                  "earlier");
+        EXPECT_EQ(testsupport::readFile(folder.dir / "queues.json.corrupt-20250305T140709Z-2"),
+                  "[{");
+        EXPECT_EQ(folder.open()->entries().size(), 1u);
+    }
+}
+
+TEST(PromptQueueFiles, MarkingSentWritesOneReceiptWithoutThePromptInAPrivateFolder) {
     QueueFolder folder;
     auto queue = folder.open();
     const auto entry = queue->queue("codex", "secret plan");
@@ -182,6 +202,9 @@ TEST(PromptQueueFiles, MarkingSentWritesOneReceiptWithoutThePrompt) {
     struct stat st {};
     ::stat(folder.receipts().c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The receipts folder that the first receipt made is private too.
+    ::stat(folder.receipts().parent_path().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     queue->markSent(queue->queue("codex", "second")->id);
     const std::string both = testsupport::readFile(folder.receipts());

@@ -22,7 +22,16 @@ TEST(FlattenedRedaction, SecretsAreMaskedOnTheJoinedLineAndOnTheirOwnLines) {
     for (const auto &c : cases) {
         EXPECT_EQ(tarnwick::redactSecrets(c.input), c.expected) << c.input;
         EXPECT_EQ(tarnwick::sanitizeAnswer(c.input), c.expected) << c.input;
+        EXPECT_EQ(tarnwick::maskSecretsForReview(c.input), c.expected) << c.input;
     }
+}
+
+TEST(FlattenedRedaction, ReviewMaskingKeepsASecretWithABlankOnBothSidesOfTheJoin) {
+    const std::string command = "deploy --password 'two words'\n  password:\n    hunter2-Zq8";
+    EXPECT_EQ(tarnwick::maskSecretsForReview(command),
+              "deploy --password 'two words' password: [redacted]");
+    EXPECT_EQ(tarnwick::redactSecrets(command),
+              "deploy --password '[redacted]' password: [redacted]");
 }
 
 } // namespace

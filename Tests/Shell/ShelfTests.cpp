@@ -1,8 +1,10 @@
 #include "Overbrow/Shell/CaughtExtractor.h"
 #include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/ShelfStore.h"
+#include "Overbrow/Stores/LocalPaths.h"
 
 #include "Support/TempDir.h"
+#include "Support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,4 +258,24 @@ TEST(CaughtShelf, AFailedRenameIsReportedAndCleanedUp) {
 TEST(CaughtShelf, DefaultLocationIsTheApplicationDataFolder) {
     EXPECT_EQ(ShelfStore::defaultFileURL(QString("/home/ada")),
               "/home/ada/.local/share/TarnwickVantrel/caught.json");
+
+    // Without a home: $XDG_DATA_HOME when it is an absolute path; a relative one (or none) is
+    // ignored, as the other stores ignore it.
+    const QString home = testsupport::currentHome().qpath();
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const struct {
+        const char *value;
+        QString folder;
+    } cases[] = {
+        {"/srv/data", "/srv/data/TarnwickVantrel"},
+        {"relative/data", home + "/.local/share/TarnwickVantrel"},
+        {"", home + "/.local/share/TarnwickVantrel"},
+    };
+    for (const auto &c : cases) {
+        qputenv("XDG_DATA_HOME", c.value);
+        EXPECT_EQ(ShelfStore::defaultDirectory(), c.folder) << c.value;
+        EXPECT_EQ(ShelfStore::defaultDirectory(), QString::fromStdString(LocalPaths::vantrelRoot()))
+            << c.value;
+    }
+    qputenv("XDG_DATA_HOME", saved);
 }

@@ -5,7 +5,12 @@
 //   shutdown_child released    the coordinator is released, its triggers kept
 //   shutdown_child quit-first  "quit" on stdin quits the event loop (the will-terminate
 //                              trigger), then "sigint seen" for each SIGINT, "exit" ends
+//   shutdown_child beside-quit / released-beside-quit
+//                              as run / released, with the application's termination signals
+//                              made first: each prints "quit N" and quits the event loop;
+//                              "quit done" when the loop has ended, then exit with 0
 
+#include "Overbrow/Platform/TerminationSignals.h"
 #include "Overbrow/Stores/ShutdownCoordinator.h"
 
 #include <QCoreApplication>
@@ -15,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -42,6 +48,16 @@ std::string readLine() {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "run";
+    const bool besideQuit = mode.ends_with("beside-quit");
+    std::optional<overbrow::TerminationSignals> termination;
+    if (besideQuit) {
+        termination.emplace();
+        QObject::connect(&*termination, &overbrow::TerminationSignals::terminationRequested, &app,
+                         [](int number) {
+                             say(("quit " + std::to_string(number)).c_str());
+                             QCoreApplication::quit();
+                         });
+    }
     auto coordinator = ShutdownCoordinator::make(
         [] {
             say("settle");
@@ -49,9 +65,15 @@ int main(int argc, char **argv) {
         },
         [] { say("flush"); }, [] { say("stop"); }, [](int status) { std::exit(status); });
     const auto triggers = coordinator->installLiveTriggers();
-    if (mode == "released")
+    if (mode.starts_with("released"))
         coordinator.reset();
 
+    if (besideQuit) {
+        say("ready");
+        app.exec();
+        say("quit done");
+        return 0;
+    }
     if (mode != "quit-first") {
         say("ready");
         return app.exec();

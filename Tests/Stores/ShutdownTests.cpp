@@ -152,6 +152,27 @@ TEST(ShutdownTriggers, ASignalAfterTheCoordinatorWasReleasedStillEndsTheProcess)
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
+TEST(ShutdownTriggers, BesideTheApplicationsQuitASignalReachesBoth) {
+    const struct {
+        const char *mode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // The quit is asked for first; the sequence then runs and ends the process.
+        {"beside-quit", {"quit 15", "settle", "flush", "stop"}},
+        // A released coordinator leaves the signal to the quit instead of ending the process.
+        {"released-beside-quit", {"quit 15", "quit done"}},
+    };
+    for (const auto &c : cases) {
+        Child child(c.mode);
+        ASSERT_EQ(child.line(), std::optional<std::string>("ready"));
+        child.signal(SIGTERM);
+        EXPECT_EQ(child.linesUntilEnd(), c.lines) << c.mode;
+        const int status = child.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << c.mode << " status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
 TEST(ShutdownTriggers, WillTerminateRunsWithoutExitAndALaterSignalDoesNothing) {
     Child child("quit-first");
     ASSERT_EQ(child.line(), std::optional<std::string>("ready"));

@@ -4,7 +4,6 @@
 #include "Overbrow/LedgerViewer/LedgerParsing.h"
 
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
-#include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <QStringList>
 
@@ -18,19 +17,18 @@ QString cut(const QString &text, qsizetype max) {
     return Text::graphemePrefix(text, std::max<qsizetype>(max - 1, 0)) + QChar(0x2026);
 }
 
-QString finish(const std::string &redacted, qsizetype max) {
-    const QString flat = QString::fromStdString(tarnwick::flatten(redacted));
-    return cut(LedgerParsing::cleanText(flat), max);
+QString finish(const std::string &flatRedacted, qsizetype max) {
+    return cut(LedgerParsing::cleanText(QString::fromStdString(flatRedacted)), max);
 }
 
 } // namespace
 
 QString safe(const QString &text, qsizetype max) {
-    return finish(tarnwick::SecretRedactor::redact(text.toStdString()), max);
+    return finish(tarnwick::redactSecrets(text.toStdString()), max);
 }
 
 QString masked(const QString &text, qsizetype max) {
-    return finish(tarnwick::SecretRedactor::maskForReview(text.toStdString()), max);
+    return finish(tarnwick::maskSecretsForReview(text.toStdString()), max);
 }
 
 QString hiddenLabel(const QString &kind, const std::optional<QString> &severity,

@@ -2,7 +2,6 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
-#include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -92,8 +91,7 @@ std::optional<JournalTitle> summarize(std::string_view agentText, std::string_vi
         for (const std::string_view marker : secretMarkers)
             if (line.find(marker) != std::string::npos)
                 return JournalTitle{agent, secretTitle};
-        std::string title = tarnwick::truncateChars(
-            tarnwick::flatten(tarnwick::SecretRedactor::redact(line)), titleCharacters);
+        std::string title = tarnwick::truncateChars(tarnwick::redactSecrets(line), titleCharacters);
         if (!title.empty())
             return JournalTitle{agent, std::move(title)};
     }

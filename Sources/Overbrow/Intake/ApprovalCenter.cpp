@@ -6,7 +6,7 @@
 #include "Overbrow/Intake/ReceiptFile.h"
 #include "Overbrow/Intake/SessionGrant.h"
 
-#include "TarnwickProtocol/Redaction/SecretRedaction.h"
+#include "TarnwickProtocol/Hooks/HookProtocol.h"
 
 #include <algorithm>
 
@@ -37,8 +37,7 @@ std::optional<std::string> ApprovalRecord::sanitizedOperationText() const {
     const tarnwick::JSONValue *input = (*payload)["tool_input"];
     if (!input || input->isNull())
         return std::nullopt;
-    std::string text = tarnwick::flatten(
-        tarnwick::SecretRedactor::maskForReview(HookFeed::sortedKeyValueText(*input)));
+    std::string text = tarnwick::maskSecretsForReview(HookFeed::sortedKeyValueText(*input));
     if (text.empty())
         return std::nullopt;
     return text;

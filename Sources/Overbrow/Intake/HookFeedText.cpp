@@ -4,6 +4,7 @@
 #include "Overbrow/Intake/HookFeed.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Hooks/HookProtocol.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <span>
@@ -86,14 +87,14 @@ std::string HookFeed::summary(const tarnwick::HookEvent &event) {
     const std::string primary = primaryText(event.toolName, input);
     if (primary.empty())
         return {};
-    return clean(tarnwick::SecretRedactor::redact(primary));
+    return tarnwick::truncateChars(tarnwick::redactSecrets(primary), lineCharacters);
 }
 
 std::string HookFeed::reviewSummary(const tarnwick::HookEvent &event) {
     const std::string primary = primaryText(event.toolName, event.toolInput);
     if (primary.empty())
         return {};
-    return clean(tarnwick::SecretRedactor::maskForReview(primary));
+    return tarnwick::truncateChars(tarnwick::maskSecretsForReview(primary), lineCharacters);
 }
 
 std::string HookFeed::classifierSummary(const tarnwick::HookEvent &event) {

@@ -6,6 +6,7 @@
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/Intake/IntakeSeams.h"
 #include "Overbrow/Intake/ReceiptFile.h"
+#include "Overbrow/Platform/FileMoves.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
@@ -340,12 +341,10 @@ std::optional<std::string> PromptQueue::writeFile() {
         const std::string stem = path + ".corrupt-" + compactStamp(intakeNow(clock_));
         for (int attempt = 1;; ++attempt) {
             const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) ==
-                    0 ||
-                errno == ENOENT)
+            const int error = FileMoves::moveWithoutReplacing(path, aside);
+            if (error == 0 || error == ENOENT)
                 break;
-            if (errno != EEXIST || attempt >= 100) {
-                const int error = errno;
+            if (error != EEXIST || attempt >= 100) {
                 ::unlink(temporary.c_str());
                 return "cannot set the unreadable " + path + " aside: " + errnoText(error);
             }

@@ -6,16 +6,32 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace overbrow::ReceiptFile {
 
 std::expected<void, std::string> makeFolder(const std::filesystem::path &folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error))
+    if (folder.empty())
         return {};
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return std::unexpected("cannot create folder " + folder.string() + ": " + error.message());
+    // The folders hold receipts and queued prompts: each one made here is private from the
+    // start, parents included. Folders that exist keep their mode.
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return std::unexpected("cannot create folder " + folder.string() + ": " +
+                                       errnoText(ENOTDIR));
+            break;
+        }
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected("cannot create folder " + folder.string() + ": " +
+                                   errnoText(errno));
     return {};
 }
 

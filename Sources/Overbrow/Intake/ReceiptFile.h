@@ -1,8 +1,8 @@
 #pragma once
 
-// Appending one receipt line to a JSON Lines file: the folder is made when missing, the file
-// is created private (0600) when it does not exist, and the line is written at its end. The
-// file is never truncated or rewritten here.
+// Appending one receipt line to a JSON Lines file: the folder is made private (0700) when
+// missing, the file is created private (0600) when it does not exist, and the line is written
+// at its end. The file is never truncated or rewritten here.
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
@@ -16,7 +16,8 @@ namespace overbrow::ReceiptFile {
 std::expected<void, std::string> appendLine(const std::filesystem::path &file,
                                             const tarnwick::JSONValue &object);
 
-// Creates the folder and any missing parents with the default permissions.
+// Creates the folder and any missing parents, each private (0700); folders that exist keep
+// their mode.
 std::expected<void, std::string> makeFolder(const std::filesystem::path &folder);
 
 } // namespace overbrow::ReceiptFile

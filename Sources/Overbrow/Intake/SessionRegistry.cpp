@@ -3,7 +3,7 @@
 #include "Overbrow/Intake/HookFeedEntry.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
-#include "TarnwickProtocol/Redaction/SecretRedaction.h"
+#include "TarnwickProtocol/Hooks/HookProtocol.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -14,8 +14,7 @@ namespace {
 constexpr std::int64_t titleCharacters = 100;
 
 std::string cleaned(std::string_view text) {
-    return tarnwick::truncateChars(tarnwick::flatten(tarnwick::SecretRedactor::redact(text)),
-                                   titleCharacters);
+    return tarnwick::truncateChars(tarnwick::redactSecrets(text), titleCharacters);
 }
 
 // The prompt of a prompt row: its summary, else the payload's "prompt" member cleaned.

@@ -57,6 +57,11 @@ public:
         return true;
     }
 
+    std::size_t count(int number) const {
+        const auto found = sources_.find(number);
+        return found == sources_.end() ? 0 : found->second.size();
+    }
+
     void remove(SignalSource *source) {
         const int number = source->signalNumber();
         const auto found = sources_.find(number);
@@ -127,6 +132,10 @@ SignalSource::SignalSource(int signalNumber, std::function<void()> handler, QObj
 SignalSource::~SignalSource() {
     if (active_)
         SignalDispatcher::instance().remove(this);
+}
+
+std::size_t SignalSource::sourcesOf(int signalNumber) {
+    return SignalDispatcher::instance().count(signalNumber);
 }
 
 void SignalSource::raiseWithDefaultAction(int signalNumber) {

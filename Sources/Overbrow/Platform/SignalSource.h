@@ -4,10 +4,13 @@
 // source delivers it: while a source of a signal exists, the signal no longer takes its default
 // action, and each arrival runs the handler of every source of that signal, in the order the
 // sources were made. When the last source of a signal goes, the signal's earlier disposition
-// comes back. Make and destroy sources on the main thread.
+// comes back. All of the process's signal handling goes through these sources (one self-pipe,
+// one reader), so listeners never replace one another. Make and destroy sources on the main
+// thread.
 
 #include <QObject>
 
+#include <cstddef>
 #include <functional>
 
 namespace overbrow {
@@ -26,6 +29,9 @@ public:
     // Puts the signal's default action back and sends the signal to this process again, so
     // that it ends the process as it would have without any source.
     static void raiseWithDefaultAction(int signalNumber);
+
+    // How many active sources the signal has.
+    static std::size_t sourcesOf(int signalNumber);
 
 private:
     friend class SignalDispatcher;

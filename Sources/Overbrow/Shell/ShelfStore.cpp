@@ -1,8 +1,9 @@
 #include "Overbrow/Shell/ShelfStore.h"
 
+#include "Overbrow/Stores/LocalPaths.h"
+
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -146,15 +147,8 @@ bool isICloudSuspicious(const QString &path) {
 }
 
 QString defaultDirectory(const std::optional<QString> &home) {
-    QString base;
-    if (home) {
-        base = *home + QStringLiteral("/.local/share");
-    } else {
-        base = qEnvironmentVariable("XDG_DATA_HOME");
-        if (base.isEmpty())
-            base = QDir::homePath() + QStringLiteral("/.local/share");
-    }
-    return base + QStringLiteral("/TarnwickVantrel");
+    return QString::fromStdString(
+        LocalPaths::vantrelRoot(home ? std::optional(home->toStdString()) : std::nullopt));
 }
 
 QString defaultFileURL(const std::optional<QString> &home) {

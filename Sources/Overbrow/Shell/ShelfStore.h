@@ -53,8 +53,7 @@ inline constexpr qint64 schemaVersion = 1;
 
 // Paths inside iCloud Drive or a cloud file provider's folder.
 bool isICloudSuspicious(const QString &path);
-// The application's data folder: under the given home, else $XDG_DATA_HOME (default
-// ~/.local/share), then "TarnwickVantrel".
+// The application folder, as every store finds it (LocalPaths::vantrelRoot).
 QString defaultDirectory(const std::optional<QString> &home = std::nullopt);
 QString defaultFileURL(const std::optional<QString> &home = std::nullopt);
 

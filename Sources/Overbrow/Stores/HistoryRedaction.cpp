@@ -501,8 +501,7 @@ std::optional<std::string> legacyDetail(const std::optional<std::string> &detail
         return std::string(ReplaySteps::unparsableDetail);
     if (ReplaySteps::containsSecretMarker(*event))
         return std::string(ReplaySteps::secretRedactedDetail);
-    std::string out = tarnwick::truncateChars(tarnwick::flatten(SecretRedactor::redact(*event)),
-                                              legacyDetailScalars);
+    std::string out = tarnwick::truncateChars(tarnwick::redactSecrets(*event), legacyDetailScalars);
     if (out.empty())
         return std::nullopt;
     return out;

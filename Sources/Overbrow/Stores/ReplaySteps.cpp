@@ -4,7 +4,6 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
-#include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <array>
 
@@ -26,7 +25,7 @@ bool containsSecretMarker(std::string_view text) {
 
 std::optional<std::string> redactedDetail(std::string_view summary, std::string_view payload) {
     const std::string trimmed = tarnwick::text::trimmedWhitespaceAndNewlines(payload);
-    std::string redacted;
+    std::string flatRedacted;
     if (!trimmed.empty()) {
         if (containsSecretMarker(trimmed))
             return std::string(secretRedactedDetail);
@@ -35,13 +34,13 @@ std::optional<std::string> redactedDetail(std::string_view summary, std::string_
             return std::string(unparsableDetail);
         if (containsSecretMarker(*event))
             return std::string(secretRedactedDetail);
-        redacted = tarnwick::SecretRedactor::redact(*event);
+        flatRedacted = tarnwick::redactSecrets(*event);
     } else {
         if (containsSecretMarker(summary))
             return std::string(secretRedactedDetail);
-        redacted = tarnwick::SecretRedactor::redact(summary);
+        flatRedacted = tarnwick::redactSecrets(summary);
     }
-    std::string detail = tarnwick::truncateChars(tarnwick::flatten(redacted), detailScalars);
+    std::string detail = tarnwick::truncateChars(flatRedacted, detailScalars);
     if (detail.empty())
         return std::nullopt;
     return detail;

@@ -75,7 +75,7 @@ std::unique_ptr<ShutdownCoordinator::LiveTriggers> ShutdownCoordinator::installL
             Q_ASSERT(onMainThread());
             if (const auto coordinator = weak.lock())
                 coordinator->run(Trigger::signal(number));
-            else
+            else if (SignalSource::sourcesOf(number) == 1)
                 SignalSource::raiseWithDefaultAction(number);
         }));
     }

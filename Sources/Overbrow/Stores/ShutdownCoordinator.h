@@ -67,8 +67,9 @@ public:
     bool hasRun() const { return hasRun_; }
 
     // The will-terminate observer runs the sequence without the exit step; each signal runs
-    // it whole. A signal that finds its coordinator gone ends the process as it would have
-    // without one, instead of being swallowed.
+    // it whole. A signal that finds its coordinator gone takes the course it would have without
+    // one, instead of being swallowed: the other listeners of the signal (the application's
+    // orderly quit) have it, and with none it ends the process.
     std::unique_ptr<LiveTriggers> installLiveTriggers();
 
     static constexpr int liveSignals[] = {15, 2, 1}; // SIGTERM, SIGINT, SIGHUP, in this order

@@ -1,6 +1,7 @@
 #include "Overbrow/Stores/StoreFiles.h"
 
 #include "Overbrow/Intake/IntakeTypes.h"
+#include "Overbrow/Platform/FileMoves.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -156,14 +157,8 @@ std::expected<void, FileError> appendPrivate(const std::filesystem::path &file,
 
 std::expected<void, FileError> moveNoReplace(const std::filesystem::path &from,
                                              const std::filesystem::path &to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return {};
-    if (errno != EINVAL && errno != ENOSYS)
-        return std::unexpected(FileError::of(errno, "cannot move to", to));
-    // A file system without the no-replace rename: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return std::unexpected(FileError::of(errno, "cannot move to", to));
-    ::unlink(from.c_str());
+    if (const int error = FileMoves::moveWithoutReplacing(from, to); error != 0)
+        return std::unexpected(FileError::of(error, "cannot move to", to));
     return {};
 }
 

@@ -48,6 +48,10 @@ std::string redactSecrets(std::string_view text) {
     return redactFlattened(text);
 }
 
+std::string maskSecretsForReview(std::string_view text) {
+    return SecretRedactor::maskForReview(flatten(SecretRedactor::maskForReview(text)));
+}
+
 std::string sanitizeAnswer(std::string_view answer) {
     // The redactor never sees more than the first 4000 scalars of an answer.
     const std::string head = truncateChars(answer, 4000);

@@ -161,6 +161,9 @@ std::string truncateChars(std::string_view text, std::int64_t count);
 std::string prefixChars(std::string_view text, std::int64_t count);
 // Flattened with its secrets replaced, including a value that the flattening joins to its key.
 std::string redactSecrets(std::string_view text);
+// The same for a text a person reviews: masked with SecretRedactor::maskForReview, so that a
+// secret holding white space or shell structure keeps the command's shape.
+std::string maskSecretsForReview(std::string_view text);
 
 // ----- Decisions and reply lines
 
