@@ -276,6 +276,7 @@ TEST(DeviceMirror, ActiveProfileReadsTheToolConfiguration) {
     EXPECT_EQ(AP::configDirectory("/h", {{"XDG_CONFIG_HOME", "/x"}}), "/x/tarnwick");
     EXPECT_EQ(AP::configDirectory("/h", {}), "/h/.config/tarnwick");
     EXPECT_EQ(AP::configDirectory("/h", {{"HOME", " /e "}}), "/e/.config/tarnwick");
+    EXPECT_EQ(AP::configDirectory("/h", {{"XDG_CONFIG_HOME", " cfg "}}), "/h/.config/tarnwick");
 
     EXPECT_TRUE(AP::isJoinProfileId("join-ein_abc.DEF-1_2"));
     EXPECT_FALSE(AP::isJoinProfileId("join-ein_"));

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Agents/AgentSettingsFile.h"
 #include "Overbrow/Agents/TarnwickAgentService.h"
+#include "Overbrow/Foundation/XDGFolders.h"
 #include "Overbrow/Workspace/TarnwickActions.h"
 #include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
@@ -377,7 +378,7 @@ TarnwickAgentService::upConnects(const Environment &environment) const {
     const QString envHome = environment.value(QStringLiteral("HOME"));
     const QString home = envHome.isEmpty() ? io_.home : envHome;
     const QString envConfig = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
-    const QString config = envConfig.isEmpty() ? home + QStringLiteral("/.config") : envConfig;
+    const QString config = XDGFolders::configHome(envConfig, home);
     std::vector<TarnwickHarnessID> list;
     if (AgentSettingsFile::exists(home + QStringLiteral("/.codex")))
         list.push_back(TarnwickHarnessID::codex);

@@ -1,4 +1,5 @@
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Foundation/XDGFolders.h"
 
 #include "TarnwickProtocol/Core/Crypto.h"
 
@@ -30,11 +31,7 @@ UserDefaults::UserDefaults(QString filePath, QObject *parent)
 UserDefaults::~UserDefaults() = default;
 
 QString UserDefaults::standardFilePath() {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // A relative value is to be ignored, as the XDG rules say.
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/TarnwickVantrel/defaults.json");
+    return XDGFolders::configHome() + QStringLiteral("/TarnwickVantrel/defaults.json");
 }
 
 UserDefaults &UserDefaults::standard() {

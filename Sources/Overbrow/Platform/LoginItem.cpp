@@ -1,5 +1,6 @@
 #include "Overbrow/Platform/LoginItem.h"
 
+#include "Overbrow/Foundation/XDGFolders.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace overbrow {
 
@@ -25,8 +25,7 @@ AutostartLoginItem::AutostartLoginItem(QString autostartFolder, QString executab
       installed_(installed) {}
 
 QString AutostartLoginItem::defaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart");
+    return XDGFolders::configHome() + QStringLiteral("/autostart");
 }
 
 QString AutostartLoginItem::entryPath() const {

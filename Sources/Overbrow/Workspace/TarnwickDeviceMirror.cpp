@@ -1,6 +1,7 @@
 #include "Overbrow/Workspace/TarnwickDeviceMirror.h"
 
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Foundation/XDGFolders.h"
 #include "Overbrow/Workspace/TarnwickHarnessID.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
@@ -258,7 +259,7 @@ QString configDirectory(const QString &home, const QMap<QString, QString> &envir
     const QString envHome = Text::trimmed(environment.value(QStringLiteral("HOME")));
     const QString homeFolder = envHome.isEmpty() ? home : envHome;
     const QString xdg = Text::trimmed(environment.value(QStringLiteral("XDG_CONFIG_HOME")));
-    const QString base = xdg.isEmpty() ? homeFolder + QStringLiteral("/.config") : xdg;
+    const QString base = XDGFolders::configHome(xdg, homeFolder);
     return stripTrailingSlash(base + QStringLiteral("/tarnwick"));
 }
 
