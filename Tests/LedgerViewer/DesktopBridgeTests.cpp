@@ -4,6 +4,7 @@
 
 #include "LedgerTestSupport.h"
 
+#include "Overbrow/LedgerViewer/BridgeInvestigationStore.h"
 #include "Overbrow/LedgerViewer/DesktopBridgeWiring.h"
 #include "Overbrow/LedgerViewer/LedgerRequestID.h"
 #include "Support/TempDir.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <memory>
@@ -504,6 +506,29 @@ TEST_F(DesktopBridgeWiringTest, AnUnreadableMapIsKeptAsideAndAFailedSaveIsPublis
     EXPECT_EQ(w->state(), BridgeState::unavailable(QStringLiteral(
                               "the bridge session map could not be written (tmp file)")));
     EXPECT_EQ(w->linkedInvestigation(session("codex", 7, std::nullopt)), QStringLiteral("inv_2"));
+}
+
+// Two unreadable maps set aside within one second both stay, under names of their own.
+TEST(BridgeInvestigationStore, UnreadableMapsSetAsideInOneSecondAreAllKept) {
+    const testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    const auto fixed = [] {
+        return std::chrono::sys_days(std::chrono::year(2027) / 1 / 15) + std::chrono::hours(8);
+    };
+    const std::filesystem::path map = dir / "session-investigations.json";
+    for (const std::string &junk : {std::string("{first"), std::string("[\"second\"]")}) {
+        dir.write("session-investigations.json", junk);
+        BridgeInvestigationStore store(folder, fixed);
+        store.load();
+        ASSERT_TRUE(store.lastError().has_value());
+        store.set(QStringLiteral("notch:codex:7:-:-"), QStringLiteral("inv_1"));
+        EXPECT_EQ(store.lastError(), std::nullopt);
+    }
+    EXPECT_EQ(testsupport::readFile(dir / "session-investigations.json.corrupt-20270115T080000Z"),
+              "{first");
+    EXPECT_EQ(testsupport::readFile(dir / "session-investigations.json.corrupt-20270115T080000Z-2"),
+              "[\"second\"]");
+    EXPECT_EQ(testsupport::readFile(map), R"({"sessions":{"notch:codex:7:-:-":"inv_1"}})");
 }
 
 TEST_F(DesktopBridgeWiringTest, AgainstTheStandInBridge) {

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/LedgerViewer/LedgerReading.h"
+#include "Overbrow/Platform/FileMoves.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 #include "TarnwickProtocol/Core/JSONSolidus.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -92,14 +94,21 @@ bool BridgeInvestigationStore::moveUnreadableAside() {
             Qt::UTC)
             .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QDir dir(directory_);
-    std::error_code error;
-    std::filesystem::rename(pathOf(dir.filePath(fileName)),
-                            pathOf(dir.filePath(fileName + QStringLiteral(".corrupt-") + stamp)),
-                            error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        lastError_ = unwrittenText(QStringLiteral("the unreadable map could not be moved aside: ") +
-                                   QString::fromStdString(error.message()));
-        return false;
+    const std::filesystem::path from = pathOf(dir.filePath(fileName));
+    const QString stem = dir.filePath(fileName + QStringLiteral(".corrupt-") + stamp);
+    // A map set aside earlier under the same stamp is never replaced: each keeps its links.
+    for (int attempt = 1;; ++attempt) {
+        const QString aside =
+            attempt == 1 ? stem : stem + QLatin1Char('-') + QString::number(attempt);
+        const int error = FileMoves::moveWithoutReplacing(from, pathOf(aside));
+        if (error == 0 || error == ENOENT)
+            break;
+        if (error != EEXIST || attempt >= 100) {
+            lastError_ =
+                unwrittenText(QStringLiteral("the unreadable map could not be moved aside: ") +
+                              QString::fromStdString(std::generic_category().message(error)));
+            return false;
+        }
     }
     unreadableOnDisk_ = false;
     return true;

@@ -86,33 +86,12 @@ Result loadOrCreate(const std::filesystem::path &file) {
         file.parent_path() /
         ("." + file.filename().string() + ".tmp-" +
          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(failure(Error::Kind::unsaved,
-                                       "cannot create " + file.string() + ": " + errnoText(errno)));
     const tarnwick::crypto::Bytes seed = tarnwick::crypto::randomBytes(keyBytes);
     const std::string bytes(seed.begin(), seed.end());
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int error = ok ? 0 : (errno ? errno : EIO);
-    if (::close(fd) != 0 && ok)
-        ok = false;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (const auto written = StoreFiles::writeNewFile(temporary, bytes); !written)
         return std::unexpected(
-            failure(Error::Kind::unsaved,
-                    "cannot write " + file.string() + ": " + errnoText(error ? error : EIO)));
-    }
+            failure(Error::Kind::unsaved, "cannot write " + file.string() + ": " +
+                                              errnoText(written.error().code.value())));
     // The name is taken only if it is still free: a key made meanwhile by another run wins.
     if (const auto placed = StoreFiles::moveNoReplace(temporary, file); !placed) {
         ::unlink(temporary.c_str());

@@ -147,9 +147,10 @@ std::vector<std::string> prune(const std::filesystem::path &folder, int days, In
         if (::unlink((folder / name).c_str()) == 0) {
             removed.push_back(stem);
         } else {
+            const int error = errno;
             lastError =
                 std::string(failurePrefix) + name + ": " +
-                StoreFiles::FileError::of(errno, "cannot remove", folder / name).description;
+                StoreFiles::FileError::of(error, "cannot remove", folder / name).description;
         }
     }
     std::sort(removed.begin(), removed.end());

@@ -163,9 +163,10 @@ std::optional<std::set<std::string>> scrub(const std::filesystem::path &folder,
     const std::string folderLabel = prefix.empty() ? std::string("history") : std::string(prefix);
     struct stat own {};
     if (::lstat(folder.c_str(), &own) != 0) {
-        if (errno == ENOENT)
+        const int error = errno;
+        if (error == ENOENT)
             return std::set<std::string>{};
-        report.failures.push_back(folderLabel + " cannot be inspected" + errnoSuffix(errno));
+        report.failures.push_back(folderLabel + " cannot be inspected" + errnoSuffix(error));
         return std::nullopt;
     }
     const bool linked = S_ISLNK(own.st_mode);
@@ -185,22 +186,27 @@ std::optional<std::set<std::string>> scrub(const std::filesystem::path &folder,
                 report.filesPurged.push_back(label);
                 return;
             }
+            // Taken before anything else runs: the bookkeeping below may change errno.
+            const int error = errno;
             withheld.insert(name);
             report.failures.push_back(label + " " + std::string(why) + " and could not be removed" +
-                                      errnoSuffix(errno));
+                                      errnoSuffix(error));
         };
 
         if (name.starts_with(".scrub-")) {
-            if (::unlink(path.c_str()) != 0)
-                report.failures.push_back(label + " could not be removed" + errnoSuffix(errno));
+            if (::unlink(path.c_str()) != 0) {
+                const int error = errno;
+                report.failures.push_back(label + " could not be removed" + errnoSuffix(error));
+            }
             continue;
         }
         if (tarnwick::text::lowercased(name).find(".jsonl") == std::string::npos)
             continue;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
+            const int error = errno;
             withheld.insert(name);
-            report.failures.push_back(label + " cannot be inspected" + errnoSuffix(errno));
+            report.failures.push_back(label + " cannot be inspected" + errnoSuffix(error));
             continue;
         }
         const bool dayFile = name.ends_with(".jsonl") &&
@@ -230,9 +236,11 @@ std::optional<std::set<std::string>> scrub(const std::filesystem::path &folder,
             }
             continue;
         }
-        if ((st.st_mode & 07777) != 0600 && ::chmod(path.c_str(), 0600) != 0)
+        if ((st.st_mode & 07777) != 0600 && ::chmod(path.c_str(), 0600) != 0) {
+            const int error = errno;
             report.failures.push_back(label + " could not be restricted to 0600" +
-                                      errnoSuffix(errno));
+                                      errnoSuffix(error));
+        }
     }
     return withheld;
 }

@@ -7,12 +7,9 @@
 
 #include <QUuid>
 
-#include <cerrno>
 #include <ctime>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace overbrow {
 
@@ -27,23 +24,9 @@ std::expected<void, StoreFiles::FileError> copyToNewFile(const std::filesystem::
     const auto bytes = StoreFiles::readWhole(from);
     if (!bytes)
         return std::unexpected(bytes.error());
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(StoreFiles::FileError::of(errno, "cannot copy to", to));
-    std::size_t written = 0;
-    while (written < bytes->size()) {
-        const ssize_t n = ::write(fd, bytes->data() + written, bytes->size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(to.c_str());
-            return std::unexpected(StoreFiles::FileError::of(error, "cannot copy to", to));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    if (auto copied = StoreFiles::writeNewFile(to, *bytes); !copied)
+        return std::unexpected(
+            StoreFiles::FileError::of(copied.error().code.value(), "cannot copy to", to));
     return {};
 }
 

@@ -12,7 +12,11 @@ std::filesystem::path StepStore::defaultDirectory(const std::optional<std::strin
     return std::filesystem::path(LocalPaths::vantrelRoot(home)) / "history" / "steps";
 }
 
-StepStore::LoadResult StepStore::load(int days, IntakeTime now) {
+std::vector<SessionStep> StepLoadResult::steps() const {
+    return store ? store->steps() : std::vector<SessionStep>{};
+}
+
+StepLoadResult StepStore::load(int days, IntakeTime now) {
     const std::vector<std::string> stems = HistoryDayFiles::retainedDays(days, now);
     std::unordered_map<QUuid, Slot, QUuidHash> rows;
     std::int64_t skipped = 0;
@@ -38,7 +42,7 @@ StepStore::LoadResult StepStore::load(int days, IntakeTime now) {
     skippedLines_ = skipped;
     loadedDays_ = stems;
     hasLoaded_ = true;
-    return LoadResult{skipped, stems, this};
+    return StepLoadResult{skipped, stems, this};
 }
 
 std::optional<SessionStep> StepStore::step(const QUuid &id) {

@@ -24,19 +24,20 @@
 
 namespace overbrow {
 
+class StepStore;
+
+// What one load of the step store read; its steps are the loaded store's.
+struct StepLoadResult {
+    std::int64_t skippedLines = 0;
+    std::vector<std::string> days;
+    StepStore *store = nullptr;
+    std::vector<SessionStep> steps() const;
+};
+
 class StepStore {
 public:
     // A stored row not yet turned into a step, or a step ready for use.
     using Slot = std::variant<SessionStep::Row, SessionStep>;
-
-    struct LoadResult {
-        std::int64_t skippedLines = 0;
-        std::vector<std::string> days;
-        StepStore *store = nullptr;
-        std::vector<SessionStep> steps() const {
-            return store ? store->steps() : std::vector<SessionStep>{};
-        }
-    };
 
     explicit StepStore(std::filesystem::path baseURL);
 
@@ -44,7 +45,7 @@ public:
     static std::filesystem::path
     defaultDirectory(const std::optional<std::string> &home = std::nullopt);
 
-    LoadResult load(int days, IntakeTime now);
+    StepLoadResult load(int days, IntakeTime now);
     // Every known step in step order: by time, then by number.
     std::vector<SessionStep> steps();
     // The steps whose agent, pid and terminal equal the key's (absent equal only to absent).

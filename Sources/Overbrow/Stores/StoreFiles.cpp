@@ -95,26 +95,36 @@ std::expected<std::string, FileError> readWhole(const std::filesystem::path &pat
     return bytes;
 }
 
+std::expected<void, FileError> writeNewFile(const std::filesystem::path &file,
+                                            std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected(FileError::of(errno, "cannot create", file));
+    const auto fail = [&] {
+        const int error = errno;
+        ::unlink(file.c_str());
+        return std::unexpected(FileError::of(error, "cannot write", file));
+    };
+    // The mode given to open is narrowed by the umask only; fchmod makes it exact.
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        closeKeepingErrno(fd);
+        return fail();
+    }
+    if (::close(fd) != 0)
+        return fail();
+    return {};
+}
+
 std::expected<void, FileError> replaceThroughTemporary(const std::filesystem::path &destination,
                                                        const std::filesystem::path &temporary,
                                                        std::string_view bytes) {
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected(FileError::of(errno, "cannot create", temporary));
-    const auto fail = [&](std::string_view what, const std::filesystem::path &path) {
+    if (auto written = writeNewFile(temporary, bytes); !written)
+        return written;
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return std::unexpected(FileError::of(error, what, path));
-    };
-    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
-        closeKeepingErrno(fd);
-        return fail("cannot write", temporary);
+        return std::unexpected(FileError::of(error, "cannot replace", destination));
     }
-    if (::close(fd) != 0)
-        return fail("cannot write", temporary);
-    if (::rename(temporary.c_str(), destination.c_str()) != 0)
-        return fail("cannot replace", destination);
     return {};
 }
 

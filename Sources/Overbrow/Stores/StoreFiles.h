@@ -27,9 +27,14 @@ std::expected<void, FileError> makeFolders(const std::filesystem::path &folder);
 // The whole file (through links, as any reader would).
 std::expected<std::string, FileError> readWhole(const std::filesystem::path &path);
 
-// Creates `temporary` exclusively (never through a link) with mode 0600, writes the bytes,
-// flushes them to the disk and renames the file over `destination`. A failure removes the
-// temporary file again.
+// Creates a file that must not exist yet (never through a link; an existing name fails with
+// EEXIST) with mode 0600, writes the bytes and flushes them to the disk. A failure after the
+// file was made removes it again, so no file cut short is left behind.
+std::expected<void, FileError> writeNewFile(const std::filesystem::path &file,
+                                            std::string_view bytes);
+
+// Writes the bytes to `temporary` as `writeNewFile` does and renames the file over
+// `destination`. A failure removes the temporary file again.
 std::expected<void, FileError> replaceThroughTemporary(const std::filesystem::path &destination,
                                                        const std::filesystem::path &temporary,
                                                        std::string_view bytes);
