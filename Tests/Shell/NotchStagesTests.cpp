@@ -2,6 +2,7 @@
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Shell/TarnwickNotchSummary.h"
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
+#include "Overbrow/Work/Glance/WorkNotchGlance.h"
 
 #include "ShellTestSupport.h"
 
@@ -205,4 +206,26 @@ TEST_F(StagesTest, OpenStageActionsCloseTheNotchFirst) {
             << (sample ? "sample" : "live");
         EXPECT_EQ(lastActions.secondary, QColor::fromRgbF(1, 1, 1, 0.62f));
     }
+}
+
+// The panel gives the stage its final width only after the first measurement; the question
+// that fitted on one line at the first width takes two at the final one.
+TEST_F(StagesTest, TheOpenStageMeasuresAgainAtANewWidth) {
+    build(true);
+    auto s = services();
+    s.makeGlance = [](const WorkBoard &board, const NotchGlanceActions &a) -> QWidget * {
+        return new WorkNotchGlance(board, a.openAttention, a.openItem, a.openNeedsYou, a.openAll,
+                                   a.secondary);
+    };
+    TarnwickNotchOpen open(
+        model, *store, *agents, [] {}, *ui, s);
+    open.resize(1400, 400);
+    open.show();
+    model.setSize(NotchSize::open);
+    ASSERT_TRUE(waitUntil([&] { return model.openMeasure().pageIdealHeight.value_or(0) > 0; }));
+    const double wide = *model.openMeasure().pageIdealHeight;
+    open.resize(404, 400);
+    ASSERT_TRUE(waitUntil([&] { return *model.openMeasure().pageIdealHeight > wide; }));
+    QWidget *content = open.glance()->parentWidget()->parentWidget();
+    EXPECT_GE(*model.openMeasure().pageIdealHeight, content->heightForWidth(content->width()));
 }

@@ -2,6 +2,8 @@
 #include "Overbrow/Shell/NotchRootView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/PanelController.h"
+#include "Overbrow/Work/Glance/WorkGlancePieces.h"
+#include "Overbrow/Work/Glance/WorkNotchGlance.h"
 
 #include "ShellTestSupport.h"
 #include "Support/TempDir.h"
@@ -316,4 +318,47 @@ TEST_F(PanelTest, TheRootViewDrawsTheChromeOfEachStage) {
         else
             EXPECT_GT(shot.pixelColor(below).alpha(), 0);
     }
+}
+
+// The open panel is as tall as its wrapped texts need at the width the panel gives them: the
+// sample question runs over two lines there, and neither line may be cut away.
+TEST_F(PanelTest, TheOpenPanelFitsTheGlanceAtItsWidth) {
+    WorkUI sample(true);
+    PanelEnvironment env;
+    env.clock = [this] { return now; };
+    env.cursor = [this] { return pointer; };
+    env.screens = [this] { return screens; };
+    env.space = [this] { return ScreenSpace(900); };
+    TarnwickNotchOpenServices services;
+    services.makeGlance = [](const WorkBoard &board, const NotchGlanceActions &a) -> QWidget * {
+        return new WorkNotchGlance(board, a.openAttention, a.openItem, a.openNeedsYou, a.openAll,
+                                   a.secondary);
+    };
+    services.updateGlance = [](QWidget *glance, const WorkBoard &board) {
+        if (auto *notch = qobject_cast<WorkNotchGlance *>(glance))
+            notch->setBoard(board);
+    };
+    PanelController p(
+        store, agents, sample, [] {}, services, env);
+    p.setReduceMotion(true);
+    p.show();
+    ASSERT_TRUE(p.openFromSharedEntryPoint());
+    ASSERT_TRUE(waitUntil([&] { return !p.rootView().isAnimating(); }));
+    settle();
+    settle();
+    const auto texts = p.rootView().findChildren<WorkClampedText *>();
+    ASSERT_FALSE(texts.isEmpty());
+    bool wrapped = false;
+    for (const WorkClampedText *text : texts) {
+        if (!text->isVisibleTo(&p.rootView()))
+            continue;
+        const int needed = text->heightForWidth(text->width());
+        wrapped = wrapped || needed > text->fontMetrics().lineSpacing();
+        EXPECT_GE(text->height(), needed) << text->accessibleName().toStdString();
+        // Nothing of it lies below the panel's open outline.
+        const QRect shown(text->mapTo(&p.rootView(), QPoint(0, 0)), text->size());
+        EXPECT_LE(shown.bottom(), p.rootView().stageRect(NotchSize::open).bottom())
+            << text->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(wrapped) << "the sample question wraps in the open panel";
 }

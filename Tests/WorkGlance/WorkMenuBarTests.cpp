@@ -1,5 +1,6 @@
 #include "GlanceTestSupport.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/Glance/WorkGlancePieces.h"
 #include "Overbrow/Work/Glance/WorkGlanceView.h"
 #include "Overbrow/Work/Glance/WorkMenuBarController.h"
 #include "Overbrow/Work/Glance/WorkPopover.h"
@@ -274,3 +275,24 @@ TEST(WorkPopover, HangsBelowTheItemAndStaysOnItsScreen) {
 }
 
 } // namespace
+
+// The popup is as tall as the glance's wrapped texts need: the sample question runs over two
+// lines of the attention card, and neither may be cut away.
+TEST_F(WorkMenuBarTest, ThePopupFitsTheWrappedQuestion) {
+    build(true);
+    item->click();
+    ASSERT_TRUE(controller->popover().isShown());
+    QTest::qWait(50);
+    bool wrapped = false;
+    for (const WorkClampedText *text : controller->popover().findChildren<WorkClampedText *>()) {
+        if (!text->isVisibleTo(&controller->popover()))
+            continue;
+        const int needed = text->heightForWidth(text->width());
+        wrapped = wrapped || needed > text->fontMetrics().lineSpacing();
+        EXPECT_GE(text->height(), needed) << text->accessibleName().toStdString();
+        const QRect shown(text->mapTo(&controller->popover(), QPoint(0, 0)), text->size());
+        EXPECT_LE(shown.bottom(), controller->popover().rect().bottom())
+            << text->accessibleName().toStdString();
+    }
+    EXPECT_TRUE(wrapped);
+}

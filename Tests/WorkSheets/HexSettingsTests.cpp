@@ -111,22 +111,28 @@ TEST_F(WorkHexSettingsTest, RowsForTheAgentsFound) {
     EXPECT_TRUE(findButton(view.get(), "Add Hex meetings in Codex"));
     saveShot(view.get(), "hex-settings");
 
-    // The OpenCode entry: the fixed wording around the path, and JSON whatever the path holds.
+    // The OpenCode entry: the server's command is the Hex path and "mcp", whatever the path
+    // holds.
     ASSERT_TRUE(click(view.get(), "Copy"));
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("{ \"mcp\": { \"servers\": { \"hex\": { \"type\": \"local\", "
-                             "\"command\": [\"") +
-                  hex + QStringLiteral("\", \"mcp\"] } } } }"));
-    EXPECT_EQ(
-        WorkHexSettings::openCodeEntry("/opt/homebrew/bin/hex"),
-        R"({ "mcp": { "servers": { "hex": { "type": "local", "command": ["/opt/homebrew/bin/hex", "mcp"] } } } })");
-    const QString odd = QStringLiteral("/Apps/He said \"hi\"\\/hex");
-    const auto parsed = JSONValue::parse(WorkHexSettings::openCodeEntry(odd).toStdString());
-    ASSERT_TRUE(parsed);
-    const JSONValue *command = (*(*(*(*parsed)["mcp"])["servers"])["hex"])["command"];
-    ASSERT_TRUE(command && command->arrayValue());
-    EXPECT_EQ(command->arrayValue()->size(), 2u);
-    EXPECT_EQ(*command->arrayValue()->at(0).stringValue(), odd.toStdString());
+    EXPECT_EQ(QApplication::clipboard()->text(), WorkHexSettings::openCodeEntry(hex));
+    EXPECT_EQ(WorkHexSettings::openCodeEntry("/opt/homebrew/bin/hex"),
+              R"({"mcp":{"servers":{"hex":{"command":["/opt/homebrew/bin/hex","mcp"],)"
+              R"("type":"local"}}}})");
+    for (const QString &path :
+         {hex, QStringLiteral("/Apps/He said \"hi\"\\/hex"),
+          QStringLiteral("/tmp/a\"], \"x\": [\"b/hex"), QStringLiteral("/tmp/line\nbreak\t/hex")}) {
+        const auto parsed = JSONValue::parse(WorkHexSettings::openCodeEntry(path).toStdString());
+        ASSERT_TRUE(parsed) << path.toStdString();
+        const JSONValue *server = (*(*(*parsed)["mcp"])["servers"])["hex"];
+        ASSERT_TRUE(server && server->objectValue());
+        EXPECT_EQ(server->objectValue()->size(), 2u);
+        EXPECT_EQ(*(*server)["type"]->stringValue(), "local");
+        const JSONValue *command = (*server)["command"];
+        ASSERT_TRUE(command && command->arrayValue());
+        ASSERT_EQ(command->arrayValue()->size(), 2u);
+        EXPECT_EQ(*command->arrayValue()->at(0).stringValue(), path.toStdString());
+        EXPECT_EQ(*command->arrayValue()->at(1).stringValue(), "mcp");
+    }
 
     fake.runs.clear();
     ASSERT_TRUE(click(view.get(), "Open Hex"));

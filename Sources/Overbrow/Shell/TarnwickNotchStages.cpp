@@ -338,6 +338,8 @@ TarnwickNotchOpen::TarnwickNotchOpen(OverbrowModel &model, TarnwickViewerStore &
     footer->addWidget(settings);
     column->addLayout(footer);
 
+    // Wrapped texts are as tall as the width makes them, so a new width is measured again.
+    content_->installEventFilter(this);
     auto *stack = new AwarenessNotchOpenStack(model_, content_);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -405,6 +407,13 @@ void TarnwickNotchOpen::rebuild() {
     scheduleReport();
 }
 
+bool TarnwickNotchOpen::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == content_ && event->type() == QEvent::Resize &&
+        content_->width() != reportedWidth_)
+        scheduleReport();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TarnwickNotchOpen::scheduleReport() {
     // Deferred to the next turn of the loop, when the layout has taken the new content.
     if (reportPending_)
@@ -415,6 +424,7 @@ void TarnwickNotchOpen::scheduleReport() {
         content_->layout()->activate();
         // Wrapped texts (the glance's questions) are as tall as they need at the width the
         // stage has, which the preferred size, laid out on one line, does not say.
+        reportedWidth_ = content_->width();
         int needed = content_->sizeHint().height();
         if (content_->hasHeightForWidth() && content_->width() > 0)
             needed = std::max(needed, content_->heightForWidth(content_->width()));

@@ -149,6 +149,9 @@ public:
     void openSettings();
     void refreshStore();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void scheduleReport();
@@ -170,6 +173,7 @@ private:
     std::optional<WorkBoard> glanceBoard_;
     bool wasOpen_;
     bool reportPending_ = false;
+    int reportedWidth_ = -1;
 };
 
 } // namespace overbrow

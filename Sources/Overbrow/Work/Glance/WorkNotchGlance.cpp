@@ -30,7 +30,6 @@ WorkNotchGlance::WorkNotchGlance(WorkBoard board,
       openItem_(std::move(openItem)), openNeedsYou_(std::move(openNeedsYou)),
       openAll_(std::move(openAll)), secondary_(secondary) {
     root_ = WorkLayout::column(this, 7);
-    root_->setAlignment(Qt::AlignTop);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     rebuild();
 }
@@ -71,6 +70,9 @@ void WorkNotchGlance::rebuild() {
         loaded();
         break;
     }
+    // The rows sit at the top. A stretch rather than the layout's own alignment: an aligned
+    // layout is placed at its one-line preferred height, which cuts wrapped questions short.
+    root_->addStretch(1);
     updateGeometry();
 }
 
