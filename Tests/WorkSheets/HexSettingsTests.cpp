@@ -111,13 +111,16 @@ TEST_F(WorkHexSettingsTest, RowsForTheAgentsFound) {
     EXPECT_TRUE(findButton(view.get(), "Add Hex meetings in Codex"));
     saveShot(view.get(), "hex-settings");
 
-    // The OpenCode entry: the server's command is the Hex path and "mcp", whatever the path
-    // holds.
+    // The OpenCode entry: the fixed wording around the path, and JSON whose server command is
+    // the Hex path and "mcp", whatever the path holds.
     ASSERT_TRUE(click(view.get(), "Copy"));
-    EXPECT_EQ(QApplication::clipboard()->text(), WorkHexSettings::openCodeEntry(hex));
-    EXPECT_EQ(WorkHexSettings::openCodeEntry("/opt/homebrew/bin/hex"),
-              R"({"mcp":{"servers":{"hex":{"command":["/opt/homebrew/bin/hex","mcp"],)"
-              R"("type":"local"}}}})");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("{ \"mcp\": { \"servers\": { \"hex\": { \"type\": \"local\", "
+                             "\"command\": [\"") +
+                  hex + QStringLiteral("\", \"mcp\"] } } } }"));
+    EXPECT_EQ(
+        WorkHexSettings::openCodeEntry("/opt/homebrew/bin/hex"),
+        R"({ "mcp": { "servers": { "hex": { "type": "local", "command": ["/opt/homebrew/bin/hex", "mcp"] } } } })");
     for (const QString &path :
          {hex, QStringLiteral("/Apps/He said \"hi\"\\/hex"),
           QStringLiteral("/tmp/a\"], \"x\": [\"b/hex"), QStringLiteral("/tmp/line\nbreak\t/hex")}) {

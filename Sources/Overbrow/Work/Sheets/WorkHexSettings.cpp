@@ -33,19 +33,13 @@ WorkHexSettings::WorkHexSettings(std::unique_ptr<WorkHexMeetings> meetings,
 WorkHexSettings::~WorkHexSettings() = default;
 
 QString WorkHexSettings::openCodeEntry(const QString &hex) {
-    // Built as a value and printed, so that a path with quotes, backslashes or control
-    // characters stays one string of the entry instead of rewriting it.
-    const JSONValue entry = JSONValue::object(
-        {{"mcp",
-          JSONValue::object(
-              {{"servers",
-                JSONValue::object(
-                    {{"hex", JSONValue::object(
-                                 {{"type", JSONValue(std::string("local"))},
-                                  {"command",
-                                   JSONValue::array({JSONValue(hex.toStdString()),
-                                                     JSONValue(std::string("mcp"))})}})}})}})}});
-    return QString::fromStdString(entry.canonical());
+    // The entry in its fixed wording, the path written as a JSON string: an ordinary path
+    // stands there unchanged, and one holding quotes or backslashes stays one string instead
+    // of breaking the entry.
+    const QString path = QString::fromStdString(JSONValue::escapedString(hex.toStdString()));
+    return QStringLiteral("{ \"mcp\": { \"servers\": { \"hex\": { \"type\": \"local\", "
+                          "\"command\": [") +
+           path + QStringLiteral(", \"mcp\"] } } } }");
 }
 
 void WorkHexSettings::showEvent(QShowEvent *event) {
