@@ -45,12 +45,18 @@ protected:
         : store(service.client(), UserDefaults::standard()),
           agents(UserDefaults::standard(), QuietAgentIO().io()), ui(false) {}
 
-    std::unique_ptr<PanelController> make() {
+    // The panel's surroundings, driven by the fixture's clock, pointer and screens.
+    PanelEnvironment environment() {
         PanelEnvironment env;
         env.clock = [this] { return now; };
         env.cursor = [this] { return pointer; };
         env.screens = [this] { return screens; };
         env.space = [this] { return ScreenSpace(900); };
+        return env;
+    }
+
+    std::unique_ptr<PanelController> make() {
+        const PanelEnvironment env = environment();
         TarnwickNotchOpenServices services;
         services.openWindowOn = [this](std::optional<WorkRoute>, std::optional<WorkSheet>) {
             ++windowOpens;
@@ -324,11 +330,7 @@ TEST_F(PanelTest, TheRootViewDrawsTheChromeOfEachStage) {
 // sample question runs over two lines there, and neither line may be cut away.
 TEST_F(PanelTest, TheOpenPanelFitsTheGlanceAtItsWidth) {
     WorkUI sample(true);
-    PanelEnvironment env;
-    env.clock = [this] { return now; };
-    env.cursor = [this] { return pointer; };
-    env.screens = [this] { return screens; };
-    env.space = [this] { return ScreenSpace(900); };
+    const PanelEnvironment env = environment();
     TarnwickNotchOpenServices services;
     services.makeGlance = [](const WorkBoard &board, const NotchGlanceActions &a) -> QWidget * {
         return new WorkNotchGlance(board, a.openAttention, a.openItem, a.openNeedsYou, a.openAll,
