@@ -32,14 +32,23 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens);
 
 // ----- Lower layers, declared for the tests and the shell segmentation
 
+// Where the files a command writes lie: the repository that writes are measured against, and
+// the folder that earlier `cd` commands of the same line moved the shell to, which relative
+// names are read from (empty: the folder the line started in).
+struct WritePlace {
+    std::optional<std::string> repo;
+    std::string folder;
+    bool folderExpands = false; // the folder is one only the running shell knows
+};
+
 // The class of one simple command whose command word is not git.
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens);
-// With the repository that a file named by an option (sort -o, git diff --output=) is
-// measured against: a read-only command whose options run a program or write a file is
-// classed as doing so.
+// With the place that a file named by an option (sort -o, git diff --output=) is measured
+// against: a read-only command whose options run a program or write a file is classed as
+// doing so.
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens,
-                        const std::optional<std::string> &repo);
-PolicyRisk gitClass(const std::vector<std::string> &tokens, const std::optional<std::string> &repo);
+                        const WritePlace &place);
+PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &place);
 // The last "/"-piece, then the last "\"-piece.
 std::string basename(std::string_view text);
 
