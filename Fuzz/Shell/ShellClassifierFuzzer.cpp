@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)ActionClassifier::segment(x);
         break;
     case 1:
-        (void)ActionClassifier::redirectionTargets(x);
+        (void)ActionClassifier::matchesExclusion(x);
         break;
     case 2:
         (void)ActionClassifier::isBatchable(std::string(x));
