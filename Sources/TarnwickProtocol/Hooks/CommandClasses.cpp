@@ -346,14 +346,6 @@ void uniqOutput(const Tokens &args, OptionEffects &effects) {
     }
 }
 
-// bash evaluates the subscript of an array element it is given by name as arithmetic,
-// expanding it first, so "a[$(cmd)]" runs cmd.
-bool subscriptRunsCommand(std::string_view name) {
-    const std::size_t open = name.find('[');
-    return open != std::string_view::npos && (name.find("$(", open) != std::string_view::npos ||
-                                              name.find('`', open) != std::string_view::npos);
-}
-
 // The variable that `printf -v NAME` assigns instead of printing.
 void printfVariable(const Tokens &args, OptionEffects &effects) {
     if (args.empty() || !args[0].starts_with("-v")) {
@@ -367,6 +359,10 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
         name == &args[0] ? std::string_view(*name).substr(2) : std::string_view(*name);
     effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written);
     effects.setsRiskyVariable = isRiskyEnvironmentName(written.substr(0, written.find('[')));
+    // A value that an arithmetic expansion of the variable would evaluate.
+    for (const auto &a : args) {
+        effects.runsProgram = effects.runsProgram || subscriptRunsCommand(a);
+    }
 }
 
 // `test -v NAME`, wherever the operator stands in the expression.

@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -99,6 +100,34 @@ int hexDigit(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+// "${x@P}", "${a[1]@P}", "${!x@P}": a parameter, then the operator that expands its value as
+// a prompt is expanded ("${x:-@P}" only yields the text "@P").
+bool isPromptExpansion(std::string_view expansion) {
+    if (!expansion.starts_with("${") || !expansion.ends_with("@P}")) {
+        return false;
+    }
+    std::string_view parameter = expansion.substr(2, expansion.size() - 5);
+    if (parameter.starts_with("!")) {
+        parameter.remove_prefix(1);
+    }
+    if (parameter.size() == 1 && isSpecialParameter(parameter[0])) {
+        return true;
+    }
+    if (parameter.ends_with("]")) {
+        const std::size_t open = parameter.find('[');
+        if (open == std::string_view::npos) {
+            return false;
+        }
+        parameter = parameter.substr(0, open);
+    }
+    if (parameter.empty()) {
+        return false;
+    }
+    const bool digits = std::all_of(parameter.begin(), parameter.end(), isDigit);
+    return digits || (isNameStart(parameter[0]) &&
+                      std::all_of(parameter.begin(), parameter.end(), isNameChar));
 }
 
 struct Flags {
@@ -851,8 +880,22 @@ void Lexer::readBraced(Word &w) {
     for (auto &run : scratch.runs) {
         w.runs.push_back(std::move(run));
     }
+    const std::string_view expansion = t_.substr(start, p_ - start);
+    if (closed && isPromptExpansion(expansion)) {
+        // Expanded as a prompt, a value's own command substitutions run: a command that only
+        // the running shell knows.
+        Token unknown;
+        unknown.word.raw.assign(expansion);
+        unknown.word.value.assign(expansion);
+        unknown.word.expands = true;
+        unknown.begin = start;
+        unknown.end = p_;
+        Script run;
+        run.tokens.push_back(std::move(unknown));
+        w.runs.push_back(std::move(run));
+    }
     w.expands = true;
-    w.value.append(t_.substr(start, p_ - start));
+    w.value.append(expansion);
 }
 
 void Lexer::readProcess(Word &w) {

@@ -180,6 +180,9 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         if (isRiskyEnvironmentName(*name)) {
             floor = std::max(floor, PolicyRisk::e);
         }
+        if (subscriptRunsCommand(std::string_view(words[first]->value).substr(name->size()))) {
+            return PolicyRisk::d;
+        }
         ++first;
     }
     if (first == words.size()) {
@@ -260,6 +263,12 @@ bool isRiskyEnvironmentName(std::string_view name) {
         }
     }
     return false;
+}
+
+bool subscriptRunsCommand(std::string_view text) {
+    const std::size_t open = text.find('[');
+    return open != std::string_view::npos && (text.find("$(", open) != std::string_view::npos ||
+                                              text.find('`', open) != std::string_view::npos);
 }
 
 PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place) {

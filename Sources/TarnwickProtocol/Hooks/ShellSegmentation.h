@@ -43,4 +43,9 @@ PolicyRisk writeTargetClass(const shell::Word &target, const WritePlace &place);
 // Assigning these variables changes which programs later commands run, or how.
 bool isRiskyEnvironmentName(std::string_view name);
 
+// bash evaluates an array subscript as arithmetic after expanding it, so a text that names
+// "a[$(cmd)]" runs cmd wherever bash evaluates it: as a variable's name (printf -v, test -v)
+// or as the value of a variable that an arithmetic expansion reads ("$((x))").
+bool subscriptRunsCommand(std::string_view text);
+
 } // namespace tarnwick::ActionClassifier
