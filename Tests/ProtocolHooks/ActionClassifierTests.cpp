@@ -538,7 +538,9 @@ TEST(Classifier, RelativeNamesAreReadFromTheFolderTheLineMovedTo) {
         {"Bash", "echo $(cd ~; echo x > .bashrc)", e, repo},
         // Moving within the repository changes nothing.
         {"Bash", "cd src && echo x > y", v, repo},
-        {"Bash", "cd src; cd ..; echo x > y", v, repo},
+        // A cd that fails, or runs in a pipeline's subshell, leaves the shell where it was.
+        {"Bash", "cd /r/a/b; echo x > ../y", e, repo},
+        {"Bash", "cd /r/a/b | true; echo x > ../y", e, repo},
         {"Bash", "cd /r/src && echo x > y", v, repo},
         {"Bash", "cd src && cat x", r, repo},
     });

@@ -33,12 +33,13 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens);
 // ----- Lower layers, declared for the tests and the shell segmentation
 
 // Where the files a command writes lie: the repository that writes are measured against, and
-// the folder that earlier `cd` commands of the same line moved the shell to, which relative
-// names are read from (empty: the folder the line started in).
+// the folders that earlier `cd` commands of the same line may have moved the shell to, which
+// relative names may be read from. The folder the line started in always stays possible: a
+// `cd` can fail, or run in a subshell of a pipeline.
 struct WritePlace {
     std::optional<std::string> repo;
-    std::string folder;
-    bool folderExpands = false; // the folder is one only the running shell knows
+    std::vector<std::string> folders; // besides the starting one
+    bool unknownFolder = false;       // one of them is a folder only the running shell knows
 };
 
 // The class of one simple command whose command word is not git.

@@ -80,23 +80,28 @@ bool isAbsoluteOrHome(std::string_view path) {
     return path.starts_with("/") || path.starts_with("~");
 }
 
-// A name as the shell will open it: relative names are read from the folder the line has
-// moved to.
-shell::Word placed(const shell::Word &word, const WritePlace &place) {
-    shell::Word out;
-    out.value = word.value;
-    out.expands = word.expands;
-    if (place.folder.empty() || word.value.empty() || isAbsoluteOrHome(word.value) ||
-        word.value.starts_with("$")) {
-        return out;
-    }
-    out.value = place.folder + "/" + word.value;
-    out.expands = out.expands || place.folderExpands;
-    return out;
+// Whether the shell reads the name from its working folder.
+bool isRelativeName(const shell::Word &word) {
+    return !word.value.empty() && !isAbsoluteOrHome(word.value) && !word.value.starts_with("$");
 }
 
-// Where `cd` or `pushd` leaves the shell; `popd` and anything read from the shell's own state
-// ("cd -", "cd $d") lead to a folder that only the running shell knows.
+// Every name under which the shell may open the word: as written, and, when it is relative,
+// from each folder the line may have moved to.
+template <typename Visit>
+void eachPlacing(const shell::Word &word, const WritePlace &place, Visit visit) {
+    visit(word.value);
+    if (!isRelativeName(word)) {
+        return;
+    }
+    for (const auto &folder : place.folders) {
+        visit(folder + "/" + word.value);
+    }
+}
+
+constexpr std::size_t maxFolders = 64;
+
+// Where `cd` or `pushd` may leave the shell; `popd` and anything read from the shell's own
+// state ("cd -", "cd $d") lead to a folder that only the running shell knows.
 void followFolderChange(const std::vector<const shell::Word *> &words, std::size_t first,
                         WritePlace &place) {
     const shell::Word &command = *words[first];
@@ -104,12 +109,8 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
         (command.value != "cd" && command.value != "pushd" && command.value != "popd")) {
         return;
     }
-    const auto unknown = [&] {
-        place.folder = "$OLDPWD";
-        place.folderExpands = true;
-    };
     if (command.value == "popd") {
-        unknown();
+        place.unknownFolder = true;
         return;
     }
     const shell::Word *operand = nullptr;
@@ -120,7 +121,7 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
             options = false;
         } else if (options && v.size() > 1 && v[0] == '-' && !words[i]->expands) {
             if (command.value == "pushd" && v != "-n") {
-                unknown(); // "-N" picks an entry of the folder stack
+                place.unknownFolder = true; // "-N" picks an entry of the folder stack
                 return;
             }
         } else {
@@ -128,25 +129,38 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
             break;
         }
     }
+    std::vector<std::string> reached;
     if (!operand) {
         if (command.value == "pushd") {
-            unknown(); // swaps the top two entries of the stack
-        } else {
-            place.folder = "~";
-            place.folderExpands = false;
+            place.unknownFolder = true; // swaps the top two entries of the stack
+            return;
         }
+        reached.emplace_back("~");
+    } else if (operand->expands || operand->value == "-" || operand->value.starts_with("+")) {
+        place.unknownFolder = true;
         return;
-    }
-    if (operand->expands || operand->value == "-" || operand->value.starts_with("+")) {
-        unknown();
-        return;
-    }
-    if (operand->value.empty()) {
+    } else if (operand->value.empty()) {
         return; // bash stays where it is
+    } else {
+        eachPlacing(*operand, place, [&](std::string folder) { reached.push_back(folder); });
     }
-    const shell::Word next = placed(*operand, place);
-    place.folder = next.value;
-    place.folderExpands = next.expands;
+    for (auto &folder : reached) {
+        if (std::find(place.folders.begin(), place.folders.end(), folder) != place.folders.end()) {
+            continue;
+        }
+        if (place.folders.size() >= maxFolders) {
+            place.unknownFolder = true;
+            return;
+        }
+        place.folders.push_back(std::move(folder));
+    }
+}
+
+bool namesSecretFile(const shell::Word &word, const WritePlace &place) {
+    bool secret = isSecretPath(word.raw);
+    eachPlacing(word, place,
+                [&](const std::string &name) { secret = secret || isSecretPath(name); });
+    return secret;
 }
 
 PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan span,
@@ -164,9 +178,7 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
             words.push_back(&token.word);
         } else if (writesFile(token.op) && !duplicatesDescriptor(token)) {
             floor = std::max(floor, writeTargetClass(token.word, place));
-        } else if (token.op == "<" &&
-                   (isSecretPath(token.word.value) || isSecretPath(token.word.raw) ||
-                    isSecretPath(placed(token.word, place).value))) {
+        } else if (token.op == "<" && namesSecretFile(token.word, place)) {
             floor = std::max(floor, PolicyRisk::e); // a read of a secret file
         }
     }
@@ -196,13 +208,13 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         if (i == first) {
             continue;
         }
-        const std::string resolved = placed(*words[i], place).value;
         // Reading a secret file through the shell is the read of that file.
-        if (isSecretPath(words[i]->value) || isSecretPath(words[i]->raw) ||
-            isSecretPath(resolved)) {
+        if (namesSecretFile(*words[i], place)) {
             floor = std::max(floor, PolicyRisk::e);
         }
-        namesGitFolder = namesGitFolder || path::isInsideGitFolder(resolved);
+        eachPlacing(*words[i], place, [&](const std::string &name) {
+            namesGitFolder = namesGitFolder || path::isInsideGitFolder(name);
+        });
     }
     // A command word built from an expansion ("$x/ls", "$()rm") names a program only the
     // shell will know.
@@ -278,11 +290,13 @@ PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place)
     if (!written.expands && isNullDevice(written.value)) {
         return PolicyRisk::r;
     }
-    const shell::Word target = placed(written, place);
-    const std::string &path = target.value;
-    PolicyRisk risk = editPathClass(path, place.repo);
+    PolicyRisk risk = PolicyRisk::r;
+    eachPlacing(written, place, [&](const std::string &path) {
+        risk = std::max(risk, editPathClass(path, place.repo));
+    });
     // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
-    if (target.expands || path.find_first_of("$`") != std::string::npos) {
+    if (written.expands || written.value.find_first_of("$`") != std::string::npos ||
+        (place.unknownFolder && isRelativeName(written))) {
         risk = std::max(risk, PolicyRisk::e);
     }
     return risk;
