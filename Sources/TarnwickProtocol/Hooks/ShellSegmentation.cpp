@@ -98,6 +98,7 @@ void eachPlacing(const shell::Word &word, const WritePlace &place, Visit visit) 
     }
 }
 
+// Each cd may double the folders a line can be in; past this many, one counts as unknown.
 constexpr std::size_t maxFolders = 64;
 
 // Where `cd` or `pushd` may leave the shell; `popd` and anything read from the shell's own
