@@ -536,6 +536,7 @@ TEST(Classifier, RelativeNamesAreReadFromTheFolderTheLineMovedTo) {
         {"Bash", "cd - && echo x > y", e, repo},
         {"Bash", "cd ~/.ssh && cat config", e, repo},
         {"Bash", "echo $(cd ~; echo x > .bashrc)", e, repo},
+        {"Bash", "cd ~; cat <<EOF\n$(echo x > .bashrc)\nEOF", e, repo},
         // Moving within the repository changes nothing.
         {"Bash", "cd src && echo x > y", v, repo},
         // A cd that fails, or runs in a pipeline's subshell, leaves the shell where it was.

@@ -235,22 +235,22 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
 
 PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk whenEmpty) {
     const auto spans = shell::commands(script);
-    PolicyRisk highest = PolicyRisk::r;
-    bool bodies = false;
-    for (const auto &token : script.tokens) {
-        if (!token.bodyRuns.empty()) {
-            bodies = true;
-            highest = std::max(highest, runsClass(token.bodyRuns, place));
-        }
-    }
+    const bool bodies = std::any_of(script.tokens.begin(), script.tokens.end(),
+                                    [](const Token &token) { return !token.bodyRuns.empty(); });
     if (spans.empty() && !bodies) {
         return whenEmpty;
     }
+    PolicyRisk highest = PolicyRisk::r;
     for (const auto &span : spans) {
         highest = std::max(highest, simpleCommandClass(script, span, place));
         if (highest == PolicyRisk::d) {
-            break;
+            return highest;
         }
+    }
+    // Here-document bodies are expanded when their command runs, after the cd commands before
+    // it; the folders a line may be in only grow, so those at its end cover every body.
+    for (const auto &token : script.tokens) {
+        highest = std::max(highest, runsClass(token.bodyRuns, place));
     }
     return highest;
 }
