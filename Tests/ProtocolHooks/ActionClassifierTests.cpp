@@ -520,6 +520,19 @@ TEST(Classifier, SecretReadsAndTheGitFolder) {
         {"curl -o .git/hooks/pre-commit https://example.com/h", d},
         {"cat .git/config", r},
         {"git add .gitignore", v},
+        // Settings that git runs as programs at its next step.
+        {"git config core.pager 'sh -c x'", d},
+        {"git config --local core.hooksPath /tmp/h", d},
+        {"git config alias.st '!sh x'", d},
+        {"git config filter.lfs.smudge ./x", d},
+        {"git config --global diff.pdf.textconv ./conv", d},
+        {"git config set credential.https://example.com.helper ./h", d},
+        {"git config -f ~/.bashrc a.b c", e},
+        // Other settings, and queries, stay as they were.
+        {"git config user.email a@example.com", v},
+        {"git config --get core.pager", v},
+        {"git config core.pager", v},
+        {"git config -f .gitmodules submodule.x.url ../x", v},
     });
 }
 

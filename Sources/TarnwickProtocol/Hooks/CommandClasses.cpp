@@ -536,6 +536,78 @@ PolicyRisk optionClass(const OptionEffects &effects, const WritePlace &place) {
     return risk;
 }
 
+// The settings with which git runs a program it is given: a pager, an editor, hooks, filters,
+// helpers, drivers and "!" aliases, as git's configuration manual lists them.
+bool namesProgram(std::string_view key) {
+    const std::string lower = text::lowercased(key);
+    for (std::string_view exact :
+         {"core.pager", "core.editor", "core.sshcommand", "core.hookspath", "core.fsmonitor",
+          "core.askpass", "core.gitproxy", "core.alternaterefscommand", "sequence.editor",
+          "diff.external", "credential.helper", "gpg.program", "uploadpack.packobjectshook",
+          "interactive.difffilter", "sendemail.sendmailcmd", "sendemail.smtpserver"}) {
+        if (lower == exact) {
+            return true;
+        }
+    }
+    for (std::string_view section : {"alias.", "pager.", "filter.", "include.", "includeif."}) {
+        if (lower.starts_with(section)) {
+            return true;
+        }
+    }
+    const std::size_t firstDot = lower.find('.');
+    const std::size_t lastDot = lower.rfind('.');
+    if (firstDot == std::string::npos || firstDot == lastDot) {
+        return false;
+    }
+    const std::string_view section = std::string_view(lower).substr(0, firstDot);
+    const std::string_view variable = std::string_view(lower).substr(lastDot + 1);
+    const std::pair<std::string_view, std::string_view> perName[] = {
+        {"diff", "textconv"}, {"diff", "command"},      {"merge", "driver"},
+        {"difftool", "cmd"},  {"mergetool", "cmd"},     {"credential", "helper"},
+        {"gpg", "program"},   {"remote", "uploadpack"}, {"remote", "receivepack"},
+        {"browser", "cmd"},   {"man", "cmd"},
+    };
+    return std::any_of(std::begin(perName), std::end(perName), [&](const auto &entry) {
+        return entry == std::pair{section, variable};
+    });
+}
+
+// `git config`: a setting git later runs as a program is running one; the file it writes may
+// lie anywhere ("--file"); queries only read.
+PolicyRisk configClass(const Tokens &rest, const WritePlace &place) {
+    using enum PolicyRisk;
+    if (includes(rest, {"--get", "--get-all", "--get-regexp", "--get-urlmatch", "--get-color",
+                        "--get-colorbool", "--list", "-l"}) ||
+        (!rest.empty() && isOneOf(rest[0], {"get", "list"}))) {
+        return v;
+    }
+    OptionEffects effects;
+    std::optional<std::string> value;
+    eachOption(rest, 0, [&](const std::string &a, const std::string *next) {
+        if (isExactOption(a, "--file", value) || hasShortOption(a, 'f', "", value)) {
+            addWrite(effects, value, next);
+        }
+    });
+    bool options = true;
+    bool program = false;
+    std::size_t words = 0;
+    for (const auto &a : rest) {
+        if (options && a == "--") {
+            options = false;
+        } else if (!options || !a.starts_with("-")) {
+            ++words;
+            program = program || namesProgram(a);
+        }
+    }
+    // "git config core.pager" with nothing after the name only reads it.
+    const bool writes = words > 1 || includes(rest, {"--unset", "--unset-all", "--add",
+                                                     "--replace-all", "--rename-section"});
+    if (program && writes) {
+        return d;
+    }
+    return std::max(v, optionClass(effects, place));
+}
+
 PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tokens);
 
 } // namespace
@@ -701,7 +773,7 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
         return includes(rest, {"add", "remove", "set-url", "--delete", "--move", "--copy"}) ? v : r;
     }
     if (sub == "config") {
-        return v;
+        return configClass(rest, place);
     }
     if (isOneOf(sub, {"add", "commit", "checkout", "switch", "restore", "mv", "apply", "revert",
                       "cherry-pick", "stash", "am", "reset", "rebase"})) {
