@@ -528,6 +528,10 @@ TEST(Classifier, SecretReadsAndTheGitFolder) {
         {"git config --global diff.pdf.textconv ./conv", d},
         {"git config set credential.https://example.com.helper ./h", d},
         {"git config -f ~/.bashrc a.b c", e},
+        {"P=./x git --config-env=core.fsmonitor=P status", d},
+        {"git --config-env core.pager=P log", d},
+        {"git --exec-path=./bin ls-remote origin", d},
+        {"git --config-env=user.name=N log", r},
         // Other settings, and queries, stay as they were.
         {"git config user.email a@example.com", v},
         {"git config --get core.pager", v},

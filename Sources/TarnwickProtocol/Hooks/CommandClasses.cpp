@@ -742,7 +742,19 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
     std::size_t i = 1;
     while (i < tokens.size()) {
         const std::string &t = tokens[i];
-        if (t == "-C" || t == "--git-dir" || t == "--work-tree") {
+        // A setting given for this run, its value read from the environment, or another
+        // folder of git's own programs: what git runs then is not the command it was asked.
+        std::optional<std::string> value;
+        if (isExactOption(t, "--config-env", value)) {
+            const std::string *setting = value ? &*value : arg(tokens, i);
+            if (setting && namesProgram(std::string_view(*setting).substr(0, setting->find('=')))) {
+                return d;
+            }
+        } else if (t.starts_with("--exec-path=")) {
+            return d;
+        }
+        if (t == "-C" || t == "--git-dir" || t == "--work-tree" ||
+            (t == "--config-env" && !value)) {
             i += 2;
         } else if (t.starts_with("-")) {
             i += 1;
