@@ -188,6 +188,9 @@ const RunRow runRows[] = {
     {"echo ${x:-$(touch a)} \"${x:-`touch b`}\"", {"a", "b"}},
     {"echo \"${x:-'}'}\"; touch b", {"b"}},
     {"echo ${x:-\"}\"}; touch b", {"b"}},
+    // In double quotes the word of "${x:-word}" keeps single quotes as characters.
+    {"echo \"${x:-'$(touch a)'}\" \"${x-'`touch b`'}\" ${x:-'$(touch no)'}", {"a", "b"}},
+    {"echo \"${x:='\\$(touch no)'}\"; touch b", {"b"}},
     {"echo $(( $(touch a; echo 1) + 1 ))", {"a"}},
     {"echo $((touch a); touch b)", {"a", "b"}},
     {"echo \"$(case x in x) touch a;; esac)\"", {"a"}},

@@ -173,7 +173,7 @@ private:
     void readBacktick(Word &w, bool inDouble);
     void readDollar(Word &w, bool inDouble);
     bool readArithmetic(Word &w);
-    void readBraced(Word &w);
+    void readBraced(Word &w, bool inDouble);
     void readProcess(Word &w);
     void readNested(Word &w, std::size_t start, std::size_t skip);
 
@@ -750,7 +750,7 @@ void Lexer::readDollar(Word &w, bool inDouble) {
         return;
     }
     if (d == '{') {
-        readBraced(w);
+        readBraced(w, inDouble);
         return;
     }
     if (!inDouble && d == '\'') {
@@ -841,8 +841,9 @@ bool Lexer::readArithmetic(Word &w) {
 }
 
 // "${...}" ends at the first "}" outside quotes; quotes, escapes and substitutions inside are
-// read as they are outside double quotes, also when the whole stands in double quotes.
-void Lexer::readBraced(Word &w) {
+// read as they are outside double quotes, also when the whole stands in double quotes (where
+// single-quoted text is read for substitutions as well).
+void Lexer::readBraced(Word &w, bool inDouble) {
     const std::size_t start = p_;
     if (!enter()) {
         return;
@@ -860,7 +861,22 @@ void Lexer::readBraced(Word &w) {
         if (c == '\\') {
             p_ += p_ + 1 < t_.size() ? 2 : 1;
         } else if (c == '\'') {
+            const std::size_t open = p_;
             readSingle(scratch);
+            if (inDouble) {
+                // Within double quotes these quotes still hide a "}" from the brace, but the
+                // word of "${x:-...}" (and of "-", "+", "=", "?") keeps them as characters and
+                // expands what stands between them.
+                const std::size_t close = p_ > open + 1 && t_[p_ - 1] == '\'' ? p_ - 1 : p_;
+                const std::string quoted(t_.substr(open + 1, close - open - 1));
+                Flags quotedFlags;
+                Lexer expansions(quoted, depth_, quotedFlags);
+                expansions.bodyExpansions(scratch.runs);
+                if (quotedFlags.tooDeep) {
+                    f_.tooDeep = true;
+                    p_ = t_.size();
+                }
+            }
         } else if (c == '"') {
             readDouble(scratch);
         } else if (c == '`') {
