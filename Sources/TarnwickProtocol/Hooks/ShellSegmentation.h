@@ -36,8 +36,9 @@ std::vector<ShellSegment> segment(std::string_view line);
 // file it names; `repo` is the repository edits are measured against.
 PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &repo = std::nullopt);
 
-// The class of writing to a file a command names: an edit of that path, read from the place's
-// folder, and outside the repository when only the shell knows the name ("$HOME/x").
+// The class of writing to a file a command names: an edit of that path, read from each folder
+// the line may be in, and outside the repository when only the shell knows the name
+// ("$HOME/x", or a relative name after "cd $d").
 PolicyRisk writeTargetClass(const shell::Word &target, const WritePlace &place);
 
 // Assigning these variables changes which programs later commands run, or how.
