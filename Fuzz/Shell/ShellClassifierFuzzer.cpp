@@ -1,6 +1,6 @@
 // A line that runs X is classed at least as X alone: X is put after another command, after a
-// here-document, and inside every kind of substitution, and none of those lines may come out
-// lower than X. A line with a substitution is never batchable.
+// here-document, after a cd, and inside every kind of substitution, and none of those lines may
+// come out lower than X. A line with a substitution is never batchable.
 
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)ActionClassifier::segment(x);
         break;
     case 1:
-        (void)ActionClassifier::redirectionTargets(x);
+        (void)ActionClassifier::matchesExclusion(x);
         break;
     case 2:
         (void)ActionClassifier::isBatchable(std::string(x));
@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     const std::string after[] = {
-        "echo ok\n" + std::string(x),
-        "cat <<EOF\nhello\nEOF\n" + std::string(x),
+        "echo ok\n" + std::string(x), "cat <<EOF\nhello\nEOF\n" + std::string(x),
+        "cd sub\n" + std::string(x), // the cd may fail: X may still run where it started
     };
     const std::string &runsAfter = after[(pick / 4) % std::size(after)];
     if (const PolicyRisk got = ActionClassifier::bashClass(runsAfter); got < alone) {

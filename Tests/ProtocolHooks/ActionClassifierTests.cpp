@@ -364,10 +364,6 @@ TEST(ShellSegmentation, LineClasses) {
     }
     EXPECT_EQ(bashClass("echo x > /r/out.txt", std::string("/r")), v);
     EXPECT_EQ(bashClass("echo x > /r/../out.txt", std::string("/r")), e);
-    EXPECT_EQ(redirectionTargets("a >x 2> 'y z' >&3 >>w"),
-              (std::vector<std::string>{"x", "y z", "w"}));
-    EXPECT_EQ(redirectionTargets("a 'b\\' >x >'c\\'d >$'e\\'f'"),
-              (std::vector<std::string>{"x", "c\\d", "e'f"}));
 }
 
 namespace {
@@ -464,6 +460,18 @@ TEST(Classifier, ReadOnlyCommandsWhoseOptionsRunOrWrite) {
         {"go test -exec ./run ./...", d},
         {"python3 -m pytest --basetemp=/tmp/x", d},
         {"npm test --script-shell=./sh", d},
+        {"go test -coverprofile=/tmp/c.out ./...", e},
+        {"go test -test.cpuprofile ../cpu.out", e},
+        {"go test -outputdir .git/hooks -trace t", d},
+        {"cargo test -- --logfile /tmp/log", e},
+        {"pytest --debug /tmp/trace.log", e},
+        // bash expands an array subscript given by name before evaluating it.
+        {"printf -v 'a[$(python3 x.py)]' %s 1", d},
+        {"printf -v'a[`sh x`]' %s 1", d},
+        {"test -v 'a[$(sh x)]'", d},
+        {"[ ! -v 'a[$(sh x)]' ]", d},
+        {"printf -v PATH %s /tmp/bin", e},
+        {"printf -vLD_PRELOAD %s ./x.so", e},
     });
     // Options that only read stay read-only.
     expectLines({
@@ -476,6 +484,10 @@ TEST(Classifier, ReadOnlyCommandsWhoseOptionsRunOrWrite) {
         {"rg --pre-glob '*.gz' x", r},
         {"go test -run X ./...", r},
         {"git grep -e x", r},
+        {"go test -cover -count=1 ./...", r},
+        {"pytest --debug -x", r},
+        {"printf -v line '%s' x", r},
+        {"test -v HOME", r},
     });
 }
 
@@ -503,5 +515,51 @@ TEST(Classifier, SecretReadsAndTheGitFolder) {
     expectLines({
         {"echo x >> .git/config", d},
         {"sort -o .git/info/attributes a", d},
+        // A command that does more than read, naming a file in the folder, may write it.
+        {"mv hook .git/hooks/post-checkout", d},
+        {"curl -o .git/hooks/pre-commit https://example.com/h", d},
+        {"cat .git/config", r},
+        {"git add .gitignore", v},
+        // Settings that git runs as programs at its next step.
+        {"git config core.pager 'sh -c x'", d},
+        {"git config --local core.hooksPath /tmp/h", d},
+        {"git config alias.st '!sh x'", d},
+        {"git config filter.lfs.smudge ./x", d},
+        {"git config --global diff.pdf.textconv ./conv", d},
+        {"git config set credential.https://example.com.helper ./h", d},
+        {"git config -f ~/.bashrc a.b c", e},
+        {"P=./x git --config-env=core.fsmonitor=P status", d},
+        {"git --config-env core.pager=P log", d},
+        {"git --exec-path=./bin ls-remote origin", d},
+        {"git --config-env=user.name=N log", r},
+        // Other settings, and queries, stay as they were.
+        {"git config user.email a@example.com", v},
+        {"git config --get core.pager", v},
+        {"git config core.pager", v},
+        {"git config -f .gitmodules submodule.x.url ../x", v},
+    });
+}
+
+TEST(Classifier, RelativeNamesAreReadFromTheFolderTheLineMovedTo) {
+    const Opt repo = std::string("/r");
+    expectCalls({
+        {"Bash", "cd ~ && echo x >> .bashrc", e, repo},
+        {"Bash", "cd; sort -o .profile a", e, repo},
+        {"Bash", "cd /etc; echo x > hosts", e, repo},
+        {"Bash", "cd .. && echo x > y", e, repo},
+        {"Bash", "cd .git/hooks && printf '%s' \"$p\" > pre-commit", d, repo},
+        {"Bash", "pushd .git; echo x > config", d, repo},
+        {"Bash", "cd \"$dir\" && echo x > y", e, repo},
+        {"Bash", "cd - && echo x > y", e, repo},
+        {"Bash", "cd ~/.ssh && cat config", e, repo},
+        {"Bash", "echo $(cd ~; echo x > .bashrc)", e, repo},
+        {"Bash", "cd ~; cat <<EOF\n$(echo x > .bashrc)\nEOF", e, repo},
+        // Moving within the repository changes nothing.
+        {"Bash", "cd src && echo x > y", v, repo},
+        // A cd that fails, or runs in a pipeline's subshell, leaves the shell where it was.
+        {"Bash", "cd /r/a/b; echo x > ../y", e, repo},
+        {"Bash", "cd /r/a/b | true; echo x > ../y", e, repo},
+        {"Bash", "cd /r/src && echo x > y", v, repo},
+        {"Bash", "cd src && cat x", r, repo},
     });
 }

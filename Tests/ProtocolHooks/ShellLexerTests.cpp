@@ -3,7 +3,9 @@
 // real bash in a temporary folder to check that the table says what bash does.
 
 #include "Support/TempDir.h"
+#include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
+#include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -186,6 +188,9 @@ const RunRow runRows[] = {
     {"echo ${x:-$(touch a)} \"${x:-`touch b`}\"", {"a", "b"}},
     {"echo \"${x:-'}'}\"; touch b", {"b"}},
     {"echo ${x:-\"}\"}; touch b", {"b"}},
+    // In double quotes the word of "${x:-word}" keeps single quotes as characters.
+    {"echo \"${x:-'$(touch a)'}\" \"${x-'`touch b`'}\" ${x:-'$(touch no)'}", {"a", "b"}},
+    {"echo \"${x:='\\$(touch no)'}\"; touch b", {"b"}},
     {"echo $(( $(touch a; echo 1) + 1 ))", {"a"}},
     {"echo $((touch a); touch b)", {"a", "b"}},
     {"echo \"$(case x in x) touch a;; esac)\"", {"a"}},
@@ -321,4 +326,29 @@ TEST(ShellLexer, DeepNestingStopsReading) {
         nested = "echo \"$(" + nested + ")\"";
     }
     EXPECT_EQ(touchedBy(nested), (Markers{"a"}));
+}
+
+// Text that bash evaluates a second time runs the command substitutions in it although the
+// line quotes them: a value expanded as a prompt, and an array subscript in a variable's name
+// or in a value that arithmetic reads. bash runs each row's `touch`, and the classifier
+// counts it as a command it cannot see.
+TEST(ShellLexer, TextThatBashEvaluatesAgainRunsItsSubstitutions) {
+    const std::string_view rows[] = {
+        "x='$(touch a)'; echo \"${x@P}\"",
+        "x='a[$(touch a)]'; echo $((x))",
+        "printf -v x %s 'a[$(touch a)]'; echo $((x))",
+        "printf -v 'x[$(touch a)]' %s 1",
+        "test -v 'x[`touch a`]'",
+    };
+    for (const auto row : rows) {
+        EXPECT_EQ(ActionClassifier::bashClass(row), PolicyRisk::d) << row;
+        EXPECT_FALSE(ActionClassifier::isBatchable(std::string(row))) << row;
+        if (bashPath()) {
+            EXPECT_EQ(touchedByBash(row), (Markers{"a"})) << "bash: " << row;
+        }
+    }
+    for (const auto prompt : {"echo ${x@P}", "echo \"${a[1]@P}\"", "echo ${!x@P} ${@@P}"}) {
+        EXPECT_TRUE(shell::runsSubstitutions(shell::read(prompt).script)) << prompt;
+    }
+    EXPECT_FALSE(shell::runsSubstitutions(shell::read("echo ${x@Q} ${y:-@P}").script));
 }

@@ -32,14 +32,24 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens);
 
 // ----- Lower layers, declared for the tests and the shell segmentation
 
+// Where the files a command writes lie: the repository that writes are measured against, and
+// the folders that earlier `cd` commands of the same line may have moved the shell to, which
+// relative names may be read from. The folder the line started in always stays possible: a
+// `cd` can fail, or run in a subshell of a pipeline.
+struct WritePlace {
+    std::optional<std::string> repo;
+    std::vector<std::string> folders; // besides the starting one
+    bool unknownFolder = false;       // one of them is a folder only the running shell knows
+};
+
 // The class of one simple command whose command word is not git.
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens);
-// With the repository that a file named by an option (sort -o, git diff --output=) is
-// measured against: a read-only command whose options run a program or write a file is
-// classed as doing so.
+// With the place that a file named by an option (sort -o, git diff --output=) is measured
+// against: a read-only command whose options run a program or write a file is classed as
+// doing so.
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens,
-                        const std::optional<std::string> &repo);
-PolicyRisk gitClass(const std::vector<std::string> &tokens, const std::optional<std::string> &repo);
+                        const WritePlace &place);
+PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &place);
 // The last "/"-piece, then the last "\"-piece.
 std::string basename(std::string_view text);
 

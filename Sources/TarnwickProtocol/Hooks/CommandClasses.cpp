@@ -243,6 +243,7 @@ PolicyRisk openClass(const Tokens &args) {
 // What the options of one command do beyond reading.
 struct OptionEffects {
     bool runsProgram = false;
+    bool setsRiskyVariable = false;  // PATH, IFS, LD_... for the commands after it
     std::vector<std::string> writes; // files (or folders) it writes to
 };
 
@@ -345,6 +346,54 @@ void uniqOutput(const Tokens &args, OptionEffects &effects) {
     }
 }
 
+// The variable that `printf -v NAME` assigns instead of printing.
+void printfVariable(const Tokens &args, OptionEffects &effects) {
+    if (args.empty() || !args[0].starts_with("-v")) {
+        return;
+    }
+    const std::string *name = args[0].size() > 2 ? &args[0] : arg(args, 0);
+    if (!name) {
+        return;
+    }
+    const std::string_view written =
+        name == &args[0] ? std::string_view(*name).substr(2) : std::string_view(*name);
+    effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written);
+    effects.setsRiskyVariable = isRiskyEnvironmentName(written.substr(0, written.find('[')));
+    // A value that an arithmetic expansion of the variable would evaluate.
+    for (const auto &a : args) {
+        effects.runsProgram = effects.runsProgram || subscriptRunsCommand(a);
+    }
+}
+
+// `test -v NAME`, wherever the operator stands in the expression.
+void testVariables(const Tokens &args, OptionEffects &effects) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-v" && subscriptRunsCommand(args[i + 1])) {
+            effects.runsProgram = true;
+        }
+    }
+}
+
+// The files that `go test` writes its profiles and traces to, besides the test binary.
+bool isGoOutputFlag(std::string_view flag, std::optional<std::string> &value) {
+    std::string_view name = flag.substr(1);
+    if (name.starts_with("test.")) {
+        name.remove_prefix(5); // the test binary's own spelling, which go test passes on
+    }
+    for (std::string_view output : {"o", "coverprofile", "cpuprofile", "memprofile", "blockprofile",
+                                    "mutexprofile", "trace", "outputdir", "modfile"}) {
+        const std::size_t equals = name.find('=');
+        if (name.substr(0, equals) == output) {
+            value.reset();
+            if (equals != std::string_view::npos) {
+                value = std::string(name.substr(equals + 1));
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
     OptionEffects effects;
     const std::string name = basename(tokens[0]);
@@ -391,13 +440,23 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
                 addWrite(effects, value, next);
             }
         });
+        // After "--" come the options of the test harness, which can write its log to a file.
+        const auto dashes = std::find(args.begin(), args.end(), "--");
+        if (dashes != args.end()) {
+            const auto from = static_cast<std::size_t>(dashes - args.begin()) + 1;
+            for (std::size_t i = from; i < args.size(); ++i) {
+                if (isExactOption(args[i], "--logfile", value)) {
+                    addWrite(effects, value, i + 1 < args.size() ? &args[i + 1] : nullptr);
+                }
+            }
+        }
     } else if (name == "go" && a0 && *a0 == "test") {
         eachOption(args, 1, [&](const std::string &a, const std::string *next) {
             const std::string_view flag =
                 std::string_view(a).substr(a.starts_with("--") ? 1 : 0); // "-x" or "--x"
             if (isExactOption(flag, "-exec", value) || isExactOption(flag, "-toolexec", value)) {
                 effects.runsProgram = true;
-            } else if (isExactOption(flag, "-o", value)) {
+            } else if (isGoOutputFlag(flag, value)) {
                 addWrite(effects, value, next);
             }
         });
@@ -409,8 +468,17 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
             } else if (isExactOption(a, "--junitxml", value) ||
                        isExactOption(a, "--junit-xml", value)) {
                 addWrite(effects, value, next);
+            } else if (isExactOption(a, "--debug", value)) {
+                // The trace file is optional: a following word that is no option names it.
+                if (value || (next && !next->starts_with("-"))) {
+                    addWrite(effects, value, next);
+                }
             }
         });
+    } else if (name == "printf") {
+        printfVariable(args, effects);
+    } else if (name == "test" || name == "[") {
+        testVariables(args, effects);
     } else if (name == "npm") {
         eachOption(args, 0, [&](const std::string &a, const std::string *) {
             if (isExactOption(a, "--script-shell", value)) {
@@ -452,20 +520,92 @@ OptionEffects gitOptionEffects(std::string_view sub, const Tokens &rest) {
     return effects;
 }
 
-PolicyRisk optionClass(const OptionEffects &effects, const std::optional<std::string> &repo) {
+PolicyRisk optionClass(const OptionEffects &effects, const WritePlace &place) {
     if (effects.runsProgram) {
         return PolicyRisk::d;
     }
-    PolicyRisk risk = PolicyRisk::r;
+    PolicyRisk risk = effects.setsRiskyVariable ? PolicyRisk::e : PolicyRisk::r;
     for (const auto &path : effects.writes) {
         if (path == "-") {
             continue;
         }
         shell::Word target;
         target.value = path;
-        risk = std::max(risk, writeTargetClass(target, repo));
+        risk = std::max(risk, writeTargetClass(target, place));
     }
     return risk;
+}
+
+// The settings with which git runs a program it is given: a pager, an editor, hooks, filters,
+// helpers, drivers and "!" aliases, as git's configuration manual lists them.
+bool namesProgram(std::string_view key) {
+    const std::string lower = text::lowercased(key);
+    for (std::string_view exact :
+         {"core.pager", "core.editor", "core.sshcommand", "core.hookspath", "core.fsmonitor",
+          "core.askpass", "core.gitproxy", "core.alternaterefscommand", "sequence.editor",
+          "diff.external", "credential.helper", "gpg.program", "uploadpack.packobjectshook",
+          "interactive.difffilter", "sendemail.sendmailcmd", "sendemail.smtpserver"}) {
+        if (lower == exact) {
+            return true;
+        }
+    }
+    for (std::string_view section : {"alias.", "pager.", "filter.", "include.", "includeif."}) {
+        if (lower.starts_with(section)) {
+            return true;
+        }
+    }
+    const std::size_t firstDot = lower.find('.');
+    const std::size_t lastDot = lower.rfind('.');
+    if (firstDot == std::string::npos || firstDot == lastDot) {
+        return false;
+    }
+    const std::string_view section = std::string_view(lower).substr(0, firstDot);
+    const std::string_view variable = std::string_view(lower).substr(lastDot + 1);
+    const std::pair<std::string_view, std::string_view> perName[] = {
+        {"diff", "textconv"}, {"diff", "command"},      {"merge", "driver"},
+        {"difftool", "cmd"},  {"mergetool", "cmd"},     {"credential", "helper"},
+        {"gpg", "program"},   {"remote", "uploadpack"}, {"remote", "receivepack"},
+        {"browser", "cmd"},   {"man", "cmd"},
+    };
+    return std::any_of(std::begin(perName), std::end(perName), [&](const auto &entry) {
+        return entry == std::pair{section, variable};
+    });
+}
+
+// `git config`: a setting git later runs as a program is running one; the file it writes may
+// lie anywhere ("--file"); queries only read.
+PolicyRisk configClass(const Tokens &rest, const WritePlace &place) {
+    using enum PolicyRisk;
+    if (includes(rest, {"--get", "--get-all", "--get-regexp", "--get-urlmatch", "--get-color",
+                        "--get-colorbool", "--list", "-l"}) ||
+        (!rest.empty() && isOneOf(rest[0], {"get", "list"}))) {
+        return v;
+    }
+    OptionEffects effects;
+    std::optional<std::string> value;
+    eachOption(rest, 0, [&](const std::string &a, const std::string *next) {
+        if (isExactOption(a, "--file", value) || hasShortOption(a, 'f', "", value)) {
+            addWrite(effects, value, next);
+        }
+    });
+    bool options = true;
+    bool program = false;
+    std::size_t words = 0;
+    for (const auto &a : rest) {
+        if (options && a == "--") {
+            options = false;
+        } else if (!options || !a.starts_with("-")) {
+            ++words;
+            program = program || namesProgram(a);
+        }
+    }
+    // "git config core.pager" with nothing after the name only reads it.
+    const bool writes = words > 1 || includes(rest, {"--unset", "--unset-all", "--add",
+                                                     "--replace-all", "--rename-section"});
+    if (program && writes) {
+        return d;
+    }
+    return std::max(v, optionClass(effects, place));
 }
 
 PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tokens);
@@ -494,16 +634,16 @@ std::string basename(std::string_view text) {
 }
 
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens) {
-    return commandClass(word, tokens, std::nullopt);
+    return commandClass(word, tokens, WritePlace{});
 }
 
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens,
-                        const std::optional<std::string> &repo) {
+                        const WritePlace &place) {
     const PolicyRisk base = tableClass(word, tokens);
     if (base != PolicyRisk::r || tokens.empty()) {
         return base;
     }
-    return std::max(base, optionClass(readOnlyOptionEffects(tokens), repo));
+    return std::max(base, optionClass(readOnlyOptionEffects(tokens), place));
 }
 
 namespace {
@@ -591,11 +731,10 @@ PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tok
 } // namespace
 
 PolicyRisk gitClass(const std::vector<std::string> &tokens) {
-    return gitClass(tokens, std::nullopt);
+    return gitClass(tokens, WritePlace{});
 }
 
-PolicyRisk gitClass(const std::vector<std::string> &tokens,
-                    const std::optional<std::string> &repo) {
+PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &place) {
     using enum PolicyRisk;
     if (tokens.size() < 2) {
         return d;
@@ -603,7 +742,19 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens,
     std::size_t i = 1;
     while (i < tokens.size()) {
         const std::string &t = tokens[i];
-        if (t == "-C" || t == "--git-dir" || t == "--work-tree") {
+        // A setting given for this run, its value read from the environment, or another
+        // folder of git's own programs: what git runs then is not the command it was asked.
+        std::optional<std::string> value;
+        if (isExactOption(t, "--config-env", value)) {
+            const std::string *setting = value ? &*value : arg(tokens, i);
+            if (setting && namesProgram(std::string_view(*setting).substr(0, setting->find('=')))) {
+                return d;
+            }
+        } else if (t.starts_with("--exec-path=")) {
+            return d;
+        }
+        if (t == "-C" || t == "--git-dir" || t == "--work-tree" ||
+            (t == "--config-env" && !value)) {
             i += 2;
         } else if (t.starts_with("-")) {
             i += 1;
@@ -623,18 +774,18 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens,
                 {"status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-remote",
                  "describe", "cat-file", "reflog", "shortlog", "grep", "whatchanged", "worktree",
                  "hash-object", "for-each-ref", "merge-base", "get-url"})) {
-        return optionClass(gitOptionEffects(sub, rest), repo);
+        return optionClass(gitOptionEffects(sub, rest), place);
     }
     if (sub == "branch" || sub == "tag") {
         return includes(rest, {"-d", "-D", "--delete"})
                    ? d
-                   : optionClass(gitOptionEffects(sub, rest), repo);
+                   : optionClass(gitOptionEffects(sub, rest), place);
     }
     if (sub == "remote") {
         return includes(rest, {"add", "remove", "set-url", "--delete", "--move", "--copy"}) ? v : r;
     }
     if (sub == "config") {
-        return v;
+        return configClass(rest, place);
     }
     if (isOneOf(sub, {"add", "commit", "checkout", "switch", "restore", "mv", "apply", "revert",
                       "cherry-pick", "stash", "am", "reset", "rebase"})) {

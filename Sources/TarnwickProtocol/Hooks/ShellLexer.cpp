@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -101,6 +102,34 @@ int hexDigit(char c) {
     return -1;
 }
 
+// "${x@P}", "${a[1]@P}", "${!x@P}": a parameter, then the operator that expands its value as
+// a prompt is expanded ("${x:-@P}" only yields the text "@P").
+bool isPromptExpansion(std::string_view expansion) {
+    if (!expansion.starts_with("${") || !expansion.ends_with("@P}")) {
+        return false;
+    }
+    std::string_view parameter = expansion.substr(2, expansion.size() - 5);
+    if (parameter.starts_with("!")) {
+        parameter.remove_prefix(1);
+    }
+    if (parameter.size() == 1 && isSpecialParameter(parameter[0])) {
+        return true;
+    }
+    if (parameter.ends_with("]")) {
+        const std::size_t open = parameter.find('[');
+        if (open == std::string_view::npos) {
+            return false;
+        }
+        parameter = parameter.substr(0, open);
+    }
+    if (parameter.empty()) {
+        return false;
+    }
+    const bool digits = std::all_of(parameter.begin(), parameter.end(), isDigit);
+    return digits || (isNameStart(parameter[0]) &&
+                      std::all_of(parameter.begin(), parameter.end(), isNameChar));
+}
+
 struct Flags {
     bool complete = true;
     bool balanced = true;
@@ -144,7 +173,7 @@ private:
     void readBacktick(Word &w, bool inDouble);
     void readDollar(Word &w, bool inDouble);
     bool readArithmetic(Word &w);
-    void readBraced(Word &w);
+    void readBraced(Word &w, bool inDouble);
     void readProcess(Word &w);
     void readNested(Word &w, std::size_t start, std::size_t skip);
 
@@ -721,7 +750,7 @@ void Lexer::readDollar(Word &w, bool inDouble) {
         return;
     }
     if (d == '{') {
-        readBraced(w);
+        readBraced(w, inDouble);
         return;
     }
     if (!inDouble && d == '\'') {
@@ -812,8 +841,9 @@ bool Lexer::readArithmetic(Word &w) {
 }
 
 // "${...}" ends at the first "}" outside quotes; quotes, escapes and substitutions inside are
-// read as they are outside double quotes, also when the whole stands in double quotes.
-void Lexer::readBraced(Word &w) {
+// read as they are outside double quotes, also when the whole stands in double quotes (where
+// single-quoted text is read for substitutions as well).
+void Lexer::readBraced(Word &w, bool inDouble) {
     const std::size_t start = p_;
     if (!enter()) {
         return;
@@ -831,7 +861,22 @@ void Lexer::readBraced(Word &w) {
         if (c == '\\') {
             p_ += p_ + 1 < t_.size() ? 2 : 1;
         } else if (c == '\'') {
+            const std::size_t open = p_;
             readSingle(scratch);
+            if (inDouble) {
+                // Within double quotes these quotes still hide a "}" from the brace, but the
+                // word of "${x:-...}" (and of "-", "+", "=", "?") keeps them as characters and
+                // expands what stands between them.
+                const std::size_t close = p_ > open + 1 && t_[p_ - 1] == '\'' ? p_ - 1 : p_;
+                const std::string quoted(t_.substr(open + 1, close - open - 1));
+                Flags quotedFlags;
+                Lexer expansions(quoted, depth_, quotedFlags);
+                expansions.bodyExpansions(scratch.runs);
+                if (quotedFlags.tooDeep) {
+                    f_.tooDeep = true;
+                    p_ = t_.size();
+                }
+            }
         } else if (c == '"') {
             readDouble(scratch);
         } else if (c == '`') {
@@ -851,8 +896,22 @@ void Lexer::readBraced(Word &w) {
     for (auto &run : scratch.runs) {
         w.runs.push_back(std::move(run));
     }
+    const std::string_view expansion = t_.substr(start, p_ - start);
+    if (closed && isPromptExpansion(expansion)) {
+        // Expanded as a prompt, a value's own command substitutions run: a command that only
+        // the running shell knows.
+        Token unknown;
+        unknown.word.raw.assign(expansion);
+        unknown.word.value.assign(expansion);
+        unknown.word.expands = true;
+        unknown.begin = start;
+        unknown.end = p_;
+        Script run;
+        run.tokens.push_back(std::move(unknown));
+        w.runs.push_back(std::move(run));
+    }
     w.expands = true;
-    w.value.append(t_.substr(start, p_ - start));
+    w.value.append(expansion);
 }
 
 void Lexer::readProcess(Word &w) {

@@ -18,11 +18,13 @@ struct Script;
 
 // One word before expansion.
 struct Word {
-    std::string raw;          // the bytes as written (a line continuation included)
-    std::string value;        // quotes removed and escapes resolved; expansions kept as written
-    bool quoted = false;      // some part of it was quoted or escaped
-    bool expands = false;     // it holds an expansion whose value only the running shell knows
-    std::vector<Script> runs; // the commands its substitutions run, in order
+    std::string raw;      // the bytes as written (a line continuation included)
+    std::string value;    // quotes removed and escapes resolved; expansions kept as written
+    bool quoted = false;  // some part of it was quoted or escaped
+    bool expands = false; // it holds an expansion whose value only the running shell knows
+    // The commands its substitutions run, in order; a prompt expansion ("${x@P}") runs one
+    // that only the running shell knows, written as a word that expands.
+    std::vector<Script> runs;
 };
 
 enum class TokenKind : std::uint8_t {

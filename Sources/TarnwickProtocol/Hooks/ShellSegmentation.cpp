@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
@@ -18,18 +19,6 @@ using shell::TokenKind;
 bool isWhiteSpaceCharacter(std::string_view character) {
     std::size_t pos = 0;
     return !character.empty() && text::isWhitespaceOrNewline(text::nextScalar(character, pos));
-}
-
-bool isRiskyEnvironmentName(std::string_view name) {
-    if (name == "PATH" || name == "IFS" || name == "SHELL" || name == "ENV") {
-        return true;
-    }
-    for (std::string_view prefix : {"LD_", "DYLD_", "BASH_", "GIT_"}) {
-        if (name.starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // The name of an environment assignment ("NAME=value"), or nothing when the token is none.
@@ -75,21 +64,108 @@ bool duplicatesDescriptor(const Token &redirect) {
             std::all_of(target.begin(), target.end(), [](char d) { return d >= '0' && d <= '9'; }));
 }
 
-PolicyRisk scriptClass(const shell::Script &script, const std::optional<std::string> &repo,
-                       PolicyRisk whenEmpty);
+PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk whenEmpty);
 
-// The commands that substitutions run; one that runs nothing is harmless.
-PolicyRisk runsClass(const std::vector<shell::Script> &runs,
-                     const std::optional<std::string> &repo) {
+// The commands that substitutions run, in the folder the shell is in; one that runs nothing is
+// harmless.
+PolicyRisk runsClass(const std::vector<shell::Script> &runs, const WritePlace &place) {
     PolicyRisk highest = PolicyRisk::r;
     for (const auto &run : runs) {
-        highest = std::max(highest, scriptClass(run, repo, PolicyRisk::r));
+        highest = std::max(highest, scriptClass(run, place, PolicyRisk::r));
     }
     return highest;
 }
 
+bool isAbsoluteOrHome(std::string_view path) {
+    return path.starts_with("/") || path.starts_with("~");
+}
+
+// Whether the shell reads the name from its working folder.
+bool isRelativeName(const shell::Word &word) {
+    return !word.value.empty() && !isAbsoluteOrHome(word.value) && !word.value.starts_with("$");
+}
+
+// Every name under which the shell may open the word: as written, and, when it is relative,
+// from each folder the line may have moved to.
+template <typename Visit>
+void eachPlacing(const shell::Word &word, const WritePlace &place, Visit visit) {
+    visit(word.value);
+    if (!isRelativeName(word)) {
+        return;
+    }
+    for (const auto &folder : place.folders) {
+        visit(folder + "/" + word.value);
+    }
+}
+
+// Each cd may double the folders a line can be in; past this many, one counts as unknown.
+constexpr std::size_t maxFolders = 64;
+
+// Where `cd` or `pushd` may leave the shell; `popd` and anything read from the shell's own
+// state ("cd -", "cd $d") lead to a folder that only the running shell knows.
+void followFolderChange(const std::vector<const shell::Word *> &words, std::size_t first,
+                        WritePlace &place) {
+    const shell::Word &command = *words[first];
+    if (command.expands ||
+        (command.value != "cd" && command.value != "pushd" && command.value != "popd")) {
+        return;
+    }
+    if (command.value == "popd") {
+        place.unknownFolder = true;
+        return;
+    }
+    const shell::Word *operand = nullptr;
+    bool options = true;
+    for (std::size_t i = first + 1; i < words.size(); ++i) {
+        const std::string &v = words[i]->value;
+        if (options && v == "--") {
+            options = false;
+        } else if (options && v.size() > 1 && v[0] == '-' && !words[i]->expands) {
+            if (command.value == "pushd" && v != "-n") {
+                place.unknownFolder = true; // "-N" picks an entry of the folder stack
+                return;
+            }
+        } else {
+            operand = words[i];
+            break;
+        }
+    }
+    std::vector<std::string> reached;
+    if (!operand) {
+        if (command.value == "pushd") {
+            place.unknownFolder = true; // swaps the top two entries of the stack
+            return;
+        }
+        reached.emplace_back("~");
+    } else if (operand->expands || operand->value == "-" || operand->value.starts_with("+")) {
+        place.unknownFolder = true;
+        return;
+    } else if (operand->value.empty()) {
+        return; // bash stays where it is
+    } else {
+        eachPlacing(*operand, place, [&](std::string folder) { reached.push_back(folder); });
+    }
+    for (auto &folder : reached) {
+        if (std::find(place.folders.begin(), place.folders.end(), folder) != place.folders.end()) {
+            continue;
+        }
+        if (place.folders.size() >= maxFolders) {
+            place.unknownFolder = true;
+            return;
+        }
+        place.folders.push_back(std::move(folder));
+    }
+}
+
+bool namesSecretFile(const shell::Word &word, const WritePlace &place) {
+    bool secret = isSecretPath(word.raw);
+    eachPlacing(word, place,
+                [&](const std::string &name) { secret = secret || isSecretPath(name); });
+    return secret;
+}
+
 PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan span,
-                              const std::optional<std::string> &repo) {
+                              WritePlace &place) {
     PolicyRisk floor = PolicyRisk::r;
     std::vector<const shell::Word *> words;
     for (std::size_t i = span.first; i < span.last; ++i) {
@@ -98,13 +174,12 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
             // A subshell, a group or a pattern: its first word is no listed command.
             return PolicyRisk::d;
         }
-        floor = std::max(floor, runsClass(token.word.runs, repo));
+        floor = std::max(floor, runsClass(token.word.runs, place));
         if (token.kind == TokenKind::word) {
             words.push_back(&token.word);
         } else if (writesFile(token.op) && !duplicatesDescriptor(token)) {
-            floor = std::max(floor, writeTargetClass(token.word, repo));
-        } else if (token.op == "<" &&
-                   (isSecretPath(token.word.value) || isSecretPath(token.word.raw))) {
+            floor = std::max(floor, writeTargetClass(token.word, place));
+        } else if (token.op == "<" && namesSecretFile(token.word, place)) {
             floor = std::max(floor, PolicyRisk::e); // a read of a secret file
         }
     }
@@ -118,6 +193,9 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         if (isRiskyEnvironmentName(*name)) {
             floor = std::max(floor, PolicyRisk::e);
         }
+        if (subscriptRunsCommand(std::string_view(words[first]->value).substr(name->size()))) {
+            return PolicyRisk::d;
+        }
         ++first;
     }
     if (first == words.size()) {
@@ -125,42 +203,54 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
     }
     std::vector<std::string> tokens;
     tokens.reserve(words.size() - first);
+    bool namesGitFolder = false;
     for (std::size_t i = first; i < words.size(); ++i) {
         tokens.push_back(words[i]->value);
+        if (i == first) {
+            continue;
+        }
         // Reading a secret file through the shell is the read of that file.
-        if (i > first && (isSecretPath(words[i]->value) || isSecretPath(words[i]->raw))) {
+        if (namesSecretFile(*words[i], place)) {
             floor = std::max(floor, PolicyRisk::e);
         }
+        eachPlacing(*words[i], place, [&](const std::string &name) {
+            namesGitFolder = namesGitFolder || path::isInsideGitFolder(name);
+        });
     }
     // A command word built from an expansion ("$x/ls", "$()rm") names a program only the
     // shell will know.
     if (words[first]->expands) {
         return PolicyRisk::d;
     }
-    const PolicyRisk base = basename(tokens[0]) == "git" ? gitClass(tokens, repo)
-                                                         : commandClass(tokens[0], tokens, repo);
+    const bool git = basename(tokens[0]) == "git";
+    const PolicyRisk base = git ? gitClass(tokens, place) : commandClass(tokens[0], tokens, place);
+    followFolderChange(words, first, place);
+    // A command that is not only reading may write what it names; in a repository's own
+    // folder that is a hook or a setting that runs programs at git's next step.
+    if (!git && base != PolicyRisk::r && namesGitFolder) {
+        return PolicyRisk::d;
+    }
     return std::max(floor, base);
 }
 
-PolicyRisk scriptClass(const shell::Script &script, const std::optional<std::string> &repo,
-                       PolicyRisk whenEmpty) {
+PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk whenEmpty) {
     const auto spans = shell::commands(script);
-    PolicyRisk highest = PolicyRisk::r;
-    bool bodies = false;
-    for (const auto &token : script.tokens) {
-        if (!token.bodyRuns.empty()) {
-            bodies = true;
-            highest = std::max(highest, runsClass(token.bodyRuns, repo));
-        }
-    }
+    const bool bodies = std::any_of(script.tokens.begin(), script.tokens.end(),
+                                    [](const Token &token) { return !token.bodyRuns.empty(); });
     if (spans.empty() && !bodies) {
         return whenEmpty;
     }
+    PolicyRisk highest = PolicyRisk::r;
     for (const auto &span : spans) {
-        highest = std::max(highest, simpleCommandClass(script, span, repo));
+        highest = std::max(highest, simpleCommandClass(script, span, place));
         if (highest == PolicyRisk::d) {
-            break;
+            return highest;
         }
+    }
+    // Here-document bodies are expanded when their command runs, after the cd commands before
+    // it; the folders a line may be in only grow, so those at its end cover every body.
+    for (const auto &token : script.tokens) {
+        highest = std::max(highest, runsClass(token.bodyRuns, place));
     }
     return highest;
 }
@@ -171,22 +261,43 @@ PolicyRisk readingClass(std::string_view text, const std::optional<std::string> 
     if (reading.tooDeep) {
         return PolicyRisk::d;
     }
-    return scriptClass(reading.script, repo, whenEmpty);
+    return scriptClass(reading.script, WritePlace{repo, {}, false}, whenEmpty);
 }
 
 } // namespace
 
-PolicyRisk writeTargetClass(const shell::Word &target, const std::optional<std::string> &repo) {
-    const std::string &path = target.value;
-    if (path.empty() && !target.expands) {
+bool isRiskyEnvironmentName(std::string_view name) {
+    if (name == "PATH" || name == "IFS" || name == "SHELL" || name == "ENV") {
+        return true;
+    }
+    for (std::string_view prefix : {"LD_", "DYLD_", "BASH_", "GIT_"}) {
+        if (name.starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool subscriptRunsCommand(std::string_view text) {
+    const std::size_t open = text.find('[');
+    return open != std::string_view::npos && (text.find("$(", open) != std::string_view::npos ||
+                                              text.find('`', open) != std::string_view::npos);
+}
+
+PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place) {
+    if (written.value.empty() && !written.expands) {
         return PolicyRisk::r; // the shell refuses an empty name
     }
-    if (!target.expands && isNullDevice(path)) {
+    if (!written.expands && isNullDevice(written.value)) {
         return PolicyRisk::r;
     }
-    PolicyRisk risk = editPathClass(path, repo);
+    PolicyRisk risk = PolicyRisk::r;
+    eachPlacing(written, place, [&](const std::string &path) {
+        risk = std::max(risk, editPathClass(path, place.repo));
+    });
     // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
-    if (target.expands || path.find_first_of("$`") != std::string::npos) {
+    if (written.expands || written.value.find_first_of("$`") != std::string::npos ||
+        (place.unknownFolder && isRelativeName(written))) {
         risk = std::max(risk, PolicyRisk::e);
     }
     return risk;
@@ -282,25 +393,6 @@ std::vector<ShellSegment> segment(std::string_view line) {
         }
     }
     return result;
-}
-
-std::vector<std::string> redirectionTargets(std::string_view text) {
-    std::vector<std::string> targets;
-    for (const auto &token : shell::read(text).script.tokens) {
-        if (token.kind != TokenKind::redirect || !writesFile(token.op) ||
-            duplicatesDescriptor(token)) {
-            continue;
-        }
-        if (token.word.value.empty() || isNullDevice(token.word.value)) {
-            continue;
-        }
-        targets.push_back(token.word.value);
-    }
-    return targets;
-}
-
-PolicyRisk segmentClass(const ShellSegment &seg, const std::optional<std::string> &repo) {
-    return readingClass(seg.text, repo, PolicyRisk::r);
 }
 
 PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &repo) {

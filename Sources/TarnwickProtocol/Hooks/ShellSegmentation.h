@@ -4,6 +4,7 @@
 // expanded or run) and classes the line by its riskiest simple command, counting the commands
 // that substitutions in it run.
 
+#include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ActionVocabulary.h"
 
 #include <optional>
@@ -29,20 +30,23 @@ std::vector<std::string> tokenize(std::string_view text);
 // here-document bodies are not part of any segment's text.
 std::vector<ShellSegment> segment(std::string_view line);
 
-// A segment is classed from the words bash reads (quotes removed), no lower than each
-// command its substitutions run, no lower than an edit of each file its output redirections
+// A line is classed from the words bash reads (quotes removed), no lower than each command
+// its substitutions run, no lower than an edit of each file its output redirections
 // ("x > path", ">>", ">|", ">&", "&>", "<>") write, and no lower than a read of each secret
 // file it names; `repo` is the repository edits are measured against.
-PolicyRisk segmentClass(const ShellSegment &segment,
-                        const std::optional<std::string> &repo = std::nullopt);
 PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &repo = std::nullopt);
 
-// The paths that a segment's output redirections write to (file descriptors duplicated with
-// ">&2" and the null device are not files).
-std::vector<std::string> redirectionTargets(std::string_view segmentText);
+// The class of writing to a file a command names: an edit of that path, read from each folder
+// the line may be in, and outside the repository when only the shell knows the name
+// ("$HOME/x", or a relative name after "cd $d").
+PolicyRisk writeTargetClass(const shell::Word &target, const WritePlace &place);
 
-// The class of writing to a file a command names: an edit of that path, and outside the
-// repository when only the shell knows the name ("$HOME/x").
-PolicyRisk writeTargetClass(const shell::Word &target, const std::optional<std::string> &repo);
+// Assigning these variables changes which programs later commands run, or how.
+bool isRiskyEnvironmentName(std::string_view name);
+
+// bash evaluates an array subscript as arithmetic after expanding it, so a text that names
+// "a[$(cmd)]" runs cmd wherever bash evaluates it: as a variable's name (printf -v, test -v)
+// or as the value of a variable that an arithmetic expansion reads ("$((x))").
+bool subscriptRunsCommand(std::string_view text);
 
 } // namespace tarnwick::ActionClassifier

@@ -1,5 +1,6 @@
 #include "TarnwickProtocol/Ledger/CanonicalRecordLine.h"
 
+#include "TarnwickProtocol/Core/ByteScan.h"
 #include "TarnwickProtocol/Core/Crypto.h"
 
 #include <cstring>
@@ -12,20 +13,6 @@
 namespace tarnwick::ledgerstore {
 
 namespace {
-
-constexpr std::uint64_t ones = 0x0101010101010101ULL;
-constexpr std::uint64_t highs = 0x8080808080808080ULL;
-
-// Whether any of the eight bytes needs a closer look inside a string: a quotation mark, a
-// backslash, a control character or a byte of a multi-byte UTF-8 sequence.
-bool wordNeedsLook(std::uint64_t v) {
-    const std::uint64_t quote = v ^ (ones * '"');
-    const std::uint64_t backslash = v ^ (ones * '\\');
-    const std::uint64_t control = (v - ones * 0x20) & ~v;
-    const std::uint64_t zeroQuote = (quote - ones) & ~quote;
-    const std::uint64_t zeroBackslash = (backslash - ones) & ~backslash;
-    return ((control | zeroQuote | zeroBackslash) & highs) != 0 || (v & highs) != 0;
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -140,13 +127,8 @@ public:
             p_ += 16;
         }
 #endif
-        while (end_ - p_ >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, p_, 8);
-            if (wordNeedsLook(v))
-                return;
-            p_ += 8;
-        }
+        p_ += bytescan::nextSpecial(reinterpret_cast<const unsigned char *>(p_), 0,
+                                    static_cast<std::size_t>(end_ - p_));
     }
 
     // A string in the form the printer gives it.
