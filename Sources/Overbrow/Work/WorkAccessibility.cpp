@@ -17,6 +17,7 @@ const char *const headingProperty = "workHeading";
 const char *const decorativeProperty = "workDecorative";
 const char *const regionProperty = "workRegion";
 const char *const combinedProperty = "workCombined";
+const char *const textProperty = "workText";
 
 // The visible texts inside a widget, in the order of its children.
 QStringList textsInside(const QWidget *widget) {
@@ -215,6 +216,15 @@ private:
     }
 };
 
+// A text the widget paints itself: one static text read by its name.
+class TextInterface : public QAccessibleWidget {
+public:
+    explicit TextInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+};
+
 // Decoration, which assistive technologies pass over.
 class DecorativeInterface : public QAccessibleWidget {
 public:
@@ -238,9 +248,13 @@ QAccessibleInterface *workInterface(const QString &className, QObject *object) {
         return new DecorativeInterface(widget);
     if (widget->property(headingProperty).toBool())
         return new HeadingInterface(widget);
+    if (widget->property(textProperty).toBool())
+        return new TextInterface(widget);
     if (widget->property(regionProperty).toBool())
         return new QAccessibleWidget(widget, QAccessible::Pane);
-    if (widget->property(combinedProperty).toBool())
+    // A card that became pressable reads as the button it now is.
+    const auto *frame = qobject_cast<WorkFrame *>(widget);
+    if (widget->property(combinedProperty).toBool() && (frame == nullptr || !frame->isPressable()))
         return new CombinedInterface(widget);
     if (auto *frame = qobject_cast<WorkFrame *>(widget))
         return new FrameInterface(frame);
@@ -285,6 +299,35 @@ void WorkAccessibility::markRegion(QWidget *widget) {
 
 void WorkAccessibility::markCombined(QWidget *widget) {
     mark(widget, combinedProperty);
+}
+
+void WorkAccessibility::markText(QWidget *widget) {
+    mark(widget, textProperty);
+}
+
+void WorkAccessibility::chainFocus(QWidget *before, const QList<QWidget *> &views) {
+    // Tab order is kept among widgets that take the focus: the chain starts at the last such
+    // widget at or before `before`.
+    QWidget *last = before;
+    while (last != nullptr && !(last->focusPolicy() & Qt::TabFocus)) {
+        last = last->previousInFocusChain();
+        if (last == before)
+            last = nullptr;
+    }
+    const auto follow = [&last](QWidget *widget) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            return;
+        if (last != nullptr)
+            QWidget::setTabOrder(last, widget);
+        last = widget;
+    };
+    for (QWidget *view : views) {
+        if (view == nullptr)
+            continue;
+        follow(view);
+        for (QWidget *inner : view->findChildren<QWidget *>())
+            follow(inner);
+    }
 }
 
 } // namespace overbrow

@@ -111,6 +111,8 @@ WorkFaceButton::WorkFaceButton(QWidget *face, const QString &accessibleName, QWi
     setAccessibleName(accessibleName);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // The face covers the button: the ring is drawn over it.
+    workShowKeyboardFocus(this);
     QSizePolicy policy = face_->sizePolicy();
     policy.setHeightForWidth(face_->hasHeightForWidth());
     setSizePolicy(policy);
@@ -153,6 +155,7 @@ WorkSampleMenuButton::WorkSampleMenuButton(QWidget *face, QMargins padding,
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    workShowKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -214,6 +217,13 @@ void WorkSampleChip::paintEvent(QPaintEvent *) {
     painter.setPen(look_.text.current());
     painter.setFont(font());
     painter.drawText(rect().marginsRemoved(look_.padding), Qt::AlignCenter, text());
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), std::min(radius, height() / 2.0));
+}
+
+void WorkSampleChip::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 // ---- pieces
