@@ -104,10 +104,15 @@ void NotchTextButton::paintEvent(QPaintEvent *) {
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
+    if (focus_.isShown(this)) {
         p.setPen(QPen(c, 1, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void NotchTextButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 NotchSymbolButton::NotchSymbolButton(const QString &symbol, const QString &accessibleName,

@@ -57,9 +57,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QColor color_;
+    WorkFocusMark focus_;
 };
 
 // A symbol button of the notch.
