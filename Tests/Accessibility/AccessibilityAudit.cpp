@@ -72,10 +72,17 @@ bool pressable(QAccessibleInterface *iface) {
 void collect(QAccessibleInterface *iface, int depth, QList<Element> &out) {
     if (hidden(iface))
         return;
-    // Qt's own parts of a scroll area (its viewport, its bars) are read as Qt makes them.
-    if (iface->object() != nullptr &&
-        iface->object()->objectName().startsWith(QLatin1String("qt_scrollarea_")))
+    // Qt's own parts of a scroll area are read as Qt makes them: its bars are left out, and
+    // its viewport only holds what is scrolled.
+    const QString own = iface->object() != nullptr ? iface->object()->objectName() : QString();
+    if (own == QLatin1String("qt_scrollarea_hcontainer") ||
+        own == QLatin1String("qt_scrollarea_vcontainer"))
         return;
+    if (own == QLatin1String("qt_scrollarea_viewport")) {
+        for (int i = 0; i < iface->childCount(); ++i)
+            collect(iface->child(i), depth, out);
+        return;
+    }
     Element e;
     e.iface = iface;
     e.widget = qobject_cast<QWidget *>(iface->object());

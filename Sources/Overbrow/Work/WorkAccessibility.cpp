@@ -189,6 +189,15 @@ public:
     QAccessible::Role role() const override {
         return controls().isEmpty() ? QAccessible::StaticText : QAccessible::Grouping;
     }
+    // A highlighted card is the selected one, as a highlighted row is.
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget()->property("workSelected").toBool()) {
+            s.selectable = true;
+            s.selected = true;
+        }
+        return s;
+    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Description)
             return descriptionBeside(widget(), widget()->accessibleName());

@@ -177,7 +177,9 @@ WorkConsentView::WorkConsentView(TarnwickAgentService &agents, QWidget *parent)
     auto *content = new QVBoxLayout(column);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(8);
-    content->addWidget(inset(new TarnwickMark(34), 0, 0, 0, 4), 0, Qt::AlignLeft);
+    auto *mark = new TarnwickMark(34);
+    WorkAccessibility::markDecorative(mark);
+    content->addWidget(inset(mark, 0, 0, 0, 4), 0, Qt::AlignLeft);
     auto *title =
         new WorkLabel(tr8("Before Tarnwick connects anything"), 22, QFont::DemiBold, std::nullopt);
     wrapped(title);
@@ -316,7 +318,7 @@ QString WorkConsentView::agentDetail(TarnwickHarnessID harness, bool connected) 
     return {};
 }
 
-void WorkConsentView::changeEvent(QEvent *event) {
+bool WorkConsentView::event(QEvent *event) {
     // A window gets a new appearance as an application palette change, the views inside it as
     // a palette change; the colours set here are set again for the new appearance.
     if ((event->type() == QEvent::ApplicationPaletteChange ||
@@ -332,7 +334,7 @@ void WorkConsentView::changeEvent(QEvent *event) {
         }
         update();
     }
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 QWidget *WorkConsentView::row(const QString &title, const QString &detail, bool on,

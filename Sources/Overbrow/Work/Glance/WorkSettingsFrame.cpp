@@ -133,6 +133,7 @@ WorkSettingsFrame::WorkSettingsFrame(WorkSettingsTab tab,
     row->addWidget(buildSidebar());
 
     scroll_ = new QScrollArea;
+    scroll_->setAccessibleName(QStringLiteral("Settings page"));
     WorkAccessibility::markRegion(scroll_);
     workShowKeyboardFocus(scroll_);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -203,7 +204,6 @@ void WorkSettingsFrame::setTab(WorkSettingsTab tab) {
     tab_ = tab;
     title_->setFullText(tab.title());
     subtitle_->setFullText(tab.subtitle());
-    scroll_->setAccessibleName(tab.title());
     updateSidebar();
 }
 

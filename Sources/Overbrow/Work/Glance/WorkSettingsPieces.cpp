@@ -107,12 +107,12 @@ void WorkSettingsNote::render() {
     label_->setText(html);
 }
 
-void WorkSettingsNote::changeEvent(QEvent *event) {
+bool WorkSettingsNote::event(QEvent *event) {
     // A window gets a new appearance as an application palette change, the views inside it as
-    // a palette change.
+    // a palette change (which alone reaches changeEvent).
     if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         render();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 // ---- WorkSettingsSwitch

@@ -44,7 +44,7 @@ public:
     QString plainText() const;
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void render();

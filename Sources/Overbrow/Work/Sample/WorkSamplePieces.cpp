@@ -1,5 +1,7 @@
 #include "Overbrow/Work/Sample/WorkSamplePieces.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
+
 #include "Overbrow/Design/Symbol.h"
 
 #include <QApplication>
@@ -104,6 +106,8 @@ WorkFaceButton::WorkFaceButton(QWidget *face, const QString &accessibleName, QWi
     : QAbstractButton(parent), face_(face) {
     face_->setParent(this);
     face_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The button's name says what its face shows.
+    WorkAccessibility::markDecorative(face_);
     // Texts inside a button would otherwise draw in the button-text role (it follows the
     // button's background role), which the Work labels do not set.
     face_->setBackgroundRole(QPalette::Window);
@@ -151,6 +155,7 @@ WorkSampleMenuButton::WorkSampleMenuButton(QWidget *face, QMargins padding,
     face_->setParent(this);
     face_->setAttribute(Qt::WA_TransparentForMouseEvents);
     face_->setBackgroundRole(QPalette::Window);
+    WorkAccessibility::markDecorative(face_);
     setAccessibleName(accessibleName);
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
