@@ -59,6 +59,15 @@ bool readsAsOne(QAccessible::Role role) {
     }
 }
 
+// Whether a name says anything: a mark or a glyph alone ("✓", "⌁", "•••") does not.
+bool hasWords(const QString &name) {
+    for (const QChar c : name) {
+        if (c.isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
 bool isPlainRole(QAccessible::Role role) {
     return role == QAccessible::NoRole || role == QAccessible::Client;
 }
@@ -176,6 +185,8 @@ QStringList problems(QWidget *root) {
         if (!control && e.iface->childCount() == 0 && e.name.trimmed().isEmpty() &&
             showsSomething(e.widget))
             found << QStringLiteral("shown but read as an empty element: ") + e.describe();
+        if (!e.name.isEmpty() && !hasWords(e.name))
+            found << QStringLiteral("glyph read aloud: ") + e.describe();
         if (!readsAsOne(e.role) || e.name.isEmpty())
             continue;
         for (qsizetype j = i + 1; j < elements.size() && elements[j].depth > e.depth; ++j) {
@@ -225,6 +236,49 @@ QStringList tabOrder(QWidget *window, QWidget *first) {
         w = next;
     }
     return names;
+}
+
+QStringList readingOrderProblems(QWidget *window) {
+    QStringList found;
+    // From the stop a reader meets first: the top one, leftmost on its line.
+    QWidget *first = nullptr;
+    QPoint best;
+    for (QWidget *stop : focusStops(window)) {
+        const QPoint at = stop->mapTo(window, QPoint(0, 0));
+        if (first == nullptr || at.y() < best.y() || (at.y() == best.y() && at.x() < best.x())) {
+            first = stop;
+            best = at;
+        }
+    }
+    if (first == nullptr)
+        return found;
+    first->setFocus(Qt::TabFocusReason);
+    settle();
+    QWidget *start = QApplication::focusWidget();
+    QWidget *w = start;
+    for (int i = 0; w != nullptr && i < 300; ++i) {
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle();
+        QWidget *next = QApplication::focusWidget();
+        if (next == nullptr || next == w || next == start ||
+            !(window == next || window->isAncestorOf(next)))
+            break;
+        const QRect a(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect b(next->mapTo(window, QPoint(0, 0)), next->size());
+        // The next stop lies below, or on the same line further along.
+        const bool below = b.top() >= a.bottom();
+        const bool along = b.top() < a.bottom() && b.bottom() > a.top() && b.left() >= a.right();
+        // Into a region (a list that scrolls) is onward too.
+        if (!below && !along && !w->isAncestorOf(next)) {
+            QAccessibleInterface *from = QAccessible::queryAccessibleInterface(w);
+            QAccessibleInterface *to = QAccessible::queryAccessibleInterface(next);
+            found << QStringLiteral("Tab goes back from \"%1\" to \"%2\"")
+                         .arg(from ? from->text(QAccessible::Name) : QString(),
+                              to ? to->text(QAccessible::Name) : QString());
+        }
+        w = next;
+    }
+    return found;
 }
 
 QStringList focusRingProblems(QWidget *root) {

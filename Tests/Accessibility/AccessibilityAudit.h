@@ -37,11 +37,15 @@ Element find(QWidget *root, const QString &name);
 // What a reader would trip on, one line each: a pressable or focusable element without a
 // name or with no role of its own; a leaf element with neither a name nor a hidden state (a
 // glyph, a placeholder, a mark that is read as an empty element); a text read twice (an
-// element whose children repeat its name or description).
+// element whose children repeat its name or description); a glyph or mark read aloud.
 QStringList problems(QWidget *root);
 
 // The accessible names of the focus stops Tab reaches from `first`, once round `window`.
 QStringList tabOrder(QWidget *window, QWidget *first);
+
+// Where Tab, from the top stop, moves up or back on the screen: in a single-column surface (a
+// dialog, a glance) each stop lies below the one before or beside it further along its line.
+QStringList readingOrderProblems(QWidget *window);
 
 // The visible widgets under `root` that take the focus from Tab.
 QList<QWidget *> focusStops(QWidget *root);

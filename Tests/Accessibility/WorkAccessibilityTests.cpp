@@ -2,10 +2,16 @@
 #include "WorkSheets/SheetTestSupport.h"
 
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/Sample/WorkParagraph.h"
 #include "Overbrow/Work/Sample/WorkReadingSheet.h"
 #include "Overbrow/Work/Sample/WorkSampleInstall.h"
+#include "Overbrow/Work/Sample/WorkSheetSample.h"
 #include "Overbrow/Work/Sheets/WorkDrafts.h"
+#include "Overbrow/Work/Sheets/WorkSheetDraft.h"
+#include "Overbrow/Work/Sheets/WorkSheetFrame.h"
 #include "Overbrow/Work/Sheets/WorkSheetInstall.h"
+#include "Overbrow/Work/Sheets/WorkSheetStatusPanel.h"
+#include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 #include "Overbrow/Work/Sheets/WorkSheetView.h"
 #include "Overbrow/Work/Sheets/WorkWrites.h"
 #include "Overbrow/Work/WorkUI.h"
@@ -13,8 +19,11 @@
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace overbrow;
 using namespace sheettest;
@@ -33,8 +42,9 @@ bool activate(QWidget *window) {
     return active;
 }
 
-// What a keyboard user meets on a surface: names, Tab order and focus rings.
-void expectKeyboardAndReader(QWidget *surface, const char *what) {
+// What a keyboard user meets on a surface: names, Tab order and focus rings; on a dialog Tab
+// also goes down the screen.
+void expectKeyboardAndReader(QWidget *surface, const char *what, bool oneColumn = false) {
     SCOPED_TRACE(what);
     const QStringList problems = a11ytest::problems(surface);
     EXPECT_EQ(problems, QStringList()) << lines(problems);
@@ -43,6 +53,10 @@ void expectKeyboardAndReader(QWidget *surface, const char *what) {
         return;
     const QStringList order = a11ytest::tabOrder(surface, stops.first());
     EXPECT_EQ(order.size(), stops.size()) << "Tab reaches every control:\n" << lines(order);
+    if (oneColumn) {
+        const QStringList back = a11ytest::readingOrderProblems(surface);
+        EXPECT_EQ(back, QStringList()) << lines(back);
+    }
     const QStringList rings = a11ytest::focusRingProblems(surface);
     EXPECT_EQ(rings, QStringList()) << lines(rings);
 }
@@ -145,7 +159,7 @@ TEST_P(WorkSurfaceTest, EveryDialog) {
             EXPECT_TRUE(sample && s.sheet == WorkSheet::newWorkspace) << "no dialog";
             continue;
         }
-        expectKeyboardAndReader(shown, s.name);
+        expectKeyboardAndReader(shown, s.name, true);
         // Escape closes the dialog from wherever the focus is.
         const QList<QWidget *> stops = a11ytest::focusStops(shown);
         if (!stops.isEmpty())
@@ -169,11 +183,73 @@ TEST(WorkReadingSheetAccessibility, ReadsOnceAndEscapeCloses) {
             reading, [&] { ++closed; }, [] {});
         sheet.show();
         ASSERT_TRUE(activate(&sheet));
-        expectKeyboardAndReader(&sheet, "reading");
+        expectKeyboardAndReader(&sheet, "reading", true);
         sheet.setFocus();
         QTest::keyClick(&sheet, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A dialog's title block is one heading that says both lines.
+TEST(SheetPiecesAccessibility, TitleBlockIsOneHeadingOfTitleAndSubtitle) {
+    WorkSheetFrame frame(420, QStringLiteral("Accept a decision"),
+                         QStringLiteral("Desktop app  /  Proposed decision"), [] {}, nullptr,
+                         nullptr, {}, {});
+    frame.show();
+    settle();
+    const a11ytest::Element heading = a11ytest::find(&frame, QStringLiteral("Accept a decision, "
+                                                                            "Desktop app  /  "
+                                                                            "Proposed decision"));
+    ASSERT_NE(heading.iface, nullptr);
+    EXPECT_EQ(heading.role, QAccessible::Heading);
+    EXPECT_EQ(heading.iface->childCount(), 0);
+    EXPECT_EQ(a11ytest::problems(&frame), QStringList()) << lines(a11ytest::problems(&frame));
+}
+
+// The texts under a dialog heading and in a status panel keep 2 points between their lines.
+TEST(SheetPiecesAccessibility, HeadingAndStatusTextsSpaceTheirLines) {
+    const QString text =
+        QStringLiteral("The thread and its messages now reopen after restarting "
+                       "Tarnwick. The agent also added a clear interrupted state.");
+    WorkSheetHeading heading(QStringLiteral("Welcome back"), text);
+    WorkSheetStatusPanel panel(QStringLiteral("◷"), QStringLiteral("Checking"), text, std::nullopt,
+                               {});
+    const WorkParagraph plain({{text}}, 11, WorkColor::muted, 0);
+    const int width = 160;
+    const int lineCount = int(std::ceil(plain.heightForWidth(width) /
+                                        double(QFontMetrics(WorkFont::system(11)).lineSpacing())));
+    ASSERT_GE(lineCount, 3);
+    for (QWidget *host : {static_cast<QWidget *>(&heading), static_cast<QWidget *>(&panel)}) {
+        auto *shown = host->findChild<WorkParagraph *>();
+        ASSERT_NE(shown, nullptr) << host->metaObject()->className();
+        EXPECT_EQ(shown->text(), text);
+        EXPECT_EQ(shown->heightForWidth(width), plain.heightForWidth(width) + 2 * (lineCount - 1))
+            << host->metaObject()->className();
+    }
+    // The heading's title is read as a heading; the status panel's tile is decoration.
+    heading.show();
+    panel.show();
+    settle();
+    EXPECT_EQ(a11ytest::namesWithRole(&heading, QAccessible::Heading), QStringList{"Welcome back"});
+    EXPECT_EQ(a11ytest::problems(&panel), QStringList()) << lines(a11ytest::problems(&panel));
+}
+
+// The review's status pill says where the work stands; it is no button.
+TEST(SheetPiecesAccessibility, SampleReviewPillReadsAsText) {
+    WorkUI ui(true);
+    WorkSheetDraft draft(true, std::nullopt);
+    WorkSheetSample review(WorkSheet::review, std::nullopt, ui, draft, [] {});
+    review.show();
+    settle();
+    const a11ytest::Element pill = a11ytest::find(&review, QStringLiteral("Ready for your review"));
+    ASSERT_NE(pill.iface, nullptr);
+    EXPECT_EQ(pill.role, QAccessible::StaticText);
+    EXPECT_TRUE(pill.iface->actionInterface() == nullptr ||
+                pill.iface->actionInterface()->actionNames().isEmpty());
 }
 
 } // namespace
