@@ -173,6 +173,30 @@ TEST_P(WorkSurfaceTest, EveryDialog) {
     }
 }
 
+// In the sample thread a message reads as its author and time, a card in it by its title and
+// text, each once, with the links inside still reachable.
+TEST_P(WorkSurfaceTest, SampleMessagesAndCardsReadByName) {
+    if (!sample)
+        GTEST_SKIP() << "the sample thread only";
+    ui->setRoute(WorkRoute::thread(QStringLiteral("restore")));
+    settle();
+    settle();
+    const a11ytest::Element message = a11ytest::find(window.get(), QStringLiteral("You, 9:18 AM"));
+    ASSERT_NE(message.iface, nullptr);
+    EXPECT_EQ(message.role, QAccessible::Grouping);
+    const a11ytest::Element card = a11ytest::find(
+        window.get(), QStringLiteral("↗  Session continuity: research brief, Two approaches, "
+                                     "their tradeoffs, and what happens when a connection drops."));
+    ASSERT_NE(card.iface, nullptr);
+    ASSERT_EQ(card.iface->childCount(), 1);
+    EXPECT_EQ(card.iface->child(0)->text(QAccessible::Name), "Read the brief  →");
+    const a11ytest::Element goal = a11ytest::find(
+        window.get(), QStringLiteral("Make returning to agent work feel seamless and honest."));
+    ASSERT_NE(goal.iface, nullptr);
+    EXPECT_EQ(goal.role, QAccessible::StaticText) << "the details card reads as one text";
+    EXPECT_EQ(goal.iface->childCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, WorkSurfaceTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Sample" : "Live"; });
 

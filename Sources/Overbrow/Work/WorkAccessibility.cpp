@@ -19,11 +19,25 @@ const char *const regionProperty = "workRegion";
 const char *const combinedProperty = "workCombined";
 const char *const textProperty = "workText";
 
+// Whether a text inside `widget` is read by something between them: an element of its own (a
+// control, a combined card), or decoration that is not read at all.
+bool readElsewhere(const QWidget *label, const QWidget *widget) {
+    for (const QWidget *w = label; w != nullptr && w != widget; w = w->parentWidget()) {
+        if (w->property(decorativeProperty).toBool())
+            return true;
+        if (w != label &&
+            ((w->focusPolicy() & Qt::TabFocus) || w->property(combinedProperty).toBool()))
+            return true;
+    }
+    return false;
+}
+
 // The visible texts inside a widget, in the order of its children.
 QStringList textsInside(const QWidget *widget) {
     QStringList texts;
     for (const auto *label : widget->findChildren<WorkLabel *>()) {
-        if (label->isVisibleTo(widget) && !label->fullText().isEmpty())
+        if (label->isVisibleTo(widget) && !label->fullText().isEmpty() &&
+            !readElsewhere(label, widget))
             texts << label->fullText();
     }
     return texts;
@@ -215,13 +229,24 @@ public:
     }
 
 private:
+    // The controls inside, and the combined elements inside (a card in a message) with the
+    // controls they hold themselves.
     QList<QObject *> controls() const {
         QList<QObject *> list;
-        for (auto *w : widget()->findChildren<QWidget *>()) {
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(widget()))
-                list << w;
-        }
+        collect(widget(), list);
         return list;
+    }
+    void collect(const QWidget *parent, QList<QObject *> &list) const {
+        for (QObject *object : parent->children()) {
+            auto *w = qobject_cast<QWidget *>(object);
+            if (w == nullptr || !w->isVisibleTo(widget()) ||
+                w->property(decorativeProperty).toBool())
+                continue;
+            if ((w->focusPolicy() & Qt::TabFocus) || w->property(combinedProperty).toBool())
+                list << w;
+            else
+                collect(w, list);
+        }
     }
 };
 
