@@ -7,6 +7,7 @@
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
 #include "Overbrow/Work/Glance/WorkGlanceView.h"
 #include "Overbrow/Work/Glance/WorkNotchGlance.h"
+#include "Overbrow/Work/Glance/WorkPopover.h"
 
 #include <QApplication>
 #include <QTest>
@@ -62,6 +63,20 @@ TEST(GlanceAccessibility, MenuBarGlanceReadsOnceAndItsRowsServeTheKeyboard) {
     found.first()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(found.first(), Qt::Key_Return);
     EXPECT_TRUE(shelltest::waitUntil([&] { return opened.size() == 1; }, 3000));
+}
+
+// The menu-bar glance's popup closes on Escape from a row, as a popup does.
+TEST(GlanceAccessibility, EscapeClosesTheMenuBarGlance) {
+    WorkPopover popover;
+    auto *glance = new WorkGlanceView(testsupport::loadedBoard(2, true, 3), WorkGlanceActions{});
+    popover.setContent(glance);
+    popover.showBelow(QRect(700, 0, 24, 24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+    const auto found = rows(glance);
+    ASSERT_FALSE(found.isEmpty());
+    found.first()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(found.first(), Qt::Key_Escape);
+    EXPECT_TRUE(shelltest::waitUntil([&] { return !popover.isVisible(); }, 3000));
 }
 
 TEST(GlanceAccessibility, NotchGlanceReadsOnceAndItsRowsServeTheKeyboard) {

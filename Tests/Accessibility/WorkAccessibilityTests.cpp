@@ -175,9 +175,9 @@ TEST_P(WorkSurfaceTest, EveryDialog) {
 
 // In the sample thread a message reads as its author and time, a card in it by its title and
 // text, each once, with the links inside still reachable.
-TEST_P(WorkSurfaceTest, SampleMessagesAndCardsReadByName) {
-    if (!sample)
-        GTEST_SKIP() << "the sample thread only";
+class SampleThreadTest : public WorkSurfaceTest {};
+
+TEST_P(SampleThreadTest, MessagesAndCardsReadByName) {
     ui->setRoute(WorkRoute::thread(QStringLiteral("restore")));
     settle();
     settle();
@@ -199,6 +199,7 @@ TEST_P(WorkSurfaceTest, SampleMessagesAndCardsReadByName) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, WorkSurfaceTest, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Sample" : "Live"; });
+INSTANTIATE_TEST_SUITE_P(Sample, SampleThreadTest, ::testing::Values(true));
 
 TEST(WorkReadingSheetAccessibility, ReadsOnceAndEscapeCloses) {
     for (WorkReading reading : {WorkReading::brief, WorkReading::taskContext}) {
