@@ -160,6 +160,14 @@ TEST_P(WorkSurfaceTest, EveryDialog) {
             continue;
         }
         expectKeyboardAndReader(shown, s.name, true);
+        // A picture of the first control under the keyboard, for a look at the ring.
+        if (const QList<QWidget *> stops = a11ytest::focusStops(shown); stops.size() > 1) {
+            shown->setAttribute(Qt::WA_KeyboardFocusChange, true);
+            stops[1]->setFocus(Qt::TabFocusReason);
+            settle();
+            saveShot(shown, QStringLiteral("a11y-focus-%1-%2")
+                                .arg(sample ? "sample" : "live", QString::fromUtf8(s.name)));
+        }
         // Escape closes the dialog from wherever the focus is.
         const QList<QWidget *> stops = a11ytest::focusStops(shown);
         if (!stops.isEmpty())
