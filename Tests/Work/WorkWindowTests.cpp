@@ -979,7 +979,8 @@ TEST_F(WorkWindowTest, RowsAndColumnsServeTheKeyboardAndScreenReaders) {
             visit(iface->child(i));
     };
     visit(accessible(view.get()));
-    EXPECT_GT(controls, 20);
+    // A card's selectable texts are read in the card's own name and description.
+    EXPECT_GT(controls, 15);
     EXPECT_TRUE(accessible(view->findChild<WorkAvatar *>())->state().invisible);
 
     // Tab goes through the sidebar, the thread and the details in the order they are shown,

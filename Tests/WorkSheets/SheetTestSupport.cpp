@@ -1,5 +1,6 @@
 #include "SheetTestSupport.h"
 
+#include "Overbrow/Work/Sample/WorkParagraph.h"
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Support/TempHome.h"
@@ -96,6 +97,10 @@ QStringList shownTexts(QWidget *root) {
     for (auto *button : root->findChildren<QAbstractButton *>()) {
         if (button->isVisibleTo(root) && !button->text().isEmpty())
             texts << button->text();
+    }
+    for (auto *paragraph : root->findChildren<WorkParagraph *>()) {
+        if (paragraph->isVisibleTo(root))
+            texts << paragraph->text();
     }
     for (auto *hint : root->findChildren<WorkSheetHint *>()) {
         if (hint->isVisibleTo(root))

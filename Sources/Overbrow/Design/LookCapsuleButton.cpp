@@ -3,6 +3,7 @@
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/Symbol.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -42,6 +43,16 @@ QSize LookCapsuleButton::minimumSizeHint() const {
     return sizeHint();
 }
 
+void LookCapsuleButton::focusInEvent(QFocusEvent *event) {
+    // A focus that comes back with its window keeps the mark it had.
+    if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::MenuBarFocusReason)
+        keyboardFocus_ = false;
+    else if (event->reason() != Qt::ActiveWindowFocusReason &&
+             event->reason() != Qt::PopupFocusReason)
+        keyboardFocus_ = true;
+    QAbstractButton::focusInEvent(event);
+}
+
 void LookCapsuleButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -50,7 +61,7 @@ void LookCapsuleButton::paintEvent(QPaintEvent *) {
     LookShapes::fillCapsule(painter, bounds, style_.fill);
     if (style_.hairline)
         LookShapes::strokeCapsuleInside(painter, bounds, *style_.hairline);
-    if (hasFocus())
+    if (hasFocus() && keyboardFocus_)
         LookShapes::strokeCapsuleInside(painter, bounds, palette().color(QPalette::Highlight), 1);
 
     // The label, not the capsule, dims when pressed or disabled.

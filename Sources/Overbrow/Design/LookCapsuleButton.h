@@ -37,9 +37,12 @@ protected:
     LookCapsuleButton(QString title, std::optional<QString> icon, std::function<void()> action,
                       Style style, QWidget *parent);
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     qreal contentWidth() const;
+    // Whether the focus came from the keyboard (or an assistive technology), not a click.
+    bool keyboardFocus_ = false;
 
     std::optional<QString> icon_;
     Style style_;

@@ -9,6 +9,7 @@
 #include "Overbrow/Shell/NotchAwareness.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchSummary.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
@@ -103,10 +104,15 @@ void NotchTextButton::paintEvent(QPaintEvent *) {
     p.setPen(c);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
+    if (focus_.isShown(this)) {
         p.setPen(QPen(c, 1, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void NotchTextButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 NotchSymbolButton::NotchSymbolButton(const QString &symbol, const QString &accessibleName,
@@ -129,6 +135,13 @@ void NotchSymbolButton::paintEvent(QPaintEvent *) {
     if (isDown())
         c.setAlphaF(0.6f);
     Symbol::paint(p, rect(), symbol_, c, size_);
+    if (focus_.isShown(this))
+        paintWorkFocusRing(p, rect(), 4, color_);
+}
+
+void NotchSymbolButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 // ---- closed
@@ -329,12 +342,14 @@ TarnwickNotchOpen::TarnwickNotchOpen(OverbrowModel &model, TarnwickViewerStore &
                                      QStringLiteral("Open the Tarnwick desktop window"),
                                      Look::sans(12), TarnwickBrand::gold());
     connect(open, &QAbstractButton::clicked, this, [this] { openTarnwick(); });
+    openButton_ = open;
     footer->addWidget(open);
     footer->addStretch(1);
     auto *settings =
         new NotchTextButton(QStringLiteral("Settings"), QStringLiteral("Open agent settings"),
                             Look::sans(12), TarnwickBrand::gold());
     connect(settings, &QAbstractButton::clicked, this, [this] { openSettings(); });
+    settingsButton_ = settings;
     footer->addWidget(settings);
     column->addLayout(footer);
 
@@ -403,6 +418,9 @@ void TarnwickNotchOpen::rebuild() {
             if (glance_)
                 glanceHost_->layout()->addWidget(glance_);
         }
+        // A glance made or rebuilt now comes after the footer in the focus chain; Tab goes
+        // down the stage as it is shown.
+        WorkAccessibility::chainFocus(refresh_, {glanceHost_, openButton_, settingsButton_});
     }
     scheduleReport();
 }

@@ -6,6 +6,7 @@
 // of their own and redraw from the stores they observe.
 
 #include "Overbrow/Work/WorkBoard.h"
+#include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkRoute.h"
 
 #include <QAbstractButton>
@@ -56,9 +57,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QColor color_;
+    WorkFocusMark focus_;
 };
 
 // A symbol button of the notch.
@@ -71,11 +74,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QString symbol_;
     qreal size_;
     QColor color_;
+    WorkFocusMark focus_;
 };
 
 class TarnwickNotchClosed : public QAbstractButton {
@@ -169,6 +174,8 @@ private:
     LookLabel *detail_;
     NotchSymbolButton *refresh_;
     QWidget *glanceHost_;
+    QWidget *openButton_;
+    QWidget *settingsButton_;
     QPointer<QWidget> glance_;
     std::optional<WorkBoard> glanceBoard_;
     bool wasOpen_;

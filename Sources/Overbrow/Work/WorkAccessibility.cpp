@@ -17,12 +17,27 @@ const char *const headingProperty = "workHeading";
 const char *const decorativeProperty = "workDecorative";
 const char *const regionProperty = "workRegion";
 const char *const combinedProperty = "workCombined";
+const char *const textProperty = "workText";
+
+// Whether a text inside `widget` is read by something between them: an element of its own (a
+// control, a combined card), or decoration that is not read at all.
+bool readElsewhere(const QWidget *label, const QWidget *widget) {
+    for (const QWidget *w = label; w != nullptr && w != widget; w = w->parentWidget()) {
+        if (w->property(decorativeProperty).toBool())
+            return true;
+        if (w != label &&
+            ((w->focusPolicy() & Qt::TabFocus) || w->property(combinedProperty).toBool()))
+            return true;
+    }
+    return false;
+}
 
 // The visible texts inside a widget, in the order of its children.
 QStringList textsInside(const QWidget *widget) {
     QStringList texts;
     for (const auto *label : widget->findChildren<WorkLabel *>()) {
-        if (label->isVisibleTo(widget) && !label->fullText().isEmpty())
+        if (label->isVisibleTo(widget) && !label->fullText().isEmpty() &&
+            !readElsewhere(label, widget))
             texts << label->fullText();
     }
     return texts;
@@ -188,6 +203,15 @@ public:
     QAccessible::Role role() const override {
         return controls().isEmpty() ? QAccessible::StaticText : QAccessible::Grouping;
     }
+    // A highlighted card is the selected one, as a highlighted row is.
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (widget()->property("workSelected").toBool()) {
+            s.selectable = true;
+            s.selected = true;
+        }
+        return s;
+    }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Description)
             return descriptionBeside(widget(), widget()->accessibleName());
@@ -205,14 +229,34 @@ public:
     }
 
 private:
+    // The controls inside, and the combined elements inside (a card in a message) with the
+    // controls they hold themselves.
     QList<QObject *> controls() const {
         QList<QObject *> list;
-        for (auto *w : widget()->findChildren<QWidget *>()) {
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(widget()))
-                list << w;
-        }
+        collect(widget(), list);
         return list;
     }
+    void collect(const QWidget *parent, QList<QObject *> &list) const {
+        for (QObject *object : parent->children()) {
+            auto *w = qobject_cast<QWidget *>(object);
+            if (w == nullptr || !w->isVisibleTo(widget()) ||
+                w->property(decorativeProperty).toBool())
+                continue;
+            if ((w->focusPolicy() & Qt::TabFocus) || w->property(combinedProperty).toBool())
+                list << w;
+            else
+                collect(w, list);
+        }
+    }
+};
+
+// A text the widget paints itself: one static text read by its name.
+class TextInterface : public QAccessibleWidget {
+public:
+    explicit TextInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 };
 
 // Decoration, which assistive technologies pass over.
@@ -238,9 +282,13 @@ QAccessibleInterface *workInterface(const QString &className, QObject *object) {
         return new DecorativeInterface(widget);
     if (widget->property(headingProperty).toBool())
         return new HeadingInterface(widget);
+    if (widget->property(textProperty).toBool())
+        return new TextInterface(widget);
     if (widget->property(regionProperty).toBool())
         return new QAccessibleWidget(widget, QAccessible::Pane);
-    if (widget->property(combinedProperty).toBool())
+    // A card that became pressable reads as the button it now is.
+    const auto *frame = qobject_cast<WorkFrame *>(widget);
+    if (widget->property(combinedProperty).toBool() && (frame == nullptr || !frame->isPressable()))
         return new CombinedInterface(widget);
     if (auto *frame = qobject_cast<WorkFrame *>(widget))
         return new FrameInterface(frame);
@@ -285,6 +333,35 @@ void WorkAccessibility::markRegion(QWidget *widget) {
 
 void WorkAccessibility::markCombined(QWidget *widget) {
     mark(widget, combinedProperty);
+}
+
+void WorkAccessibility::markText(QWidget *widget) {
+    mark(widget, textProperty);
+}
+
+void WorkAccessibility::chainFocus(QWidget *before, const QList<QWidget *> &views) {
+    // Tab order is kept among widgets that take the focus: the chain starts at the last such
+    // widget at or before `before`.
+    QWidget *last = before;
+    while (last != nullptr && !(last->focusPolicy() & Qt::TabFocus)) {
+        last = last->previousInFocusChain();
+        if (last == before)
+            last = nullptr;
+    }
+    const auto follow = [&last](QWidget *widget) {
+        if (!(widget->focusPolicy() & Qt::TabFocus))
+            return;
+        if (last != nullptr)
+            QWidget::setTabOrder(last, widget);
+        last = widget;
+    };
+    for (QWidget *view : views) {
+        if (view == nullptr)
+            continue;
+        follow(view);
+        for (QWidget *inner : view->findChildren<QWidget *>())
+            follow(inner);
+    }
 }
 
 } // namespace overbrow

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 namespace overbrow {
@@ -20,6 +22,12 @@ void markDecorative(QWidget *widget);
 void markRegion(QWidget *widget);
 // A row whose texts read as one element by its name; the controls inside it stay reachable.
 void markCombined(QWidget *widget);
+// A text drawn by the widget itself, read by its accessible name.
+void markText(QWidget *widget);
+// Puts the focus stops inside `views` right after `before` for Tab, in the order given and,
+// within each view, in the order they were made. Views made after their neighbours (a row
+// rebuilt on a change) would otherwise come last.
+void chainFocus(QWidget *before, const QList<QWidget *> &views);
 
 } // namespace WorkAccessibility
 

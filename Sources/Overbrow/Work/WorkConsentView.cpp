@@ -2,6 +2,7 @@
 
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Design/TarnwickMark.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
 
@@ -81,12 +82,32 @@ QWidget *centred(QWidget *column, int width, QMargins insets) {
     return new CentredColumn(column, width, insets);
 }
 
-void paintSurface(QWidget *widget) {
-    widget->setAutoFillBackground(true);
+// The colours a widget of the view takes from the appearance; each is marked so that a new
+// appearance can give it the colours again.
+enum class Paint { surface, line, tint };
+const char *const paintProperty = "workConsentPaint";
+
+void applyPaint(QWidget *widget, Paint paint) {
+    widget->setProperty(paintProperty, static_cast<int>(paint));
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, WorkColor::surface.current());
-    palette.setColor(QPalette::WindowText, WorkColor::ink.current());
+    switch (paint) {
+    case Paint::surface:
+        widget->setAutoFillBackground(true);
+        palette.setColor(QPalette::Window, WorkColor::surface.current());
+        palette.setColor(QPalette::WindowText, WorkColor::ink.current());
+        break;
+    case Paint::line:
+        palette.setColor(QPalette::Window, WorkColor::line.current());
+        break;
+    case Paint::tint:
+        palette.setColor(QPalette::Highlight, WorkColor::orange.current());
+        break;
+    }
     widget->setPalette(palette);
+}
+
+void paintSurface(QWidget *widget) {
+    applyPaint(widget, Paint::surface);
 }
 
 // The whole row toggles its checkbox, as the label of a checkbox does.
@@ -145,6 +166,7 @@ WorkConsentView::WorkConsentView(TarnwickAgentService &agents, QWidget *parent)
     : QWidget(parent), agents_(agents) {
     const auto disconnected = agents.consent().agents(WorkConsentStore::disconnectedAgentsKey);
     unchecked_ = std::set<TarnwickHarnessID>(disconnected.begin(), disconnected.end());
+    dark_ = WorkColor::isDarkAppearance();
     paintSurface(this);
 
     auto *root = new QVBoxLayout(this);
@@ -155,12 +177,13 @@ WorkConsentView::WorkConsentView(TarnwickAgentService &agents, QWidget *parent)
     auto *content = new QVBoxLayout(column);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(8);
-    content->addWidget(inset(new TarnwickMark(34), 0, 0, 0, 4), 0, Qt::AlignLeft);
+    auto *mark = new TarnwickMark(34);
+    WorkAccessibility::markDecorative(mark);
+    content->addWidget(inset(mark, 0, 0, 0, 4), 0, Qt::AlignLeft);
     auto *title =
         new WorkLabel(tr8("Before Tarnwick connects anything"), 22, QFont::DemiBold, std::nullopt);
     wrapped(title);
-    title->setAccessibleName(title->text());
-    title->setAccessibleDescription(QStringLiteral("heading"));
+    WorkAccessibility::markHeading(title);
     content->addWidget(title);
     content->addWidget(note(tr8("Nothing has been connected or listed yet. Whichever you choose, "
                                 "Tarnwick starts its service on this Mac if it isn't running, so "
@@ -185,6 +208,9 @@ WorkConsentView::WorkConsentView(TarnwickAgentService &agents, QWidget *parent)
     content->addStretch(0);
 
     auto *scroll = new QScrollArea;
+    scroll->setAccessibleName(tr8("Before Tarnwick connects anything"));
+    WorkAccessibility::markRegion(scroll);
+    workShowKeyboardFocus(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -203,9 +229,7 @@ WorkConsentView::WorkConsentView(TarnwickAgentService &agents, QWidget *parent)
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette linePalette = divider->palette();
-    linePalette.setColor(QPalette::Window, WorkColor::line.current());
-    divider->setPalette(linePalette);
+    applyPaint(divider, Paint::line);
     root->addWidget(divider);
 
     auto *footerRow = new QWidget;
@@ -294,14 +318,31 @@ QString WorkConsentView::agentDetail(TarnwickHarnessID harness, bool connected) 
     return {};
 }
 
+bool WorkConsentView::event(QEvent *event) {
+    // A window gets a new appearance as an application palette change, the views inside it as
+    // a palette change; the colours set here are set again for the new appearance.
+    if ((event->type() == QEvent::ApplicationPaletteChange ||
+         event->type() == QEvent::PaletteChange) &&
+        WorkColor::isDarkAppearance() != dark_) {
+        dark_ = WorkColor::isDarkAppearance();
+        QList<QWidget *> painted{this};
+        painted += findChildren<QWidget *>();
+        for (QWidget *widget : painted) {
+            const QVariant paint = widget->property(paintProperty);
+            if (paint.isValid())
+                applyPaint(widget, static_cast<Paint>(paint.toInt()));
+        }
+        update();
+    }
+    return QWidget::event(event);
+}
+
 QWidget *WorkConsentView::row(const QString &title, const QString &detail, bool on,
                               std::function<void(bool)> changed) {
     auto *box = new QCheckBox;
     box->setChecked(on);
     box->setAccessibleName(title);
-    QPalette tint = box->palette();
-    tint.setColor(QPalette::Highlight, WorkColor::orange.current());
-    box->setPalette(tint);
+    applyPaint(box, Paint::tint);
     QObject::connect(box, &QCheckBox::toggled, box, [changed](bool value) { changed(value); });
 
     auto *inner = new ToggleRow(box);

@@ -70,6 +70,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void rebuildAgents();
@@ -78,6 +79,7 @@ private:
                  std::function<void(bool)> changed);
 
     TarnwickAgentService &agents_;
+    bool dark_ = false;
     std::set<TarnwickHarnessID> unchecked_;
     bool listsSessions_ = true;
     bool looked_ = false;

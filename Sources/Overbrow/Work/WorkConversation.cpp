@@ -172,7 +172,10 @@ bool WorkMessageRow::showsBrandMark(const QString &name, bool isAgent) {
 WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString &time,
                                const QString &text, const std::optional<QString> &glyph,
                                QWidget *extra, QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent), name_(name) {
+    // One message reads as its author and time; its text and links are elements of their own.
+    setAccessibleName(name + QStringLiteral(", ") + time);
+    WorkAccessibility::markCombined(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(9);
@@ -192,8 +195,8 @@ WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString 
     column->addLayout(head);
     auto *body = new WorkMessageText(text);
     body->setObjectName(QStringLiteral("workMessageText"));
-    // The text is read as the value of the author's message.
-    body->setAccessibleName(name);
+    // The text is read as the value of the message.
+    body->setAccessibleName(QStringLiteral("Message"));
     column->addWidget(body);
     if (extra != nullptr)
         column->addWidget(extra);
@@ -202,6 +205,7 @@ WorkMessageRow::WorkMessageRow(const QString &name, bool isAgent, const QString 
 
 void WorkMessageRow::setTime(const QString &time) {
     time_->setFullText(time);
+    setAccessibleName(name_ + QStringLiteral(", ") + time);
 }
 
 // ---- WorkConversationSection

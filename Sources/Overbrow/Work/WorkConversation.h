@@ -75,6 +75,7 @@ public:
     void setTime(const QString &time);
 
 private:
+    QString name_;
     WorkLabel *time_;
 };
 

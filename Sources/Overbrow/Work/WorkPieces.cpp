@@ -590,6 +590,7 @@ WorkBlank::WorkBlank(const QString &glyph, const QString &title, const QString &
     if (glyph == QStringLiteral("\u2766")) {
         auto *mark = new TarnwickMark(34);
         mark->setFixedSize(34, 34);
+        WorkAccessibility::markDecorative(mark);
         column->addWidget(mark, 0, Qt::AlignHCenter);
     } else {
         auto *g = new WorkLabel(glyph, 22, QFont::Normal, WorkColor::orange);

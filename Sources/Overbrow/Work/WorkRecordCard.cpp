@@ -2,6 +2,7 @@
 
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkKeyedRun.h"
 #include "Overbrow/Work/WorkOpener.h"
 #include "Overbrow/Workspace/TarnwickRecordReading.h"
@@ -45,6 +46,8 @@ WorkRecordCard::WorkRecordCard(const QString &kind, const TarnwickRecord &record
                                                        WorkColor::accentText)),
       reviewButton_(new WorkButton(QStringLiteral("Review"), WorkButtonStyle::Kind::primary)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // Read as one card by its title, its other texts beside it; its buttons stay controls.
+    WorkAccessibility::markCombined(this);
     auto *column = WorkLayout::column(this, 4, QMargins(12, 12, 12, 12));
     column->addWidget(kindLabel_);
     title_->setObjectName(QStringLiteral("workCardTitle"));

@@ -1,5 +1,7 @@
 #include "Overbrow/Work/WorkRow.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -63,12 +65,15 @@ WorkDetailCard::WorkDetailCard(const QString &title, const QString &subtitle, QW
     column->addWidget(title_);
     column->addWidget(subtitle_);
     subtitle_->setVisible(!subtitle.isEmpty());
+    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
+    WorkAccessibility::markCombined(this);
 }
 
 void WorkDetailCard::setTexts(const QString &title, const QString &subtitle) {
     title_->setFullText(title);
     subtitle_->setFullText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
+    setAccessibleName(subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
 }
 
 } // namespace overbrow

@@ -1,6 +1,9 @@
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
+
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QTextLayout>
@@ -26,6 +29,7 @@ WorkClampedText::WorkClampedText(QString text, std::optional<QFont> font, WorkCo
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(text_);
+    WorkAccessibility::markText(this);
 }
 
 QStringList WorkClampedText::lines(int width) const {
@@ -117,8 +121,30 @@ WorkGlanceButton::WorkGlanceButton(std::optional<WorkColorSource> fill,
 }
 
 void WorkGlanceButton::seal() {
-    for (auto *child : findChildren<QWidget *>())
+    // Its name says what the views inside it show.
+    for (auto *child : findChildren<QWidget *>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        WorkAccessibility::markDecorative(child);
+    }
+}
+
+void WorkGlanceButton::setFocusRingColor(WorkColorSource color) {
+    ring_ = std::move(color);
+}
+
+void WorkGlanceButton::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        event->accept();
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void WorkGlanceButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 QSize WorkGlanceButton::sizeHint() const {
@@ -134,11 +160,16 @@ void WorkGlanceButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown())
         painter.setOpacity(0.75);
-    if (!fill_ && !stroke_)
-        return;
-    painter.setBrush(fill_ ? QBrush((*fill_)()) : Qt::NoBrush);
-    painter.setPen(stroke_ ? QPen((*stroke_)(), 1) : Qt::NoPen);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    if (fill_ || stroke_) {
+        painter.setBrush(fill_ ? QBrush((*fill_)()) : Qt::NoBrush);
+        painter.setPen(stroke_ ? QPen((*stroke_)(), 1) : Qt::NoPen);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    }
+    if (focus_.isShown(this)) {
+        painter.setOpacity(1.0);
+        paintWorkFocusRing(painter, rect(), std::max<qreal>(radius_, 4),
+                           ring_ ? std::optional<QColor>((*ring_)()) : std::nullopt);
+    }
 }
 
 } // namespace overbrow

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Overbrow/Work/WorkColor.h"
+#include "Overbrow/Work/WorkPieces.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -49,21 +50,28 @@ private:
 
 // A button whose label is a layout of views (a card, a row), drawn on an optional rounded
 // fill and outline; the whole rectangle takes the click. Call `seal()` once its children are
-// in place, so that they let the clicks through.
+// in place, so that they let the clicks through; the button is then read by its own name alone.
+// Return presses it as Space does.
 class WorkGlanceButton : public QAbstractButton {
     Q_OBJECT
 public:
     WorkGlanceButton(std::optional<WorkColorSource> fill, std::optional<WorkColorSource> stroke,
                      qreal radius, QWidget *parent = nullptr);
     void seal();
+    // The colour of the keyboard focus ring where the Work ink would not stand out.
+    void setFocusRingColor(WorkColorSource color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    WorkFocusMark focus_;
+    std::optional<WorkColorSource> ring_;
     std::optional<WorkColorSource> fill_;
     std::optional<WorkColorSource> stroke_;
     qreal radius_;

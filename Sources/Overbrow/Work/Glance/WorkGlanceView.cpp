@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkRow.h"
 #include "Overbrow/Workspace/TarnwickViewerCopy.h"
@@ -143,6 +144,7 @@ QWidget *WorkGlanceView::content() {
             auto *block = new WorkFrame(WorkColor::sidebar, std::nullopt, 9);
             block->setFixedHeight(46);
             block->setObjectName(QStringLiteral("workGlancePlaceholder"));
+            WorkAccessibility::markDecorative(block);
             column->addWidget(block);
         }
         break;

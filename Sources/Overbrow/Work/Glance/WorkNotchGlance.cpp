@@ -120,6 +120,7 @@ QWidget *WorkNotchGlance::link(const QString &title, std::function<void()> actio
     row->addWidget(text(title + QStringLiteral(" →"), secondary_, 1));
     row->addStretch(1);
     button->seal();
+    button->setFocusRingColor(fixedColor(white(0.85)));
     button->setAccessibleName(title + QStringLiteral(" →"));
     connect(button, &QAbstractButton::clicked, this, [action] {
         if (action)
@@ -138,6 +139,7 @@ QWidget *WorkNotchGlance::attentionRow(const WorkAttention &entry) {
         column->addWidget(
             new WorkClampedText(entry.question, std::nullopt, fixedColor(questionColor()), 2));
     button->seal();
+    button->setFocusRingColor(fixedColor(white(0.85)));
     button->setAccessibleName(entry.question.isEmpty()
                                   ? entry.title
                                   : entry.title + QStringLiteral(", ") + entry.question);
@@ -163,6 +165,7 @@ QWidget *WorkNotchGlance::workRow(const WorkItem &item) {
     state->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(state);
     button->seal();
+    button->setFocusRingColor(fixedColor(white(0.85)));
     button->setAccessibleName(item.title + QStringLiteral(", ") + item.statusText);
     connect(button, &QAbstractButton::clicked, this, [this, item] {
         if (openItem_)

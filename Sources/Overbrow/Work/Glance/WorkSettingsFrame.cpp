@@ -57,6 +57,12 @@ protected:
         painter.setFont(f);
         painter.drawText(area.adjusted(indent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("   ") + tab_.rawValue());
+        if (focus_.isShown(this))
+            paintWorkFocusRing(painter, rect(), 7);
+    }
+    void focusInEvent(QFocusEvent *event) override {
+        focus_.focusIn(event);
+        QAbstractButton::focusInEvent(event);
     }
 
 private:
@@ -99,6 +105,7 @@ private:
     }
 
     WorkSettingsTab tab_;
+    WorkFocusMark focus_;
 };
 
 class Sidebar : public QWidget {
@@ -126,6 +133,9 @@ WorkSettingsFrame::WorkSettingsFrame(WorkSettingsTab tab,
     row->addWidget(buildSidebar());
 
     scroll_ = new QScrollArea;
+    scroll_->setAccessibleName(QStringLiteral("Settings page"));
+    WorkAccessibility::markRegion(scroll_);
+    workShowKeyboardFocus(scroll_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "Overbrow/Work/Glance/WorkSettingsPieces.h"
 #include "Overbrow/Work/Glance/WorkSettingsSheet.h"
 #include "Overbrow/Work/Sheets/WorkSheetButton.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QCoreApplication>
@@ -183,6 +184,7 @@ QWidget *WorkSettingsSheet::about() {
     const QString version = QCoreApplication::applicationVersion();
     auto *mark = new TarnwickMark(30);
     mark->setFixedSize(30, 30);
+    WorkAccessibility::markDecorative(mark);
     column->addWidget(new WorkSettingsRow(
         QStringLiteral("Tarnwick for Mac"),
         QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("Development") : version) +

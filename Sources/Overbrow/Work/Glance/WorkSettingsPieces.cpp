@@ -107,10 +107,12 @@ void WorkSettingsNote::render() {
     label_->setText(html);
 }
 
-void WorkSettingsNote::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+bool WorkSettingsNote::event(QEvent *event) {
+    // A window gets a new appearance as an application palette change, the views inside it as
+    // a palette change (which alone reaches changeEvent).
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         render();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 // ---- WorkSettingsSwitch
@@ -148,11 +150,16 @@ void WorkSettingsSwitch::paintEvent(QPaintEvent *) {
     painter.setBrush(Qt::white);
     const qreal x = isChecked() ? track.right() - 2 - 14 : track.left() + 2;
     painter.drawEllipse(QRectF(x, 2, 14, 14));
-    if (hasFocus()) {
+    if (focus_.isShown(this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(WorkColor::orange.current(), 1));
         painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
     }
+}
+
+void WorkSettingsSwitch::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 // ---- WorkSettingsMenu
@@ -181,11 +188,17 @@ void WorkSettingsMenu::paintEvent(QPaintEvent *) {
     if (isDown())
         painter.setOpacity(0.75);
     painter.setBrush(WorkColor::card.current());
-    painter.setPen(QPen(hasFocus() ? WorkColor::orange.current() : WorkColor::line.current(), 1));
+    painter.setPen(
+        QPen(focus_.isShown(this) ? WorkColor::orange.current() : WorkColor::line.current(), 1));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     painter.setPen(WorkColor::body.current());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void WorkSettingsMenu::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace overbrow

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Overbrow/Work/WorkPieces.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QString>
@@ -42,7 +44,7 @@ public:
     QString plainText() const;
 
 protected:
-    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void render();
@@ -65,7 +67,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+
+private:
+    WorkFocusMark focus_;
 };
 
 // The compact pop-up of the settings: the shown value and "⌄" on a small card; a click opens
@@ -82,10 +88,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     QString value_;
     QMenu *menu_;
+    WorkFocusMark focus_;
 };
 
 } // namespace overbrow

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sample/WorkParagraph.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QEvent>
@@ -18,6 +19,7 @@ WorkParagraph::WorkParagraph(QList<Run> runs, int pixelSize, WorkDynamicColor co
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(text());
+    WorkAccessibility::markText(this);
 }
 
 WorkParagraph *WorkParagraph::singleLine() {

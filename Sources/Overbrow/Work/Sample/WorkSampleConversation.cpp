@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sample/WorkSampleConversation.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkConversation.h"
 #include "Overbrow/Work/WorkUI.h"
 
@@ -151,6 +152,8 @@ QWidget *WorkSampleConversation::taskCard() {
     column->addLayout(row);
     auto *frame = WorkSamplePieces::card(content, 10, QMargins(13, 13, 13, 13));
     frame->setObjectName(QStringLiteral("workSampleTaskCard"));
+    frame->setAccessibleName(QStringLiteral("Restore work thread history"));
+    WorkAccessibility::markCombined(frame);
     return frame;
 }
 
@@ -160,7 +163,11 @@ QWidget *WorkSampleConversation::card(const QString &title, const QString &text,
     column->addWidget(wrapped(title, 12, QFont::Bold, WorkColor::ink));
     column->addWidget(wrapped(text, 11, QFont::Normal, WorkColor::muted));
     column->addWidget(links);
-    return WorkSamplePieces::card(content, 9, QMargins(12, 12, 12, 12));
+    // Read as one card by its title and text; its links stay controls of their own.
+    auto *frame = WorkSamplePieces::card(content, 9, QMargins(12, 12, 12, 12));
+    frame->setAccessibleName(title + QStringLiteral(", ") + text);
+    WorkAccessibility::markCombined(frame);
+    return frame;
 }
 
 } // namespace overbrow

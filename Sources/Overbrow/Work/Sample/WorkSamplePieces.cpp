@@ -1,5 +1,7 @@
 #include "Overbrow/Work/Sample/WorkSamplePieces.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
+
 #include "Overbrow/Design/Symbol.h"
 
 #include <QApplication>
@@ -104,6 +106,8 @@ WorkFaceButton::WorkFaceButton(QWidget *face, const QString &accessibleName, QWi
     : QAbstractButton(parent), face_(face) {
     face_->setParent(this);
     face_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The button's name says what its face shows.
+    WorkAccessibility::markDecorative(face_);
     // Texts inside a button would otherwise draw in the button-text role (it follows the
     // button's background role), which the Work labels do not set.
     face_->setBackgroundRole(QPalette::Window);
@@ -111,6 +115,8 @@ WorkFaceButton::WorkFaceButton(QWidget *face, const QString &accessibleName, QWi
     setAccessibleName(accessibleName);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // The face covers the button: the ring is drawn over it.
+    workShowKeyboardFocus(this);
     QSizePolicy policy = face_->sizePolicy();
     policy.setHeightForWidth(face_->hasHeightForWidth());
     setSizePolicy(policy);
@@ -149,10 +155,12 @@ WorkSampleMenuButton::WorkSampleMenuButton(QWidget *face, QMargins padding,
     face_->setParent(this);
     face_->setAttribute(Qt::WA_TransparentForMouseEvents);
     face_->setBackgroundRole(QPalette::Window);
+    WorkAccessibility::markDecorative(face_);
     setAccessibleName(accessibleName);
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    workShowKeyboardFocus(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -214,6 +222,13 @@ void WorkSampleChip::paintEvent(QPaintEvent *) {
     painter.setPen(look_.text.current());
     painter.setFont(font());
     painter.drawText(rect().marginsRemoved(look_.padding), Qt::AlignCenter, text());
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), std::min(radius, height() / 2.0));
+}
+
+void WorkSampleChip::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 // ---- pieces

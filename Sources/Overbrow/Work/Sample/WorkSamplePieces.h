@@ -108,9 +108,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     Look look_;
+    WorkFocusMark focus_;
 };
 
 namespace WorkSamplePieces {

@@ -7,6 +7,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
 #include "Overbrow/Work/Sheets/WorkSheetEditor.h"
 #include "Overbrow/Work/Sheets/WorkSheetFrame.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkSymbol.h"
 #include "Overbrow/Work/WorkUI.h"
 
@@ -225,6 +226,7 @@ QWidget *WorkSheetSample::box(const QString &glyph, WorkDynamicColor color, cons
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     auto *mark = new WorkLabel(glyph, 11, QFont::Bold, color);
+    WorkAccessibility::markDecorative(mark);
     head->addWidget(mark);
     head->addWidget(new WorkLabel(title, 11, QFont::Bold, WorkColor::ink), 1);
     column->addLayout(head);
@@ -232,6 +234,7 @@ QWidget *WorkSheetSample::box(const QString &glyph, WorkDynamicColor color, cons
     column->addStretch(1);
     auto *card = WorkSamplePieces::card(content, 9, QMargins(12, 12, 12, 12));
     card->setAccessibleName(title + QStringLiteral(", ") + text);
+    WorkAccessibility::markCombined(card);
     return card;
 }
 

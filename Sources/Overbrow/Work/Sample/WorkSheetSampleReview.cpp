@@ -4,6 +4,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
 #include "Overbrow/Work/Sheets/WorkSheetStatusPanel.h"
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -26,6 +27,9 @@ QWidget *WorkSheetSample::review() {
     status->setFocusPolicy(Qt::NoFocus);
     status->setAttribute(Qt::WA_TransparentForMouseEvents);
     status->setCursor(Qt::ArrowCursor);
+    // A status, not a control: read as its words, without the mark.
+    status->setAccessibleName(QStringLiteral("Ready for your review"));
+    WorkAccessibility::markText(status);
     auto *statusRow = new QWidget;
     auto *statusLayout = new QHBoxLayout(statusRow);
     statusLayout->setContentsMargins(0, 0, 0, 0);

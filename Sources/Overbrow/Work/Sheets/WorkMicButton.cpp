@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkMicButton.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkOpener.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkSymbol.h"
@@ -109,6 +110,12 @@ void WorkMicButton::rebuild() {
         break;
     }
     row_->addStretch(1);
+    QList<QWidget *> made;
+    for (int i = 0; i < row_->count(); ++i) {
+        if (QWidget *w = row_->itemAt(i)->widget())
+            made << w;
+    }
+    WorkAccessibility::chainFocus(this, made);
 }
 
 } // namespace overbrow

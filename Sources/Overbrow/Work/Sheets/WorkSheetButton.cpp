@@ -57,6 +57,18 @@ void WorkSheetButton::paintEvent(QPaintEvent *) {
     painter.setPen(style.label());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (focus_.isShown(this)) {
+        painter.setOpacity(1.0);
+        if (primary_)
+            paintWorkFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 5, style.label());
+        else
+            paintWorkFocusRing(painter, rect(), 7);
+    }
+}
+
+void WorkSheetButton::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace overbrow

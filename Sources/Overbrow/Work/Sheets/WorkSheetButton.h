@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Overbrow/Work/WorkPieces.h"
+
 #include <QAbstractButton>
 #include <QString>
 
@@ -24,11 +26,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     bool primary_;
     std::function<void()> action_;
+    WorkFocusMark focus_;
 };
 
 } // namespace overbrow

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkSheetDropArea.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QDragEnterEvent>
@@ -20,7 +21,7 @@ WorkSheetDropArea::WorkSheetDropArea(const QString &title, const QString &text, 
     auto *glyph =
         new WorkLabel(QStringLiteral("\u2301"), 25, QFont::Normal, WorkColor::dynamic(0xD97554));
     glyph->setAlignment(Qt::AlignCenter);
-    glyph->setAccessibleName(QString());
+    WorkAccessibility::markDecorative(glyph);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
     auto *t = new WorkLabel(title, 12, QFont::Bold, std::nullopt);
     t->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetFrame.h"
 
 #include "Overbrow/Design/Symbol.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -94,6 +95,7 @@ WorkSheetFrame::WorkSheetFrame(int width, const QString &title, const QString &s
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
     titleBlock_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    WorkAccessibility::markHeading(titleBlock_);
     header_->addWidget(titleBlock_, 1);
     header_->addSpacing(8);
     closeButton_ = new WorkSheetCloseButton(std::move(close));

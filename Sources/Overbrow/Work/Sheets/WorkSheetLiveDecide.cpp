@@ -9,6 +9,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetOption.h"
 #include "Overbrow/Work/Sheets/WorkSheetTextField.h"
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Workspace/TarnwickRecordReading.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
@@ -107,6 +108,9 @@ WorkSheetFrame *WorkSheetLive::buildDecide() {
         rows->addStretch(1);
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("workDecisionList"));
+        scroll->setAccessibleName(QStringLiteral("Proposed decisions"));
+        WorkAccessibility::markRegion(scroll);
+        workShowKeyboardFocus(scroll);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkSheetOption.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QHBoxLayout>
@@ -30,12 +31,15 @@ WorkSheetOption::WorkSheetOption(const QString &title, const QString &text, bool
     row->setSpacing(0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(5);
+    // The row reads as one button by its title and text; the labels would say them again.
     auto *t = (new WorkLabel(title, 12, QFont::Bold, std::nullopt))->wrapping();
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    WorkAccessibility::markDecorative(t);
     texts->addWidget(t);
     if (!text.isEmpty()) {
         auto *body = (new WorkLabel(text, 11, QFont::Normal, WorkColor::muted))->wrapping();
         body->setAttribute(Qt::WA_TransparentForMouseEvents);
+        WorkAccessibility::markDecorative(body);
         texts->addWidget(body);
     }
     row->addLayout(texts, 1);
@@ -63,6 +67,13 @@ void WorkSheetOption::paintEvent(QPaintEvent *) {
     painter.setPen(QPen(
         selected_ ? WorkColor::orange.current() : WorkColor::dynamic(0xD7CFC5).current(), width));
     painter.drawEllipse(bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    if (focus_.isShown(this))
+        paintWorkFocusRing(painter, rect(), 9);
+}
+
+void WorkSheetOption::focusInEvent(QFocusEvent *event) {
+    focus_.focusIn(event);
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace overbrow

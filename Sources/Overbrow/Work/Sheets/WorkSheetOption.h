@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Overbrow/Work/WorkPieces.h"
+
 #include <QAbstractButton>
 #include <QString>
 
@@ -21,11 +23,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void nextCheckState() override {}
 
 private:
     QString title_;
     bool selected_;
+    WorkFocusMark focus_;
 };
 
 } // namespace overbrow

@@ -1,5 +1,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetStatusPanel.h"
 
+#include "Overbrow/Work/Sample/WorkParagraph.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QPainter>
@@ -44,13 +46,17 @@ WorkSheetStatusPanel::WorkSheetStatusPanel(const QString &glyph, const QString &
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(15, 15, 15, 15);
     column->setSpacing(0);
-    column->addWidget(new GlyphTile(glyph), 0, Qt::AlignLeft);
+    auto *tile = new GlyphTile(glyph);
+    WorkAccessibility::markDecorative(tile);
+    column->addWidget(tile, 0, Qt::AlignLeft);
     column->addSpacing(10);
     auto *t = (new WorkLabel(title, 12, QFont::Bold, std::nullopt))->wrapping();
     t->setObjectName(QStringLiteral("workStatusTitle"));
     column->addWidget(t);
     column->addSpacing(6);
-    column->addWidget((new WorkLabel(text, 11, QFont::Normal, WorkColor::muted))->wrapping());
+    auto *body = new WorkParagraph({{text}}, 11, WorkColor::muted, 2);
+    body->setObjectName(QStringLiteral("workStatusText"));
+    column->addWidget(body);
     if (action) {
         column->addSpacing(12);
         auto *button = new WorkButton(*action, WorkButtonStyle::Kind::plain);

@@ -1,5 +1,7 @@
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 
+#include "Overbrow/Work/Sample/WorkParagraph.h"
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QPainter>
@@ -17,8 +19,11 @@ WorkSheetHeading::WorkSheetHeading(const QString &title, const QString &text, QW
     column->setSpacing(7);
     auto *t = (new WorkLabel(title, 18, QFont::DemiBold, std::nullopt))->wrapping();
     t->setObjectName(QStringLiteral("workSheetHeadingTitle"));
+    WorkAccessibility::markHeading(t);
     column->addWidget(t);
-    column->addWidget((new WorkLabel(text, 11, QFont::Normal, WorkColor::muted))->wrapping());
+    auto *body = new WorkParagraph({{text}}, 11, WorkColor::muted, 2);
+    body->setObjectName(QStringLiteral("workSheetHeadingText"));
+    column->addWidget(body);
 }
 
 WorkSheetFieldLabel::WorkSheetFieldLabel(const QString &text, QWidget *parent) : QWidget(parent) {
@@ -36,6 +41,7 @@ QString WorkSheetFieldLabel::text() const {
 WorkSheetHint::WorkSheetHint(const QString &text, QWidget *parent) : QWidget(parent), text_(text) {
     setFont(WorkFont::system(11));
     setAccessibleName(text);
+    WorkAccessibility::markText(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
