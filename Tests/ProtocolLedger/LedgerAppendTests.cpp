@@ -405,3 +405,21 @@ TEST(LedgerAppend, RememberedDigestsAgreeWithAFreshRead) {
         }
     }
 }
+
+// Part names take any zero padding; a part written as p1 is part 1 and takes the month's next
+// records itself, rather than gaining a twin p01 that sorts level with it.
+TEST(LedgerAppend, WritesOnIntoAPartNamedWithOtherPadding) {
+    for (const std::string name : {"ledger-2025-03-p1.jsonl", "ledger-2025-03-p001.jsonl"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const auto records = chainOf(2);
+        dir.write(name, linesOf(records));
+        EXPECT_EQ(appendOK(incoming("N"), dir.path()).file, name);
+        EXPECT_EQ(appendOK(incoming("M"), dir.path()).file, name);
+        const LoadedChainFiles loaded = LedgerChainStore::load(dir.path());
+        EXPECT_EQ(loaded.files, std::vector<std::string>{name});
+        EXPECT_EQ(loaded.entries.size(), 4u);
+        EXPECT_EQ(LedgerChainStore::readHead(dir.path())->file, name);
+        EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
+    }
+}

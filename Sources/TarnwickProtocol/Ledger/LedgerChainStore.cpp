@@ -566,7 +566,11 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
             partNumber < std::numeric_limits<std::uint32_t>::max())
             ++partNumber;
     }
-    const std::string name = ledgerFileName(month, partNumber);
+    // Names take any zero padding: a part found as p1 is the part this store would call p01,
+    // and it takes the record rather than gaining a twin that sorts level with it.
+    const std::string name = highest && highest->listed.parsed.part == partNumber
+                                 ? highest->listed.name
+                                 : ledgerFileName(month, partNumber);
     const std::string line = record.canonicalJSON() + "\n";
 
     // The part written to sorts last: its month is never before the newest part's and its
