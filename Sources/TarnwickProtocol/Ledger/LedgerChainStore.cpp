@@ -432,11 +432,8 @@ std::expected<void, LedgerStoreError> revalidate(const Folder &folder, CachedPar
     return {};
 }
 
-// Brings the cache up to what a full load of the folder would find. Every part is looked at
-// with one stat: the change notices only cover changes made through this folder on this
-// machine, and a part written through another of its names (a hard link) or by another machine
-// sharing the folder shows in its stamp alone. The folder is listed again only when names may
-// have changed.
+// Brings the cache up to what a full load of the folder would find, looking only at the parts
+// that may have changed since the last call.
 std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache &cache,
                                               const FolderCache::Changes &changes) {
     const bool everything = changes.everything || !cache.known();
@@ -444,23 +441,19 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
         cache.forget();
     std::vector<CachedPart> &parts = cache.parts();
     KeyCounts &keys = cache.keys();
+    auto touched = [&](const std::string &name) {
+        return std::find(changes.touched.begin(), changes.touched.end(), name) !=
+               changes.touched.end();
+    };
 
     if (!everything && !changes.names) {
-        bool vanished = false;
-        // Newest first: that is where new records land.
-        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-            const std::optional<FileStamp> stamp = folder.stampOf(part->listed.name);
-            if (!stamp) {
-                vanished = true;
-                break;
+        for (CachedPart &part : parts) {
+            if (touched(part.listed.name)) {
+                if (auto done = revalidate(folder, part, keys, true); !done)
+                    return done;
             }
-            if (*stamp == part->digest.stamp)
-                continue;
-            if (auto done = revalidate(folder, *part, keys, true); !done)
-                return done;
         }
-        if (!vanished)
-            return {};
+        return {};
     }
 
     auto listed = folder.listParts();
@@ -468,8 +461,8 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
         return std::unexpected(
             storeError(LedgerStoreError::Kind::listFolder, folder.path().string(), listed.error()));
     }
-    // Parts that are still there keep their entries (and their keys' counts) while their stamps
-    // hold; the others' keys are counted out, and new parts are read.
+    // Parts that are still there keep their entries (and their keys' counts); the others' keys
+    // are counted out, and new parts are read.
     std::vector<CachedPart> next;
     next.reserve(listed->size());
     std::vector<bool> kept(parts.size(), false);
@@ -484,17 +477,21 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
                 break;
             }
         }
-        const bool known = old.has_value();
-        if (known) {
+        if (old) {
             kept[*old] = true;
             CachedPart part = std::move(parts[*old]);
+            const bool sameFile = part.listed.listedInode == listedPart.listedInode;
             part.listed = std::move(listedPart);
             next.push_back(std::move(part));
+            if (everything || !sameFile || touched(next.back().listed.name)) {
+                if (auto done = revalidate(folder, next.back(), keys, true); !done)
+                    return done;
+            }
         } else {
             next.push_back({std::move(listedPart), {}});
+            if (auto done = revalidate(folder, next.back(), keys, false); !done)
+                return done;
         }
-        if (auto done = revalidate(folder, next.back(), keys, known); !done)
-            return done;
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!kept[i])
@@ -504,11 +501,38 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
     return {};
 }
 
+// The change notices only cover changes made through this folder on this machine: a record
+// written through another name of a part (a hard link) or by another machine sharing the folder
+// shows in the part's stamp alone. Records only ever land in the newest part, so the parts are
+// looked at with one stat each from the newest back, each changed one read again as a load
+// would, up to the first one unchanged. False when a part is gone, so that the folder must be
+// listed again.
+std::expected<bool, LedgerStoreError> checkFromNewest(const Folder &folder, FolderCache &cache) {
+    std::vector<CachedPart> &parts = cache.parts();
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const std::optional<FileStamp> stamp = folder.stampOf(part->listed.name);
+        if (!stamp)
+            return false;
+        if (*stamp == part->digest.stamp)
+            return true;
+        if (auto done = revalidate(folder, *part, cache.keys(), true); !done)
+            return std::unexpected(done.error());
+    }
+    return true;
+}
+
 // A call that cannot finish leaves the cache describing nothing, so that the next call reads
 // the folder afresh.
 std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, FolderCache &cache) {
     const FolderCache::Changes changes = cache.takeChanges();
     auto done = catchUp(folder, cache, changes);
+    if (done) {
+        auto checked = checkFromNewest(folder, cache);
+        if (!checked)
+            done = std::unexpected(checked.error());
+        else if (!*checked)
+            done = catchUp(folder, cache, FolderCache::Changes{false, true, {}});
+    }
     if (!done)
         cache.forget();
     else
@@ -619,7 +643,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
             cache.forget();
             return std::unexpected(storeError(Kind::fileWriteUnknown, name, created));
         }
-        parts.push_back({ListedPart{name, LedgerFileName{month, partNumber}}, {}});
+        parts.push_back({ListedPart{name, LedgerFileName{month, partNumber}, written.inode}, {}});
     } else if (error) {
         // Part of the line may have reached the file; the next load treats it as torn.
         cache.forget();

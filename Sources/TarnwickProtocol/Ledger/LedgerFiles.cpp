@@ -178,7 +178,8 @@ std::expected<std::vector<ListedPart>, std::error_code> Folder::listParts() cons
         }
         std::string_view name(item->d_name);
         if (auto parsed = parseLedgerFileName(name))
-            parts.push_back({std::string(name), std::move(*parsed)});
+            parts.push_back(
+                {std::string(name), std::move(*parsed), static_cast<std::uint64_t>(item->d_ino)});
     }
     ::closedir(folder);
     if (failure)

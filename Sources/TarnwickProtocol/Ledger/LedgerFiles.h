@@ -41,6 +41,7 @@ struct FileContents {
 struct ListedPart {
     std::string name;
     LedgerFileName parsed;
+    std::uint64_t listedInode = 0; // as the listing gives it
 };
 
 // Creates the folder and any missing parents, each with mode 0700.

@@ -7,6 +7,7 @@
 #define LEDGER_CHANGE_NOTICES 1
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +31,7 @@ struct FolderState {
     int watch = -1;
     bool lost = true; // notices may be missing
     bool names = false;
+    std::vector<std::string> touched;
     std::uint64_t overflowsSeen = 0;
 };
 
@@ -70,10 +72,14 @@ Registry &registry() {
 }
 
 #ifdef LEDGER_CHANGE_NOTICES
-// Names coming and going, and the folder itself changing; what happens inside a part shows in
-// its stamp, which every call looks at anyway.
-constexpr std::uint32_t watchedEvents =
-    IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t watchedEvents = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE |
+                                        IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                        IN_MOVE_SELF;
+
+void remember(std::vector<std::string> &names, std::string_view name) {
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+}
 
 // Hands every queued notice to the folder it concerns. Called with the registry's mutex held.
 void drain(Registry &r) {
@@ -106,9 +112,15 @@ void drain(Registry &r) {
                 state->lost = true;
                 continue;
             }
-            if ((event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) &&
-                parseLedgerFileName(std::string_view(event->name)))
+            const std::string_view name(event->name);
+            if (!parseLedgerFileName(name))
+                continue;
+            if (event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
                 state->names = true;
+            // A file that arrives under a part's name may reuse the inode number of the one it
+            // replaces, so it is looked at like a written one.
+            if (event->mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO))
+                remember(state->touched, name);
         }
     }
 }
@@ -168,6 +180,8 @@ FolderCache::Changes FolderCache::takeChanges() {
     Changes changes;
     changes.everything = state_->watch < 0 || state_->lost || state_->overflowsSeen != r.overflows;
     changes.names = state_->names;
+    changes.touched = std::move(state_->touched);
+    state_->touched.clear();
     state_->lost = false;
     state_->names = false;
     state_->overflowsSeen = r.overflows;

@@ -5,12 +5,13 @@
 // only ever a shortcut: a part is read again whenever it may have changed, by this process,
 // another process or anything else.
 //
-// Whether a part changed is learnt from its stamp, taken with one stat at every call: that
-// also sees a part written through another of its names (a hard link) or by another machine
-// sharing the folder, of which no change notice tells. Whether parts came or went is learnt
-// from the file system's change notices for the folder where the system gives them, so that
-// the folder is listed again only then; a lost notice (the queue overflowed, the folder was
-// replaced) makes the next call list the folder, and so does a part that is no longer there.
+// Whether a part may have changed is learnt from the file system's change notices for the
+// folder where the system gives them (one read per call, whatever the folder's size), and from
+// each part's stamp otherwise. Notices cover every change made through the folder, in place or
+// by creating, removing or renaming files; a lost notice (the queue overflowed, the folder was
+// replaced) makes the next call look at every part. Notices say nothing of a part written
+// through another of its names or by another machine sharing the folder, so every call also
+// looks at the stamps of the newest parts, where records land (see the store's append).
 
 #include "TarnwickProtocol/Ledger/LedgerFiles.h"
 #include "TarnwickProtocol/Ledger/LedgerPartReader.h"
@@ -54,8 +55,9 @@ public:
     FolderCache &operator=(const FolderCache &) = delete;
 
     struct Changes {
-        bool everything = true; // nothing is known: the folder must be listed again
-        bool names = false;     // parts were created, removed or renamed
+        bool everything = true;           // nothing is known: every part must be looked at
+        bool names = false;               // files were created, removed or renamed
+        std::vector<std::string> touched; // parts written to, cut or whose times were set
     };
     // What may have changed since the last call took its changes; starts watching the folder
     // when it is not watched yet.
