@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -403,5 +406,48 @@ TEST(LedgerAppend, RememberedDigestsAgreeWithAFreshRead) {
             EXPECT_EQ(after.files.back(), outcome.file);
             EXPECT_LE(after.files.size(), 4u);
         }
+    }
+}
+
+// Change notices only come for changes made through the folder on this machine: a record
+// written through another name of the part (a hard link here, another machine sharing the
+// folder in use) shows in the part's stamp alone, and must be seen before the next number is
+// handed out.
+TEST(LedgerAppend, SeesRecordsWrittenWhereNoNoticeComesFrom) {
+    TempDir root;
+    const auto dir = root / "ledger";
+    appendOK(incoming("A"), dir);
+    ASSERT_EQ(::link((dir / march1).c_str(), (root / "alias.jsonl").c_str()), 0);
+    appendOK(incoming("B"), dir);
+
+    const auto loaded = LedgerChainStore::read(dir).entries;
+    const auto more = chainOf(1, 3, loaded.back().hash);
+    std::ofstream(root / "alias.jsonl", std::ios::app | std::ios::binary) << lineOf(more[0]);
+
+    const ChainAppendOutcome duplicate =
+        appendOK(incoming("X", "2025-03-14T09:26:53Z", more[0].requestKeyHash), dir);
+    EXPECT_EQ(duplicate.kind, ChainAppendOutcome::Kind::duplicateRequest);
+    EXPECT_EQ(duplicate.seq, 3u);
+    std::ofstream(root / "alias.jsonl", std::ios::app | std::ios::binary)
+        << lineOf(chainOf(1, 4, more[0].hash)[0]);
+    EXPECT_EQ(appendOK(incoming("C"), dir).seq, 5u);
+    EXPECT_EQ(LedgerChainStore::verify(dir).status, ChainStatus::verified);
+}
+
+// Part names take any zero padding; a part written as p1 is part 1 and takes the month's next
+// records itself, rather than gaining a twin p01 that sorts level with it.
+TEST(LedgerAppend, WritesOnIntoAPartNamedWithOtherPadding) {
+    for (const std::string name : {"ledger-2025-03-p1.jsonl", "ledger-2025-03-p001.jsonl"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const auto records = chainOf(2);
+        dir.write(name, linesOf(records));
+        EXPECT_EQ(appendOK(incoming("N"), dir.path()).file, name);
+        EXPECT_EQ(appendOK(incoming("M"), dir.path()).file, name);
+        const LoadedChainFiles loaded = LedgerChainStore::load(dir.path());
+        EXPECT_EQ(loaded.files, std::vector<std::string>{name});
+        EXPECT_EQ(loaded.entries.size(), 4u);
+        EXPECT_EQ(LedgerChainStore::readHead(dir.path())->file, name);
+        EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
     }
 }

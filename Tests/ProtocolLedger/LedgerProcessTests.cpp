@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <sstream>
@@ -246,4 +247,40 @@ TEST(LedgerProcesses, AFolderThatCannotBeListedFailsTheAppend) {
         GTEST_SKIP() << "this system does not let a process give up reading any folder";
     EXPECT_EQ(result, "listFolder");
     EXPECT_EQ(testsupport::readFile(folder / name), before);
+}
+
+// Verification beside a writer that appends and prunes all the time: the ledger is sound at
+// every moment a writer lets go of it, so no report may call it otherwise, whether a part it
+// listed was pruned before it was read, a line was half written or the head was not yet
+// rewritten.
+TEST(LedgerProcesses, VerifyBesideAppendsAndPruningFindsTheLedgerSound) {
+    TempDir dir;
+    const auto folder = dir / "ledger";
+    const LedgerStoreLimits limits{2048, 3};
+    ASSERT_TRUE(LedgerChainStore::append(incoming("first", "k-first"), folder, limits, now));
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 400; ++i) {
+            const std::string id = "W" + std::to_string(i);
+            if (!LedgerChainStore::append(incoming(id, "k-" + id), folder, limits, now))
+                break;
+        }
+        done = true;
+    });
+    int reports = 0;
+    std::map<std::string, int> faults;
+    while (!done || reports == 0) {
+        const ChainFilesReport report = LedgerChainStore::verify(folder);
+        ++reports;
+        if (report.status != ChainStatus::verified)
+            ++faults["not verified"];
+        else if (!report.headConsistent)
+            ++faults["head disagrees"];
+    }
+    writer.join();
+    std::string seen;
+    for (const auto &[fault, count] : faults)
+        seen += fault + ": " + std::to_string(count) + "; ";
+    EXPECT_TRUE(faults.empty()) << seen << reports << " reports";
+    EXPECT_EQ(LedgerChainStore::read(folder).tail()->seq, 401u);
 }

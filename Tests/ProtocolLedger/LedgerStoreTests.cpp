@@ -280,6 +280,8 @@ TEST(LedgerVerification, ReportsEachKindOfDamage) {
         EXPECT_EQ(report.headConsistent, k.headConsistent);
         EXPECT_EQ(report.entryCount, k.entries);
         EXPECT_EQ(report.fileCount, 1);
+        // Waiting for the writers before reporting damage never leaves a lock file behind.
+        EXPECT_FALSE(present(dir / "ledger.lock"));
     }
 
     // A part that cannot be read leaves a hole of unknown size: broken, even when it was the

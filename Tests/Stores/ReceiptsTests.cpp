@@ -264,3 +264,23 @@ TEST(LedgerChainWriter, ReloadsItsCacheOnlyAfterASuccessfulAppend) {
     EXPECT_EQ(duplicate->kind, tarnwick::ChainAppendOutcome::Kind::duplicateRequest);
     EXPECT_EQ(writer.verify().entryCount, 1);
 }
+
+// Reading the whole folder after every append would cost most of a second at a full folder
+// for each decision; the writer reads when it is next asked, and then sees the folder as it is.
+TEST(LedgerChainWriter, ReadsTheFolderWhenNextAskedNotAfterEachAppend) {
+    LedgerFolder ledger;
+    LedgerChainWriter writer(ledger.folder, tarnwick::LedgerStoreLimits::standard);
+    ApprovalReceipt row;
+    row.timestamp = "2025-03-05T10:00:00Z";
+    row.decision = "allow";
+    row.agent = "codex";
+    row.summaryDigest = "AB";
+    row.expiryState = "decided";
+    row.id = "MINE";
+    ASSERT_TRUE(writer.append(row.chainEntry(), ledger.now));
+    row.id = "THEIRS";
+    ASSERT_TRUE(tarnwick::LedgerChainStore::append(
+        row.chainEntry(), ledger.folder, tarnwick::LedgerStoreLimits::standard, ledger.now));
+    EXPECT_EQ(writer.loaded().entries.size(), 2u);
+    EXPECT_TRUE(writer.containsRequestKeyHash(requestKeyHashHex("THEIRS")));
+}

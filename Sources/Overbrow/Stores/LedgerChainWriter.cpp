@@ -12,8 +12,10 @@ std::expected<tarnwick::ChainAppendOutcome, tarnwick::LedgerStoreError>
 LedgerChainWriter::append(const tarnwick::LedgerChainEntry &entry,
                           std::chrono::system_clock::time_point now) {
     auto outcome = tarnwick::LedgerChainStore::append(entry, directory_, limits_, now);
+    // Read when next asked rather than now: at a full folder a read costs most of a second and
+    // about half a gigabyte, and the approval centre appends for every decision without asking.
     if (outcome)
-        cache_ = tarnwick::LedgerChainStore::load(directory_);
+        cache_.reset();
     return outcome;
 }
 

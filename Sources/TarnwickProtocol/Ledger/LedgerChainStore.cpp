@@ -278,17 +278,15 @@ private:
     std::string lastHash_;
 };
 
-} // namespace
-
-ChainFilesReport LedgerChainStore::verify(const fs::path &directory) {
+// One reading of the head and every part. `partGone` tells that a listed part was no longer
+// there to be read, as when it was pruned meanwhile.
+ChainFilesReport verifyPass(const Folder &folder, bool &partGone) {
     ChainFilesReport report;
-    auto folder = Folder::open(directory);
-    if (!folder)
-        return report;
+    partGone = false;
     // The head first: an append that lands while the parts are read can only put the chain
     // ahead of the head read here, never behind it.
-    const std::optional<LedgerHeadRecord> head = readHeadIn(*folder);
-    std::vector<ListedPart> parts = folder->listParts().value_or(std::vector<ListedPart>{});
+    const std::optional<LedgerHeadRecord> head = readHeadIn(folder);
+    std::vector<ListedPart> parts = folder.listParts().value_or(std::vector<ListedPart>{});
 
     // The records are checked part by part as they are read, so that a folder at its limits
     // never has to be held in memory whole.
@@ -297,10 +295,11 @@ ChainFilesReport LedgerChainStore::verify(const fs::path &directory) {
     std::string prevScratch, hashScratch;
     for (const ListedPart &part : parts) {
         ++report.fileCount;
-        auto contents = folder->readRegular(part.name);
+        auto contents = folder.readRegular(part.name);
         // A part that cannot be read leaves a hole of unknown size in the chain, which no
         // check of the remaining records could rule out.
         if (!contents) {
+            partGone = partGone || contents.error() == std::errc::no_such_file_or_directory;
             ++damaged;
             continue;
         }
@@ -352,6 +351,34 @@ ChainFilesReport LedgerChainStore::verify(const fs::path &directory) {
     report.status = ChainStatus::verified;
     report.headConsistent = head && head->tailHash == walk.lastHash() && head->lastSeq == lastSeq;
     return report;
+}
+
+// Passes until one finds every listed part in place; a folder pruned at every pass is reported
+// as the last pass found it.
+ChainFilesReport verifyPasses(const Folder &folder) {
+    constexpr int passes = 16;
+    ChainFilesReport report;
+    bool partGone = true;
+    for (int pass = 0; pass < passes && partGone; ++pass)
+        report = verifyPass(folder, partGone);
+    return report;
+}
+
+} // namespace
+
+ChainFilesReport LedgerChainStore::verify(const fs::path &directory) {
+    auto folder = Folder::open(directory);
+    if (!folder)
+        return {};
+    ChainFilesReport report = verifyPasses(*folder);
+    if (report.status != ChainStatus::broken && report.headConsistent)
+        return report;
+    // What looks like damage may be a writer's work in progress: a line half written, a part
+    // pruned, a head not yet rewritten. The verdict is taken again once the writers have let
+    // go of the folder, holding them off meanwhile. The lock file is never created here: a
+    // folder without one has had no writer that takes it, and is simply read again.
+    const std::optional<FolderLock> writers = FolderLock::share(*folder);
+    return verifyPasses(*folder);
 }
 
 // ---- Append ------------------------------------------------------------------------------
@@ -474,11 +501,38 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
     return {};
 }
 
+// The change notices only cover changes made through this folder on this machine: a record
+// written through another name of a part (a hard link) or by another machine sharing the folder
+// shows in the part's stamp alone. Records only ever land in the newest part, so the parts are
+// looked at with one stat each from the newest back, each changed one read again as a load
+// would, up to the first one unchanged. False when a part is gone, so that the folder must be
+// listed again.
+std::expected<bool, LedgerStoreError> checkFromNewest(const Folder &folder, FolderCache &cache) {
+    std::vector<CachedPart> &parts = cache.parts();
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const std::optional<FileStamp> stamp = folder.stampOf(part->listed.name);
+        if (!stamp)
+            return false;
+        if (*stamp == part->digest.stamp)
+            return true;
+        if (auto done = revalidate(folder, *part, cache.keys(), true); !done)
+            return std::unexpected(done.error());
+    }
+    return true;
+}
+
 // A call that cannot finish leaves the cache describing nothing, so that the next call reads
 // the folder afresh.
 std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, FolderCache &cache) {
     const FolderCache::Changes changes = cache.takeChanges();
     auto done = catchUp(folder, cache, changes);
+    if (done) {
+        auto checked = checkFromNewest(folder, cache);
+        if (!checked)
+            done = std::unexpected(checked.error());
+        else if (!*checked)
+            done = catchUp(folder, cache, FolderCache::Changes{false, true, {}});
+    }
     if (!done)
         cache.forget();
     else
@@ -566,7 +620,11 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
             partNumber < std::numeric_limits<std::uint32_t>::max())
             ++partNumber;
     }
-    const std::string name = ledgerFileName(month, partNumber);
+    // Names take any zero padding: a part found as p1 is the part this store would call p01,
+    // and it takes the record rather than gaining a twin that sorts level with it.
+    const std::string name = highest && highest->listed.parsed.part == partNumber
+                                 ? highest->listed.name
+                                 : ledgerFileName(month, partNumber);
     const std::string line = record.canonicalJSON() + "\n";
 
     // The part written to sorts last: its month is never before the newest part's and its

@@ -128,6 +128,8 @@ public:
     static LoadedChainFiles read(const std::filesystem::path &directory);
     // Re-checks every link, hash and sequence number and the head file; writes nothing. A head
     // file that names a later record than the chain holds means records were lost: broken.
+    // Damage seen while writers are at work is looked at again once they have let go, so that
+    // an append or a prune in progress is not reported as damage.
     static ChainFilesReport verify(const std::filesystem::path &directory);
 
     // Gives the record the next sequence number and the previous hash, seals it, writes it to

@@ -361,6 +361,28 @@ std::expected<FolderLock, std::error_code> FolderLock::acquire(const Folder &fol
     return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
+std::optional<FolderLock> FolderLock::share(const Folder &folder) {
+    const std::string name(ledgerLockFile);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        Descriptor fd(openAt(folder.descriptor(), name.c_str(), O_RDONLY));
+        struct stat held;
+        if (!fd.valid() || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode))
+            return std::nullopt;
+        int locked;
+        do {
+            locked = ::flock(fd.get(), LOCK_SH);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0)
+            return std::nullopt;
+        struct stat now;
+        if (::fstatat(folder.descriptor(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        if (now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+            return FolderLock(fd.release());
+    }
+    return std::nullopt;
+}
+
 FolderLock::FolderLock(FolderLock &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FolderLock::~FolderLock() {

@@ -101,6 +101,10 @@ private:
 class FolderLock {
 public:
     static std::expected<FolderLock, std::error_code> acquire(const Folder &folder);
+    // The same lock shared, for a reader that needs the folder as the writers leave it: waits
+    // for a writer at work and keeps others off while held. Never creates the lock file;
+    // absent when there is none or it cannot be locked.
+    static std::optional<FolderLock> share(const Folder &folder);
     FolderLock(FolderLock &&other) noexcept;
     FolderLock &operator=(FolderLock &&) = delete;
     FolderLock(const FolderLock &) = delete;

@@ -9,7 +9,9 @@
 // folder where the system gives them (one read per call, whatever the folder's size), and from
 // each part's stamp otherwise. Notices cover every change made through the folder, in place or
 // by creating, removing or renaming files; a lost notice (the queue overflowed, the folder was
-// replaced) makes the next call look at every part.
+// replaced) makes the next call look at every part. Notices say nothing of a part written
+// through another of its names or by another machine sharing the folder, so every call also
+// looks at the stamps of the newest parts, where records land (see the store's append).
 
 #include "TarnwickProtocol/Ledger/LedgerFiles.h"
 #include "TarnwickProtocol/Ledger/LedgerPartReader.h"
