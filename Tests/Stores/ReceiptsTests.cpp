@@ -245,7 +245,7 @@ TEST(ReceiptsMigration, AFailedAppendKeepsTheFileAndNamesTheRow) {
     EXPECT_TRUE(fs::exists(ledger.file));
 }
 
-TEST(LedgerChainWriter, ReloadsItsCacheOnlyAfterASuccessfulAppend) {
+TEST(LedgerChainWriter, KnowsItsOwnRecordsAndRefusesADuplicate) {
     LedgerFolder ledger;
     LedgerChainWriter writer(ledger.folder, tarnwick::LedgerStoreLimits::standard);
     EXPECT_TRUE(writer.loaded().entries.empty());
