@@ -357,7 +357,9 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
     }
     const std::string_view written =
         name == &args[0] ? std::string_view(*name).substr(2) : std::string_view(*name);
-    effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written);
+    // A name that only the shell knows ("$x", "$_") may hold such a subscript itself.
+    effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written) ||
+                          written.find_first_of("$`") != std::string_view::npos;
     effects.setsRiskyVariable = isRiskyEnvironmentName(written.substr(0, written.find('[')));
     // A value that an arithmetic expansion of the variable would evaluate.
     for (const auto &a : args) {
@@ -368,7 +370,8 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
 // `test -v NAME`, wherever the operator stands in the expression.
 void testVariables(const Tokens &args, OptionEffects &effects) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "-v" && subscriptRunsCommand(args[i + 1])) {
+        if (args[i] == "-v" && (subscriptRunsCommand(args[i + 1]) ||
+                                args[i + 1].find_first_of("$`") != std::string::npos)) {
             effects.runsProgram = true;
         }
     }
