@@ -542,8 +542,8 @@ PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk
     PolicyRisk highest = PolicyRisk::r;
     for (const auto &span : spans) {
         highest = std::max(highest, simpleCommandClass(script, span, place));
-        if (highest == PolicyRisk::d) {
-            return highest;
+        if (highest == PolicyRisk::d || overBudget(place)) {
+            return PolicyRisk::d;
         }
     }
     // Here-document bodies are expanded when their command runs, after the cd commands before
@@ -551,7 +551,7 @@ PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk
     for (const auto &token : script.tokens) {
         highest = std::max(highest, runsClass(token.bodyRuns, place));
     }
-    return highest;
+    return overBudget(place) ? PolicyRisk::d : highest;
 }
 
 PolicyRisk readingClass(std::string_view text, const std::optional<std::string> &repo,
