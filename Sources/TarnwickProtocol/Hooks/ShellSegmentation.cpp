@@ -403,8 +403,13 @@ bool namesSecretFile(const shell::Word &word, const WritePlace &place, bool whol
 
 // Settings that make a test runner load code from where they point.
 bool pointsRunnerElsewhere(std::string_view name, std::string_view value, const WritePlace &place) {
-    if (name == "NODE_OPTIONS") {
-        return true; // "--require", "--import" and "--loader" run any file
+    // "--require", "--import" and "--loader" run any file; added pytest options and plugins,
+    // npm settings, go flags and rust wrappers, runners and linker flags point anywhere.
+    if (name == "NODE_OPTIONS" || name == "PYTEST_ADDOPTS" || name == "PYTEST_PLUGINS" ||
+        name == "GOFLAGS" || name == "RUSTC_WRAPPER" || name == "RUSTC" || name == "RUSTFLAGS" ||
+        name == "CARGO_BUILD_RUSTC_WRAPPER" || text::lowercased(name).starts_with("npm_config_") ||
+        (name.starts_with("CARGO_TARGET_") && name.ends_with("_RUNNER"))) {
+        return true;
     }
     if (name != "PYTHONPATH" && name != "PYTHONHOME" && name != "NODE_PATH") {
         return false;
