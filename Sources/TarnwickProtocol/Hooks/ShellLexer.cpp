@@ -1047,8 +1047,8 @@ void Lexer::readBraced(Word &w, bool inDouble) {
         w.runs.push_back(std::move(run));
     }
     const std::string_view expansion = t_.substr(start, p_ - start);
-    // Expanded as a prompt, a value's own command substitutions run: a command that only the
-    // running shell knows.
+    // Expanded as a prompt, or evaluated as a subscript, an offset or a name, a value's own
+    // command substitutions run: a command that only the running shell knows.
     if (closed && (isPromptExpansion(expansion) || bracedEvaluatesValues(expansion))) {
         w.runs.push_back(unknownCommand(expansion, start, p_));
     }
