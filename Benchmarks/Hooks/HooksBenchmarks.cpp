@@ -169,6 +169,46 @@ void BM_ShellLineClass(benchmark::State &state) {
 }
 BENCHMARK(BM_ShellLineClass)->Unit(benchmark::kMicrosecond);
 
+// About 256 KB of long relative cds, each of which may double the folders a later name is
+// read from, then many short names: the work stays bounded by the line's length.
+void BM_ShellLineClassAfterLongCdRuns(benchmark::State &state) {
+    std::string line;
+    for (int i = 0; i < 7; ++i) {
+        line += "cd ";
+        for (int j = 0; j < 2000; ++j) {
+            line += "a/";
+        }
+        line += "; ";
+    }
+    line += "cat";
+    while (line.size() < 256 * 1024) {
+        line += " x";
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ActionClassifier::bashClass(line, std::string("/r")));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_ShellLineClassAfterLongCdRuns)->Unit(benchmark::kMillisecond);
+
+// The starter policy's protected paths on one absolute path of about 1 MB with a slash every
+// other byte, each of which starts a folder the repository could begin at.
+void BM_ProtectedPathsOnLongPath(benchmark::State &state) {
+    PolicyRequest request;
+    request.agent = "claude-code";
+    request.tool = "Edit";
+    request.action = LedgerActionKind::fileEdit;
+    std::string path;
+    while (path.size() < 1024 * 1024) {
+        path += "/a";
+    }
+    request.files = {path + "/notes.md"};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(evaluate(PolicyDocument::starter(), request));
+    }
+}
+BENCHMARK(BM_ProtectedPathsOnLongPath)->Unit(benchmark::kMillisecond);
+
 // The bound: one pass over the same bytes that only counts the shell's special characters.
 void BM_ShellSpecialByteScan(benchmark::State &state) {
     const std::string script = longShellScript();

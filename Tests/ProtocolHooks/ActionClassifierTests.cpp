@@ -563,3 +563,109 @@ TEST(Classifier, RelativeNamesAreReadFromTheFolderTheLineMovedTo) {
         {"Bash", "cd src && cat x", r, repo},
     });
 }
+
+TEST(Classifier, WhereAProgramRunsDecidesWhatItRuns) {
+    expectLines({
+        // Only the system's program folders hold the program a base name says.
+        {"./cat x", d},
+        {"tools/ls", d},
+        {"/tmp/dl/git status", d},
+        {"/usr/bin/../../tmp/dl/ls", d},
+        {"~/.cargo/bin/cargo test", d},
+        {".venv/bin/python -m pytest", d},
+        {"/usr/bin/git status", r},
+        {"/usr/local/bin/rg x", r},
+        {"/opt/homebrew/sbin/ls", r},
+        // A test runner pointed at another project runs that project's code.
+        {"npm test --prefix /tmp/dl", d},
+        {"pnpm test -C /tmp/dl", d},
+        {"yarn test --cwd=/tmp/dl", d},
+        {"cargo test --manifest-path /tmp/dl/Cargo.toml", d},
+        {"swift test --package-path=../x", d},
+        {"cd /tmp/dl && npm test", d},
+        {"cd \"$d\"; pytest", d},
+        {"pytest /tmp/dl", d},
+        {"python3 -m pytest ../other", d},
+        {"pytest --rootdir=/tmp/dl", d},
+        {"pytest -c /tmp/dl/pytest.ini", d},
+        {"go test ../other/...", d},
+        {"NODE_OPTIONS=--require=/tmp/x.js npm test", d},
+        {"PYTHONPATH=/tmp/dl pytest", d},
+        {"PYTEST_ADDOPTS=--rootdir=/tmp/dl pytest", d},
+        {"npm_config_prefix=/tmp/dl npm test", d},
+        {"GOFLAGS=-toolexec=./x go test ./...", d},
+        {"npm test --prefix sub", r},
+        {"cargo test --manifest-path sub/Cargo.toml", r},
+        {"cd src && npm test", r},
+        {"pytest tests/test_a.py::test_x -k foo", r},
+        {"go test -run X ./...", r},
+        {"PYTHONPATH=src pytest", r},
+        // Another repository brings its own settings and hooks.
+        {"git -C /tmp/dl status", d},
+        {"git --git-dir=/tmp/dl/.git log", d},
+        {"git --work-tree /tmp/dl status", d},
+        {"git -C \"$d\" status", d},
+        {"cd ~ && git status", d},
+        {"git -C /r/sub status", r},
+        {"cd src && git status", r},
+        // "git -C DIR" reads the names it is given from DIR.
+        {"git -C .git/hooks diff --output=pre-commit", d},
+        {"git -C sub log --output=../../x", e},
+        {"git -C sub diff --output=x", v},
+        // So does gh, handing git clone its flags.
+        {"gh repo clone x -- --template=/tmp/t", d},
+        {"gh repo fork x --clone -- -c core.hooksPath=/tmp", d},
+        {"gh repo clone x -- --depth 1 --single-branch", r},
+    });
+}
+
+TEST(Classifier, NamesAsBashOpensThem) {
+    expectLines({
+        // bash itself connects for these names, reading or writing.
+        {"cat < /dev/tcp/example.com/80", e},
+        {"echo x >/dev/udp/192.0.2.1/53", e},
+        {"cat <\"/dev/$p/example.com/80\"", e},
+        {"cat < /dev/null", r},
+        // git reads the user's settings in every repository.
+        {"echo x >> ~/.gitconfig", d},
+        {"echo x > \"$HOME/.gitconfig\"", d},
+        {"echo x >> ~/.config/git/config", d},
+        {"git config --file ~/.gitconfig user.name x", d},
+        {"echo x > .gitconfig", v},
+        // Brace expansion comes first: "{..,x}/y" names "../y".
+        {"sort -o {..,x}/y a", e},
+        {"mv h {.git,x}/hooks/pre-commit", d},
+        {"mv h .gi{s..u}/config", d},
+        {"sort -o {a,b}/y a", v},
+        {"echo {1..100} {a..e} {x,y}z", r},
+        // A pattern that matches ".git" is the folder.
+        {"echo x > .gi?/config", d},
+        {"mv h .g*/hooks/pre-commit", d},
+        {"echo x > .[g]it/config", d},
+        {"echo x > ?git/config", v}, // "?" does not match the leading dot
+        {"cat .gi?/config", r},
+        // A command that reads whole folders reads the keys in one.
+        {"grep -r . ~/.ssh", e},
+        {"grep -rn key ~/.aws", e},
+        {"grep -d recurse key ~/.ssh", e},
+        {"rg key ~/.ssh", e},
+        {"ls ~/.ssh", r},
+        {"grep key ~/.ssh", r},
+    });
+    expectCalls({{"Edit", "~/.gitconfig", d, "/r"}, {"Write", "/home/u/.gitconfig", d, "/r"}});
+}
+
+TEST(Classifier, LongRunsOfCdStayBounded) {
+    // Each relative cd may double the folders a later name is read from; a line that would
+    // build more names than are read is classed as running a program.
+    std::string command;
+    for (int i = 0; i < 7; ++i) {
+        command += "cd " + std::string(4000, 'a') + "; ";
+    }
+    command += "cat";
+    for (int i = 0; i < 20000; ++i) {
+        command += " x";
+    }
+    EXPECT_EQ(bashClass(command, std::string("/r")), d);
+    EXPECT_EQ(bashClass("cd a; cd b; cd c; cd d; cd e; cat x > y", std::string("/r")), v);
+}

@@ -696,3 +696,26 @@ TEST(PolicyEvaluation, ProtectedPathsMatchThePathAsTheRepositorySeesIt) {
         EXPECT_EQ(verdictFor(file), VerdictSource::defaults) << file;
     }
 }
+
+TEST(PolicyEvaluation, ProtectedPathsMeetLongPathsFromEveryFolder) {
+    const auto &starter = PolicyDocument::starter();
+    const auto verdictFor = [&](std::string file) {
+        PolicyRequest request;
+        request.action = LedgerActionKind::fileEdit;
+        request.files = {std::move(file)};
+        return evaluate(starter, request).source;
+    };
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) {
+        deep += "/a";
+    }
+    EXPECT_EQ(verdictFor(deep + "/.env"), VerdictSource::protectedPaths);
+    EXPECT_EQ(verdictFor(deep + "/infra/main.tf"), VerdictSource::protectedPaths);
+    EXPECT_EQ(verdictFor(deep + "/README.md"), VerdictSource::defaults);
+    std::string dotted;
+    for (int i = 0; i < 50000; ++i) {
+        dotted += "./";
+    }
+    EXPECT_EQ(verdictFor(dotted + ".env"), VerdictSource::protectedPaths);
+    EXPECT_EQ(verdictFor(dotted + "src/.env"), VerdictSource::defaults);
+}

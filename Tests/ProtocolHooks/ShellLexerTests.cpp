@@ -210,6 +210,36 @@ const RunRow runRows[] = {
     {"touch a &>/dev/null; touch b 2>/dev/null c", {"a", "b", "c"}},
     {"case a in a) touch p;& b) touch q;;& *) touch r;; esac", {"p", "q", "r"}},
     {"(touch a; (touch b))", {"a", "b"}},
+    // Where bash ends a quote, an arithmetic expansion and a here-document in a substitution.
+    {"echo $'\\c'; touch a", {"a"}},
+    {"echo $'\\c\\''; touch a", {"a"}},
+    {"echo $(( ${x:-}) ); touch a", {"a"}},
+    {"echo $(( ${x:-$((1))} )); touch a", {"a"}},
+    {"echo $(cat <<EOF\n)\nEOF\n); touch a", {"a"}},
+    {"echo $(cat <<EOF)\nx\nEOF\ntouch a", {"a"}},
+    {"echo \"$(cat <<EOF\n)\"\nEOF\n)\"; touch a", {"a"}},
+    {"echo `cat <<EOF\n\\`\nEOF\n`; touch a", {"a"}},
+    {"echo $(( ${x#\\}} + 1 )); touch a", {"a"}},
+    {"echo $(cat <<'EOF'\n)\nEOF\n); touch a", {"a"}},
+    {"x=$(cat <<EOF\nhi\nEOF); touch a", {"a"}},
+    {"x=$(cat <<EOF\nEOF)\ntouch a\nEOF\n)", {"a"}},
+    {"x=$(cat <<EOF\nEOF) ; touch a\ntouch b\nEOF\n)", {"a", "b"}},
+    {"cat <(cat <<EOF\nEOF)\ntouch a\nEOF\n)", {"a"}},
+    {"(cat <<EOF\nEOF)\ntouch no\nEOF\n)", {}},
+    {"x=`cat <<EOF\nEOF`\ntouch a\nEOF\n`", {"a"}},
+    {"echo $(( `echo ))` )); touch a", {"a"}},
+    {"echo $(( ${x+'}'} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+\"}\"} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+'))'} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+$(echo ')')} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+\"$(echo \"}\")\"} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+\n} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+#} 1 )); touch a", {"a"}},
+    {"echo $(( 1 + ${x+`echo \")\"`} 1 )); touch a", {"a"}},
+    {"echo \"$(( ${x+'}'} 1 ))\"; touch a", {"a"}},
+    {"echo $(( ${x+`echo }`} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+$'}'} 1 )); touch a", {"a"}},
+    {"echo $(( ${x+\\}} 1 )); touch a", {"a"}},
 };
 
 } // namespace
@@ -339,6 +369,25 @@ TEST(ShellLexer, TextThatBashEvaluatesAgainRunsItsSubstitutions) {
         "printf -v x %s 'a[$(touch a)]'; echo $((x))",
         "printf -v 'x[$(touch a)]' %s 1",
         "test -v 'x[`touch a`]'",
+        // The text may come from where the line does not show it ("$_" is the last word of
+        // the command before), and arithmetic evaluates the values of the names it reads.
+        "true 'a[$(touch a)]'; echo $((_))",
+        "true 'a[$(touch a)]'; echo $(( $_ + 1 ))",
+        "true 'a[$(touch a)]'; echo ${!_}",
+        "true 'a[$(touch a)]'; echo ${b[_]}",
+        "true 'a[$(touch a)]'; echo ${PWD:_:1}",
+        "true 'a[$(touch a)]'; printf -v \"$_\" %s 1",
+        "true 'a[$(touch a)]'; test -v \"$_\"",
+        "echo ${x:='a[$(touch a)]'} $((x))",
+        // Single quotes in arithmetic and in a subscript hide nothing from it.
+        "echo $(( '$(touch a)' ))",
+        "echo ${a['$(touch a)']}",
+        // The quoted target of ">&" is expanded a second time, and the subscript of a
+        // descriptor's variable is evaluated.
+        "echo hi >&'$(touch a)'",
+        "true '$(touch a)'; echo hi >&\"$_\"",
+        "echo hi {b['$(touch a)']}>/dev/null",
+        "true 'a[$(touch a)]'; echo hi {b[_]}>/dev/null",
     };
     for (const auto row : rows) {
         EXPECT_EQ(ActionClassifier::bashClass(row), PolicyRisk::d) << row;
@@ -351,4 +400,10 @@ TEST(ShellLexer, TextThatBashEvaluatesAgainRunsItsSubstitutions) {
         EXPECT_TRUE(shell::runsSubstitutions(shell::read(prompt).script)) << prompt;
     }
     EXPECT_FALSE(shell::runsSubstitutions(shell::read("echo ${x@Q} ${y:-@P}").script));
+    // Expansions that evaluate nothing the line does not show stay as they were.
+    for (const auto plain : {"echo $((1 + 2)) $((0x1f)) $((16#ff)) $((2#101))",
+                             "echo ${!x*} ${!a[@]} ${#x} ${x:-1} ${x: -1} ${a[0]} ${a[@]}",
+                             "echo ${x:=1} {fd}>/dev/null {a[0]}>/dev/null >&2 >&$x"}) {
+        EXPECT_FALSE(shell::runsSubstitutions(shell::read(plain).script)) << plain;
+    }
 }

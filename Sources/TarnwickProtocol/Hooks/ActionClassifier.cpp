@@ -130,7 +130,9 @@ bool isSecretPath(std::string_view path) {
     return containsAny(path, words::secretPathProbes);
 }
 
-PolicyRisk editPathClass(std::string_view path, const std::optional<std::string> &repo) {
+namespace {
+
+PolicyRisk editPlaceClass(std::string_view path, const std::optional<std::string> &repo) {
     using enum PolicyRisk;
     if (path.empty()) {
         return v;
@@ -168,6 +170,18 @@ PolicyRisk editPathClass(std::string_view path, const std::optional<std::string>
         inside += '/';
     }
     return scan::hasPrefixChars(collapsed.text, inside) ? v : e;
+}
+
+} // namespace
+
+PolicyRisk editPathClass(std::string_view path, const std::optional<std::string> &repo) {
+    const PolicyRisk risk = editPlaceClass(path, repo);
+    // git reads the user's and the system's settings in every repository, and a setting can
+    // name a program that git runs.
+    if (risk == PolicyRisk::e && path::isGitConfigurationFile(path)) {
+        return PolicyRisk::d;
+    }
+    return risk;
 }
 
 PolicyRisk patchClass(std::string_view patch, const std::optional<std::string> &repo) {

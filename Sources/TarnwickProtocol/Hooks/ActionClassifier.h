@@ -6,6 +6,8 @@
 
 #include "TarnwickProtocol/Hooks/ActionVocabulary.h"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +42,26 @@ struct WritePlace {
     std::optional<std::string> repo;
     std::vector<std::string> folders; // besides the starting one
     bool unknownFolder = false;       // one of them is a folder only the running shell knows
+    // The bytes of names built from those folders so far, shared by every copy made while
+    // one line is read: long runs of `cd` and long names must not make a line cost more
+    // than a bounded amount of work. A line that would is classed as running a program.
+    std::shared_ptr<std::size_t> namesBuilt = std::make_shared<std::size_t>(0);
 };
+
+// Whether a folder a command is told to work in ("git -C", "npm --prefix", a cd before it)
+// may lie outside the repository, measured from each folder the line may be in.
+bool leavesRepository(std::string_view folder, const WritePlace &place);
 
 // The class of one simple command whose command word is not git.
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens);
+// Whether a command word names a program outside the system's program folders ("./cat",
+// "tools/ls", "/tmp/dl/git"), where its base name says nothing of what it runs.
+bool namesUnlistedProgram(std::string_view word);
+// Whether the command reads whole folders it names (grep -r, rg), secrets in them included.
+bool readsFoldersWhole(const std::vector<std::string> &tokens);
+// Whether the command runs the code of a project (its tests, its manifest), so that where
+// it runs decides what it runs.
+bool runsProjectCode(const std::vector<std::string> &tokens);
 // With the place that a file named by an option (sort -o, git diff --output=) is measured
 // against: a read-only command whose options run a program or write a file is classed as
 // doing so.

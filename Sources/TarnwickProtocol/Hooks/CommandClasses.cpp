@@ -3,6 +3,7 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
@@ -82,6 +83,33 @@ bool wordsContainAnyOf(const Tokens &tokens, const words::WordSet &set) {
     return false;
 }
 
+// `gh repo clone REPO -- FLAGS` hands FLAGS to git clone, where a template folder, a setting
+// or an upload program runs code; only flags that shape what is fetched are known harmless.
+bool cloneFlagsOnlyFetch(const Tokens &args) {
+    const auto dashes = std::find(args.begin(), args.end(), "--");
+    if (dashes == args.end()) {
+        return true;
+    }
+    for (auto it = dashes + 1; it != args.end(); ++it) {
+        const std::string &a = *it;
+        if (isOneOf(a, {"--depth", "--branch", "-b", "--shallow-since", "--filter"})) {
+            if (++it == args.end()) {
+                return true;
+            }
+            continue;
+        }
+        const bool harmless =
+            isOneOf(a, {"--single-branch", "--no-single-branch", "--no-tags", "-q", "--quiet",
+                        "--shallow-submodules", "--no-shallow-submodules"}) ||
+            a.starts_with("--depth=") || a.starts_with("--branch=") ||
+            a.starts_with("--shallow-since=") || a.starts_with("--filter=");
+        if (!harmless) {
+            return false;
+        }
+    }
+    return true;
+}
+
 PolicyRisk ghClass(const Tokens &tokens) {
     using enum PolicyRisk;
     if (tokens.size() < 2) {
@@ -96,6 +124,9 @@ PolicyRisk ghClass(const Tokens &tokens) {
         return r;
     }
     if (a0 == "repo") {
+        if (argIs(tokens, 1, {"clone", "fork"}) && !cloneFlagsOnlyFetch(args)) {
+            return d;
+        }
         if (argIs(tokens, 1, {"view", "list", "clone", "fork"})) {
             return r;
         }
@@ -245,6 +276,8 @@ struct OptionEffects {
     bool runsProgram = false;
     bool setsRiskyVariable = false;  // PATH, IFS, LD_... for the commands after it
     std::vector<std::string> writes; // files (or folders) it writes to
+    // Folders (or files in them) whose project code it runs: tests, manifests, settings.
+    std::vector<std::string> runsCodeFrom;
 };
 
 // Whether `arg` is the long option `name` written whole or shortened to at least `shortest`
@@ -318,6 +351,15 @@ void addWrite(OptionEffects &effects, const std::optional<std::string> &attached
     }
 }
 
+void addCodeFolder(OptionEffects &effects, const std::optional<std::string> &attached,
+                   const std::string *next) {
+    if (attached) {
+        effects.runsCodeFrom.push_back(*attached);
+    } else if (next) {
+        effects.runsCodeFrom.push_back(*next);
+    }
+}
+
 // `uniq [OPTION]... [INPUT [OUTPUT]]`: a second operand is the file written.
 void uniqOutput(const Tokens &args, OptionEffects &effects) {
     std::vector<std::string> operands;
@@ -357,7 +399,9 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
     }
     const std::string_view written =
         name == &args[0] ? std::string_view(*name).substr(2) : std::string_view(*name);
-    effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written);
+    // A name that only the shell knows ("$x", "$_") may hold such a subscript itself.
+    effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written) ||
+                          written.find_first_of("$`") != std::string_view::npos;
     effects.setsRiskyVariable = isRiskyEnvironmentName(written.substr(0, written.find('[')));
     // A value that an arithmetic expansion of the variable would evaluate.
     for (const auto &a : args) {
@@ -368,7 +412,8 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
 // `test -v NAME`, wherever the operator stands in the expression.
 void testVariables(const Tokens &args, OptionEffects &effects) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "-v" && subscriptRunsCommand(args[i + 1])) {
+        if (args[i] == "-v" && (subscriptRunsCommand(args[i + 1]) ||
+                                args[i + 1].find_first_of("$`") != std::string::npos)) {
             effects.runsProgram = true;
         }
     }
@@ -392,6 +437,88 @@ bool isGoOutputFlag(std::string_view flag, std::optional<std::string> &value) {
         }
     }
     return false;
+}
+
+// The tests or folders named by the operands of pytest ("pytest /tmp/dl" loads the conftest.py
+// files there); the values of options that take one are no operands.
+void pytestOperands(const Tokens &args, std::size_t from, OptionEffects &effects) {
+    for (std::size_t i = from; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (isOneOf(a, {"-k",
+                        "-m",
+                        "-p",
+                        "-o",
+                        "-W",
+                        "-n",
+                        "--tb",
+                        "--junitxml",
+                        "--junit-xml",
+                        "--basetemp",
+                        "--deselect",
+                        "--ignore",
+                        "--ignore-glob",
+                        "--durations",
+                        "--maxfail",
+                        "--log-file",
+                        "--log-level",
+                        "--capture",
+                        "--cov",
+                        "--cov-report",
+                        "--html",
+                        "--debug"})) {
+            ++i;
+        } else if (isOneOf(a, {"--rootdir", "-c", "--config-file", "--confcutdir"})) {
+            if (i + 1 < args.size()) {
+                effects.runsCodeFrom.push_back(args[++i]);
+            }
+        } else if (a.starts_with("--rootdir=") || a.starts_with("--config-file=") ||
+                   a.starts_with("--confcutdir=")) {
+            effects.runsCodeFrom.push_back(a.substr(a.find('=') + 1));
+        } else if (a.starts_with("-c") && a.size() > 2 && a[2] != '-') {
+            effects.runsCodeFrom.push_back(a.substr(2));
+        } else if (!a.starts_with("-")) {
+            effects.runsCodeFrom.push_back(a.substr(0, a.find("::")));
+        }
+    }
+}
+
+bool goFlagTakesValue(std::string_view flag) {
+    std::string_view name = flag.substr(1);
+    if (name.starts_with("test.")) {
+        name.remove_prefix(5);
+    }
+    std::optional<std::string> unused;
+    return isGoOutputFlag(flag, unused) || isOneOf(name, {"run",
+                                                          "bench",
+                                                          "benchtime",
+                                                          "count",
+                                                          "cpu",
+                                                          "parallel",
+                                                          "timeout",
+                                                          "tags",
+                                                          "p",
+                                                          "covermode",
+                                                          "coverpkg",
+                                                          "exec",
+                                                          "toolexec",
+                                                          "list",
+                                                          "skip",
+                                                          "shuffle",
+                                                          "fuzz",
+                                                          "fuzztime",
+                                                          "fuzzminimizetime",
+                                                          "gcflags",
+                                                          "ldflags",
+                                                          "asmflags",
+                                                          "mod",
+                                                          "pkgdir",
+                                                          "vet",
+                                                          "memprofilerate",
+                                                          "blockprofilerate",
+                                                          "mutexprofilefraction",
+                                                          "C",
+                                                          "overlay",
+                                                          "pgo"});
 }
 
 OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
@@ -438,6 +565,8 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
                 effects.runsProgram = true; // a configured runner runs the tests
             } else if (isExactOption(a, "--target-dir", value)) {
                 addWrite(effects, value, next);
+            } else if (isExactOption(a, "--manifest-path", value)) {
+                addCodeFolder(effects, value, next);
             }
         });
         // After "--" come the options of the test harness, which can write its log to a file.
@@ -451,6 +580,19 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
             }
         }
     } else if (name == "go" && a0 && *a0 == "test") {
+        // Packages named by their folder; the values of flags are no packages.
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i].starts_with("-")) {
+                const std::string_view flag =
+                    std::string_view(args[i]).substr(args[i].starts_with("--") ? 1 : 0);
+                if (args[i].find('=') == std::string::npos && goFlagTakesValue(flag)) {
+                    ++i;
+                }
+            } else if (args[i].starts_with("/") || args[i].starts_with("~") ||
+                       args[i].starts_with(".")) {
+                effects.runsCodeFrom.push_back(args[i]);
+            }
+        }
         eachOption(args, 1, [&](const std::string &a, const std::string *next) {
             const std::string_view flag =
                 std::string_view(a).substr(a.starts_with("--") ? 1 : 0); // "-x" or "--x"
@@ -462,6 +604,7 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
         });
     } else if (name == "pytest" || ((name == "python" || name == "python3") && a0 && *a0 == "-m" &&
                                     tokens.size() > 2 && tokens[2] == "pytest")) {
+        pytestOperands(args, name == "pytest" ? 0 : 2, effects);
         eachOption(args, 0, [&](const std::string &a, const std::string *next) {
             if (isExactOption(a, "--basetemp", value)) {
                 effects.runsProgram = true; // the folder is removed first
@@ -479,10 +622,22 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
         printfVariable(args, effects);
     } else if (name == "test" || name == "[") {
         testVariables(args, effects);
-    } else if (name == "npm") {
-        eachOption(args, 0, [&](const std::string &a, const std::string *) {
-            if (isExactOption(a, "--script-shell", value)) {
+    } else if (isOneOf(name, {"npm", "npx", "pnpm", "yarn", "bun"})) {
+        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
+            if (name == "npm" && isExactOption(a, "--script-shell", value)) {
                 effects.runsProgram = true;
+            }
+            // The package whose scripts run.
+            if (isExactOption(a, "--prefix", value) || isExactOption(a, "--dir", value) ||
+                isExactOption(a, "--cwd", value) || hasShortOption(a, 'C', "", value)) {
+                addCodeFolder(effects, value, next);
+            }
+        });
+    } else if (name == "swift") {
+        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
+            if (isExactOption(a, "--package-path", value) || isExactOption(a, "--chdir", value) ||
+                (a.size() > 1 && a[1] == 'C' && hasShortOption(a, 'C', "", value))) {
+                addCodeFolder(effects, value, next);
             }
         });
     }
@@ -523,6 +678,11 @@ OptionEffects gitOptionEffects(std::string_view sub, const Tokens &rest) {
 PolicyRisk optionClass(const OptionEffects &effects, const WritePlace &place) {
     if (effects.runsProgram) {
         return PolicyRisk::d;
+    }
+    for (const auto &folder : effects.runsCodeFrom) {
+        if (leavesRepository(folder, place)) {
+            return PolicyRisk::d;
+        }
     }
     PolicyRisk risk = effects.setsRiskyVariable ? PolicyRisk::e : PolicyRisk::r;
     for (const auto &path : effects.writes) {
@@ -637,8 +797,72 @@ PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &t
     return commandClass(word, tokens, WritePlace{});
 }
 
+bool namesUnlistedProgram(std::string_view word) {
+    const std::size_t slash = word.find_last_of("/\\");
+    if (slash == std::string_view::npos) {
+        return false;
+    }
+    if (word.find('\\') != std::string_view::npos) {
+        return true;
+    }
+    const std::string folder = path::collapse(word.substr(0, slash)).text;
+    return !isOneOf(folder, {"/bin", "/usr/bin", "/usr/local/bin", "/opt/homebrew/bin", "/sbin",
+                             "/usr/sbin", "/usr/local/sbin", "/opt/homebrew/sbin"});
+}
+
+bool readsFoldersWhole(const std::vector<std::string> &tokens) {
+    if (tokens.empty()) {
+        return false;
+    }
+    const std::string name = basename(tokens[0]);
+    if (name == "rg") {
+        return true;
+    }
+    if (!isOneOf(name, {"grep", "egrep", "fgrep"})) {
+        return false;
+    }
+    bool recursive = false;
+    std::optional<std::string> value;
+    eachOption(argsOf(tokens), 0, [&](const std::string &a, const std::string *next) {
+        recursive = recursive || hasShortOption(a, 'r', "ABCDdefm", value) ||
+                    hasShortOption(a, 'R', "ABCDdefm", value) ||
+                    isLongOption(a, "--recursive", 4) ||
+                    isLongOption(a, "--dereference-recursive", 4) ||
+                    (isLongOption(a, "--directories", 4, value) && value == "recurse") ||
+                    (hasShortOption(a, 'd', "ABCDefm", value) &&
+                     (value ? *value == "recurse" : next && *next == "recurse"));
+    });
+    return recursive;
+}
+
+bool runsProjectCode(const std::vector<std::string> &tokens) {
+    if (tokens.size() < 2) {
+        return basename(tokens.empty() ? std::string() : tokens[0]) == "pytest";
+    }
+    const std::string name = basename(tokens[0]);
+    const std::string &a0 = tokens[1];
+    if (name == "swift") {
+        return a0 == "test" || a0 == "package"; // the manifest is a program
+    }
+    if (name == "cargo" || name == "go") {
+        return a0 == "test";
+    }
+    if (isOneOf(name, {"npm", "npx", "pnpm", "yarn", "bun"})) {
+        return isOneOf(a0, {"test", "lint", "typecheck", "check"});
+    }
+    if (name == "python" || name == "python3") {
+        return isOneOf(a0, {"pytest", "unittest"}) ||
+               (a0 == "-m" && argIs(tokens, 1, {"pytest", "unittest"}));
+    }
+    return name == "pytest";
+}
+
 PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &tokens,
                         const WritePlace &place) {
+    // Only a program from the system's own folders is the program its name says.
+    if (namesUnlistedProgram(word)) {
+        return PolicyRisk::d;
+    }
     const PolicyRisk base = tableClass(word, tokens);
     if (base != PolicyRisk::r || tokens.empty()) {
         return base;
@@ -736,12 +960,33 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens) {
 
 PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &place) {
     using enum PolicyRisk;
-    if (tokens.size() < 2) {
+    if (tokens.size() < 2 || namesUnlistedProgram(tokens[0])) {
         return d;
     }
+    // "-C DIR" moves git to DIR, where the names it is given are read from.
+    WritePlace at = place;
     std::size_t i = 1;
     while (i < tokens.size()) {
         const std::string &t = tokens[i];
+        // Another repository brings its own settings and hooks, which name programs.
+        std::optional<std::string> folder;
+        if ((t == "-C" || t == "--git-dir" || t == "--work-tree") && i + 1 < tokens.size()) {
+            folder = tokens[i + 1];
+        } else if (t.starts_with("--git-dir=") || t.starts_with("--work-tree=")) {
+            folder = t.substr(t.find('=') + 1);
+        }
+        if (folder && leavesRepository(*folder, at)) {
+            return d;
+        }
+        if (folder && t == "-C" && !folder->empty()) {
+            std::vector<std::string> moved{*folder};
+            if (!folder->starts_with("/")) {
+                for (const auto &from : at.folders) {
+                    moved.push_back(from + "/" + *folder);
+                }
+            }
+            at.folders = std::move(moved);
+        }
         // A setting given for this run, its value read from the environment, or another
         // folder of git's own programs: what git runs then is not the command it was asked.
         std::optional<std::string> value;
@@ -774,18 +1019,18 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
                 {"status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-remote",
                  "describe", "cat-file", "reflog", "shortlog", "grep", "whatchanged", "worktree",
                  "hash-object", "for-each-ref", "merge-base", "get-url"})) {
-        return optionClass(gitOptionEffects(sub, rest), place);
+        return optionClass(gitOptionEffects(sub, rest), at);
     }
     if (sub == "branch" || sub == "tag") {
         return includes(rest, {"-d", "-D", "--delete"})
                    ? d
-                   : optionClass(gitOptionEffects(sub, rest), place);
+                   : optionClass(gitOptionEffects(sub, rest), at);
     }
     if (sub == "remote") {
         return includes(rest, {"add", "remove", "set-url", "--delete", "--move", "--copy"}) ? v : r;
     }
     if (sub == "config") {
-        return configClass(rest, place);
+        return configClass(rest, at);
     }
     if (isOneOf(sub, {"add", "commit", "checkout", "switch", "restore", "mv", "apply", "revert",
                       "cherry-pick", "stash", "am", "reset", "rebase"})) {

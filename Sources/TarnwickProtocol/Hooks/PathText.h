@@ -20,4 +20,8 @@ CollapsedPath collapse(std::string_view path);
 // file systems of the Mac ignore it): a repository's own folder or its gitfile.
 bool isInsideGitFolder(std::string_view path);
 
+// Whether the path names a git configuration file that git reads in every repository: a
+// ".gitconfig" file, "git/config" in a ".config" folder, or "/etc/gitconfig".
+bool isGitConfigurationFile(std::string_view path);
+
 } // namespace tarnwick::path

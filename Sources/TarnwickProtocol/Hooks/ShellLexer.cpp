@@ -55,6 +55,19 @@ bool isSpecialParameter(char c) {
            isDigit(c);
 }
 
+// "{a[i]}" in "{a[i]}>x": bash assigns the descriptor to an array element, whatever the
+// subscript holds.
+bool isElementDescriptorWord(std::string_view raw) {
+    if (raw.size() < 5 || raw.front() != '{' || !raw.ends_with("]}") || !isNameStart(raw[1])) {
+        return false;
+    }
+    std::size_t n = 1;
+    while (n < raw.size() && isNameChar(raw[n])) {
+        ++n;
+    }
+    return raw[n] == '[';
+}
+
 // "2" in "2>x", "{fd}" in "{fd}>x".
 bool isDescriptorWord(std::string_view raw) {
     if (raw.empty()) {
@@ -130,6 +143,94 @@ bool isPromptExpansion(std::string_view expansion) {
                       std::all_of(parameter.begin(), parameter.end(), isNameChar));
 }
 
+// Whether arithmetic reads values that only the running shell knows: bash evaluates the value
+// of each variable it names as arithmetic in turn, so "a[$(cmd)]" held in one runs cmd, and
+// so does such a text that an expansion or a substitution yields.
+bool arithmeticReadsValues(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '$' || c == '`') {
+            return true;
+        }
+        // "0x1f" and "16#ff" are numbers.
+        if (isNameStart(c) && (i == 0 || !(isNameChar(text[i - 1]) || text[i - 1] == '#'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether "${...}" evaluates text that only the running shell knows: a subscript or an offset
+// is arithmetic ("${a[i]}", "${s:i}"), "${!x}" expands the variable that x names, subscript
+// included, and "${x:=a[$(cmd)]}" stores a name that a later arithmetic evaluation runs.
+bool bracedEvaluatesValues(std::string_view expansion) {
+    std::string_view in = expansion.substr(2, expansion.size() - 3);
+    const bool indirect = in.size() > 1 && in.starts_with("!");
+    if (indirect || (in.size() > 1 && in.starts_with("#"))) {
+        in.remove_prefix(1);
+    }
+    std::size_t n = 0;
+    if (!in.empty() && isNameStart(in[0])) {
+        while (n < in.size() && isNameChar(in[n])) {
+            ++n;
+        }
+    } else if (!in.empty() && isDigit(in[0])) {
+        while (n < in.size() && isDigit(in[n])) {
+            ++n;
+        }
+    } else if (!in.empty() && isSpecialParameter(in[0])) {
+        n = 1;
+    } else {
+        return false;
+    }
+    std::string_view rest = in.substr(n);
+    bool listsAll = false;
+    if (rest.starts_with("[")) {
+        int depth = 0;
+        std::size_t close = 0;
+        for (; close < rest.size(); ++close) {
+            depth += rest[close] == '[' ? 1 : rest[close] == ']' ? -1 : 0;
+            if (depth == 0) {
+                break;
+            }
+        }
+        const std::string_view subscript = rest.substr(1, close > 0 ? close - 1 : 0);
+        listsAll = subscript == "@" || subscript == "*";
+        if (!listsAll && arithmeticReadsValues(subscript)) {
+            return true;
+        }
+        rest = close < rest.size() ? rest.substr(close + 1) : std::string_view();
+    }
+    // "${!x*}", "${!x@}" and "${!a[@]}" list names and keys.
+    if (indirect && !listsAll && rest != "*" && rest != "@") {
+        return true;
+    }
+    if (rest.starts_with(":") &&
+        (rest.size() == 1 || std::string_view("-=+?").find(rest[1]) == std::string_view::npos)) {
+        return arithmeticReadsValues(rest.substr(1));
+    }
+    if (rest.starts_with(":=") || rest.starts_with("=")) {
+        const std::string_view value = rest.substr(rest.find('=') + 1);
+        const std::size_t open = value.find('[');
+        return open != std::string_view::npos &&
+               value.find_first_of("$`", open) != std::string_view::npos;
+    }
+    return false;
+}
+
+// A command that only the running shell knows: it runs the value of `text`.
+Script unknownCommand(std::string_view text, std::size_t begin, std::size_t end) {
+    Token unknown;
+    unknown.word.raw.assign(text);
+    unknown.word.value.assign(text);
+    unknown.word.expands = true;
+    unknown.begin = begin;
+    unknown.end = end;
+    Script run;
+    run.tokens.push_back(std::move(unknown));
+    return run;
+}
+
 struct Flags {
     bool complete = true;
     bool balanced = true;
@@ -182,6 +283,8 @@ private:
     int depth_;
     Flags &f_;
     std::vector<PendingDocument> pending_;
+    // Whether a ")" ends the commands being read (a command or process substitution).
+    bool inSubstitution_ = false;
     // Positions where "$((" turned out not to be arithmetic, so that a second reading goes
     // straight to command substitution (otherwise nested failures would double the work).
     std::unordered_set<std::size_t> notArithmetic_;
@@ -203,6 +306,8 @@ Script Lexer::script(Stop stop) {
     // is read after the line end that follows the substitution, not after one inside it.
     std::vector<PendingDocument> outerPending;
     std::swap(outerPending, pending_);
+    const bool outerSubstitution = inSubstitution_;
+    inSubstitution_ = stop == Stop::paren;
     std::vector<CaseState> cases;
     int parens = 0;
     bool commandStart = true;
@@ -329,6 +434,7 @@ Script Lexer::script(Stop stop) {
         f_.complete = false;
     }
     pending_ = std::move(outerPending);
+    inSubstitution_ = outerSubstitution;
     return s;
 }
 
@@ -385,13 +491,23 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
     }
 
     Token redirect{kind, op, {}, {}, {}, start, p_};
+    std::vector<Script> descriptorRuns;
     // A descriptor written right before the operator belongs to it.
     if (redirect.op[0] != '&' && !s.tokens.empty()) {
-        const Token &last = s.tokens.back();
-        if (last.kind == TokenKind::word && last.end == start && !last.word.quoted &&
-            isDescriptorWord(last.word.raw)) {
+        Token &last = s.tokens.back();
+        const bool element = isElementDescriptorWord(last.word.raw);
+        if (last.kind == TokenKind::word && last.end == start &&
+            ((!last.word.quoted && isDescriptorWord(last.word.raw)) || element)) {
             redirect.fd = last.word.raw;
             redirect.begin = last.begin;
+            descriptorRuns = std::move(last.word.runs);
+            // The subscript is evaluated as arithmetic once its quotes are removed.
+            const std::string_view value = last.word.value;
+            const std::size_t open = value.find('[');
+            if (element && open != std::string_view::npos && value.size() >= open + 3 &&
+                arithmeticReadsValues(value.substr(open + 1, value.size() - open - 3))) {
+                descriptorRuns.push_back(unknownCommand(last.word.raw, last.begin, last.end));
+            }
             s.tokens.pop_back();
         }
     }
@@ -402,10 +518,29 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
     if (p_ >= t_.size() || t_[p_] == '#' || (isMeta(t_[p_]) && !process)) {
         f_.complete = false; // a redirection without its target
     } else {
+        const std::size_t targetBegin = p_;
         readWord(redirect.word);
         if (redirect.op == "<<" || redirect.op == "<<-") {
             pending_.push_back({redirect.word.value, redirect.word.quoted, redirect.op == "<<-"});
         }
+        // bash expands the target of ">&word" again when it is quoted, to see whether it
+        // names a descriptor.
+        if (redirect.op == ">&" && redirect.fd.empty() && redirect.word.quoted) {
+            if (redirect.word.expands) {
+                redirect.word.runs.push_back(unknownCommand(redirect.word.raw, targetBegin, p_));
+            } else {
+                Flags againFlags;
+                Lexer again(redirect.word.value, depth_, againFlags);
+                again.bodyExpansions(redirect.word.runs);
+                if (againFlags.tooDeep) {
+                    f_.tooDeep = true;
+                    p_ = t_.size();
+                }
+            }
+        }
+    }
+    for (auto &run : descriptorRuns) {
+        redirect.word.runs.push_back(std::move(run));
     }
     redirect.end = p_;
     s.tokens.push_back(std::move(redirect));
@@ -418,6 +553,8 @@ void Lexer::readBodies(Token &lineEnd) {
         std::string body;
         bool found = false;
         while (p_ < t_.size()) {
+            const std::size_t lineStart = p_;
+            bool joined = false;
             std::size_t eol = t_.find('\n', p_);
             if (eol == std::string_view::npos) {
                 eol = t_.size();
@@ -438,6 +575,7 @@ void Lexer::readBodies(Token &lineEnd) {
                         break;
                     }
                     line.pop_back();
+                    joined = true;
                     eol = t_.find('\n', next);
                     if (eol == std::string_view::npos) {
                         eol = t_.size();
@@ -454,6 +592,13 @@ void Lexer::readBodies(Token &lineEnd) {
                 }
             }
             if (candidate == doc.delimiter) {
+                found = true;
+                break;
+            }
+            // In a substitution the delimiter may be followed by the ")" that closes it.
+            if (inSubstitution_ && !joined && candidate.size() > doc.delimiter.size() &&
+                candidate.starts_with(doc.delimiter) && candidate[doc.delimiter.size()] == ')') {
+                p_ = lineStart + (line.size() - candidate.size()) + doc.delimiter.size();
                 found = true;
                 break;
             }
@@ -615,7 +760,9 @@ void Lexer::readDollarSingle(Word &w) {
             w.value += e;
             break;
         case 'c':
-            if (p_ < t_.size()) {
+            // bash finds the closing quote before it reads escapes, pairing each backslash
+            // with the byte after it: "\c" takes neither a quote nor the backslash of a pair.
+            if (p_ < t_.size() && t_[p_] != '\'' && t_[p_] != '\\') {
                 w.value += static_cast<char>(t_[p_] & 0x1f);
                 ++p_;
             }
@@ -835,6 +982,9 @@ bool Lexer::readArithmetic(Word &w) {
     for (auto &run : scratch.runs) {
         w.runs.push_back(std::move(run));
     }
+    if (arithmeticReadsValues(t_.substr(start + 3, p_ - start - 5))) {
+        w.runs.push_back(unknownCommand(t_.substr(start, p_ - start), start, p_));
+    }
     w.expands = true;
     w.value.append(t_.substr(start, p_ - start));
     return true;
@@ -897,18 +1047,10 @@ void Lexer::readBraced(Word &w, bool inDouble) {
         w.runs.push_back(std::move(run));
     }
     const std::string_view expansion = t_.substr(start, p_ - start);
-    if (closed && isPromptExpansion(expansion)) {
-        // Expanded as a prompt, a value's own command substitutions run: a command that only
-        // the running shell knows.
-        Token unknown;
-        unknown.word.raw.assign(expansion);
-        unknown.word.value.assign(expansion);
-        unknown.word.expands = true;
-        unknown.begin = start;
-        unknown.end = p_;
-        Script run;
-        run.tokens.push_back(std::move(unknown));
-        w.runs.push_back(std::move(run));
+    // Expanded as a prompt, or evaluated as a subscript, an offset or a name, a value's own
+    // command substitutions run: a command that only the running shell knows.
+    if (closed && (isPromptExpansion(expansion) || bracedEvaluatesValues(expansion))) {
+        w.runs.push_back(unknownCommand(expansion, start, p_));
     }
     w.expands = true;
     w.value.append(expansion);

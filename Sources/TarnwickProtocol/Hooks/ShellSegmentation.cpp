@@ -7,6 +7,7 @@
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace tarnwick::ActionClassifier {
 
@@ -48,6 +49,14 @@ bool isNullDevice(std::string_view target) {
            target == "/dev/tty" || target.starts_with("/dev/fd/");
 }
 
+// bash itself opens a connection for "/dev/tcp/host/port" and "/dev/udp/host/port", in a
+// redirection of any direction; a name that only the shell knows may be one.
+bool namesNetworkConnection(const shell::Word &target) {
+    const std::string_view name = target.value;
+    return name.starts_with("/dev/tcp/") || name.starts_with("/dev/udp/") ||
+           (target.expands && name.starts_with("/dev/"));
+}
+
 bool writesFile(std::string_view op) {
     return op == ">" || op == ">>" || op == ">|" || op == ">&" || op == "&>" || op == "&>>" ||
            op == "<>";
@@ -85,6 +94,14 @@ bool isRelativeName(const shell::Word &word) {
     return !word.value.empty() && !isAbsoluteOrHome(word.value) && !word.value.starts_with("$");
 }
 
+// Past this many bytes of names built from the folders a line moved to, the line is classed
+// as running a program rather than read any further.
+constexpr std::size_t maxNamesBuilt = std::size_t(2) << 20;
+
+bool overBudget(const WritePlace &place) {
+    return *place.namesBuilt > maxNamesBuilt;
+}
+
 // Every name under which the shell may open the word: as written, and, when it is relative,
 // from each folder the line may have moved to.
 template <typename Visit>
@@ -94,8 +111,225 @@ void eachPlacing(const shell::Word &word, const WritePlace &place, Visit visit) 
         return;
     }
     for (const auto &folder : place.folders) {
+        *place.namesBuilt += folder.size() + word.value.size() + 1;
+        if (overBudget(place)) {
+            return;
+        }
         visit(folder + "/" + word.value);
     }
+}
+
+// Whether a name, read from the folder the line started in, lies outside the repository.
+bool isOutside(std::string_view name, const std::optional<std::string> &repo) {
+    if (name.starts_with("~") || name.find_first_of("$`") != std::string_view::npos) {
+        return true;
+    }
+    const path::CollapsedPath collapsed = path::collapse(name);
+    if (!name.starts_with("/")) {
+        return collapsed.climbsAbove;
+    }
+    if (!repo) {
+        return true;
+    }
+    if (repo->empty()) {
+        return false;
+    }
+    const std::string root = path::collapse(*repo).text;
+    if (collapsed.text == root || root == "/") {
+        return false;
+    }
+    return !collapsed.text.starts_with(root + "/");
+}
+
+// Whether the shell may be in a folder outside the repository when a command runs.
+bool placeLeavesRepository(const WritePlace &place) {
+    return place.unknownFolder ||
+           std::any_of(place.folders.begin(), place.folders.end(),
+                       [&](const std::string &folder) { return isOutside(folder, place.repo); });
+}
+
+// ----- Brace expansion, as bash does it before anything else: "{..,x}/y" names "../y" and
+// "x/y". The words it yields are bounded; a word that yields more is not read.
+
+constexpr std::size_t maxBraceWords = 1024;
+constexpr std::size_t maxBraceBytes = std::size_t(4) << 20;
+
+std::size_t braceClose(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '{') {
+            ++depth;
+        } else if (text[i] == '}' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::vector<std::string_view> braceParts(std::string_view inside) {
+    std::vector<std::string_view> parts;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        const char c = inside[i];
+        if (c == '\\') {
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            parts.push_back(inside.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.push_back(inside.substr(start));
+    return parts;
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::optional<long long> braceNumber(std::string_view text) {
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    if (i == text.size()) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+// "{1..9}", "{a..e}", "{10..1..3}": false when the inside is no sequence.
+bool braceSequence(std::string_view inside, std::vector<std::string> &items, bool &over) {
+    const std::size_t dots = inside.find("..");
+    if (dots == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view from = inside.substr(0, dots);
+    std::string_view to = inside.substr(dots + 2);
+    long long step = 1;
+    if (const std::size_t more = to.find(".."); more != std::string_view::npos) {
+        const auto parsed = braceNumber(to.substr(more + 2));
+        if (!parsed) {
+            return false;
+        }
+        step = *parsed == 0 ? 1 : (*parsed < 0 ? -*parsed : *parsed);
+        to = to.substr(0, more);
+    }
+    long long first = 0;
+    long long last = 0;
+    bool letters = false;
+    if (const auto a = braceNumber(from), b = braceNumber(to); a && b) {
+        first = *a;
+        last = *b;
+    } else if (from.size() == 1 && to.size() == 1 && isLetter(from[0]) && isLetter(to[0])) {
+        first = from[0];
+        last = to[0];
+        letters = true;
+    } else {
+        return false;
+    }
+    const long long span = first <= last ? last - first : first - last;
+    if (span / step + 1 > static_cast<long long>(maxBraceWords)) {
+        over = true;
+        return true;
+    }
+    for (long long n = first; first <= last ? n <= last : n >= last;
+         n += first <= last ? step : -step) {
+        items.push_back(letters ? std::string(1, static_cast<char>(n)) : std::to_string(n));
+    }
+    return true;
+}
+
+// The words that brace expansion makes of `text`; false when they would be too many.
+bool braceExpand(std::string_view text, std::vector<std::string> &out, int depth) {
+    if (depth > 16) {
+        return false;
+    }
+    std::vector<std::string> results{std::string()};
+    std::size_t bytes = 0;
+    const auto append = [&](std::string_view piece) {
+        for (auto &r : results) {
+            r.append(piece);
+        }
+        bytes += piece.size() * results.size();
+        return bytes <= maxBraceBytes;
+    };
+    std::size_t literal = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
+            const std::size_t close = braceClose(text, i + 1);
+            i = close == std::string_view::npos ? text.size() : close + 1;
+            continue;
+        }
+        if (c != '{') {
+            ++i;
+            continue;
+        }
+        const std::size_t close = braceClose(text, i);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        const std::string_view inside = text.substr(i + 1, close - i - 1);
+        std::vector<std::string> alternatives;
+        bool over = false;
+        const auto parts = braceParts(inside);
+        if (parts.size() >= 2) {
+            for (const auto part : parts) {
+                if (!braceExpand(part, alternatives, depth + 1) ||
+                    alternatives.size() > maxBraceWords) {
+                    return false;
+                }
+            }
+        } else if (!braceSequence(inside, alternatives, over)) {
+            ++i; // a "{" that opens no expansion is itself
+            continue;
+        }
+        if (over || !append(text.substr(literal, i - literal))) {
+            return false;
+        }
+        if (results.size() * alternatives.size() > maxBraceWords) {
+            return false;
+        }
+        std::vector<std::string> crossed;
+        crossed.reserve(results.size() * alternatives.size());
+        for (const auto &r : results) {
+            for (const auto &a : alternatives) {
+                crossed.push_back(r + a);
+                bytes += crossed.back().size();
+            }
+        }
+        if (bytes > maxBraceBytes) {
+            return false;
+        }
+        results = std::move(crossed);
+        i = close + 1;
+        literal = i;
+    }
+    if (!append(text.substr(literal))) {
+        return false;
+    }
+    out.insert(out.end(), std::make_move_iterator(results.begin()),
+               std::make_move_iterator(results.end()));
+    return out.size() <= maxBraceWords;
 }
 
 // Each cd may double the folders a line can be in; past this many, one counts as unknown.
@@ -157,11 +391,41 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
     }
 }
 
-bool namesSecretFile(const shell::Word &word, const WritePlace &place) {
-    bool secret = isSecretPath(word.raw);
-    eachPlacing(word, place,
-                [&](const std::string &name) { secret = secret || isSecretPath(name); });
-    return secret;
+// A command that reads whole folders reads the secrets in one it names ("~/.ssh").
+bool namesSecretFile(const shell::Word &word, const WritePlace &place, bool wholeFolders) {
+    const auto secret = [&](const std::string &name) {
+        return isSecretPath(name) || (wholeFolders && isSecretPath(name + "/"));
+    };
+    bool found = isSecretPath(word.raw);
+    eachPlacing(word, place, [&](const std::string &name) { found = found || secret(name); });
+    return found;
+}
+
+// Settings that make a test runner load code from where they point.
+bool pointsRunnerElsewhere(std::string_view name, std::string_view value, const WritePlace &place) {
+    // "--require", "--import" and "--loader" run any file; added pytest options and plugins,
+    // npm settings, go flags and rust wrappers, runners and linker flags point anywhere.
+    if (name == "NODE_OPTIONS" || name == "PYTEST_ADDOPTS" || name == "PYTEST_PLUGINS" ||
+        name == "GOFLAGS" || name == "RUSTC_WRAPPER" || name == "RUSTC" || name == "RUSTFLAGS" ||
+        name == "CARGO_BUILD_RUSTC_WRAPPER" || text::lowercased(name).starts_with("npm_config_") ||
+        (name.starts_with("CARGO_TARGET_") && name.ends_with("_RUNNER"))) {
+        return true;
+    }
+    if (name != "PYTHONPATH" && name != "PYTHONHOME" && name != "NODE_PATH") {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(':', start);
+        if (end == std::string_view::npos) {
+            end = value.size();
+        }
+        if (leavesRepository(value.substr(start, end - start), place)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan span,
@@ -177,14 +441,21 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         floor = std::max(floor, runsClass(token.word.runs, place));
         if (token.kind == TokenKind::word) {
             words.push_back(&token.word);
-        } else if (writesFile(token.op) && !duplicatesDescriptor(token)) {
+            continue;
+        }
+        if (token.op != "<<" && token.op != "<<-" && token.op != "<<<" &&
+            namesNetworkConnection(token.word)) {
+            floor = std::max(floor, PolicyRisk::e);
+        }
+        if (writesFile(token.op) && !duplicatesDescriptor(token)) {
             floor = std::max(floor, writeTargetClass(token.word, place));
-        } else if (token.op == "<" && namesSecretFile(token.word, place)) {
+        } else if (token.op == "<" && namesSecretFile(token.word, place, false)) {
             floor = std::max(floor, PolicyRisk::e); // a read of a secret file
         }
     }
 
     std::size_t first = 0;
+    bool runnerPointedElsewhere = false;
     while (first < words.size()) {
         const auto name = assignmentName(words[first]->raw);
         if (!name) {
@@ -193,27 +464,51 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         if (isRiskyEnvironmentName(*name)) {
             floor = std::max(floor, PolicyRisk::e);
         }
-        if (subscriptRunsCommand(std::string_view(words[first]->value).substr(name->size()))) {
+        const std::string_view value = std::string_view(words[first]->value).substr(name->size());
+        if (subscriptRunsCommand(value)) {
             return PolicyRisk::d;
         }
+        runnerPointedElsewhere =
+            runnerPointedElsewhere || pointsRunnerElsewhere(*name, value.substr(1), place);
         ++first;
     }
     if (first == words.size()) {
         return floor;
     }
-    std::vector<std::string> tokens;
-    tokens.reserve(words.size() - first);
-    bool namesGitFolder = false;
-    for (std::size_t i = first; i < words.size(); ++i) {
-        tokens.push_back(words[i]->value);
-        if (i == first) {
+    // The arguments as brace expansion leaves them; the command word is left as written.
+    std::deque<shell::Word> expanded;
+    std::vector<const shell::Word *> argumentWords{words[first]};
+    for (std::size_t i = first + 1; i < words.size(); ++i) {
+        const std::string &value = words[i]->value;
+        if (value.find('{') == std::string::npos) {
+            argumentWords.push_back(words[i]);
             continue;
         }
+        std::vector<std::string> alternatives;
+        if (!braceExpand(value, alternatives, 0) ||
+            argumentWords.size() + alternatives.size() > maxBraceWords) {
+            return PolicyRisk::d;
+        }
+        for (auto &alternative : alternatives) {
+            shell::Word &word = expanded.emplace_back(*words[i]);
+            word.runs.clear();
+            word.value = std::move(alternative);
+            argumentWords.push_back(&word);
+        }
+    }
+    std::vector<std::string> tokens;
+    tokens.reserve(argumentWords.size());
+    for (const auto *word : argumentWords) {
+        tokens.push_back(word->value);
+    }
+    const bool wholeFolders = readsFoldersWhole(tokens);
+    bool namesGitFolder = false;
+    for (std::size_t i = 1; i < argumentWords.size(); ++i) {
         // Reading a secret file through the shell is the read of that file.
-        if (namesSecretFile(*words[i], place)) {
+        if (namesSecretFile(*argumentWords[i], place, wholeFolders)) {
             floor = std::max(floor, PolicyRisk::e);
         }
-        eachPlacing(*words[i], place, [&](const std::string &name) {
+        eachPlacing(*argumentWords[i], place, [&](const std::string &name) {
             namesGitFolder = namesGitFolder || path::isInsideGitFolder(name);
         });
     }
@@ -223,8 +518,17 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         return PolicyRisk::d;
     }
     const bool git = basename(tokens[0]) == "git";
-    const PolicyRisk base = git ? gitClass(tokens, place) : commandClass(tokens[0], tokens, place);
-    followFolderChange(words, first, place);
+    PolicyRisk base = git ? gitClass(tokens, place) : commandClass(tokens[0], tokens, place);
+    // Where git or a test runner runs decides what it runs: another repository's settings and
+    // hooks, another project's tests.
+    if ((git || runsProjectCode(tokens)) &&
+        (runnerPointedElsewhere || placeLeavesRepository(place))) {
+        base = PolicyRisk::d;
+    }
+    followFolderChange(argumentWords, 0, place);
+    if (overBudget(place)) {
+        return PolicyRisk::d;
+    }
     // A command that is not only reading may write what it names; in a repository's own
     // folder that is a hook or a setting that runs programs at git's next step.
     if (!git && base != PolicyRisk::r && namesGitFolder) {
@@ -243,8 +547,8 @@ PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk
     PolicyRisk highest = PolicyRisk::r;
     for (const auto &span : spans) {
         highest = std::max(highest, simpleCommandClass(script, span, place));
-        if (highest == PolicyRisk::d) {
-            return highest;
+        if (highest == PolicyRisk::d || overBudget(place)) {
+            return PolicyRisk::d;
         }
     }
     // Here-document bodies are expanded when their command runs, after the cd commands before
@@ -252,7 +556,7 @@ PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk
     for (const auto &token : script.tokens) {
         highest = std::max(highest, runsClass(token.bodyRuns, place));
     }
-    return highest;
+    return overBudget(place) ? PolicyRisk::d : highest;
 }
 
 PolicyRisk readingClass(std::string_view text, const std::optional<std::string> &repo,
@@ -284,6 +588,18 @@ bool subscriptRunsCommand(std::string_view text) {
                                               text.find('`', open) != std::string_view::npos);
 }
 
+bool leavesRepository(std::string_view folder, const WritePlace &place) {
+    if (folder.empty()) {
+        return false; // the folder the command is already in
+    }
+    shell::Word word;
+    word.value = folder;
+    bool leaves = place.unknownFolder && isRelativeName(word);
+    eachPlacing(word, place,
+                [&](const std::string &name) { leaves = leaves || isOutside(name, place.repo); });
+    return leaves || overBudget(place);
+}
+
 PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place) {
     if (written.value.empty() && !written.expands) {
         return PolicyRisk::r; // the shell refuses an empty name
@@ -299,6 +615,9 @@ PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place)
     if (written.expands || written.value.find_first_of("$`") != std::string::npos ||
         (place.unknownFolder && isRelativeName(written))) {
         risk = std::max(risk, PolicyRisk::e);
+        if (path::isGitConfigurationFile(written.value)) {
+            risk = PolicyRisk::d; // "$HOME/.gitconfig"
+        }
     }
     return risk;
 }

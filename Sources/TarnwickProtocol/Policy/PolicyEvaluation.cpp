@@ -164,47 +164,73 @@ namespace {
 // folder (absolute, home-relative or climbing above it), from each folder on the way down,
 // since the request does not say where the repository begins. "/home/u/repo/.env", "./.env"
 // and ".env" thus all meet the pattern ".env*".
-std::vector<std::string> repositoryForms(std::string_view file) {
-    std::vector<std::string> forms{std::string(file)};
+struct RepositoryForms {
+    std::vector<std::string> whole;
+    // Forms seen from each folder on their way down: a pattern meets one of them when it
+    // meets what follows some "/" of it, which is what "*/" before the pattern meets.
+    std::vector<std::string> fromEachFolder;
+};
+
+// Leading "./" pieces stripped one at a time give at most this many forms besides the last;
+// a path with more of them is still seen without any.
+constexpr int maxStrippedForms = 8;
+
+RepositoryForms repositoryForms(std::string_view file) {
+    RepositoryForms forms;
+    forms.whole.emplace_back(file);
     const auto add = [&](std::string_view form) {
-        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) {
-            forms.emplace_back(form);
+        if (!form.empty() &&
+            std::find(forms.whole.begin(), forms.whole.end(), form) == forms.whole.end()) {
+            forms.whole.emplace_back(form);
         }
     };
-    for (std::string_view below = file; below.starts_with("./");) {
+    int stripped = 0;
+    std::string_view below = file;
+    while (below.starts_with("./")) {
         below.remove_prefix(2);
         while (below.starts_with("/")) {
             below.remove_prefix(1);
         }
-        add(below);
+        if (stripped++ < maxStrippedForms || !below.starts_with("./")) {
+            add(below);
+        }
     }
     const path::CollapsedPath collapsed = path::collapse(file);
     add(collapsed.text);
     if (file.starts_with("/") || file.starts_with("~") || collapsed.climbsAbove) {
-        for (const std::string_view text : {file, std::string_view(collapsed.text)}) {
-            for (std::size_t slash = text.find('/'); slash != std::string_view::npos;
-                 slash = text.find('/', slash + 1)) {
-                add(text.substr(slash + 1));
-            }
+        forms.fromEachFolder.emplace_back(file);
+        if (collapsed.text != file) {
+            forms.fromEachFolder.push_back(collapsed.text);
         }
     }
     return forms;
+}
+
+bool meetsForm(const std::string &pattern, const RepositoryForms &forms) {
+    const auto meets = [&](const std::string &form) { return globMatch(pattern, form); };
+    if (std::any_of(forms.whole.begin(), forms.whole.end(), meets)) {
+        return true;
+    }
+    if (forms.fromEachFolder.empty()) {
+        return false;
+    }
+    const std::string below = "*/" + pattern;
+    return std::any_of(forms.fromEachFolder.begin(), forms.fromEachFolder.end(),
+                       [&](const std::string &form) { return globMatch(below, form); });
 }
 
 } // namespace
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request) {
     if (document.protectedPaths) {
-        std::vector<std::vector<std::string>> forms;
+        std::vector<RepositoryForms> forms;
         forms.reserve(request.files.size());
         for (const auto &file : request.files) {
             forms.push_back(repositoryForms(file));
         }
         for (const auto &pattern : document.protectedPaths->paths) {
             for (const auto &fileForms : forms) {
-                if (std::any_of(fileForms.begin(), fileForms.end(), [&](const std::string &form) {
-                        return globMatch(pattern, form);
-                    })) {
+                if (meetsForm(pattern, fileForms)) {
                     return {document.protectedPaths->effect, std::nullopt,
                             VerdictSource::protectedPaths, std::nullopt, false};
                 }

@@ -1,0 +1,1 @@
+cd ../x && git -C sub diff --output={..,y}/z; npm test --prefix /tmp/dl

@@ -1,0 +1,1 @@
+true 'a[$(touch a)]'; echo $((_)) ${b[_]} ${!_} >&"$_" {c[_]}>/dev/null
