@@ -48,10 +48,19 @@ void expectKeyboardAndReader(QWidget *surface, const char *what, bool oneColumn 
     SCOPED_TRACE(what);
     const QStringList problems = a11ytest::problems(surface);
     EXPECT_EQ(problems, QStringList()) << lines(problems);
-    const QList<QWidget *> stops = a11ytest::focusStops(surface);
+    QList<QWidget *> stops = a11ytest::focusStops(surface);
     if (stops.isEmpty())
         return;
-    const QStringList order = a11ytest::tabOrder(surface, stops.first());
+    // A read that ends later (the live conversation's failure, with its "Try again") can add a
+    // control while Tab goes round: walk again until the controls stay the same throughout.
+    QStringList order;
+    for (int walk = 0; walk < 5; ++walk) {
+        order = a11ytest::tabOrder(surface, stops.first());
+        const QList<QWidget *> after = a11ytest::focusStops(surface);
+        if (after == stops)
+            break;
+        stops = after;
+    }
     EXPECT_EQ(order.size(), stops.size()) << "Tab reaches every control:\n" << lines(order);
     if (oneColumn) {
         const QStringList back = a11ytest::readingOrderProblems(surface);
