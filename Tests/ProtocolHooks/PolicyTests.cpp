@@ -678,44 +678,38 @@ TEST(PolicyEvaluation, CommandGlobsSeeRunsOfBlanksAsOneSpace) {
               "a");
 }
 
+// What the starter policy makes of an edit of `file`.
+static VerdictSource starterVerdictForEdit(std::string file) {
+    PolicyRequest request;
+    request.action = LedgerActionKind::fileEdit;
+    request.files = {std::move(file)};
+    return evaluate(PolicyDocument::starter(), request).source;
+}
+
 TEST(PolicyEvaluation, ProtectedPathsMatchThePathAsTheRepositorySeesIt) {
-    const auto &starter = PolicyDocument::starter();
-    const auto verdictFor = [&](std::string file) {
-        PolicyRequest request;
-        request.action = LedgerActionKind::fileEdit;
-        request.files = {std::move(file)};
-        return evaluate(starter, request).source;
-    };
     for (auto file :
          {".env", "./.env", "/home/u/repo/.env", "src/../.env", ".//.env.local", "~/repo/.env",
           "../repo/.env", "/home/u/repo/infra/main.tf", "/home/u/repo/src/key.pem"}) {
-        EXPECT_EQ(verdictFor(file), VerdictSource::protectedPaths) << file;
+        EXPECT_EQ(starterVerdictForEdit(file), VerdictSource::protectedPaths) << file;
     }
     // A relative path is as the repository sees it: ".env*" still means the top folder.
     for (auto file : {"src/.env", "docs/infra.md", "src/../x/.env", "/home/u/repo/README.md"}) {
-        EXPECT_EQ(verdictFor(file), VerdictSource::defaults) << file;
+        EXPECT_EQ(starterVerdictForEdit(file), VerdictSource::defaults) << file;
     }
 }
 
 TEST(PolicyEvaluation, ProtectedPathsMeetLongPathsFromEveryFolder) {
-    const auto &starter = PolicyDocument::starter();
-    const auto verdictFor = [&](std::string file) {
-        PolicyRequest request;
-        request.action = LedgerActionKind::fileEdit;
-        request.files = {std::move(file)};
-        return evaluate(starter, request).source;
-    };
     std::string deep;
     for (int i = 0; i < 50000; ++i) {
         deep += "/a";
     }
-    EXPECT_EQ(verdictFor(deep + "/.env"), VerdictSource::protectedPaths);
-    EXPECT_EQ(verdictFor(deep + "/infra/main.tf"), VerdictSource::protectedPaths);
-    EXPECT_EQ(verdictFor(deep + "/README.md"), VerdictSource::defaults);
+    EXPECT_EQ(starterVerdictForEdit(deep + "/.env"), VerdictSource::protectedPaths);
+    EXPECT_EQ(starterVerdictForEdit(deep + "/infra/main.tf"), VerdictSource::protectedPaths);
+    EXPECT_EQ(starterVerdictForEdit(deep + "/README.md"), VerdictSource::defaults);
     std::string dotted;
     for (int i = 0; i < 50000; ++i) {
         dotted += "./";
     }
-    EXPECT_EQ(verdictFor(dotted + ".env"), VerdictSource::protectedPaths);
-    EXPECT_EQ(verdictFor(dotted + "src/.env"), VerdictSource::defaults);
+    EXPECT_EQ(starterVerdictForEdit(dotted + ".env"), VerdictSource::protectedPaths);
+    EXPECT_EQ(starterVerdictForEdit(dotted + "src/.env"), VerdictSource::defaults);
 }

@@ -245,17 +245,23 @@ TEST(ReceiptsMigration, AFailedAppendKeepsTheFileAndNamesTheRow) {
     EXPECT_TRUE(fs::exists(ledger.file));
 }
 
-TEST(LedgerChainWriter, KnowsItsOwnRecordsAndRefusesADuplicate) {
-    LedgerFolder ledger;
-    LedgerChainWriter writer(ledger.folder, tarnwick::LedgerStoreLimits::standard);
-    EXPECT_TRUE(writer.loaded().entries.empty());
+// A decided allow for the request `id`.
+static ApprovalReceipt allowedRow(const std::string &id) {
     ApprovalReceipt row;
     row.timestamp = "2025-03-05T10:00:00Z";
     row.decision = "allow";
     row.agent = "codex";
     row.summaryDigest = "AB";
     row.expiryState = "decided";
-    row.id = "REQ";
+    row.id = id;
+    return row;
+}
+
+TEST(LedgerChainWriter, KnowsItsOwnRecordsAndRefusesADuplicate) {
+    LedgerFolder ledger;
+    LedgerChainWriter writer(ledger.folder, tarnwick::LedgerStoreLimits::standard);
+    EXPECT_TRUE(writer.loaded().entries.empty());
+    ApprovalReceipt row = allowedRow("REQ");
     ASSERT_TRUE(writer.append(row.chainEntry(), ledger.now));
     EXPECT_TRUE(writer.containsRequestKeyHash(requestKeyHashHex("REQ")));
     EXPECT_FALSE(writer.containsRequestKeyHash(requestKeyHashHex("OTHER")));
@@ -270,13 +276,7 @@ TEST(LedgerChainWriter, KnowsItsOwnRecordsAndRefusesADuplicate) {
 TEST(LedgerChainWriter, ReadsTheFolderWhenNextAskedNotAfterEachAppend) {
     LedgerFolder ledger;
     LedgerChainWriter writer(ledger.folder, tarnwick::LedgerStoreLimits::standard);
-    ApprovalReceipt row;
-    row.timestamp = "2025-03-05T10:00:00Z";
-    row.decision = "allow";
-    row.agent = "codex";
-    row.summaryDigest = "AB";
-    row.expiryState = "decided";
-    row.id = "MINE";
+    ApprovalReceipt row = allowedRow("MINE");
     ASSERT_TRUE(writer.append(row.chainEntry(), ledger.now));
     row.id = "THEIRS";
     ASSERT_TRUE(tarnwick::LedgerChainStore::append(

@@ -257,6 +257,9 @@ public:
     Script script(Stop stop);
     // A here-document body: only its expansions are read.
     void bodyExpansions(std::vector<Script> &runs);
+    // The expansions of `text`, read as a here-document body is, into `runs`; nesting too deep
+    // there ends this line too.
+    void readExpansionsOf(std::string_view text, std::vector<Script> &runs);
 
 private:
     bool at(char c, std::size_t offset = 0) const {
@@ -611,14 +614,18 @@ void Lexer::readBodies(Token &lineEnd) {
         if (!doc.literal && !body.empty()) {
             // A body's expansions are read when the command runs; one that does not close
             // fails then and leaves the script itself well formed.
-            Flags bodyFlags;
-            Lexer expansions(body, depth_, bodyFlags);
-            expansions.bodyExpansions(lineEnd.bodyRuns);
-            if (bodyFlags.tooDeep) {
-                f_.tooDeep = true;
-                p_ = t_.size();
-            }
+            readExpansionsOf(body, lineEnd.bodyRuns);
         }
+    }
+}
+
+void Lexer::readExpansionsOf(std::string_view text, std::vector<Script> &runs) {
+    Flags flags;
+    Lexer expansions(text, depth_, flags);
+    expansions.bodyExpansions(runs);
+    if (flags.tooDeep) {
+        f_.tooDeep = true;
+        p_ = t_.size();
     }
 }
 
@@ -1019,13 +1026,7 @@ void Lexer::readBraced(Word &w, bool inDouble) {
                 // expands what stands between them.
                 const std::size_t close = p_ > open + 1 && t_[p_ - 1] == '\'' ? p_ - 1 : p_;
                 const std::string quoted(t_.substr(open + 1, close - open - 1));
-                Flags quotedFlags;
-                Lexer expansions(quoted, depth_, quotedFlags);
-                expansions.bodyExpansions(scratch.runs);
-                if (quotedFlags.tooDeep) {
-                    f_.tooDeep = true;
-                    p_ = t_.size();
-                }
+                readExpansionsOf(quoted, scratch.runs);
             }
         } else if (c == '"') {
             readDouble(scratch);
