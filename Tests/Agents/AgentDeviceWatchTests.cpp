@@ -117,7 +117,7 @@ TEST_F(DeviceWatch, MirrorsSessionsHoldsActivityAndStopsCleanly) {
     EXPECT_EQ(agents->deviceWorkspaceId(), QString("ws-9"));
     EXPECT_EQ(defaults->boolValue(WorkConsentStore::listSessionsKey), false);
     const int after = reads;
-    waitUntil([] { return false; }, 200);
+    letEventsRun(200);
     EXPECT_LE(reads, after + 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(DeviceWatch, RemoteProfileListsButHoldsNothingAndProbesNothing) {
     auto agents = make();
     agents->startDeviceWatch();
     ASSERT_TRUE(waitUntil([&] { return !agents->deviceSessions().isEmpty(); }));
-    waitUntil([&] { return reads >= 2; });
+    ASSERT_TRUE(waitUntil([&] { return reads >= 2; }));
     EXPECT_EQ(activity->begun, 0);
     EXPECT_EQ(viewerProbes, 0);
     EXPECT_TRUE(service.methods.isEmpty());

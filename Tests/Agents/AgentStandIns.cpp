@@ -172,4 +172,8 @@ bool waitUntil(const std::function<bool()> &done, int limitMs) {
     return true;
 }
 
+void letEventsRun(int ms) {
+    static_cast<void>(waitUntil([] { return false; }, ms));
+}
+
 } // namespace agentstest

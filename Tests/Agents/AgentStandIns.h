@@ -65,5 +65,7 @@ protected:
 
 // Runs the event loop until `done` holds or `limit` passes; true when it held.
 bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);
+// Runs the event loop for `ms`: a pause in which what a test checks next must not happen.
+void letEventsRun(int ms);
 
 } // namespace agentstest

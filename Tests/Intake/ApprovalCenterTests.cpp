@@ -352,7 +352,7 @@ TEST(ApprovalRecords, QuittingSettlesEveryHeldRequestWithOneReceiptEach) {
     EXPECT_EQ(desk.center.record(second)->state, ApprovalState::appQuit());
     EXPECT_EQ(one.readToEnd(), std::optional<std::string>(""));
     desk.running.sink->flushClosures();
-    waitUntil([] { return false; }, 50); // the server's own copies of the resolutions arrive
+    letEventsRun(50); // the server's own copies of the resolutions arrive
     EXPECT_EQ(desk.receiptLines().size(), 2u);
     EXPECT_TRUE(desk.running.feed->pendingApprovals().empty());
 }

@@ -30,7 +30,7 @@ struct LineBench {
     }
     HookLineDisposition handle(std::string_view line) {
         const auto disposition = sink.handleLine(line, -1);
-        waitUntil([] { return false; }, 20);
+        letEventsRun(20);
         return disposition;
     }
 };

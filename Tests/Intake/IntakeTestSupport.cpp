@@ -26,6 +26,10 @@ bool waitUntil(const std::function<bool()> &done, int limitMs) {
     return true;
 }
 
+void letEventsRun(int ms) {
+    static_cast<void>(waitUntil([] { return false; }, ms));
+}
+
 HookClient::HookClient(const std::string &socketPath) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};

@@ -22,6 +22,9 @@ namespace intaketest {
 
 // Processes the main thread's events until `done` holds; false after `limitMs`.
 bool waitUntil(const std::function<bool()> &done, int limitMs = 5000);
+// Processes the main thread's events for `ms`: a pause in which what a test checks next may
+// (or must not) happen.
+void letEventsRun(int ms);
 
 // A client of the hook socket as a hook script is: connect, write, read the reply.
 class HookClient {

@@ -228,8 +228,8 @@ TEST(PromptQueueDelivery, AStopFrameIsAnsweredWithTheFollowUpThatFits) {
     stopping.send(frameLine(JSONValue::object({{"hook_event_name", "Stop"}})));
     EXPECT_EQ(stopping.readToEnd(),
               std::optional<std::string>(tarnwick::stopReply("now run the tests") + "\n"));
-    ASSERT_TRUE(
-        waitUntil([&] { return queue->entries()[0].state == PromptQueue::EntryState::sent; }));
+    const auto sent = [&] { return queue->entries()[0].state == PromptQueue::EntryState::sent; };
+    ASSERT_TRUE(waitUntil(sent));
     EXPECT_EQ(running.feed->events().back().kind, tarnwick::HookEventKind::stop);
     EXPECT_TRUE(fs::exists(folder.receipts()));
     EXPECT_EQ(entry->id, queue->entries()[0].id);
@@ -260,7 +260,7 @@ TEST(PromptQueueDelivery, AFollowUpWhoseReplyCouldNotBeWrittenStaysQueued) {
     gate.release();
 
     running.sink->flushClosures();
-    waitUntil([] { return false; }, 50);
+    letEventsRun(50);
     EXPECT_EQ(queue->entries()[0].state, PromptQueue::EntryState::pending);
     EXPECT_FALSE(fs::exists(folder.receipts()));
     ASSERT_TRUE(running.feed->lastError());
@@ -293,8 +293,8 @@ TEST(PromptQueueDelivery, OneFollowUpGoesToOneStoppingSessionOnly) {
     ASSERT_TRUE(firstReply && secondReply);
     EXPECT_EQ(*firstReply + *secondReply, tarnwick::stopReply("now run the tests") + "\n");
 
-    ASSERT_TRUE(
-        waitUntil([&] { return queue->entries()[0].state == PromptQueue::EntryState::sent; }));
+    const auto sent = [&] { return queue->entries()[0].state == PromptQueue::EntryState::sent; };
+    ASSERT_TRUE(waitUntil(sent));
     const std::string receipts = testsupport::readFile(folder.receipts());
     EXPECT_EQ(std::count(receipts.begin(), receipts.end(), '\n'), 1);
 }

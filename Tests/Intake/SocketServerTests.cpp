@@ -69,7 +69,7 @@ TEST(SocketListener, StartStopAndTheSocketFile) {
     sink.stop(); // not listening: nothing more is reported
     ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }));
     EXPECT_EQ(states.back(), HookSinkState::stopped());
-    waitUntil([] { return false; }, 50);
+    letEventsRun(50);
     EXPECT_EQ(states.size(), 2u);
 
     EXPECT_TRUE(sink.start().isListening()); // a stopped server starts again
@@ -212,13 +212,14 @@ TEST(SocketFrames, LinesAreTakenAsTheyEndInLineFeeds) {
         HookClient client(running.path);
         for (const std::string &part : c.writes) {
             client.send(part);
-            waitUntil([] { return false; }, 5); // give the server a chance to read each part
+            letEventsRun(5); // give the server a chance to read each part
         }
         client.shutdownWrite();
         EXPECT_EQ(client.readToEnd(), std::optional<std::string>("")) << c.name;
         running.sink->flushClosures();
-        waitUntil([&] { return running.feed->events().size() >= c.rows; }, 1000);
-        waitUntil([] { return false; }, 20);
+        const auto counted = [&] { return running.feed->events().size() >= c.rows; };
+        EXPECT_TRUE(waitUntil(counted, 1000)) << c.name;
+        letEventsRun(20);
         EXPECT_EQ(running.feed->events().size(), c.rows) << c.name;
         EXPECT_EQ(running.feed->parseErrorCount(), 0) << c.name;
     }
@@ -321,7 +322,7 @@ TEST(SocketHeld, AWaitLongerThanTheClocksCanCountStillHolds) {
     EXPECT_EQ(request->waitTimeout, 1e12);
     EXPECT_GT(request->expiresAt, addSeconds(request->receivedAt, 99 * 365.25 * 86400));
     running.sink->flushClosures();
-    waitUntil([] { return false; }, 50);
+    letEventsRun(50);
     EXPECT_EQ(running.sink->heldRequests().size(), 1u);
     EXPECT_FALSE(running.feed->lastApprovalResolution());
     EXPECT_TRUE(running.sink->decide(request->id, HookApprovalDecision::allowOnce()));
@@ -358,8 +359,10 @@ TEST(SocketHeld, AHookThatHangsUpSettlesAsGoneEvenAfterAHalfClose) {
         running.sink->flushClosures();
         client.close();
         ASSERT_TRUE(waitUntil([&] { return running.sink->heldRequests().empty(); }));
-        ASSERT_TRUE(
-            waitUntil([&] { return running.feed->lastApprovalResolution()->id == request->id; }));
+        const auto resolved = [&] {
+            return running.feed->lastApprovalResolution()->id == request->id;
+        };
+        ASSERT_TRUE(waitUntil(resolved));
         EXPECT_EQ(running.feed->lastApprovalResolution()->outcome, HookRequestOutcome::hookGone());
     }
 }
@@ -409,7 +412,7 @@ TEST(SocketHeld, StoppingTheServerSettlesEachHeldRequestOnceAsGone) {
     EXPECT_EQ(halfClosed.readToEnd(), std::optional<std::string>(""));
     ASSERT_TRUE(waitUntil([&] { return running.feed->pendingApprovals().empty(); }));
     running.sink->flushClosures();
-    waitUntil([] { return false; }, 50);
+    letEventsRun(50);
     ASSERT_EQ(reported.size(), 2u);
     for (const HookApprovalResolution &resolution : reported)
         EXPECT_EQ(resolution.outcome, HookRequestOutcome::hookGone());
@@ -541,7 +544,7 @@ TEST(SocketGuards, AnotherUsersConnectionIsClosedUnread) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     running.sink->flushClosures();
-    waitUntil([] { return false; }, 50);
+    letEventsRun(50);
     EXPECT_EQ(running.sink->stats(), HookSinkStats{});
     EXPECT_TRUE(running.feed->events().empty());
 }
@@ -571,7 +574,7 @@ TEST(SocketGuards, TheListenerRestsWhenDescriptorsRunOut) {
     std::strcpy(address.sun_path, running.path.c_str());
     const int connected = ::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address);
     const bool failed = waitUntil([&] { return acceptFailures.load() > 0; });
-    waitUntil([] { return false; }, 350); // a spinning listener would fail thousands of times
+    letEventsRun(350); // a spinning listener would fail thousands of times
     const int failures = acceptFailures.load();
     ::setrlimit(RLIMIT_NOFILE, &saved);
 

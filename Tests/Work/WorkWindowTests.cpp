@@ -221,6 +221,21 @@ protected:
         QCoreApplication::processEvents();
     }
     QStringList texts() { return shownTexts(view.get()); }
+    // Waits until the window shows `text` where the user reads it.
+    bool waitForText(const QString &text) {
+        return QTest::qWaitFor([&] { return texts().contains(text); }, 2000);
+    }
+    // The shown message body that reads `text`, if any.
+    QTextEdit *messageBody(const QString &text) const {
+        for (auto *b : view->findChildren<QTextEdit *>()) {
+            if (b->isVisibleTo(view.get()) && b->toPlainText() == text)
+                return b;
+        }
+        return nullptr;
+    }
+    bool waitForBody(const QString &text) {
+        return QTest::qWaitFor([&] { return messageBody(text) != nullptr; }, 2000);
+    }
 
     FakeService service;
     std::unique_ptr<TarnwickViewerStore> store;
@@ -314,8 +329,7 @@ TEST_F(WorkWindowTest, LoadedOverviewShowsTheWorkspace) {
     build(true);
     ui->setRoute(WorkRoute::allWork());
     settle();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return texts().contains("Can we <i>retry</i> on wake?"); }, 2000));
+    ASSERT_TRUE(waitForText("Can we <i>retry</i> on wake?"));
     const auto shown = texts();
     EXPECT_TRUE(shown.contains("Desktop app"));
     EXPECT_TRUE(shown.contains("Ship the <b>desktop</b> companion")) << "markup is shown as text";
@@ -336,8 +350,7 @@ TEST_F(WorkWindowTest, LoadedThreadShowsDetailsFromWidth940) {
     ui->setSubjectID(QStringLiteral("dec_1"));
     ui->setRoute(WorkRoute::thread("task_1"));
     settle();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000));
+    ASSERT_TRUE(waitForText("Yes. I proposed a backoff."));
     EXPECT_TRUE(view->showsDetails());
     const auto shown = texts();
     EXPECT_TRUE(shown.contains("Reconnect agent sessions"));
@@ -398,8 +411,7 @@ TEST_F(WorkWindowTest, DarkAppearance) {
     build(true);
     ui->setRoute(WorkRoute::thread("task_1"));
     settle();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return texts().contains("Yes. I proposed a backoff."); }, 2000));
+    ASSERT_TRUE(waitForText("Yes. I proposed a backoff."));
     EXPECT_TRUE(WorkColor::isDarkAppearance());
     const QImage shot = view->grab().toImage();
     // The sidebar is drawn in the dark sidebar colour.
@@ -668,8 +680,7 @@ TEST_F(WorkWindowTest, EmptyContextShowsEveryEmptyState) {
                                                              {"total", 0},
                                                              {"olderExist", false}}));
     build(true);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return texts().contains("No messages in this workspace yet."); }, 2000));
+    ASSERT_TRUE(waitForText("No messages in this workspace yet."));
     auto shown = texts();
     for (const char *text :
          {"No open tasks.", "No agent sessions reported.", "More sessions may be available.",
@@ -777,8 +788,7 @@ TEST_F(WorkWindowTest, RefreshUpdatesTheOverviewInPlace) {
     build(true);
     ui->setRoute(WorkRoute::allWork());
     settle();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return texts().contains("Can we <i>retry</i> on wake?"); }, 2000));
+    ASSERT_TRUE(waitForText("Can we <i>retry</i> on wake?"));
     QPointer<WorkRecordCard> decision = visibleCard(view.get(), "dec_1");
     ASSERT_TRUE(decision);
     QAbstractButton *showMore = nullptr;
@@ -815,8 +825,8 @@ TEST_F(WorkWindowTest, RefreshUpdatesTheOverviewInPlace) {
     // The unchanged workspace list leaves the menu alone; the conversation loads again.
     EXPECT_TRUE(firstEntry);
     EXPECT_EQ(menuButton->menu()->actions().value(0), firstEntry.data());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return service.callsOf["list_messages"] == messageLoads + 1; }, 2000));
+    const auto reloaded = [&] { return service.callsOf["list_messages"] == messageLoads + 1; };
+    EXPECT_TRUE(QTest::qWaitFor(reloaded, 2000));
 }
 
 TEST_F(WorkWindowTest, AppearanceChangeRecoloursTheShownWindow) {
@@ -1220,17 +1230,9 @@ TEST_F(WorkWindowTest, ANewMessageLeavesTheOtherMessagesInPlace) {
     settle();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    const auto body = [&](const char *text) -> QTextEdit * {
-        for (auto *b : view->findChildren<QTextEdit *>()) {
-            if (b->isVisibleTo(view.get()) && b->toPlainText() == text)
-                return b;
-        }
-        return nullptr;
-    };
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return body("Yes. I proposed a backoff.") != nullptr; }, 2000));
+    ASSERT_TRUE(waitForBody("Yes. I proposed a backoff."));
     // The reader is in the second message, with part of it selected.
-    QPointer<QTextEdit> reading = body("Yes. I proposed a backoff.");
+    QPointer<QTextEdit> reading = messageBody("Yes. I proposed a backoff.");
     reading->setFocus(Qt::TabFocusReason);
     QTextCursor cursor = reading->textCursor();
     cursor.setPosition(0);
@@ -1246,12 +1248,12 @@ TEST_F(WorkWindowTest, ANewMessageLeavesTheOtherMessagesInPlace) {
     page->set("items", JSONValue::array({items[1], added}));
     QCoro::waitFor(store->refresh());
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body("Backoff is in.") != nullptr; }, 2000));
+    ASSERT_TRUE(waitForBody("Backoff is in."));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(reading) << "the message that stayed kept its row";
     EXPECT_EQ(QApplication::focusWidget(), reading.data());
     EXPECT_EQ(reading->textCursor().selectedText(), "Yes.");
-    EXPECT_EQ(body("Can we <i>retry</i> on wake?"), nullptr);
+    EXPECT_EQ(messageBody("Can we <i>retry</i> on wake?"), nullptr);
     const auto shown = texts();
     EXPECT_LT(shown.indexOf("Yes. I proposed a backoff."), shown.indexOf("Backoff is in."));
 
@@ -1259,9 +1261,8 @@ TEST_F(WorkWindowTest, ANewMessageLeavesTheOtherMessagesInPlace) {
     (*(*page)["items"].arrayValue())[1].objectValue()->set("text", "Backoff is in, with jitter.");
     QCoro::waitFor(store->refresh());
     settle();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return body("Backoff is in, with jitter.") != nullptr; }, 2000));
-    EXPECT_EQ(body("Backoff is in."), nullptr);
+    ASSERT_TRUE(waitForBody("Backoff is in, with jitter."));
+    EXPECT_EQ(messageBody("Backoff is in."), nullptr);
     EXPECT_TRUE(reading);
 }
 

@@ -88,7 +88,8 @@ protected:
                                                  [installed] { return installed; });
         view->resize(560, 400);
         view->show();
-        waitUntil([&] { return fake.runs.size() >= expectedRefreshRuns; }, 2000);
+        const auto refreshed = [&] { return fake.runs.size() >= expectedRefreshRuns; };
+        EXPECT_TRUE(waitUntil(refreshed, 2000));
         settle();
         return view.get();
     }

@@ -212,8 +212,8 @@ TEST_F(NewWorkDialogTest, DictatedWordsAreAddedToTheGoal) {
     live()->draft().setSubmitted("unrelated");
     settleDialog();
     ASSERT_TRUE(click(dialog, "■  Stop"));
-    ASSERT_TRUE(
-        waitUntil([&] { return live()->draft().goal() == "Fix login and check the logs"; }));
+    const auto heard = [&] { return live()->draft().goal() == "Fix login and check the logs"; };
+    ASSERT_TRUE(waitUntil(heard));
     settleDialog();
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>("workSheetEditor")->toPlainText(),
               "Fix login and check the logs");
