@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnwick::bytescan {
 
 inline std::uint64_t load8(const unsigned char *p) {
@@ -35,6 +39,18 @@ inline std::uint64_t escapeBytes(std::uint64_t v) {
 inline std::uint64_t specialBytes(std::uint64_t v) {
     return escapeBytes(v) | (v & kHighs);
 }
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: bit j set when byte j of the block is a quotation mark, a backslash
+// or a control character.
+inline unsigned escapeMask(__m128i x) {
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+#endif
 
 inline bool needsEscape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';

@@ -397,7 +397,7 @@ void JSONValue::destroy() noexcept {
     }
 }
 
-void JSONValue::construct(const JSONValue &other) {
+template <class Source> void JSONValue::construct(Source &&other) {
     switch (other.kind_) {
     case Kind::null:
         break;
@@ -411,39 +411,13 @@ void JSONValue::construct(const JSONValue &other) {
         double_ = other.double_;
         break;
     case Kind::string:
-        ::new (&string_) std::string(other.string_);
+        ::new (&string_) std::string(std::forward<Source>(other).string_);
         break;
     case Kind::array:
-        ::new (&array_) JSONArray(other.array_);
+        ::new (&array_) JSONArray(std::forward<Source>(other).array_);
         break;
     case Kind::object:
-        ::new (&object_) JSONObject(other.object_);
-        break;
-    }
-    kind_ = other.kind_;
-}
-
-void JSONValue::construct(JSONValue &&other) noexcept {
-    switch (other.kind_) {
-    case Kind::null:
-        break;
-    case Kind::boolean:
-        bool_ = other.bool_;
-        break;
-    case Kind::integer:
-        int_ = other.int_;
-        break;
-    case Kind::floating:
-        double_ = other.double_;
-        break;
-    case Kind::string:
-        ::new (&string_) std::string(std::move(other.string_));
-        break;
-    case Kind::array:
-        ::new (&array_) JSONArray(std::move(other.array_));
-        break;
-    case Kind::object:
-        ::new (&object_) JSONObject(std::move(other.object_));
+        ::new (&object_) JSONObject(std::forward<Source>(other).object_);
         break;
     }
     kind_ = other.kind_;

@@ -294,8 +294,8 @@ private:
     friend class JSONParser; // builds values in place
     friend class JSONWriter; // prints them
     void destroy() noexcept; // of a string, array or object
-    void construct(const JSONValue &other);
-    void construct(JSONValue &&other) noexcept;
+    // Takes the kind and value of `other`, copied from an lvalue and moved from an rvalue.
+    template <class Source> void construct(Source &&other);
 
     Kind kind_ = Kind::null;
     union {

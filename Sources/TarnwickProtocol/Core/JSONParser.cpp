@@ -954,17 +954,6 @@ private:
     }
 
 #if defined(__SSE2__)
-    // Bit j set when byte j of the block ends a plain run: a quotation mark, a backslash or a
-    // control character.
-    static unsigned stopBytes(__m128i x) {
-        const __m128i lastControl = _mm_set1_epi8(0x1F);
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
-                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
-                         _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl));
-        return static_cast<unsigned>(_mm_movemask_epi8(found));
-    }
-
     // What a block of sixteen bytes leaves for the next one to check: the positions (bits 0
     // to 2 of the next block) that must hold continuation bytes, and those that must hold the
     // second byte of a sequence whose lead byte limits its range.
@@ -1062,7 +1051,7 @@ private:
                     std::memcpy(tail, p + i, n - i);
                     x = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
                 }
-                const auto stopMask = stopBytes(x);
+                const auto stopMask = bytescan::escapeMask(x);
                 const auto high = static_cast<unsigned>(_mm_movemask_epi8(x));
                 const unsigned k =
                     stopMask ? static_cast<unsigned>(std::countr_zero(stopMask)) : 16;

@@ -177,7 +177,7 @@ public:
         const std::size_t n = s.size();
         if (n < 16 && s.capacity() >= 15) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s.data()));
-            if ((stops(x) & ((1u << n) - 1)) == 0) {
+            if ((bytescan::escapeMask(x) & ((1u << n) - 1)) == 0) {
                 p = room(p, 18);
                 *p++ = '"';
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x);
@@ -245,24 +245,13 @@ private:
     char *limit_; // the end of the room exposed in out_
     char *start_;
 
-#if defined(__SSE2__)
-    // Bit j set when byte j of the block needs an escape.
-    static unsigned stops(__m128i x) {
-        const __m128i lastControl = _mm_set1_epi8(0x1F);
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
-                                      _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
-                         _mm_cmpeq_epi8(_mm_max_epu8(x, lastControl), lastControl));
-        return static_cast<unsigned>(_mm_movemask_epi8(found));
-    }
-#endif
-
     // The first byte from i on that needs an escape, or n. The last bytes are read in one
     // block that ends at n and overlaps bytes already found plain, rather than one by one.
     static std::size_t nextEscape(const unsigned char *in, std::size_t i, std::size_t n) {
 #if defined(__SSE2__)
         const auto stopsAt = [&](std::size_t at) {
-            return stops(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at)));
+            return bytescan::escapeMask(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + at)));
         };
         for (; i + 16 <= n; i += 16)
             if (const unsigned mask = stopsAt(i))
