@@ -1,22 +1,17 @@
 #include "AccessibilityAudit.h"
+#include "WorkSheets/LiveDialogFixture.h"
 #include "WorkSheets/SheetTestSupport.h"
 
-#include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/Sample/WorkParagraph.h"
 #include "Overbrow/Work/Sample/WorkReadingSheet.h"
 #include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/Sample/WorkSheetSample.h"
-#include "Overbrow/Work/Sheets/WorkDrafts.h"
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
 #include "Overbrow/Work/Sheets/WorkSheetFrame.h"
-#include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 #include "Overbrow/Work/Sheets/WorkSheetStatusPanel.h"
 #include "Overbrow/Work/Sheets/WorkSheetTexts.h"
 #include "Overbrow/Work/Sheets/WorkSheetView.h"
-#include "Overbrow/Work/Sheets/WorkWrites.h"
 #include "Overbrow/Work/WorkUI.h"
-#include "Overbrow/Work/WorkWindowView.h"
-#include "Overbrow/Workspace/TarnwickViewerStore.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -83,7 +78,7 @@ const Sheet sheets[] = {
 
 // The Work window with every dialog and sample view installed, as the app wires it, over a
 // workspace with a little of everything; sample mode when the parameter is true.
-class WorkSurfaceTest : public ::testing::TestWithParam<bool> {
+class WorkSurfaceTest : public LiveDialogTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         serveWorkspace(
@@ -97,21 +92,9 @@ protected:
                               participant("a1", "Codex (review bot)", "agent")}),
             JSONValue::array({session("s1", "Codex", "codex", "exited", "2026-01-01T10:00:00Z")}));
         sample = GetParam();
-        store = std::make_unique<TarnwickViewerStore>(service.client(), UserDefaults::standard());
-        ui = std::make_unique<WorkUI>(sample);
-        WorkWindowServices services;
-        installWorkSample(services, *ui);
         WorkSheetFactories factories;
         addWorkSampleDialogs(factories);
-        installWorkSheets(services, *ui, *store, nullptr, std::move(factories), drafts,
-                          WorkWrites{});
-        window = std::make_unique<WorkWindowView>(
-            *store, *ui, [] {}, [] {}, WorkMessagesClient(), services);
-        if (!sample)
-            QCoro::waitFor(store->refresh());
-        window->resize(1180, 780);
-        window->show();
-        settle();
+        build(sample, std::move(factories), true);
     }
     void TearDown() override {
         ui->setSheet(std::nullopt);
@@ -126,7 +109,7 @@ protected:
         }
         return nullptr;
     }
-    QWidget *open(WorkSheet sheet) {
+    QWidget *openOnScreen(WorkSheet sheet) {
         ui->setSheet(sheet);
         settle();
         settle();
@@ -138,11 +121,6 @@ protected:
     }
 
     bool sample = false;
-    FakeService service;
-    WorkDrafts drafts;
-    std::unique_ptr<TarnwickViewerStore> store;
-    std::unique_ptr<WorkUI> ui;
-    std::unique_ptr<WorkWindowView> window;
 };
 
 TEST_P(WorkSurfaceTest, EveryPageOfTheWindow) {
@@ -163,7 +141,7 @@ TEST_P(WorkSurfaceTest, EveryDialog) {
     ui->setRoute(WorkRoute::thread(QStringLiteral("t1")));
     for (const Sheet &s : sheets) {
         SCOPED_TRACE(s.name);
-        QWidget *shown = open(s.sheet);
+        QWidget *shown = openOnScreen(s.sheet);
         if (shown == nullptr) {
             EXPECT_TRUE(sample && s.sheet == WorkSheet::newWorkspace) << "no dialog";
             continue;

@@ -214,6 +214,23 @@ protected:
         view->show();
         settle();
     }
+    // The live window, refreshed, with `input` as the agents on this computer; presses that
+    // open agent settings count in `agentSettings`.
+    void buildWithAgents(WorkAgentsInput input, std::optional<WorkRoute> route = std::nullopt) {
+        store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
+                                                      UserDefaults::standard());
+        ui = std::make_unique<WorkUI>(false);
+        view = std::make_unique<WorkWindowView>(
+            *store, *ui, [] {}, [this] { ++agentSettings; },
+            WorkMessagesClient(service.transport()));
+        view->setAgents([input] { return input; });
+        QCoro::waitFor(store->refresh());
+        if (route)
+            ui->setRoute(*route);
+        view->resize(1180, 780);
+        view->show();
+        settle();
+    }
     void settle() {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
@@ -241,6 +258,7 @@ protected:
     std::unique_ptr<TarnwickViewerStore> store;
     std::unique_ptr<WorkUI> ui;
     std::unique_ptr<WorkWindowView> view;
+    int agentSettings = 0;
 };
 
 TEST_F(WorkWindowTest, LoadingShowsConnecting) {
@@ -507,23 +525,11 @@ TEST_F(WorkWindowTest, PresentsDialogsAboutTheSubject) {
 
 TEST_F(WorkWindowTest, AgentsOnThisComputer) {
     serveLoaded(service);
-    int agentSettings = 0;
-    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
-                                                  UserDefaults::standard());
-    ui = std::make_unique<WorkUI>(false);
-    view = std::make_unique<WorkWindowView>(
-        *store, *ui, [] {}, [&] { ++agentSettings; }, WorkMessagesClient(service.transport()));
-    view->setAgents([] {
-        WorkAgentsInput input;
-        input.installed = {TarnwickHarnessID::codex, TarnwickHarnessID::opencode};
-        input.failed = {TarnwickHarnessID::opencode};
-        input.sessions = {{"claude-code:1", "claude-code", "Review <the> diff", true}};
-        return input;
-    });
-    QCoro::waitFor(store->refresh());
-    view->resize(1180, 780);
-    view->show();
-    settle();
+    WorkAgentsInput input;
+    input.installed = {TarnwickHarnessID::codex, TarnwickHarnessID::opencode};
+    input.failed = {TarnwickHarnessID::opencode};
+    input.sessions = {{"claude-code:1", "claude-code", "Review <the> diff", true}};
+    buildWithAgents(input);
     const auto shown = texts();
     EXPECT_TRUE(shown.contains("AGENTS ON THIS MAC"));
     EXPECT_TRUE(shown.contains("Codex"));
@@ -1268,23 +1274,10 @@ TEST_F(WorkWindowTest, ANewMessageLeavesTheOtherMessagesInPlace) {
 
 TEST_F(WorkWindowTest, RowsReadTheirOwnWordsToScreenReaders) {
     serveLoaded(service);
-    int agentSettings = 0;
-    store = std::make_unique<TarnwickViewerStore>(TarnwickViewerClient(service.transport()),
-                                                  UserDefaults::standard());
-    ui = std::make_unique<WorkUI>(false);
-    view = std::make_unique<WorkWindowView>(
-        *store, *ui, [] {}, [&] { ++agentSettings; }, WorkMessagesClient(service.transport()));
-    view->setAgents([] {
-        WorkAgentsInput input;
-        input.installed = {TarnwickHarnessID::codex, TarnwickHarnessID::opencode};
-        input.failed = {TarnwickHarnessID::opencode};
-        return input;
-    });
-    QCoro::waitFor(store->refresh());
-    ui->setRoute(WorkRoute::allWork());
-    view->resize(1180, 780);
-    view->show();
-    settle();
+    WorkAgentsInput input;
+    input.installed = {TarnwickHarnessID::codex, TarnwickHarnessID::opencode};
+    input.failed = {TarnwickHarnessID::opencode};
+    buildWithAgents(input, WorkRoute::allWork());
     const auto nav = [&](const char *title) -> QWidget * {
         for (auto *row : view->findChildren<WorkFrame *>(QStringLiteral("workNav"))) {
             if (row->property("workTitle").toString() == title)

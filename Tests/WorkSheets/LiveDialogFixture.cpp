@@ -1,6 +1,7 @@
 #include "LiveDialogFixture.h"
 
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Work/Sample/WorkSampleInstall.h"
 #include "Overbrow/Work/Sheets/WorkSheetInstall.h"
 
 #include <QApplication>
@@ -24,10 +25,12 @@ WorkWrites Recorder::writes() {
     return w;
 }
 
-void LiveDialogTest::build(bool sample, WorkSheetFactories factories) {
+void LiveDialogTest::build(bool sample, WorkSheetFactories factories, bool sampleViews) {
     store = std::make_unique<TarnwickViewerStore>(service.client(), UserDefaults::standard());
     ui = std::make_unique<WorkUI>(sample);
     WorkWindowServices services;
+    if (sampleViews)
+        installWorkSample(services, *ui);
     installWorkSheets(services, *ui, *store, nullptr, std::move(factories), drafts,
                       recorder.writes());
     window = std::make_unique<WorkWindowView>(

@@ -30,8 +30,10 @@ struct Recorder {
 
 class LiveDialogTest : public ::testing::Test {
 protected:
-    // Builds the window (live mode unless `sample`), refreshed once.
-    void build(bool sample = false, overbrow::WorkSheetFactories factories = {});
+    // Builds the window (live mode unless `sample`), refreshed once; with `sampleViews` the
+    // sample conversation, details and sheets are installed too, as the app does.
+    void build(bool sample = false, overbrow::WorkSheetFactories factories = {},
+               bool sampleViews = false);
     // Opens the dialog of this kind as the window does, and returns the router shown.
     overbrow::WorkSheetView *open(overbrow::WorkSheet sheet);
     // The router on the screen, if any.
