@@ -2,6 +2,7 @@
 // the compositions and the session detail they follow, the heights it reports, and the root
 // view and panel controller hosting the legacy content.
 
+#include "LegacyPanelRig.h"
 #include "ShellTestSupport.h"
 
 #include "Overbrow/Design/Look.h"
@@ -28,63 +29,13 @@ using shelltest::waitUntil;
 using tarnwick::JSONValue;
 using Button = OpenPanelView::HeaderButton;
 
+using legacytest::PanelRig;
+
 namespace {
 
 const RegistrySessionKey kFirst{"claude-code", 11, std::string("ttys001")};
 const RegistrySessionKey kSecond{"codex", 12, std::string("ttys002")};
 const RegistrySessionKey kThird{"claude-code", 13, std::string("ttys003")};
-
-// A notch store of its own with an idle sink, and an open panel over it and a fresh model.
-struct PanelRig {
-    testsupport::TempDir dir;
-    HistoryStore history{dir / "history"};
-    AppStore store{AppStore::Parts{std::make_shared<HookSink>((dir / "hook.sock").string()),
-                                   dir.path().string(),
-                                   nullptr,
-                                   nullptr,
-                                   [this]() -> HistoryStore & { return history; },
-                                   {}}};
-    OverbrowModel model;
-    CaughtStore caught;
-    std::unique_ptr<OpenPanelView> panel;
-
-    PanelRig() {
-        model.contentMode = NotchContentMode::legacy;
-        panel = std::make_unique<OpenPanelView>(model, caught, store);
-        panel->setReduceMotion(true);
-    }
-
-    bool show() {
-        panel->resize(560, 400);
-        panel->show();
-        panel->activateWindow();
-        return QTest::qWaitForWindowActive(panel.get());
-    }
-    // A row of the session's latest event, as the sink hands it over.
-    void event(const RegistrySessionKey &key, const std::string &name) {
-        const JSONValue event =
-            JSONValue::object({{"hook_event_name", name}, {"session_id", key.agent}});
-        store.hookFeed().ingest(
-            HookFrame{HookEventSource{key.agent, key.pid, key.tty},
-                      *tarnwick::HookEvent::parse(JSONValue::object({{"event", event}})),
-                      event.canonical(),
-                      {}});
-    }
-    // A permission request of the session, held by the sink.
-    void held(const RegistrySessionKey &key) {
-        event(key, "PermissionRequest");
-        HookPendingRequest request;
-        request.id = QUuid::createUuid();
-        request.agent = key.agent;
-        request.pid = key.pid;
-        request.tty = key.tty;
-        store.hookFeed().sink().pendingHandler(request);
-    }
-    bool settled() {
-        return waitUntil([&] { return !panel->isAnimating(); });
-    }
-    QWidget *tab(NotchTab tab) { return panel->pill(tab); }
-};
 
 } // namespace
 
@@ -97,7 +48,7 @@ TEST(LegacyOpenPanel, TabRequestsWaitForTheNextChangeOrAppearance) {
         ASSERT_TRUE(rig.show());
         EXPECT_EQ(rig.model.activeTab(), NotchTab::ledger);
         EXPECT_EQ(rig.store.pendingTabRequest(), std::nullopt);
-        EXPECT_EQ(rig.panel->page()->accessibleName(), "Ledger");
+        EXPECT_EQ(rig.panel->pageTab(), NotchTab::ledger);
         // No pill for the Ledger tab, so no highlight.
         EXPECT_EQ(rig.panel->highlightedTab(), std::nullopt);
     }
@@ -108,11 +59,11 @@ TEST(LegacyOpenPanel, TabRequestsWaitForTheNextChangeOrAppearance) {
         rig.store.requestNotchTab(NotchTab::replay);
         shelltest::settle();
         EXPECT_EQ(rig.model.activeTab(), NotchTab::agents);
-        static_cast<QAbstractButton *>(rig.tab(NotchTab::workspaces))->click();
+        rig.tab(NotchTab::workspaces)->click();
         EXPECT_EQ(rig.model.activeTab(), NotchTab::replay);
         EXPECT_EQ(rig.store.pendingTabRequest(), std::nullopt);
         EXPECT_EQ(rig.panel->highlightedTab(), std::optional(NotchTab::replay));
-        EXPECT_EQ(rig.panel->page()->accessibleName(), "Replay");
+        EXPECT_EQ(rig.panel->pageTab(), NotchTab::replay);
     }
 }
 
@@ -128,6 +79,8 @@ TEST(LegacyOpenPanel, HeaderButtonsAndPillsChooseTheirTabs) {
     EXPECT_EQ(rig.model.activeTab(), NotchTab::search);
     EXPECT_EQ(search->color(), Look::textPrimary());
     EXPECT_EQ(rig.panel->highlightedTab(), std::nullopt);
+    for (NotchTab pill : NotchTabs::pillTabs)
+        EXPECT_FALSE(rig.tab(pill)->isChecked()) << NotchTabs::rawValue(pill).toStdString();
 
     gear->click();
     EXPECT_EQ(rig.model.activeTab(), NotchTab::assistant);
@@ -136,14 +89,14 @@ TEST(LegacyOpenPanel, HeaderButtonsAndPillsChooseTheirTabs) {
 
     // A page lives while its tab is active; the next tab gets a page of its own.
     QPointer<QWidget> before = rig.panel->page();
-    static_cast<QAbstractButton *>(rig.tab(NotchTab::replay))->click();
+    rig.tab(NotchTab::replay)->click();
     EXPECT_EQ(rig.panel->highlightedTab(), std::optional(NotchTab::replay));
-    EXPECT_TRUE(static_cast<QAbstractButton *>(rig.tab(NotchTab::replay))->isChecked());
-    EXPECT_FALSE(static_cast<QAbstractButton *>(rig.tab(NotchTab::agents))->isChecked());
+    EXPECT_TRUE(rig.tab(NotchTab::replay)->isChecked());
+    EXPECT_FALSE(rig.tab(NotchTab::agents)->isChecked());
     EXPECT_FALSE(before->isVisibleTo(rig.panel.get()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(before.isNull());
-    EXPECT_EQ(rig.panel->page()->accessibleName(), "Replay");
+    EXPECT_EQ(rig.panel->pageTab(), NotchTab::replay);
     EXPECT_TRUE(rig.settled());
 }
 
@@ -266,7 +219,7 @@ TEST(LegacyOpenPanel, DemoMarksShowOnlyOnTheDemoTab) {
     EXPECT_TRUE(shown("Demo data"));
     EXPECT_TRUE(shown("DEMO data only"));
     EXPECT_TRUE(shown("\u00B7"));
-    static_cast<QAbstractButton *>(rig.tab(NotchTab::workspaces))->click();
+    rig.tab(NotchTab::workspaces)->click();
     EXPECT_FALSE(shown("Demo data"));
     EXPECT_FALSE(shown("DEMO data only"));
     EXPECT_FALSE(shown("\u00B7"));
@@ -292,8 +245,11 @@ TEST(LegacyOpenPanel, ReportsThePageHeightAndTheShelfWhenItMatters) {
     rig.model.setDragInFlight(true);
     EXPECT_TRUE(rig.panel->shelfRelevant());
     EXPECT_EQ(hairlines(), 3);
+    rig.model.setOpenMeasure({12.0, 40.0});
     rig.model.setDragInFlight(false);
     EXPECT_EQ(hairlines(), 2);
+    // The shelf's height goes with it.
+    EXPECT_EQ(rig.model.openMeasure(), (OpenContentMeasure{12.0, std::nullopt}));
     CaughtItem item;
     item.id = QUuid::createUuid();
     item.name = QStringLiteral("notes.txt");

@@ -135,6 +135,9 @@ QScrollArea *makeScrollArea(QWidget *content) {
     area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                                        "{ background: transparent; }"));
     area->setWidget(content);
+    // A region the arrow and page keys scroll, read by its name.
+    WorkAccessibility::markRegion(area);
+    workShowKeyboardFocus(area);
     return area;
 }
 
@@ -280,8 +283,13 @@ public:
     // Checks the active tab's pill and moves the highlight behind it: sliding with the given
     // animation, else at once. A tab without a pill has no highlight.
     void select(NotchTab active, std::optional<Look::Animation> animation) {
-        for (PanelPill *p : pills_)
+        for (PanelPill *p : pills_) {
+            // An exclusive button refuses to be unchecked, and a tab without a pill unchecks
+            // them all.
+            p->setAutoExclusive(false);
             p->setChecked(p->tab() == active);
+            p->setAutoExclusive(true);
+        }
         PanelPill *target = pill(active);
         target_ = target ? std::optional(active) : std::nullopt;
         slide_->stop();
@@ -675,12 +683,13 @@ void OpenPanelView::expand() {
 
 void OpenPanelView::showTabPage(bool fadeIn) {
     discard(page_);
-    QWidget *page = makeTabPage(model_.activeTab());
-    if (!page) {
+    const NotchTab tab = model_.activeTab();
+    QWidget *page = makeTabPage(tab);
+    if (!page)
         page = new QWidget;
-        page->setAccessibleName(NotchTabs::title(model_.activeTab()));
-    }
     page_ = page;
+    pageTab_ = tab;
+    scroll_->setAccessibleName(NotchTabs::title(tab));
     pageColumn_->insertWidget(0, page);
     scroll_->verticalScrollBar()->setValue(0);
     if (pageFade_)
@@ -729,6 +738,11 @@ void OpenPanelView::refreshShelf() {
     }
     shelfRow_->setVisible(relevant && caughtStrip_);
     shelfHairline_->setVisible(relevant);
+    // A shelf no longer shown takes no room in the open notch.
+    if (OpenContentMeasure open = model_.openMeasure(); !relevant && open.caughtStripHeight) {
+        open.caughtStripHeight.reset();
+        model_.setOpenMeasure(open);
+    }
     scheduleMeasure();
 }
 
@@ -786,6 +800,7 @@ void OpenPanelView::showFocusedDetail() {
     QWidget *detail = nullptr;
     if (const std::optional<RegistrySessionKey> key = store_.sessionDetail()) {
         if (const std::optional<RegistrySession> session = store_.resolveDetailSession(*key)) {
+            focusArea_->setAccessibleName(QString::fromStdString(session->title()));
             detail = makeFocusedSession(*session);
             if (!detail)
                 detail = new QWidget;

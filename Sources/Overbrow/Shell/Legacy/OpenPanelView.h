@@ -71,6 +71,7 @@ public:
     QWidget *focusComposition() const { return focusArea_; }
     // The active tab's page (an empty view for a tab whose page is not built here).
     QWidget *page() const { return page_; }
+    NotchTab pageTab() const { return pageTab_; }
     // The focused detail while the focus composition is shown, else none.
     QWidget *focusedDetail() const { return detail_; }
     QAbstractButton *headerButton(HeaderButton button) const;
@@ -153,6 +154,7 @@ private:
     QVBoxLayout *pageColumn_ = nullptr;
     QGraphicsOpacityEffect *pageEffect_ = nullptr;
     QPointer<QWidget> page_;
+    NotchTab pageTab_ = NotchTab::agents;
     QWidget *shelfRow_ = nullptr;
     QPointer<QWidget> caughtStrip_;
     QWidget *shelfHairline_ = nullptr;
