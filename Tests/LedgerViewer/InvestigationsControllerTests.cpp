@@ -75,9 +75,13 @@ TEST(InvestigationsController, OnlyTheNewestDetailLandsWhateverTheOrderOfAnswers
     QObject::connect(controller.get(), &InvestigationsController::modelChanged, [&] { ++changes; });
     // Each read holds the controller until it ends: only the test's hold is left then.
     const auto readsEnded = [&] { return controller.use_count() == 1; };
+    // Requests are numbered as they reach the transport, which calls started together may do
+    // in either order.
+    const auto sent = [&](int n) { return waitUntil([&] { return held.asked() == n; }); };
 
     // A, then B before A answers; B answers first, A last.
     controller->open(QStringLiteral("inv_a"));
+    ASSERT_TRUE(sent(1));
     controller->open(QStringLiteral("inv_b"));
     ASSERT_TRUE(waitUntil([&] { return held.arrived() == 2; }));
     held.release(1);
@@ -91,7 +95,9 @@ TEST(InvestigationsController, OnlyTheNewestDetailLandsWhateverTheOrderOfAnswers
 
     // The same investigation twice: only the second read's answer applies.
     controller->open(QStringLiteral("inv_a"));
+    ASSERT_TRUE(sent(3));
     controller->open(QStringLiteral("inv_a"));
+    ASSERT_TRUE(sent(4));
     held.release(3);
     ASSERT_TRUE(waitUntil([&] { return settled(*controller); }));
     held.release(2);

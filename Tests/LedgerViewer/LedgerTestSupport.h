@@ -77,7 +77,8 @@ overbrow::OperatorWriteClient writeClient(const StandIn &bridge);
 
 // A viewer transport that sends every request to the stand-in at once but hands each answer
 // back only once the test releases it, so that answers can be made to land in any order.
-// Requests are numbered from 0 in the order they were sent.
+// Requests are numbered from 0 in the order they reach the transport; a client reads its token
+// before it sends, so calls started together may reach it in either order.
 class HeldAnswers : public QObject {
     Q_OBJECT
 public:
