@@ -170,6 +170,8 @@ void IntakeLoop::run() {
     }
     std::vector<EventPoller::Ready> ready;
     for (;;) {
+        // What the last pass left for the end of its turn runs before anything new.
+        runTurnEnd();
         std::deque<Task> batch;
         bool stopping;
         {

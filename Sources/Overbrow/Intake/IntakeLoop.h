@@ -44,8 +44,9 @@ public:
     // From any thread but the loop's own: runs the task on the loop and returns after it ran.
     void sync(Task task);
     bool isLoopThread() const;
-    // Loop thread only: runs the task once the current turn's handlers and tasks have run,
-    // before the loop waits again; tasks handed over in one turn run together, in order.
+    // Loop thread only: runs the task once the current pass of the loop (its batch of tasks,
+    // or its timers and descriptor handlers) is done, before anything else runs; tasks
+    // handed over in one pass run together, in order.
     void atTurnEnd(Task task);
 
     // From any thread: a one-shot timer. A cancelled timer never fires; cancelling one that
