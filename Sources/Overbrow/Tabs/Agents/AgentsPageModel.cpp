@@ -64,6 +64,17 @@ QString captionText(qint64 working, qint64 waiting, qint64 finished) {
     return parts.join(QStringLiteral(", "));
 }
 
+QString rawValue(FeedSource source) {
+    return source == FeedSource::demo ? QStringLiteral("demo") : QStringLiteral("live");
+}
+
+std::optional<FeedSource> feedSource(QStringView raw) {
+    for (FeedSource source : allSources)
+        if (raw == rawValue(source))
+            return source;
+    return std::nullopt;
+}
+
 QString rawValue(AgentFilter filter) {
     switch (filter) {
     case AgentFilter::all:

@@ -44,6 +44,13 @@ std::vector<CaptionTier> captionTiers(qint64 working, qint64 waiting, qint64 fin
 // "2 working, 1 waiting on you, 4 done"; empty without tiers.
 QString captionText(qint64 working, qint64 waiting, qint64 finished);
 
+// Which feed the tab shows: the demonstration fixtures or what the hook sink received.
+enum class FeedSource { demo, live };
+inline constexpr std::array<FeedSource, 2> allSources{FeedSource::demo, FeedSource::live};
+// "demo", "live".
+QString rawValue(FeedSource source);
+std::optional<FeedSource> feedSource(QStringView raw);
+
 enum class AgentFilter { all, working, waiting, done };
 inline constexpr std::array<AgentFilter, 4> allFilters{AgentFilter::all, AgentFilter::working,
                                                        AgentFilter::waiting, AgentFilter::done};

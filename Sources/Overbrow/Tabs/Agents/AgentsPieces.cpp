@@ -7,6 +7,7 @@
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Foundation/ISO8601Date.h"
 
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <mutex>
 
 namespace overbrow {
 
@@ -33,6 +35,30 @@ bool focusFromKeyboard(const QFocusEvent *event, bool current) {
 }
 
 } // namespace
+
+// ----- AccessibleGroup
+
+namespace {
+
+class GroupInterface : public QAccessibleWidget {
+public:
+    explicit GroupInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
+};
+
+QAccessibleInterface *groupFactory(const QString &className, QObject *object) {
+    auto *group = qobject_cast<AccessibleGroup *>(object);
+    if (group && className == QLatin1String(object->metaObject()->className()))
+        return new GroupInterface(group);
+    return nullptr;
+}
+
+} // namespace
+
+AccessibleGroup::AccessibleGroup(const QString &name, QWidget *parent) : QWidget(parent) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(groupFactory); });
+    setAccessibleName(name);
+}
 
 // ----- SelectableLabel
 

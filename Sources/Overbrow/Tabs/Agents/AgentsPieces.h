@@ -188,6 +188,13 @@ QString timeOfDay(IntakeTime time);
 // An error line: sans 9 in the amber fill colour, at most 2 lines, selectable.
 SelectableLabel *errorLine(const QString &text = {});
 
+// A container that a reader meets as one named group, its controls inside it.
+class AccessibleGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccessibleGroup(const QString &name = {}, QWidget *parent = nullptr);
+};
+
 // A section caption: sans 9 semibold in the tertiary colour, with its help text.
 LookLabel *sectionCaption(const QString &text, const QString &help);
 
