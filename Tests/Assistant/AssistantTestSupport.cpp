@@ -1,5 +1,6 @@
 #include "AssistantTestSupport.h"
 
+#include "Overbrow/Design/Look.h"
 #include "Support/Printers.h"
 #include "Support/TempDir.h"
 
@@ -8,7 +9,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,47 @@ void RecordingTransport::answerWith(int status, QByteArray body) {
 void RecordingTransport::release() {
     held_ = false;
     emit released();
+}
+
+namespace {
+
+class Backdrop : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Look::backdrop(true));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QWidget> host(QWidget *view, QSize size) {
+    auto window = std::make_unique<Backdrop>();
+    auto *column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view);
+    window->resize(size);
+    window->show();
+    settle();
+    return window;
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+QImage saveShot(QWidget *window, const QString &name) {
+    settle();
+    const QImage image = window->grab().toImage();
+    const QString dir = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir + QStringLiteral("/screenshots"));
+        image.save(dir + QStringLiteral("/screenshots/") + name + QStringLiteral(".png"));
+    }
+    return image;
 }
 
 QByteArray chatReply(const QString &text, const QString &model) {

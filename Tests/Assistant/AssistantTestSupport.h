@@ -21,6 +21,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 
@@ -72,6 +73,14 @@ signals:
 private:
     bool held_ = false;
 };
+
+// A window painted with the dark backdrop of the notch that holds `view` at the given size and is
+// shown; the view goes with it.
+std::unique_ptr<QWidget> host(QWidget *view, QSize size);
+// Lets layouts and posted events settle.
+void settle();
+// Saves the window's picture to screenshots/<name>.png in the build folder; answers it.
+QImage saveShot(QWidget *window, const QString &name);
 
 // A chat-completions reply with the text and the model.
 QByteArray chatReply(const QString &text, const QString &model = QStringLiteral("m-1"));
