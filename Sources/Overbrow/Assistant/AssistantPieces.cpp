@@ -7,6 +7,8 @@
 #include "Overbrow/Work/WorkAccessibility.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -17,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <mutex>
 
 namespace overbrow {
 
@@ -46,8 +49,46 @@ void setTextColours(QWidget *field, const QFont &font) {
 
 } // namespace
 
-AssistantPillButton::AssistantPillButton(QString title, QFont font, qreal paddingH,
-                                         qreal paddingV, QWidget *parent)
+namespace {
+
+class PickerInterface : public QAccessibleWidget {
+public:
+    explicit PickerInterface(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return {showMenuAction(), pressAction(), setFocusAction()};
+    }
+    void doAction(const QString &action) override {
+        if (action == showMenuAction() || action == pressAction())
+            box()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface *pickerInterface(const QString &className, QObject *object) {
+    if (className == QLatin1String("overbrow::AssistantPicker"))
+        if (auto *box = qobject_cast<AssistantPicker *>(object))
+            return new PickerInterface(box);
+    return nullptr;
+}
+
+} // namespace
+
+AssistantPicker::AssistantPicker(const QString &name, QWidget *parent) : QComboBox(parent) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(&pickerInterface); });
+    setAccessibleName(name);
+}
+
+AssistantPillButton::AssistantPillButton(QString title, QFont font, qreal paddingH, qreal paddingV,
+                                         QWidget *parent)
     : QAbstractButton(parent), font_(std::move(font)), paddingH_(paddingH), paddingV_(paddingV) {
     setText(title);
     setFont(font_);
@@ -182,8 +223,8 @@ AssistantDraftField::AssistantDraftField(QString placeholder, QFont font, int ma
 
 int AssistantDraftField::heightForLines() const {
     // The plain layout measures its document in lines.
-    const int lines = std::clamp(int(std::ceil(document()->documentLayout()->documentSize().height())),
-                                 1, maxLines_);
+    const int lines = std::clamp(
+        int(std::ceil(document()->documentLayout()->documentSize().height())), 1, maxLines_);
     return int(std::ceil(lines * QFontMetricsF(font()).lineSpacing())) + 2 * frameWidth() + 2;
 }
 
@@ -319,9 +360,8 @@ QWidget *divider(QWidget *parent) {
     return new Divider(parent);
 }
 
-QComboBox *picker(const QString &name, const QFont &font, QWidget *parent) {
-    auto *box = new QComboBox(parent);
-    box->setAccessibleName(name);
+AssistantPicker *picker(const QString &name, const QFont &font, QWidget *parent) {
+    auto *box = new AssistantPicker(name, parent);
     box->setFont(font);
     box->setFocusPolicy(Qt::StrongFocus);
     QPalette colours = box->palette();

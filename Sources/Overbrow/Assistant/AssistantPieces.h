@@ -7,11 +7,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QWidget>
 
-class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
 class QVariantAnimation;
@@ -150,6 +150,14 @@ private:
     qreal paddingV_;
 };
 
+// A menu picker read by its own name (the provider it shows is its value), as a titled menu
+// is; Qt's combo box would read the value as its name.
+class AssistantPicker : public QComboBox {
+    Q_OBJECT
+public:
+    AssistantPicker(const QString &name, QWidget *parent = nullptr);
+};
+
 namespace AssistantPieces {
 
 // A label of the design's text font, marked as a text for assistive technologies; wrapped
@@ -160,7 +168,7 @@ LookLabel *text(const QString &text, qreal size, QFont::Weight weight, const QCo
 QWidget *divider(QWidget *parent = nullptr);
 // A menu picker of the design's look (text colours on the pill fill), named for assistive
 // technologies.
-QComboBox *picker(const QString &name, const QFont &font, QWidget *parent = nullptr);
+AssistantPicker *picker(const QString &name, const QFont &font, QWidget *parent = nullptr);
 // A single-line field in the monospaced face on a well: plain, with the placeholder and the
 // accessible name given.
 QLineEdit *monoField(const QString &placeholder, const QString &name, QWidget *parent = nullptr);
