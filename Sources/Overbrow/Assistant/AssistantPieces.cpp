@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -325,6 +326,38 @@ void AssistantCapsuleText::paintEvent(QPaintEvent *) {
     painter.setFont(font_);
     painter.setPen(textColor_);
     painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+AssistantConversationArea::AssistantConversationArea(int minimum, int maximum, QWidget *parent)
+    : QScrollArea(parent), minimum_(minimum), maximum_(maximum) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    QPalette colours = verticalScrollBar()->palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        colours.setColor(role, Look::backdrop(true));
+    colours.setColor(QPalette::Mid, Look::textTertiary());
+    colours.setColor(QPalette::Dark, Look::backdrop(true));
+    colours.setColor(QPalette::Light, Look::textTertiary());
+    verticalScrollBar()->setPalette(colours);
+}
+
+QSize AssistantConversationArea::sizeHint() const {
+    int height = minimum_;
+    if (const QWidget *content = widget()) {
+        const int width =
+            viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
+        height = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                              : content->sizeHint().height();
+    }
+    return {QScrollArea::sizeHint().width(), std::clamp(height, minimum_, maximum_)};
+}
+
+QSize AssistantConversationArea::minimumSizeHint() const {
+    return {QScrollArea::minimumSizeHint().width(), minimum_};
 }
 
 namespace AssistantPieces {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -156,6 +157,21 @@ class AssistantPicker : public QComboBox {
     Q_OBJECT
 public:
     AssistantPicker(const QString &name, QWidget *parent = nullptr);
+};
+
+// The scrolled conversation: as tall as what it holds, between `minimum` and `maximum`
+// points (so a page that takes its natural height grows with it), then it scrolls; its bar in
+// the notch's dark colours.
+class AssistantConversationArea : public QScrollArea {
+    Q_OBJECT
+public:
+    AssistantConversationArea(int minimum, int maximum, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int minimum_;
+    int maximum_;
 };
 
 namespace AssistantPieces {

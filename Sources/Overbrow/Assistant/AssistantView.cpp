@@ -58,10 +58,11 @@ void AssistantView::build() {
     auto *probe = new QHBoxLayout(probeRow_);
     probe->setContentsMargins(0, 0, 0, 0);
     probe->setSpacing(8);
-    probeSymbol_ = new SymbolView(QStringLiteral("checkmark.circle.fill"), 11, Look::doneFill(),
-                                  probeRow_);
+    probeSymbol_ =
+        new SymbolView(QStringLiteral("checkmark.circle.fill"), 11, Look::doneFill(), probeRow_);
     WorkAccessibility::markDecorative(probeSymbol_);
-    probeDetail_ = AssistantPieces::text({}, 11, QFont::Normal, Look::textSecondary(), 0, probeRow_);
+    probeDetail_ =
+        AssistantPieces::text({}, 11, QFont::Normal, Look::textSecondary(), 0, probeRow_);
     probe->addWidget(probeSymbol_, 0, Qt::AlignTop);
     probe->addWidget(probeDetail_, 1);
     probeRow_->hide();
@@ -70,12 +71,7 @@ void AssistantView::build() {
     column->addWidget(AssistantPieces::divider(this));
 
     // Conversation.
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = new AssistantConversationArea(160, 420, this);
     auto *content = new QWidget(scroll_);
     rows_ = new QVBoxLayout(content);
     rows_->setContentsMargins(16, 16, 16, 16);
@@ -112,11 +108,11 @@ void AssistantView::build() {
     error_->hide();
     footer->addWidget(error_, 1);
     footer->addStretch(0);
-    footer->addWidget(AssistantPieces::text(
-                          QStringLiteral(
-                              u"Chat only — no tool calls, no execution; replies are unverified."),
-                          10, QFont::Normal, Look::textTertiary(), 1, input),
-                      0, Qt::AlignVCenter);
+    footer->addWidget(
+        AssistantPieces::text(
+            QStringLiteral(u"Chat only — no tool calls, no execution; replies are unverified."), 10,
+            QFont::Normal, Look::textTertiary(), 1, input),
+        0, Qt::AlignVCenter);
     inputColumn->addLayout(footer);
     column->addWidget(input);
 
@@ -172,7 +168,8 @@ void AssistantView::bind() {
 
 void AssistantView::showHeader() {
     const AssistantReadiness &readiness = model_->readiness();
-    const AssistantProvider &provider = AssistantProviderCatalog::provider(model_->config().providerID);
+    const AssistantProvider &provider =
+        AssistantProviderCatalog::provider(model_->config().providerID);
     picker_->setCurrentIndex(picker_->findData(static_cast<int>(provider.id)));
     modelId_->setText(model_->config().model);
     test_->setAccessibleName(QStringLiteral("Test connection to ") + provider.displayName);
@@ -217,6 +214,7 @@ void AssistantView::appendRow(int index) {
     auto *row = new AssistantMessageRow(model_->rows().at(index));
     // Before the stretch that keeps the rows at the top.
     rows_->insertWidget(rows_->count() - 1, row);
+    scroll_->updateGeometry();
 }
 
 QList<QWidget *> AssistantView::messageRows() const {

@@ -14,12 +14,12 @@
 #include <memory>
 
 class QComboBox;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace overbrow {
 
 class AssistantChatModel;
+class AssistantConversationArea;
 class AssistantDraftField;
 class AssistantMiddleLabel;
 class AssistantPillButton;
@@ -75,7 +75,7 @@ private:
     QWidget *probeRow_ = nullptr;
     SymbolView *probeSymbol_ = nullptr;
     LookLabel *probeDetail_ = nullptr;
-    QScrollArea *scroll_ = nullptr;
+    AssistantConversationArea *scroll_ = nullptr;
     QVBoxLayout *rows_ = nullptr;
     LookLabel *empty_ = nullptr;
     QWidget *emptyBox_ = nullptr;
