@@ -194,6 +194,19 @@ void BM_Parse_ChatReply(benchmark::State &state) {
     });
 }
 
+// What the reply's text costs beyond the parse: the view shows UTF-16 text, so the reply's
+// 1 MiB of UTF-8 is converted once.
+void BM_TextConversionOnly_ChatReply(benchmark::State &state) {
+    const auto parsed = JSONValue::parseBytes(chatReply());
+    const std::string &text =
+        *(*(*(*parsed)["choices"]->arrayValue())[0]["message"])["content"]->stringValue();
+    for (auto _ : state) {
+        QString converted = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        benchmark::DoNotOptimize(converted);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(chatReply().size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainReader_ChatStream)->Unit(benchmark::kMillisecond);
@@ -202,5 +215,6 @@ BENCHMARK(BM_PlainReader_MessagesStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSSE_MessagesStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONValueOnly_ChatReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_ChatReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextConversionOnly_ChatReply)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -33,8 +33,10 @@ AssistantKeychainKeyStore::setKey(QString key, AssistantProviderID id) {
         co_return std::unexpected(
             AssistantProviderError::notConfigured(QStringLiteral("an empty key cannot be stored")));
     const std::shared_ptr<SecretStore> secrets = secrets_;
-    auto written =
-        co_await secrets->write(service(), AssistantProviderIDs::rawValue(id), key.toUtf8());
+    // The arguments are named: g++ 12 can mishandle temporaries in an awaited call.
+    QString account = AssistantProviderIDs::rawValue(id);
+    QByteArray secret = key.toUtf8();
+    auto written = co_await secrets->write(service(), std::move(account), std::move(secret));
     if (!written)
         co_return std::unexpected(refusal("Keychain write failed", written.error()));
     co_return {};
@@ -43,7 +45,8 @@ AssistantKeychainKeyStore::setKey(QString key, AssistantProviderID id) {
 QCoro::Task<std::expected<void, AssistantFailure>>
 AssistantKeychainKeyStore::clearKey(AssistantProviderID id) {
     const std::shared_ptr<SecretStore> secrets = secrets_;
-    auto removed = co_await secrets->remove(service(), AssistantProviderIDs::rawValue(id));
+    QString account = AssistantProviderIDs::rawValue(id);
+    auto removed = co_await secrets->remove(service(), std::move(account));
     if (!removed)
         co_return std::unexpected(refusal("Keychain delete failed", removed.error()));
     co_return {};
@@ -55,8 +58,8 @@ bool AssistantKeychainKeyStore::hasKey(AssistantProviderID id) const {
 
 QCoro::Task<std::optional<QString>> AssistantKeychainKeyStore::key(AssistantProviderID id) const {
     const std::shared_ptr<SecretStore> secrets = secrets_;
-    const SecretStoreRead read =
-        co_await secrets->read(service(), AssistantProviderIDs::rawValue(id));
+    QString account = AssistantProviderIDs::rawValue(id);
+    const SecretStoreRead read = co_await secrets->read(service(), std::move(account));
     if (!read.secret)
         co_return std::nullopt;
     co_return Text::fromUtf8Lossy(*read.secret);

@@ -27,9 +27,8 @@ AssistantMessageRow::AssistantMessageRow(const AssistantChatModel::Row &row, QWi
         header->addWidget(new AssistantUnverifiedChip(this), 0, Qt::AlignVCenter);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(AssistantPieces::text(row_.text, 13, QFont::Normal,
-                                            user ? Look::textPrimary() : Look::textSecondary(), 0,
-                                            this));
+    column->addWidget(AssistantPieces::text(
+        row_.text, 13, QFont::Normal, user ? Look::textPrimary() : Look::textSecondary(), 0, this));
 
     setAccessibleName(senderLabel(row_) + QStringLiteral(": ") + row_.text);
     if (row_.unverified)

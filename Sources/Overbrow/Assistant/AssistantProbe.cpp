@@ -1,7 +1,10 @@
 #include "Overbrow/Assistant/AssistantProbe.h"
 
 #include "Overbrow/Assistant/AnthropicMessagesAdapter.h"
+#include "Overbrow/Assistant/AssistantKeyStoring.h"
 #include "Overbrow/Assistant/AssistantProvider.h"
+#include "Overbrow/Assistant/AssistantProviderCatalog.h"
+#include "Overbrow/Assistant/AssistantReadiness.h"
 #include "Overbrow/Assistant/AssistantTransport.h"
 #include "Overbrow/Assistant/AssistantWire.h"
 #include "Overbrow/Assistant/OpenAICompatibleAdapter.h"
@@ -96,6 +99,21 @@ QCoro::Task<AssistantProbeResult> probe(AssistantProvider provider, QString mode
                                       std::move(transport));
     co_return co_await minimalCompletion(std::move(provider), std::move(model), std::move(baseURL),
                                          std::move(key), std::move(transport));
+}
+
+QCoro::Task<AssistantProbeResult> probeWithStoredKey(AssistantProviderID provider,
+                                                     AssistantConfig config,
+                                                     std::shared_ptr<AssistantKeyStoring> keyStore,
+                                                     std::shared_ptr<AssistantTransport> transport,
+                                                     std::function<void()> started) {
+    const std::optional<QString> key = co_await keyStore->key(config.providerID);
+    if (!key)
+        co_return AssistantProbeResult{false, AssistantProbeMethod::listModels,
+                                       AssistantReadiness::missingKey(provider).message()};
+    if (started)
+        started();
+    co_return co_await probe(AssistantProviderCatalog::provider(provider), config.model,
+                             config.baseURL, *key, std::move(transport));
 }
 
 std::expected<QStringList, AssistantProviderError> parseModelList(const QByteArray &body) {

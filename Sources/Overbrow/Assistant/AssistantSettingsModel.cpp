@@ -145,23 +145,21 @@ QCoro::Task<> AssistantSettingsModel::runProbe(QPointer<AssistantSettingsModel> 
                                                AssistantProviderID provider, AssistantConfig config,
                                                std::shared_ptr<AssistantKeyStoring> keyStore,
                                                std::shared_ptr<AssistantTransport> transport) {
-    const std::optional<QString> key = co_await keyStore->key(config.providerID);
-    if (!self)
-        co_return;
-    if (!key) {
-        self->setProbeResult(
-            AssistantProbeResult{false, AssistantProbeMethod::listModels,
-                                 AssistantReadiness::missingKey(provider).message()});
-        co_return;
-    }
-    self->setProbing(true);
-    const AssistantProbeResult result =
-        co_await AssistantProbe::probe(AssistantProviderCatalog::provider(provider), config.model,
-                                       config.baseURL, *key, std::move(transport));
+    bool began = false;
+    // Named, not a temporary: g++ 12 can mishandle temporaries in an awaited call.
+    std::function<void()> started = [self, &began] {
+        began = true;
+        if (self)
+            self->setProbing(true);
+    };
+    const AssistantProbeResult result = co_await AssistantProbe::probeWithStoredKey(
+        provider, std::move(config), std::move(keyStore), std::move(transport), std::move(started));
     if (!self)
         co_return;
     self->setProbeResult(result);
-    self->setProbing(false);
+    // A test that found no key never ran, so another one may still be running.
+    if (began)
+        self->setProbing(false);
 }
 
 void AssistantSettingsModel::setProbeResult(std::optional<AssistantProbeResult> result) {

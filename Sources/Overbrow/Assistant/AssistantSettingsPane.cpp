@@ -85,8 +85,8 @@ void AssistantSettingsPane::build() {
     keyState_ = new AssistantCapsuleText(Look::sans(10, QFont::DemiBold), 7, 3, this);
     keyRow->addWidget(keyState_, 0, Qt::AlignVCenter);
     keyRow->addStretch(1);
-    keyField_ = AssistantPieces::monoField(QStringLiteral(u"Paste key…"),
-                                           QStringLiteral("API key"), this);
+    keyField_ =
+        AssistantPieces::monoField(QStringLiteral(u"Paste key…"), QStringLiteral("API key"), this);
     keyField_->setEchoMode(QLineEdit::Password);
     keyField_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
                                    Qt::ImhSensitiveData);
@@ -133,10 +133,11 @@ void AssistantSettingsPane::build() {
     auto *probe = new QHBoxLayout(probeRow_);
     probe->setContentsMargins(0, 0, 0, 0);
     probe->setSpacing(8);
-    probeSymbol_ = new SymbolView(QStringLiteral("checkmark.circle.fill"), 12, Look::doneFill(),
-                                  probeRow_);
+    probeSymbol_ =
+        new SymbolView(QStringLiteral("checkmark.circle.fill"), 12, Look::doneFill(), probeRow_);
     WorkAccessibility::markDecorative(probeSymbol_);
-    probeDetail_ = AssistantPieces::text({}, 11, QFont::Normal, Look::textSecondary(), 0, probeRow_);
+    probeDetail_ =
+        AssistantPieces::text({}, 11, QFont::Normal, Look::textSecondary(), 0, probeRow_);
     probe->addWidget(probeSymbol_, 0, Qt::AlignVCenter);
     probe->addWidget(probeDetail_, 1, Qt::AlignVCenter);
     probeRow_->hide();
@@ -168,8 +169,8 @@ void AssistantSettingsPane::build() {
 
 void AssistantSettingsPane::showEvent(QShowEvent *event) {
     if (!model_) {
-        model_ = std::make_unique<AssistantSettingsModel>(services_.configStore,
-                                                          services_.keyStore, services_.transport);
+        model_ = std::make_unique<AssistantSettingsModel>(services_.configStore, services_.keyStore,
+                                                          services_.transport);
         bind();
     }
     QWidget::showEvent(event);
@@ -213,12 +214,14 @@ void AssistantSettingsPane::bind() {
 }
 
 void AssistantSettingsPane::showProvider() {
-    const AssistantProvider &provider = AssistantProviderCatalog::provider(model_->selectedProvider());
+    const AssistantProvider &provider =
+        AssistantProviderCatalog::provider(model_->selectedProvider());
     picker_->setCurrentIndex(picker_->findData(static_cast<int>(provider.id)));
     hint_->setText(
         provider.requiresUserBaseURL
             ? QStringLiteral("Uses your own endpoint URL (OpenAI-compatible) with your key.")
-            : QStringLiteral("Uses ") + provider.defaultBaseURL + QStringLiteral(" with your key (") +
+            : QStringLiteral("Uses ") + provider.defaultBaseURL +
+                  QStringLiteral(" with your key (") +
                   (provider.codec == AssistantCodec::anthropicMessages
                        ? QStringLiteral("Anthropic Messages codec")
                        : QStringLiteral("OpenAI-compatible codec")) +
