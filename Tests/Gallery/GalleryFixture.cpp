@@ -1,11 +1,9 @@
 #include "Gallery/GalleryFixture.h"
 
 #include "Accessibility/AccessibilityAudit.h"
-#include "Shell/ShellTestSupport.h"
+#include "Shell/LegacyPanelRig.h"
 
-#include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Design/LookLabel.h"
-#include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/PromptQueue.h"
@@ -15,8 +13,6 @@
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
 #include "Overbrow/Work/WorkPieces.h"
-#include "Overbrow/Work/WorkUI.h"
-#include "Overbrow/Workspace/TarnwickViewerStore.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -90,11 +86,7 @@ LegacyNotchViews legacyViews(OverbrowModel &model, CaughtStore &caught) {
 struct GalleryTest::World {
     HistorySubscription recording;
     bool skipped = false;
-    // The workspace side of the panel controller, which the legacy content does not read.
-    shelltest::FakeService service;
-    std::unique_ptr<TarnwickViewerStore> viewer;
-    std::unique_ptr<TarnwickAgentService> agents;
-    std::unique_ptr<WorkUI> ui;
+    std::unique_ptr<legacytest::LegacyPanelHost> host;
 };
 
 GalleryTest::GalleryTest() : world_(std::make_unique<World>()) {}
@@ -278,29 +270,9 @@ QImage GalleryTest::saveShot(QWidget *widget, const QString &name) {
 }
 
 std::unique_ptr<PanelController> GalleryTest::legacyPanel(LegacyViews views) {
-    if (!world_->viewer) {
-        world_->viewer = std::make_unique<TarnwickViewerStore>(world_->service.client(),
-                                                               UserDefaults::standard());
-        world_->agents = std::make_unique<TarnwickAgentService>(UserDefaults::standard(),
-                                                                shelltest::QuietAgentIO().io());
-        world_->ui = std::make_unique<WorkUI>(false);
-    }
-    PanelEnvironment env;
-    env.clock = [] { return 100.0; };
-    env.cursor = [] { return QPoint(720, 600); };
-    env.screens = [] {
-        NotchScreenSnapshot screen;
-        screen.id = 1;
-        screen.frame = {0, 0, 1440, 900};
-        screen.visibleFrame = {0, 0, 1440, 875};
-        return std::vector<NotchScreenSnapshot>{screen};
-    };
-    env.space = [] { return ScreenSpace(900); };
-    auto panel = std::make_unique<PanelController>(
-        *world_->viewer, *world_->agents, *world_->ui, [] {}, TarnwickNotchOpenServices{},
-        std::move(env), std::move(views));
-    panel->setReduceMotion(true);
-    return panel;
+    if (!world_->host)
+        world_->host = std::make_unique<legacytest::LegacyPanelHost>();
+    return world_->host->make(std::move(views));
 }
 
 } // namespace gallery

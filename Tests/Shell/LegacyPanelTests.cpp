@@ -262,26 +262,13 @@ TEST(LegacyOpenPanel, ReportsThePageHeightAndTheShelfWhenItMatters) {
 
 namespace {
 
+// A host whose legacy content holds the closed strip and the open panel as plain views.
 struct LegacyHost {
-    shelltest::FakeService service;
-    TarnwickViewerStore viewer{service.client(), UserDefaults::standard()};
-    TarnwickAgentService agents{UserDefaults::standard(), shelltest::QuietAgentIO().io()};
-    WorkUI ui{false};
+    legacytest::LegacyPanelHost host;
     QPointer<QWidget> closed;
     QPointer<QWidget> open;
 
     std::unique_ptr<PanelController> make(bool legacy) {
-        PanelEnvironment env;
-        env.clock = [] { return 100.0; };
-        env.cursor = [] { return QPoint(720, 600); };
-        env.screens = [] {
-            NotchScreenSnapshot screen;
-            screen.id = 1;
-            screen.frame = {0, 0, 1440, 900};
-            screen.visibleFrame = {0, 0, 1440, 875};
-            return std::vector<NotchScreenSnapshot>{screen};
-        };
-        env.space = [] { return ScreenSpace(900); };
         LegacyNotchContent content;
         if (legacy)
             content = [this](OverbrowModel &, CaughtStore &) {
@@ -290,9 +277,7 @@ struct LegacyHost {
                 views.open = open = new QWidget;
                 return views;
             };
-        return std::make_unique<PanelController>(
-            viewer, agents, ui, [] {}, TarnwickNotchOpenServices{}, std::move(env),
-            std::move(content));
+        return host.make(std::move(content));
     }
 };
 

@@ -212,8 +212,34 @@ public:
         setAutoExclusive(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        fade_ = new QVariantAnimation(this);
+        QObject::connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            emphasis_ = v.toDouble();
+            update();
+        });
     }
     NotchTab tab() const { return tab_; }
+    bool isFading() const { return fade_->state() == QAbstractAnimation::Running; }
+
+    // Checks or unchecks the pill; its title fades to the new colour with the animation.
+    void choose(bool chosen, const std::optional<Look::Animation> &animation) {
+        // An exclusive button refuses to be unchecked, and a tab without a pill unchecks them
+        // all.
+        setAutoExclusive(false);
+        setChecked(chosen);
+        setAutoExclusive(true);
+        fade_->stop();
+        const double to = chosen ? 1 : 0;
+        if (!animation || emphasis_ == to) {
+            emphasis_ = to;
+            update();
+            return;
+        }
+        fade_->setStartValue(emphasis_);
+        fade_->setEndValue(to);
+        animation->apply(*fade_);
+        fade_->start();
+    }
     QSize sizeHint() const override {
         const QFontMetrics m(font());
         return {m.horizontalAdvance(text()) + 2 * int(NotchChrome::openTabPillPaddingH),
@@ -226,7 +252,12 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
-        QColor color = isChecked() ? Look::textPrimary() : Look::textSecondary();
+        const QColor &from = Look::textSecondary();
+        const QColor &to = Look::textPrimary();
+        const auto mix = [this](float a, float b) { return a + (b - a) * float(emphasis_); };
+        QColor color =
+            QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
         if (isDown())
             color.setAlphaF(0.6f);
         p.setPen(color);
@@ -243,6 +274,8 @@ protected:
 private:
     NotchTab tab_;
     WorkFocusMark focus_;
+    QVariantAnimation *fade_;
+    double emphasis_ = 0;
 };
 
 } // namespace
@@ -279,18 +312,17 @@ public:
         return nullptr;
     }
     std::optional<NotchTab> highlighted() const { return target_; }
-    bool isSliding() const { return slide_->state() == QAbstractAnimation::Running; }
+    bool isSliding() const {
+        return slide_->state() == QAbstractAnimation::Running ||
+               std::any_of(pills_.begin(), pills_.end(),
+                           [](const PanelPill *p) { return p->isFading(); });
+    }
 
     // Checks the active tab's pill and moves the highlight behind it: sliding with the given
     // animation, else at once. A tab without a pill has no highlight.
     void select(NotchTab active, std::optional<Look::Animation> animation) {
-        for (PanelPill *p : pills_) {
-            // An exclusive button refuses to be unchecked, and a tab without a pill unchecks
-            // them all.
-            p->setAutoExclusive(false);
-            p->setChecked(p->tab() == active);
-            p->setAutoExclusive(true);
-        }
+        for (PanelPill *p : pills_)
+            p->choose(p->tab() == active, animation);
         PanelPill *target = pill(active);
         target_ = target ? std::optional(active) : std::nullopt;
         slide_->stop();
