@@ -58,16 +58,15 @@ TEST_F(AssistantModelTest, ChatSendsTheWholeConversationAndKeepsFailedTurns) {
     EXPECT_EQ(model->rows()[1].modelLabel, QStringLiteral("gpt-4o-2024"));
     EXPECT_TRUE(model->rows()[1].unverified);
     EXPECT_NE(model->rows()[0].id, model->rows()[1].id);
-    EXPECT_EQ(turns(transport->exchanges.back()),
-              (QList<AssistantTurn>{{"user", "What is up?"}}));
+    EXPECT_EQ(turns(transport->exchanges.back()), (QList<AssistantTurn>{{"user", "What is up?"}}));
 
     transport->answerWith(500, "overloaded");
     send(*model, QStringLiteral("Second"));
     EXPECT_EQ(model->lastError(), QStringLiteral("Endpoint returned HTTP 500: overloaded"));
     EXPECT_EQ(model->rows().size(), 3);
     EXPECT_EQ(turns(transport->exchanges.back()),
-              (QList<AssistantTurn>{{"user", "What is up?"}, {"assistant", "Hi there"},
-                                    {"user", "Second"}}));
+              (QList<AssistantTurn>{
+                  {"user", "What is up?"}, {"assistant", "Hi there"}, {"user", "Second"}}));
 
     transport->answer = [](const AssistantHTTPExchange &) {
         return std::unexpected(AssistantFailure(AssistantForeignError{"pipe closed"}));

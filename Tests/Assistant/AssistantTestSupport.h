@@ -19,9 +19,9 @@
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QObject>
-#include <QImage>
 #include <QProcess>
 #include <QString>
 

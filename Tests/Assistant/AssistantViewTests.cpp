@@ -116,7 +116,8 @@ TEST_F(AssistantViewTest, ChatWithoutAKeySaysSoAndTakesNoInput) {
               AssistantReadiness::missingBaseURL(ID::opencode).message());
     EXPECT_FALSE(view->probeRow()->isVisibleTo(window.get()));
     EXPECT_EQ(view->testButton()->accessibleName(), QStringLiteral("Test connection to OpenCode"));
-    AssistantConfigStore(UserDefaults::standard()).setBaseURL("https://oc.example/v1", ID::opencode);
+    AssistantConfigStore(UserDefaults::standard())
+        .setBaseURL("https://oc.example/v1", ID::opencode);
     AssistantConfigStore(UserDefaults::standard()).setModel("qwen", ID::opencode);
     keys.put(ID::opencode, "sk-oc");
     window->hide();
@@ -194,7 +195,8 @@ TEST_F(AssistantViewTest, SettingsPaneShowsTheBaseURLOfOwnEndpoints) {
             save->click();
     EXPECT_EQ(UserDefaults::standard().stringValue(AssistantConfigStore::baseURLKey(ID::opencode)),
               QStringLiteral("https://oc.example/v1"));
-    EXPECT_EQ(pane->readinessLine()->text(), AssistantReadiness::missingKey(ID::opencode).message());
+    EXPECT_EQ(pane->readinessLine()->text(),
+              AssistantReadiness::missingKey(ID::opencode).message());
     saveShot(window.get(), "assistant-settings-opencode");
 
     pane->providerPicker()->setCurrentIndex(6);
