@@ -3,6 +3,7 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/CommandOptions.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
@@ -402,7 +403,9 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
     // A name that only the shell knows ("$x", "$_") may hold such a subscript itself.
     effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written) ||
                           written.find_first_of("$`") != std::string_view::npos;
-    effects.setsRiskyVariable = isRiskyEnvironmentName(written.substr(0, written.find('[')));
+    const std::string_view variable = written.substr(0, written.find('['));
+    effects.setsRiskyVariable = isRiskyEnvironmentName(variable);
+    effects.runsProgram = effects.runsProgram || namesProgramSetting(variable);
     // A value that an arithmetic expansion of the variable would evaluate.
     for (const auto &a : args) {
         effects.runsProgram = effects.runsProgram || subscriptRunsCommand(a);
@@ -768,6 +771,35 @@ PolicyRisk configClass(const Tokens &rest, const WritePlace &place) {
     return std::max(v, optionClass(effects, place));
 }
 
+// `git push`: forcing in any spelling ("-f" in a bundle such as "-fu", "+ref", "--mirror",
+// which also deletes what the remote has beyond the local refs) or deleting remote refs
+// (":ref", "--delete", "--prune") drops history elsewhere; a receive-pack program runs.
+PolicyRisk pushClass(const Tokens &rest) {
+    using enum PolicyRisk;
+    const auto read = readArguments(rest, gitOptions("push"));
+    if (hasOption(read, "force") || hasOption(read, "mirror") || hasOption(read, "delete") ||
+        hasOption(read, "prune") || hasOption(read, "receive-pack") || hasOption(read, "exec")) {
+        return d;
+    }
+    for (const auto &a : read) {
+        if ((a.isOption && a.written == "--delete-force") ||
+            (!a.isOption && (a.written.starts_with("+") || a.written.starts_with(":")))) {
+            return d;
+        }
+    }
+    return f;
+}
+
+// The first operand of a git sub-command that has sub-commands of its own.
+std::string firstOperand(const Tokens &rest) {
+    for (const auto &a : rest) {
+        if (!a.starts_with("-")) {
+            return a;
+        }
+    }
+    return {};
+}
+
 PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tokens);
 
 } // namespace
@@ -1012,8 +1044,34 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
     }
     const std::string &sub = tokens[i];
     const Tokens rest(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
-    if (includes(rest, {"--hard"})) {
+    if (includes(rest, {"--hard"}) ||
+        (sub == "reset" && hasOption(readArguments(rest, gitOptions("reset")), "hard"))) {
         return d;
+    }
+    // Commands that drop history or refs for good: expiring or deleting reflog entries,
+    // dropping stashes, removing or pruning worktrees.
+    const std::string operand = firstOperand(rest);
+    if ((sub == "reflog" && isOneOf(operand, {"expire", "delete"})) ||
+        (sub == "stash" && isOneOf(operand, {"drop", "clear"})) ||
+        (sub == "worktree" && isOneOf(operand, {"remove", "move", "prune"}))) {
+        return d;
+    }
+    if (sub == "worktree" && operand != "list") {
+        if (!isOneOf(operand, {"add", "lock", "unlock", "repair"})) {
+            return d;
+        }
+        // `worktree add PATH` checks a branch out at PATH.
+        PolicyRisk risk = v;
+        if (operand == "add") {
+            const auto read = readArguments(rest, gitOptions("worktree"));
+            const auto operands = operandsOf(read);
+            if (operands.size() >= 2) {
+                shell::Word target;
+                target.value = operands[1];
+                risk = std::max(risk, writeTargetClass(target, at));
+            }
+        }
+        return risk;
     }
     if (isOneOf(sub,
                 {"status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-remote",
@@ -1022,22 +1080,39 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
         return optionClass(gitOptionEffects(sub, rest), at);
     }
     if (sub == "branch" || sub == "tag") {
-        return includes(rest, {"-d", "-D", "--delete"})
-                   ? d
-                   : optionClass(gitOptionEffects(sub, rest), at);
+        // Deleting a ref, or forcing one onto another commit (which drops what it held).
+        const auto read = readArguments(rest, gitOptions(sub));
+        if (hasOption(read, "delete") || hasOption(read, "force") ||
+            hasShortOnlyOption(read, 'D') || hasShortOnlyOption(read, 'M') ||
+            hasShortOnlyOption(read, 'C')) {
+            return d;
+        }
+        // Renaming, copying or pointing a branch at another upstream writes refs.
+        const PolicyRisk writes = hasOption(read, "move") || hasOption(read, "copy") ||
+                                          hasOption(read, "set-upstream-to") ||
+                                          hasOption(read, "unset-upstream")
+                                      ? v
+                                      : r;
+        return std::max(writes, optionClass(gitOptionEffects(sub, rest), at));
     }
     if (sub == "remote") {
-        return includes(rest, {"add", "remove", "set-url", "--delete", "--move", "--copy"}) ? v : r;
+        return includes(rest, {"add", "remove", "set-url", "prune", "--delete", "--move", "--copy"})
+                   ? v
+                   : r;
     }
     if (sub == "config") {
         return configClass(rest, at);
+    }
+    // Each line of a rebase's "--exec" runs in a shell.
+    if (sub == "rebase" && hasOption(readArguments(rest, gitOptions("rebase")), "exec")) {
+        return d;
     }
     if (isOneOf(sub, {"add", "commit", "checkout", "switch", "restore", "mv", "apply", "revert",
                       "cherry-pick", "stash", "am", "reset", "rebase"})) {
         return v;
     }
     if (sub == "push") {
-        return includes(rest, {"--force", "-f", "--delete-force"}) ? d : f;
+        return pushClass(rest);
     }
     if (sub == "merge") {
         return f;

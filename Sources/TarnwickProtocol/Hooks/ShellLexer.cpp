@@ -69,17 +69,16 @@ bool isElementDescriptorWord(std::string_view raw) {
     return raw[n] == '[';
 }
 
-// "2" in "2>x", "{fd}" in "{fd}>x".
+// "2" in "2>x", "{fd}" in "{fd}>x". A number is a descriptor only while it fits bash's int;
+// a longer one is a word of its own.
 bool isDescriptorWord(std::string_view raw) {
     if (raw.empty()) {
         return false;
     }
-    bool digits = true;
-    for (char c : raw) {
-        digits = digits && isDigit(c);
-    }
-    if (digits) {
-        return true;
+    if (std::all_of(raw.begin(), raw.end(), isDigit)) {
+        const std::size_t first = std::min(raw.find_first_not_of('0'), raw.size());
+        const std::string_view significant = raw.substr(first);
+        return significant.size() < 10 || (significant.size() == 10 && significant <= "2147483647");
     }
     if (raw.size() < 3 || raw.front() != '{' || raw.back() != '}' || !isNameStart(raw[1])) {
         return false;
@@ -702,9 +701,10 @@ void Lexer::readBodies(Token &lineEnd) {
                 found = true;
                 break;
             }
-            // In a substitution the delimiter may be followed by the ")" that closes it.
-            if (inSubstitution_ && !joinedLines && candidate.size() > doc.delimiter.size() &&
-                candidate.starts_with(doc.delimiter) && candidate[doc.delimiter.size()] == ')') {
+            // In a substitution a line that starts with the delimiter ends the body when a
+            // ")" follows anywhere on it; bash reads the rest of that line as commands.
+            if (inSubstitution_ && !joinedLines && candidate.starts_with(doc.delimiter) &&
+                candidate.find(')', doc.delimiter.size()) != std::string_view::npos) {
                 p_ = lineStart + (line.size() - candidate.size()) + doc.delimiter.size();
                 found = true;
                 break;
