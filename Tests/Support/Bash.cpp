@@ -125,8 +125,8 @@ std::string tracedValue(std::string_view text, std::size_t &pos) {
                 }
                 const char e = text[pos + 1];
                 pos += 2;
-                const std::string_view plain = "abefnrtv";
-                const std::string_view meant = "\a\b\x1b\f\n\r\t\v";
+                const std::string_view plain = "abeEfnrtv";
+                const std::string_view meant = "\a\b\x1b\x1b\f\n\r\t\v";
                 if (const auto k = plain.find(e); k != std::string_view::npos) {
                     value += meant[k];
                 } else if (e >= '0' && e <= '7') {

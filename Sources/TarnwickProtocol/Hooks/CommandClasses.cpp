@@ -599,8 +599,11 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
         eachOption(args, 1, [&](const std::string &a, const std::string *next) {
             const std::string_view flag =
                 std::string_view(a).substr(a.starts_with("--") ? 1 : 0); // "-x" or "--x"
-            if (isExactOption(flag, "-exec", value) || isExactOption(flag, "-toolexec", value)) {
-                effects.runsProgram = true;
+            if (isExactOption(flag, "-exec", value) || isExactOption(flag, "-toolexec", value) ||
+                isExactOption(flag, "-overlay", value)) {
+                effects.runsProgram = true; // "-overlay" swaps in other source files
+            } else if (isExactOption(flag, "-C", value)) {
+                addCodeFolder(effects, value, next);
             } else if (isGoOutputFlag(flag, value)) {
                 addWrite(effects, value, next);
             }
@@ -612,7 +615,8 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
             if (isExactOption(a, "--basetemp", value)) {
                 effects.runsProgram = true; // the folder is removed first
             } else if (isExactOption(a, "--junitxml", value) ||
-                       isExactOption(a, "--junit-xml", value)) {
+                       isExactOption(a, "--junit-xml", value) ||
+                       isExactOption(a, "--log-file", value)) {
                 addWrite(effects, value, next);
             } else if (isExactOption(a, "--debug", value)) {
                 // The trace file is optional: a following word that is no option names it.
@@ -627,7 +631,11 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
         testVariables(args, effects);
     } else if (isOneOf(name, {"npm", "npx", "pnpm", "yarn", "bun"})) {
         eachOption(args, 0, [&](const std::string &a, const std::string *next) {
-            if (name == "npm" && isExactOption(a, "--script-shell", value)) {
+            // A shell for the scripts, options for node, or files of settings that name them.
+            if (isExactOption(a, "--script-shell", value) ||
+                isExactOption(a, "--node-options", value) ||
+                isExactOption(a, "--userconfig", value) ||
+                isExactOption(a, "--globalconfig", value)) {
                 effects.runsProgram = true;
             }
             // The package whose scripts run.
@@ -641,6 +649,22 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
             if (isExactOption(a, "--package-path", value) || isExactOption(a, "--chdir", value) ||
                 (a.size() > 1 && a[1] == 'C' && hasShortOption(a, 'C', "", value))) {
                 addCodeFolder(effects, value, next);
+            } else if (a.starts_with("-X") || isExactOption(a, "--toolchain", value) ||
+                       isExactOption(a, "--sdk", value) || isExactOption(a, "--swift-sdk", value) ||
+                       isExactOption(a, "--destination", value) ||
+                       isExactOption(a, "--swift-sdks-path", value)) {
+                // Flags handed to the compiler and linker (plugins, other tools) and another
+                // toolchain run code that is not the package's.
+                effects.runsProgram = true;
+            } else if (isExactOption(a, "--scratch-path", value) ||
+                       isExactOption(a, "--build-path", value) ||
+                       isExactOption(a, "--cache-path", value) ||
+                       isExactOption(a, "--config-path", value) ||
+                       isExactOption(a, "--security-path", value) ||
+                       isExactOption(a, "--xunit-output", value) ||
+                       isExactOption(a, "--attachments-path", value) ||
+                       isExactOption(a, "--experimental-event-stream-output", value)) {
+                addWrite(effects, value, next);
             }
         });
     }

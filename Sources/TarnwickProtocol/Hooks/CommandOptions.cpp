@@ -155,7 +155,7 @@ constexpr std::array gitWorktree{
 
 constexpr std::array rm{
     OptionSpec{'r', "recursive", none},
-    OptionSpec{'R', "", none},
+    OptionSpec{'R', "recursive", none},
     OptionSpec{'f', "force", none},
     OptionSpec{'i', "", none},
     OptionSpec{'I', "", none},
@@ -180,8 +180,10 @@ const OptionSpec *longOption(std::string_view written, std::span<const OptionSpe
         if (spec.longName == written) {
             return &spec;
         }
-        if (!written.empty() && spec.longName.starts_with(written)) {
-            prefixOf = &spec;
+        // Two letters for one option ("-r" and "-R" of rm) are one option.
+        if (!written.empty() && spec.longName.starts_with(written) &&
+            !(prefixOf && prefixOf->longName == spec.longName)) {
+            prefixOf = prefixOf ? prefixOf : &spec;
             ++prefixes;
         }
     }

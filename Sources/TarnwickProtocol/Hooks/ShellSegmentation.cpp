@@ -445,7 +445,7 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
             namesNetworkConnection(token.word)) {
             floor = std::max(floor, PolicyRisk::e);
         }
-        if (writesFile(token.op) && !duplicatesDescriptor(token)) {
+        if (redirectionWritesFile(token)) {
             floor = std::max(floor, writeTargetClass(token.word, place));
         } else if (token.op == "<" && namesSecretFile(token.word, place, false)) {
             floor = std::max(floor, PolicyRisk::e); // a read of a secret file
@@ -581,6 +581,11 @@ bool namesProgramSetting(std::string_view name) {
         }
     }
     return false;
+}
+
+bool redirectionWritesFile(const shell::Token &redirect) {
+    return redirect.kind == TokenKind::redirect && writesFile(redirect.op) &&
+           !duplicatesDescriptor(redirect);
 }
 
 bool isRiskyEnvironmentName(std::string_view name) {

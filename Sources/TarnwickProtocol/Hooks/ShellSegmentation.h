@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace tarnwick::shell {
+struct Token;
 struct Word;
-}
+} // namespace tarnwick::shell
 
 namespace tarnwick::ActionClassifier {
 
@@ -40,6 +41,10 @@ PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &re
 // the line may be in, and outside the repository when only the shell knows the name
 // ("$HOME/x", or a relative name after "cd $d").
 PolicyRisk writeTargetClass(const shell::Word &target, const WritePlace &place);
+
+// Whether a redirection writes the file it names ("> f", ">> f", ">| f", "&> f", "<> f", ">& f"
+// unless f is a descriptor).
+bool redirectionWritesFile(const shell::Token &redirect);
 
 // Assigning these variables changes which programs later commands run, or how.
 bool isRiskyEnvironmentName(std::string_view name);
