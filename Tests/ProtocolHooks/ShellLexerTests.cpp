@@ -246,6 +246,8 @@ TEST(ShellLexer, WordsAsBashReadsThem) {
         {"\"a\\$b\\\"c\\\\d\\e\"", {"a$b\"c\\d\\e"}},
         {"'a\\' \\ b \\#x", {"a\\", " b", "#x"}},
         {"$'\\x41\\101\\u00e9\\'\\\\\\n' $\"tr\"", {"AA\u00e9'\\\n", "tr"}},
+        {"$'\\c' $'x\\c' $'\\c\\\\' $'\\c\\'' $'\\c\\\\\\\\' $'\\cA'",
+         {"\\c", "x\\c", "\x1c", "\x1c'", "\x1c\\", "\x01"}},
         {"a\\\nb '' \"it's\"", {"ab", "", "it's"}},
     };
     for (const auto &row : rows) {

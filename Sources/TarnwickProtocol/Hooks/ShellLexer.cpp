@@ -879,8 +879,19 @@ void Lexer::readDollarSingle(Word &w, std::size_t body) {
             break;
         case 'c':
             // bash finds the closing quote before it reads escapes, pairing each backslash
-            // with the byte after it: "\c" takes neither a quote nor the backslash of a pair.
-            if (p_ < t_.size() && t_[p_] != '\'' && t_[p_] != '\\') {
+            // with the byte after it. "\c" at the end stays as it is; before a pair it takes
+            // the pair's backslash, and the byte after it stays a character ("\c\'" is
+            // 0x1c and a quote, "\c\\" 0x1c alone).
+            if (p_ >= t_.size() || t_[p_] == '\'') {
+                w.value += "\\c";
+            } else if (t_[p_] == '\\') {
+                w.value += '\x1c';
+                const bool pair = p_ + 1 < t_.size() && (t_[p_ + 1] == '\\' || t_[p_ + 1] == '\'');
+                if (pair && t_[p_ + 1] == '\'') {
+                    w.value += '\'';
+                }
+                p_ += pair ? 2 : 1;
+            } else {
                 w.value += static_cast<char>(t_[p_] & 0x1f);
                 ++p_;
             }
