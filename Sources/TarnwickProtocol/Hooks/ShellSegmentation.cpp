@@ -466,7 +466,9 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
             floor = std::max(floor, PolicyRisk::e);
         }
         const std::string_view value = std::string_view(words[first]->value).substr(name->size());
-        if (subscriptRunsCommand(value)) {
+        // A value that holds "a[$(cmd)]" as its own text; one built by a substitution holds
+        // whatever the substitution prints, which the line does not show.
+        if (words[first]->runs.empty() && subscriptRunsCommand(value)) {
             return PolicyRisk::d;
         }
         runnerPointedElsewhere =
