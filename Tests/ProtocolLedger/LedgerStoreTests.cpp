@@ -352,6 +352,12 @@ TEST(LedgerFolder, RefusesAnythingButRegularFiles) {
              std::filesystem::create_symlink(outside / "victim", dir / (march1 + ".torn"));
          },
          LedgerStoreError::Kind::unrepairedPart},
+        {"a second name of a file elsewhere in the side file's place",
+         [&](const TempDir &dir, const TempDir &outside) {
+             dir.write(march1, torn);
+             ::link((outside / "victim").c_str(), (dir / (march1 + ".torn")).c_str());
+         },
+         LedgerStoreError::Kind::unrepairedPart},
         {"a FIFO in the side file's place",
          [&](const TempDir &dir, const TempDir &) {
              dir.write(march1, torn);

@@ -60,7 +60,13 @@ int openAt(int folder, const char *name, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Opens an existing regular file of the folder.
+// A file of the folder that also has a name elsewhere is written to by nobody: what went into
+// it would change that other file too, out of the folder's reach.
+std::error_code refuseOtherNames(const struct stat &st) {
+    return st.st_nlink > 1 ? std::make_error_code(std::errc::too_many_links) : std::error_code();
+}
+
+// Opens an existing regular file of the folder; for writing, only one with no other name.
 std::expected<int, std::error_code> openRegular(int folder, const std::string &name, int flags,
                                                 struct stat *st) {
     Descriptor fd(openAt(folder, name.c_str(), flags));
@@ -70,6 +76,10 @@ std::expected<int, std::error_code> openRegular(int folder, const std::string &n
         return std::unexpected(lastError());
     if (!S_ISREG(st->st_mode))
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        if (auto error = refuseOtherNames(*st))
+            return std::unexpected(error);
+    }
     return fd.release();
 }
 
@@ -282,6 +292,8 @@ std::error_code Folder::appendDurably(const std::string &name, std::string_view 
         return lastError();
     if (!S_ISREG(st.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
+    if (auto error = refuseOtherNames(st))
+        return error;
     if (auto error = writeAll(fd.get(), bytes))
         return error;
     if (::fsync(fd.get()) != 0)

@@ -3,7 +3,9 @@
 // File work of the ledger store over POSIX calls. Every file of a ledger folder is reached
 // through one open descriptor of the folder, so that a call keeps working on the folder it
 // opened; files are opened without following links and without blocking, and anything but a
-// regular file is refused (a FIFO named like a part would otherwise stall every call).
+// regular file is refused (a FIFO named like a part would otherwise stall every call). A file
+// that has another name as well (a hard link, perhaps outside the folder) is never written:
+// writing to it would change that other file too.
 
 #include "TarnwickProtocol/Ledger/LedgerChainStore.h"
 
