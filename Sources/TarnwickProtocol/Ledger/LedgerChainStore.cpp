@@ -5,6 +5,7 @@
 #include "TarnwickProtocol/Ledger/CanonicalRecordLine.h"
 #include "TarnwickProtocol/Ledger/LedgerFiles.h"
 #include "TarnwickProtocol/Ledger/LedgerFolderCache.h"
+#include "TarnwickProtocol/Ledger/LedgerPartIndex.h"
 #include "TarnwickProtocol/Ledger/LedgerPartReader.h"
 
 #include <algorithm>
@@ -437,8 +438,29 @@ std::expected<void, LedgerStoreError> revalidate(const Folder &folder, CachedPar
 std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache &cache,
                                               const FolderCache::Changes &changes) {
     const bool everything = changes.everything || !cache.known();
-    if (!cache.known())
+    // Knowing nothing yet, the parts that no longer take records are taken from the part
+    // index where their stamps still match it.
+    std::vector<IndexedPart> fromIndex;
+    if (!cache.known()) {
         cache.forget();
+        fromIndex = readPartIndex(folder);
+        cache.indexed().clear();
+        for (const IndexedPart &part : fromIndex)
+            cache.indexed().emplace_back(part.name, part.digest.stamp);
+    }
+    auto takeIndexed = [&](CachedPart &part) {
+        const auto it = std::find_if(fromIndex.begin(), fromIndex.end(), [&](const IndexedPart &p) {
+            return p.name == part.listed.name;
+        });
+        if (it == fromIndex.end())
+            return false;
+        const std::optional<FileStamp> stamp = folder.stampOf(part.listed.name);
+        if (!stamp || *stamp != it->digest.stamp)
+            return false;
+        part.digest = std::move(it->digest);
+        cache.keys().add(part.digest.keys);
+        return true;
+    };
     std::vector<CachedPart> &parts = cache.parts();
     KeyCounts &keys = cache.keys();
     auto touched = [&](const std::string &name) {
@@ -489,6 +511,8 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
             }
         } else {
             next.push_back({std::move(listedPart), {}});
+            if (takeIndexed(next.back()))
+                continue;
             if (auto done = revalidate(folder, next.back(), keys, false); !done)
                 return done;
         }
@@ -538,6 +562,26 @@ std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, Folder
     else
         cache.setKnown(true);
     return done;
+}
+
+// Every part but the newest takes no more records: the index holds those, and is written again
+// whenever they (or their stamps) differ from what it holds, that is when a part is begun or
+// pruned, and once for a folder that has no index yet. A failed write is tried again only
+// when the parts change once more; until then the first append of a process reads them.
+void refreshPartIndex(const Folder &folder, FolderCache &cache) {
+    const std::vector<CachedPart> &parts = cache.parts();
+    std::vector<std::pair<std::string, FileStamp>> wanted;
+    std::vector<std::pair<std::string, const PartDigest *>> contents;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (!parts[i].digest.keys.allDigests())
+            continue;
+        wanted.emplace_back(parts[i].listed.name, parts[i].digest.stamp);
+        contents.emplace_back(parts[i].listed.name, &parts[i].digest);
+    }
+    if (wanted == cache.indexed())
+        return;
+    writePartIndex(folder, contents);
+    cache.indexed() = std::move(wanted);
 }
 
 } // namespace
@@ -670,6 +714,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     LedgerHeadRecord headRecord{name, record.seq, record.hash, iso8601::format(now)};
     if (auto headWritten = writeHeadIn(folder, headRecord); !headWritten)
         outcome.headWriteError = headWritten.error();
+    refreshPartIndex(folder, cache);
     return outcome;
 }
 

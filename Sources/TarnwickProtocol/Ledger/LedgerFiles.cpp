@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace tarnwick::ledgerstore {
@@ -298,6 +299,19 @@ std::error_code Folder::appendDurably(const std::string &name, std::string_view 
         return error;
     if (::fsync(fd.get()) != 0)
         return lastError();
+    return {};
+}
+
+std::error_code Folder::replaceWhole(const std::string &name, std::string_view bytes) const {
+    const std::string temporary = name + ".new-" + std::to_string(::getpid());
+    ::unlinkat(fd_, temporary.c_str(), 0); // left by an earlier process of the same number
+    if (auto error = createPrivate(temporary, bytes))
+        return error;
+    if (::renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) {
+        const std::error_code error = lastError();
+        ::unlinkat(fd_, temporary.c_str(), 0);
+        return error;
+    }
     return {};
 }
 

@@ -80,6 +80,9 @@ public:
                                   FileStamp *stampAfter = nullptr) const;
     // Appends to a file, creating it with mode 0600 when missing, and flushes it to the disk.
     std::error_code appendDurably(const std::string &name, std::string_view bytes) const;
+    // Puts a new private file (mode 0600) holding the bytes in the name's place at once:
+    // written under a name of its own, then renamed over the old one.
+    std::error_code replaceWhole(const std::string &name, std::string_view bytes) const;
     // Replaces the whole content of an existing regular file in place; it keeps its mode.
     std::error_code overwriteExisting(const std::string &name, std::string_view bytes) const;
     // Cuts a file to `size` bytes, but only while it is still exactly the state `expected`

@@ -26,6 +26,7 @@ struct FolderState {
     bool known = false;
     std::vector<CachedPart> parts;
     KeyCounts keys;
+    std::vector<std::pair<std::string, FileStamp>> indexed;
 
     // Guarded by the registry's mutex: what the notices said since the last call took them.
     int watch = -1;
@@ -196,6 +197,10 @@ KeyCounts &FolderCache::keys() {
     return state_->keys;
 }
 
+std::vector<std::pair<std::string, FileStamp>> &FolderCache::indexed() {
+    return state_->indexed;
+}
+
 void FolderCache::forget() {
     state_->known = false;
     state_->parts.clear();
@@ -203,6 +208,7 @@ void FolderCache::forget() {
 }
 
 void KeyCounts::add(const RequestKeyIndex &part) {
+    sortedParts_ += part.hasSorted();
     part.forEachKey([&](const RequestKeyIndex::Digest &d) { ++hex_[d]; },
                     [&](const std::string &text) { ++other_[text]; });
 }
@@ -212,6 +218,7 @@ void KeyCounts::remove(const RequestKeyIndex &part) {
         if (auto it = map.find(key); it != map.end() && --it->second == 0)
             map.erase(it);
     };
+    sortedParts_ -= part.hasSorted() && sortedParts_ > 0;
     part.forEachKey([&](const RequestKeyIndex::Digest &d) { drop(hex_, d); },
                     [&](const std::string &text) { drop(other_, text); });
 }
@@ -225,13 +232,14 @@ void KeyCounts::add(const RequestKeyIndex::Key &key) {
 
 bool KeyCounts::mayHold(const RequestKeyIndex::Key &key) const {
     if (key.digest)
-        return hex_.contains(*key.digest);
+        return sortedParts_ > 0 || hex_.contains(*key.digest);
     return !other_.empty() && other_.contains(std::string(key.text));
 }
 
 void KeyCounts::clear() {
     hex_.clear();
     other_.clear();
+    sortedParts_ = 0;
 }
 
 bool FolderCache::known() const {
