@@ -17,6 +17,7 @@
 #include "TarnwickProtocol/Ledger/LedgerPartReader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -74,6 +75,15 @@ public:
     // The parts that the folder's part index holds, with the stamps they were indexed at, as
     // far as this process knows; kept when everything else is forgotten.
     std::vector<std::pair<std::string, FileStamp>> &indexed();
+    // The head record as last read or written, with the stamp the head file had then.
+    struct KnownHead {
+        FileStamp stamp;
+        std::optional<LedgerHeadRecord> record; // absent: the file did not read as a head
+    };
+    std::optional<KnownHead> &head();
+    // Where the lock file's descriptor is kept between calls; null for folders beyond the few
+    // a process keeps one for, so that a process working on many folders holds no more open.
+    KeptLockFile *keptLock();
     bool known() const;
     void setKnown(bool known);
     // Drops everything remembered, after a call that could not finish.
