@@ -7,23 +7,38 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLayout>
+#include <QScrollArea>
 
 namespace desktoptest {
 
 namespace {
 
-void collect(QObject *object, QWidget *root, QStringList &out) {
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (widget && widget != root && !widget->isVisibleTo(root))
+void collect(QWidget *widget, QWidget *root, QStringList &out);
+
+// A layout's widgets in the order it places them.
+void collect(QLayout *layout, QWidget *root, QStringList &out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            collect(w, root, out);
+        else if (QLayout *inner = item->layout())
+            collect(inner, root, out);
+    }
+}
+
+void collect(QWidget *widget, QWidget *root, QStringList &out) {
+    if (widget != root && !widget->isVisibleTo(root))
         return;
-    if (auto *text = qobject_cast<QLabel *>(object); text && !text->text().isEmpty())
+    if (auto *text = qobject_cast<QLabel *>(widget); text && !text->text().isEmpty())
         out << text->text();
-    else if (auto *row = qobject_cast<overbrow::LedgerRowButton *>(object))
+    else if (auto *row = qobject_cast<overbrow::LedgerRowButton *>(widget))
         out << row->accessibleName();
-    else if (auto *pressable = qobject_cast<QAbstractButton *>(object))
+    else if (auto *pressable = qobject_cast<QAbstractButton *>(widget))
         out << pressable->text();
-    for (QObject *child : object->children())
-        collect(child, root, out);
+    if (auto *area = qobject_cast<QScrollArea *>(widget); area && area->widget())
+        collect(area->widget(), root, out);
+    else if (widget->layout())
+        collect(widget->layout(), root, out);
 }
 
 } // namespace
@@ -63,11 +78,16 @@ bool press(QWidget *root, const QString &title) {
 }
 
 void saveShot(QWidget *widget, const QString &name, int width) {
-    const int height =
-        widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-    widget->resize(width, std::max(height, widget->sizeHint().height()));
-    for (int i = 0; i < 3; ++i)
+    // A page that scrolls is shot whole: as tall as what it scrolls.
+    QWidget *whole = widget;
+    if (auto *area = widget->findChild<QScrollArea *>(); area && area->widget())
+        whole = area->widget();
+    for (int i = 0; i < 3; ++i) {
+        const int height =
+            whole->hasHeightForWidth() ? whole->heightForWidth(width) : whole->sizeHint().height();
+        widget->resize(width, std::max(height, whole->sizeHint().height()));
         QCoreApplication::processEvents();
+    }
     const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(folder);
     EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
