@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -36,12 +37,25 @@ QLabel *LedgerPieces::text(const QString &text, qreal size, QFont::Weight weight
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     label->setAccessibleName(text);
-    if (select == Select::yes) {
-        // Selectable by mouse only: a text is no stop of the Tab order.
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable by mouse only, so that a text is no stop of the Tab order; nothing in a
+    // ledger text is ever a link.
+    label->setTextInteractionFlags(select == Select::yes ? Qt::TextSelectableByMouse
+                                                         : Qt::NoTextInteraction);
+    if (select == Select::yes)
         label->setCursor(Qt::IBeamCursor);
-    }
     return label;
+}
+
+QLineEdit *LedgerPieces::field(const QString &placeholder, qreal size, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFont(Look::sans(size));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Look::well());
+    palette.setColor(QPalette::Text, Look::textPrimary());
+    palette.setColor(QPalette::PlaceholderText, Look::textTertiary());
+    field->setPalette(palette);
+    return field;
 }
 
 QColor LedgerPieces::severityColor(const QString &severity) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QScrollArea;
 
@@ -22,6 +23,10 @@ enum class Select { no, yes };
 // never read as markup. Its accessible name is the text.
 QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
              Select select = Select::no, QWidget *parent = nullptr);
+
+// A one-line text field on the design system's well, its text in the primary colour and its
+// placeholder in the tertiary one.
+QLineEdit *field(const QString &placeholder, qreal size, QWidget *parent = nullptr);
 
 // "critical" and "high" (exactly so) in the stop colour, "medium" in the waiting colour, any
 // other severity in the tertiary text colour.
