@@ -26,9 +26,12 @@ void LedgerFocusKeeper::restore() {
     }
     if (name_.isEmpty())
         return;
+    const auto usable = [this](QWidget *w) { return w && w->isVisibleTo(root_) && w->isEnabled(); };
     QWidget *next = root_->findChild<QWidget *>(name_);
+    if (!usable(next) && fallback_)
+        next = root_->findChild<QWidget *>(fallback_(name_));
     name_.clear();
-    if (!next || !next->isVisibleTo(root_) || !next->isEnabled())
+    if (!usable(next))
         return;
     next->setFocus(reason_);
     if (auto *field = qobject_cast<QLineEdit *>(next))

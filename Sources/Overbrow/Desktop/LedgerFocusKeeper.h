@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace overbrow {
@@ -23,12 +25,18 @@ public:
     void note();
     // Once the new content is in place: follows its controls and gives the focus back.
     void restore();
+    // Where the focus goes when the control it was on is gone: the name of another control,
+    // given the old one's.
+    void setFallback(std::function<QString(const QString &name)> fallback) {
+        fallback_ = std::move(fallback);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *root_;
+    std::function<QString(const QString &)> fallback_;
     QString name_;
     Qt::FocusReason reason_ = Qt::OtherFocusReason;
     Qt::FocusReason lastReason_ = Qt::OtherFocusReason;

@@ -51,10 +51,17 @@ QLineEdit *LedgerPieces::field(const QString &placeholder, qreal size, QWidget *
     field->setPlaceholderText(placeholder);
     field->setFont(Look::sans(size));
     QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, Look::well());
+    palette.setColor(QPalette::Base, TarnwickSurfaces::well());
     palette.setColor(QPalette::Text, Look::textPrimary());
     palette.setColor(QPalette::PlaceholderText, Look::textTertiary());
     field->setPalette(palette);
+    // A rounded hairline border around the well; a brighter one while the field has focus.
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; "
+                                        "border-radius: 6px; padding: 4px 6px; }"
+                                        "QLineEdit:focus { border-color: %3; }")
+                             .arg(TarnwickSurfaces::well().name(QColor::HexArgb),
+                                  TarnwickSurfaces::slabSecondary().name(QColor::HexArgb),
+                                  Look::textTertiary().name(QColor::HexArgb)));
     return field;
 }
 

@@ -24,8 +24,8 @@ enum class Select { no, yes };
 QLabel *text(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
              Select select = Select::no, QWidget *parent = nullptr);
 
-// A one-line text field on the design system's well, its text in the primary colour and its
-// placeholder in the tertiary one.
+// A one-line text field on the pages' well with a rounded border, its text in the primary
+// colour and its placeholder in the tertiary one.
 QLineEdit *field(const QString &placeholder, qreal size, QWidget *parent = nullptr);
 
 // "critical" and "high" (exactly so) in the stop colour, "medium" in the waiting colour, any
