@@ -5,6 +5,7 @@
 #include "Overbrow/Design/NotchChrome.h"
 
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -91,14 +92,14 @@ void LedgerPieces::paintPill(QPainter &painter, const QRectF &rect, const QStrin
 }
 
 QWidget *LedgerPieces::divider(QWidget *parent) {
-    auto *line = new QWidget(parent);
+    // A rule, read as a separator rather than as an element of its own.
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, TarnwickSurfaces::cardHairline());
+    palette.setColor(QPalette::WindowText, TarnwickSurfaces::cardHairline());
     line->setPalette(palette);
-    // A rule, not a text: read as what it is.
-    line->setAccessibleName(QStringLiteral("Divider"));
     return line;
 }
 

@@ -52,6 +52,8 @@ RecallPage::RecallPage(MakeController makeController, QWidget *parent)
             if (const auto query = controller_->model().refreshQuery())
                 search(*query);
         });
+    // As tall as the pills beside it, so that the row reads as one line.
+    field_->setFixedHeight(std::max(field_->sizeHint().height(), search_->sizeHint().height()));
     row->addWidget(field_, 1, Qt::AlignVCenter);
     row->addWidget(search_, 0, Qt::AlignVCenter);
     row->addWidget(refresh_, 0, Qt::AlignVCenter);
