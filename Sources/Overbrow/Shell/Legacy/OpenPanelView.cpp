@@ -1,5 +1,6 @@
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 
+#include "Overbrow/Assistant/AssistantPageView.h"
 #include "Overbrow/Design/Branding.h"
 #include "Overbrow/Design/DemoBadge.h"
 #include "Overbrow/Design/Look.h"
@@ -443,7 +444,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::search:
         return nullptr; // SearchView, over the shelf (caught_)
     case NotchTab::assistant:
-        return nullptr; // AssistantPageView
+        return new AssistantPageView;
     }
     return nullptr;
 }
