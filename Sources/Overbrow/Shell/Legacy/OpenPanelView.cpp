@@ -14,6 +14,7 @@
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Tabs/Agents/AgentsView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -432,7 +433,7 @@ OpenPanelView::~OpenPanelView() = default;
 QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     switch (tab) {
     case NotchTab::agents:
-        return nullptr; // AgentsView
+        return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
         return nullptr; // WorkspacesView
     case NotchTab::replay:
