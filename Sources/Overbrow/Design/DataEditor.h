@@ -1,0 +1,40 @@
+#pragma once
+
+// A multi-line editor of verbatim data (a pasted packet, a list of clauses, a policy file):
+// plain text in the system's monospaced face on a transparent background, wrapping anywhere,
+// at least a given height. Tab moves the focus on rather than typing a tab. Optionally Return
+// applies the text (Shift+Return still starts a new line).
+
+#include <QColor>
+#include <QPlainTextEdit>
+
+namespace overbrow {
+
+class DataEditor : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    DataEditor(const QString &accessibleName, int minimumHeight, QColor color,
+               QWidget *parent = nullptr);
+
+    // Return applies the text (emits submitted) instead of starting a new line.
+    void setSubmitsOnReturn(bool submits) { submitsOnReturn_ = submits; }
+    // Replaces the text only when it differs, so that the caret stays where it is.
+    void setTextIfDifferent(const QString &text);
+
+    // As tall as its lines, from the minimum height up to a bound past which it scrolls.
+    QSize sizeHint() const override;
+    static constexpr int tallest = 240;
+
+signals:
+    // Emitted when Return is pressed in an editor that submits on Return.
+    void submitted();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool submitsOnReturn_ = false;
+    int minimumHeight_;
+};
+
+} // namespace overbrow
