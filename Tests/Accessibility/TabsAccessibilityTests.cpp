@@ -63,7 +63,8 @@ void expectServesReadersAndKeyboard(QWidget *page, const QStringList &mustReach)
     const QStringList order = a11ytest::tabOrder(&window, stops.first());
     EXPECT_EQ(order.size(), stops.size()) << lines(order);
     for (const QString &name : mustReach)
-        EXPECT_TRUE(order.contains(name)) << "missing [" << name.toStdString() << "] in\n" << lines(order);
+        EXPECT_TRUE(order.contains(name)) << "missing [" << name.toStdString() << "] in\n"
+                                          << lines(order);
     const QStringList back = a11ytest::readingOrderProblems(&window);
     EXPECT_EQ(back, QStringList()) << lines(back);
     const QStringList rings = a11ytest::focusRingProblems(&window);

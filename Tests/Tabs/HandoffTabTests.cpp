@@ -254,9 +254,13 @@ TEST_F(HandoffTab, ReadsFilesAsDataWithinALimit) {
     const std::string huge = "{\"pad\":\"" + std::string(3 * 1024 * 1024, 'x') + "\"}";
     tab.readFromFile(QString::fromStdString(dir.write("huge.json", huge).string()));
     EXPECT_EQ(tab.pasteField()->toPlainText().size(), HandoffView::fileReadLimit);
+    // So long a text is not wrapped, so that showing it stays quick.
+    EXPECT_EQ(tab.pasteField()->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(tab.failureText()->text(),
               "payload exceeds the 96 KiB cap (HandoffCaps.encodedBytes)");
     tabstest::saveShot(&tab, QStringLiteral("handoff-decode-failed"));
+    paste("short again");
+    EXPECT_EQ(tab.pasteField()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 TEST_F(HandoffTab, InspectorShotsWithAGoodAndABadSignature) {

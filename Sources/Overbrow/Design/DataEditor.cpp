@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMimeData>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ DataEditor::DataEditor(const QString &accessibleName, int minimumHeight, QColor 
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(true);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setMinimumHeight(minimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     document()->setDocumentMargin(0);
@@ -29,6 +30,11 @@ DataEditor::DataEditor(const QString &accessibleName, int minimumHeight, QColor 
     p.setColor(QPalette::Text, color);
     setPalette(p);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGeometry(); });
+    // Back under the limit, the text wraps again (cheaply, since it is short).
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (lineWrapMode() == NoWrap && document()->characterCount() <= wrapLimit)
+            wrapFor(document()->characterCount());
+    });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
 }
@@ -41,9 +47,26 @@ QSize DataEditor::sizeHint() const {
             std::clamp(content, minimumHeight_, std::max(minimumHeight_, tallest))};
 }
 
+void DataEditor::wrapFor(qsizetype length) {
+    const LineWrapMode mode = length > wrapLimit ? NoWrap : WidgetWidth;
+    if (lineWrapMode() != mode)
+        setLineWrapMode(mode);
+}
+
+void DataEditor::setData(const QString &text) {
+    wrapFor(text.size());
+    setPlainText(text);
+}
+
 void DataEditor::setTextIfDifferent(const QString &text) {
     if (toPlainText() != text)
-        setPlainText(text);
+        setData(text);
+}
+
+void DataEditor::insertFromMimeData(const QMimeData *source) {
+    if (source->hasText())
+        wrapFor(document()->characterCount() + source->text().size());
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 void DataEditor::keyPressEvent(QKeyEvent *event) {

@@ -3,7 +3,9 @@
 // A multi-line editor of verbatim data (a pasted packet, a list of clauses, a policy file):
 // plain text in the system's monospaced face on a transparent background, wrapping anywhere,
 // at least a given height. Tab moves the focus on rather than typing a tab. Optionally Return
-// applies the text (Shift+Return still starts a new line).
+// applies the text (Shift+Return still starts a new line). A text longer than wrapLimit is
+// shown unwrapped: wrapping one long line takes time that grows with its square, and the tab
+// would freeze.
 
 #include <QColor>
 #include <QPlainTextEdit>
@@ -18,6 +20,9 @@ public:
 
     // Return applies the text (emits submitted) instead of starting a new line.
     void setSubmitsOnReturn(bool submits) { submitsOnReturn_ = submits; }
+    static constexpr qsizetype wrapLimit = 131072;
+    // Replaces the text.
+    void setData(const QString &text);
     // Replaces the text only when it differs, so that the caret stays where it is.
     void setTextIfDifferent(const QString &text);
 
@@ -31,8 +36,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    // Wraps a text of this length, or not.
+    void wrapFor(qsizetype length);
+
     bool submitsOnReturn_ = false;
     int minimumHeight_;
 };

@@ -285,7 +285,7 @@ void HandoffView::readFromFile(const QString &path) {
     const QByteArray bytes = file.read(fileReadLimit);
     if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
         return;
-    paste_->setPlainText(Text::fromUtf8Lossy(bytes));
+    paste_->setData(Text::fromUtf8Lossy(bytes));
     decodeInput();
 }
 
