@@ -372,8 +372,10 @@ private:
     // goes straight to the substitution or subshell (otherwise nested failures would double
     // the work).
     std::unordered_set<std::size_t> notArithmetic_;
-    // Backticks read so far, by position and by whether double quotes hold them.
+    // Backticks read while a "$((" was tried as arithmetic, by position and by whether
+    // double quotes hold them.
     std::unordered_map<std::size_t, BacktickReading> backticks_[2];
+    int arithmeticAttempts_ = 0;
 };
 
 bool Lexer::enter() {
@@ -1014,8 +1016,12 @@ void Lexer::readBacktick(Word &w, bool inDouble) {
             closed = true;
             break;
         }
-        inner += c;
-        ++p_;
+        std::size_t end = p_ + 1;
+        while (end < t_.size() && t_[end] != '\\' && t_[end] != '`') {
+            ++end;
+        }
+        inner.append(t_.substr(p_, end - p_));
+        p_ = end;
     }
     BacktickReading reading;
     reading.flags.complete = closed;
@@ -1034,8 +1040,13 @@ void Lexer::readBacktick(Word &w, bool inDouble) {
         p_ = t_.size();
         return;
     }
-    w.runs.push_back(reading.script);
-    memory.emplace(start, std::move(reading));
+    // Only a "$((" being tried as arithmetic may read this backtick again.
+    if (arithmeticAttempts_ > 0) {
+        w.runs.push_back(reading.script);
+        memory.emplace(start, std::move(reading));
+    } else {
+        w.runs.push_back(std::move(reading.script));
+    }
 }
 
 void Lexer::readDollar(Word &w, bool inDouble) {
@@ -1103,6 +1114,7 @@ bool Lexer::readArithmetic(Word &w, std::size_t start, std::size_t body, Arithme
     int depth = 0;
     bool closed = false;
     std::size_t bodyEnd = t_.size();
+    ++arithmeticAttempts_;
     const char open = end == ArithmeticEnd::bracket ? '[' : '(';
     const char close = end == ArithmeticEnd::bracket ? ']' : ')';
     while (!f_.tooDeep) {
@@ -1144,6 +1156,7 @@ bool Lexer::readArithmetic(Word &w, std::size_t start, std::size_t body, Arithme
         }
     }
     leave();
+    --arithmeticAttempts_;
     if (f_.tooDeep) {
         return true;
     }
