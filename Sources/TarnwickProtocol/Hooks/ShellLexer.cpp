@@ -625,6 +625,12 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
     const bool process = (at('<') || at('>')) && at('(', 1);
     if (p_ >= t_.size() || t_[p_] == '#' || (isMeta(t_[p_]) && !process)) {
         f_.complete = false; // a redirection without its target
+    } else if ((redirect.op == "<&" || redirect.op == ">&") && t_[p_] == '-') {
+        // bash reads a "-" right after "<&" or ">&" as a token of its own (the descriptor is
+        // closed); what follows it starts the next word.
+        redirect.word.raw = "-";
+        redirect.word.value = "-";
+        ++p_;
     } else {
         const std::size_t targetBegin = p_;
         readWord(redirect.word);
