@@ -255,12 +255,6 @@ Edit redactClientPasswords(std::string_view text) {
                !endsCommand(text[wordEnd]) && text[wordEnd] != '"' && text[wordEnd] != '\'')
             ++wordEnd;
         const auto written = text.substr(p, wordEnd - p);
-        // Every client's option is one of these letters after the hyphen (or a long option
-        // whose first letter is one of them).
-        const char letter = written.size() >= 2 ? written[written[1] == '-' ? 2 : 1] : 0;
-        if (written.size() < 2 ||
-            std::string_view("apwPUuk").find(letter) == std::string_view::npos)
-            continue;
         // Some client's option, its value attached ("-pSECRET") or in the next word.
         static constexpr std::array<std::string_view, 12> kSeparate = {
             "-a", "--pass", "-p", "-w", "-P",      "-password",
