@@ -161,10 +161,6 @@ constexpr std::array curlOptions{
     OptionSpec{'O', "output-document", OptionValue::required},
 };
 
-const std::size_t slash = path.rfind('/');
-return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 class Reader {
 public:
     explicit Reader(std::size_t budget) : budget_(budget) {}
