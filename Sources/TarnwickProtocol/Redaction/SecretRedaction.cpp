@@ -569,10 +569,16 @@ bool shrinksThroughout(const std::vector<Range> &kept, std::size_t replacement) 
 // when its storage has the room.
 bool growInPlace(std::string &buffer, const std::vector<Range> &kept,
                  std::string_view replacement) {
-    std::size_t removed = 0;
-    for (const auto &[start, end] : kept)
-        removed += end - start;
-    const std::size_t size = buffer.size() - removed + kept.size() * replacement.size();
+    // From the end backwards, what is written must never run ahead of what is still to be
+    // read: every tail of the ranges lengthens the text.
+    std::ptrdiff_t behind = 0;
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        behind += static_cast<std::ptrdiff_t>(replacement.size()) -
+                  static_cast<std::ptrdiff_t>(kept[i].second - kept[i].first);
+        if (behind < 0)
+            return false;
+    }
+    const std::size_t size = buffer.size() + static_cast<std::size_t>(behind);
     if (size > buffer.capacity())
         return false;
     const std::size_t old = buffer.size();
