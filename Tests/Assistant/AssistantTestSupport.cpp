@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QTimer>
@@ -19,16 +18,6 @@ using namespace overbrow;
 using testsupport::Fields;
 
 namespace assistanttest {
-
-bool waitUntil(const std::function<bool()> &done) {
-    QTimer wake;
-    wake.start(50);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 tarnwick::JSONValue json(const QByteArray &text) {
     auto parsed = tarnwick::JSONValue::parseBytes(text.toStdString());

@@ -15,6 +15,7 @@
 #include "Overbrow/Assistant/AssistantReadiness.h"
 #include "Overbrow/Assistant/AssistantTransport.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/Wait.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
@@ -41,8 +42,7 @@ template <typename T> T await(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
-// Runs the event loop until `done` holds (a generous limit keeps a broken test from hanging).
-bool waitUntil(const std::function<bool()> &done);
+using testsupport::waitUntil;
 
 tarnwick::JSONValue json(const QByteArray &text);
 

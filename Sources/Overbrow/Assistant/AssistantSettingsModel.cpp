@@ -17,10 +17,7 @@ AssistantSettingsModel::AssistantSettingsModel(AssistantConfigStore configStore,
     load(AssistantProviderID::openai);
 }
 
-AssistantSettingsModel::~AssistantSettingsModel() {
-    // The key field's text goes with the model, not into freed memory as it was.
-    keyDraft_.fill(u'\0');
-}
+AssistantSettingsModel::~AssistantSettingsModel() = default;
 
 void AssistantSettingsModel::setModelDraft(const QString &text) {
     if (text == modelDraft_)
@@ -41,7 +38,6 @@ void AssistantSettingsModel::setKeyDraft(const QString &text) {
 }
 
 void AssistantSettingsModel::emptyKeyDraft() {
-    keyDraft_.fill(u'\0');
     keyDraft_.clear();
     emit keyDraftCleared();
 }
@@ -98,7 +94,6 @@ QCoro::Task<> AssistantSettingsModel::runSetKey(QPointer<AssistantSettingsModel>
                                                 AssistantProviderID id,
                                                 std::shared_ptr<AssistantKeyStoring> keyStore) {
     const auto written = co_await keyStore->setKey(key, id);
-    key.fill(u'\0');
     if (!self)
         co_return;
     self->setLastError(written

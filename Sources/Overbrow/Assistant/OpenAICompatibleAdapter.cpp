@@ -136,15 +136,17 @@ OpenAICompatibleAdapter::parse(const QByteArray &body, const QString &requestedM
 std::expected<AssistantReply, AssistantProviderError>
 OpenAICompatibleAdapter::parseSSE(const QByteArray &body, const QString &requestedModel) {
     std::string text;
-    std::optional<QString> model;
+    // Kept as the bytes came: every chunk names the model, and only the last one counts.
+    std::string model;
     AssistantWire::forEachData(view(body), [&](std::string_view payload) {
         if (payload == "[DONE]")
             return true;
         const std::optional<JSONValue> chunk = AssistantWire::parseJSON(payload);
         if (!chunk || !chunk->objectValue())
             return true;
-        if (auto named = AssistantWire::nonEmptyString(*chunk, "model"))
-            model = std::move(named);
+        if (const JSONValue *named = (*chunk)["model"];
+            named && named->stringValue() && !named->stringValue()->empty())
+            model = *named->stringValue();
         const JSONValue *choices = (*chunk)["choices"];
         const tarnwick::JSONArray *list = choices ? choices->arrayValue() : nullptr;
         if (!list || list->empty())
@@ -161,7 +163,9 @@ OpenAICompatibleAdapter::parseSSE(const QByteArray &body, const QString &request
     if (text.empty())
         return std::unexpected(AssistantProviderError::invalidResponse(
             QStringLiteral("SSE stream contained no content deltas")));
-    return AssistantReply(AssistantWire::text(text), model.value_or(requestedModel), std::nullopt);
+    return AssistantReply(AssistantWire::text(text),
+                          model.empty() ? requestedModel : AssistantWire::text(model),
+                          std::nullopt);
 }
 
 QString OpenAICompatibleAdapter::boundedErrorBody(const QByteArray &body) {
