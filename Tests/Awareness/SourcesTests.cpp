@@ -81,6 +81,31 @@ public:
     }
 };
 
+TEST(CalendarPeek, UsageTextMustBeNonBlankText) {
+    const QString key = QStringLiteral("NSCalendarsUsageDescription");
+    struct Case {
+        QVariantMap info;
+        bool present;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{{key, QString()}}, false},
+        {{{key, QStringLiteral(" \t\n")}}, false},
+        {{{key, 42}}, false},
+        {{{key, QStringList{QStringLiteral("Next event")}}}, false},
+        {{{key, QStringLiteral("Shows your next event")}}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CalendarAccessGate::usageString(c.info, key), c.present)
+            << c.info.value(key).toString().toStdString();
+    CalendarPeekCenter center([] { return std::unique_ptr<CalendarStore>(); });
+    center.connectEvents(false);
+    center.connectReminders(std::nullopt); // the application's dictionary has no usage text
+    EXPECT_EQ(center.access(), CalendarAccess::unavailable);
+    EXPECT_EQ(center.reminderAccess(), CalendarAccess::unavailable);
+    EXPECT_FALSE(center.hasStore()) << "no usage text, no store";
+}
+
 TEST(CalendarPeek, SelectionKeepsWhatHasNotStartedEarliestFirst) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QList<CalendarEventPeek> events{
@@ -326,6 +351,26 @@ TEST(EarControls, TableAndActions) {
     // This desktop grants no window control: the press changes nothing and says nothing.
     EarControls::activate(EarControl::stash);
     EXPECT_EQ(WindowStash::shared().count(), 0);
+}
+
+} // namespace
+
+#include "AwarenessShots.h"
+
+#include "Overbrow/Awareness/CalendarPeekLine.h"
+
+namespace {
+
+TEST(CalendarPeekLine, TitleTooltipAndLabel) {
+    CalendarPeekLine line({"e1", "Design review with the platform team", QDateTime()});
+    EXPECT_EQ(line.toolTip(), "Design review with the platform team");
+    EXPECT_EQ(line.accessibleName(), "Calendar Design review with the platform team");
+    EXPECT_LE(line.sizeHint().width(), 140);
+    line.resize(line.sizeHint());
+    EXPECT_TRUE(line.shownText().endsWith(QChar(0x2026))) << "cut at its tail";
+    awarenesstest::saveShot(&line, "legacy-peek-calendar-line");
+    CalendarPeekLine untitled({"e2", "", QDateTime()});
+    EXPECT_EQ(untitled.accessibleName(), "Calendar ");
 }
 
 } // namespace

@@ -24,6 +24,8 @@ namespace overbrow {
 
 namespace {
 
+constexpr qreal kOutlineInset = 10;
+
 double slot() {
     return NotchDimensions::recovered().closedWing;
 }
@@ -182,9 +184,13 @@ void ClosedStripView::place() {
                       int(std::round(mid - orb.height() / 2.0)), orb.width(), orb.height());
     const qreal wingCentre = left + slot() + gap.width() + slot() / 2;
     QWidget *shown = showsTail() ? static_cast<QWidget *>(tail_) : static_cast<QWidget *>(wing_);
-    // The wing takes the strip's height; a wider tail (the bridge chip) spills out evenly.
+    // The wing takes the strip's height; a wider tail (the bridge chip) spills out evenly, or
+    // towards the notch where the strip ends.
     const int w = std::max(int(slot()), shown->sizeHint().width());
-    shown->setGeometry(int(std::round(wingCentre - w / 2.0)), 0, w, height());
+    // The notch outline rounds in at the strip's ends.
+    const qreal end = left + 2 * slot() + gap.width() - kOutlineInset;
+    const int x = int(std::round(std::min(wingCentre - w / 2.0, end - w)));
+    shown->setGeometry(x, 0, w, height());
 }
 
 void ClosedStripView::resizeEvent(QResizeEvent *event) {
