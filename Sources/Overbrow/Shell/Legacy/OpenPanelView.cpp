@@ -17,6 +17,7 @@
 #include "Overbrow/Stores/HandoffComposeStore.h"
 #include "Overbrow/Stores/HandoffDraftStore.h"
 #include "Overbrow/Stores/LocalPolicyStore.h"
+#include "Overbrow/Tabs/Agents/AgentsView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
@@ -437,7 +438,7 @@ OpenPanelView::~OpenPanelView() = default;
 QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     switch (tab) {
     case NotchTab::agents:
-        return nullptr; // AgentsView
+        return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
         return nullptr; // WorkspacesView
     case NotchTab::replay:
