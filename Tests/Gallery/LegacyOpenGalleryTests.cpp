@@ -6,13 +6,13 @@
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/NotchRootView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 

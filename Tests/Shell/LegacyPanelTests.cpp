@@ -7,7 +7,6 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Intake/HookFeed.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/NotchPanel.h"
 #include "Overbrow/Shell/NotchRootView.h"
@@ -15,6 +14,7 @@
 #include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Stores/HistoryStore.h"
 
 #include "Support/TempDir.h"
