@@ -255,17 +255,8 @@ TEST_F(X11Monitors, EscapeInAnotherApplicationClosesTheOpenNotch) {
     TarnwickViewerStore store(service.client(), UserDefaults::standard());
     TarnwickAgentService agents(UserDefaults::standard(), shelltest::QuietAgentIO().io());
     WorkUI ui(false);
-    PanelEnvironment env;
+    PanelEnvironment env = shelltest::stillPanelEnvironment();
     env.clock = [] { return InteractionClock::now(); };
-    env.cursor = [] { return QPoint(720, 600); }; // far below the notch
-    env.screens = [] {
-        NotchScreenSnapshot s;
-        s.id = 1;
-        s.frame = {0, 0, 1440, 900};
-        s.visibleFrame = {0, 0, 1440, 875};
-        return std::vector<NotchScreenSnapshot>{s};
-    };
-    env.space = [] { return ScreenSpace(900); };
     env.monitors = monitors.get();
     PanelController panel(
         store, agents, ui, [] {}, {}, env);

@@ -7,7 +7,6 @@
 #include "Overbrow/Shell/NotchPanel.h"
 #include "Overbrow/Shell/NotchRootView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
-#include "Overbrow/Shell/ShellTrace.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -161,7 +160,6 @@ void PanelController::show() {
     isShown_ = true;
     observeScreens();
     interaction_.install();
-    ShellTrace::note(("notch monitors: " + interaction_.statusText()).toUtf8().constData());
     reposition();
     panel_->show();
     panel_->raise();
