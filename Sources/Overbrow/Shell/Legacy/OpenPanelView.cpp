@@ -9,11 +9,17 @@
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Intake/HookFeed.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/EarControlsRow.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
+#include "Overbrow/Stores/HandoffComposeStore.h"
+#include "Overbrow/Stores/HandoffDraftStore.h"
+#include "Overbrow/Stores/LocalPolicyStore.h"
+#include "Overbrow/Tabs/Agents/AgentsView.h"
+#include "Overbrow/Tabs/Handoff/HandoffView.h"
+#include "Overbrow/Tabs/Policy/PolicyView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -409,6 +415,15 @@ OpenPanelView::OpenPanelView(OverbrowModel &model, CaughtStore &caught, AppStore
     connect(&model_, &OverbrowModel::dragInFlightChanged, this, &OpenPanelView::refreshShelf);
     connect(&store_, &AppStore::sessionDetailChanged, this, &OpenPanelView::sessionDetailChanged);
     connect(&store_, &AppStore::demoVisibleTabChanged, this, &OpenPanelView::refreshDemo);
+    // A tab asked for while the panel is on screen (the Agents tab's "Hand off") is shown at
+    // once, on the next turn of the loop, rather than the next time the notch opens.
+    connect(&store_, &AppStore::pendingTabRequestChanged, this, [this] {
+        if (isVisible() && store_.pendingTabRequest())
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible())
+                    consumeTabRequest();
+            });
+    });
     connect(&caught_, &CaughtStore::itemsChanged, this, &OpenPanelView::refreshShelf);
     connect(&caught_, &CaughtStore::lastPersistenceErrorChanged, this,
             &OpenPanelView::refreshShelf);
@@ -432,7 +447,7 @@ OpenPanelView::~OpenPanelView() = default;
 QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     switch (tab) {
     case NotchTab::agents:
-        return nullptr; // AgentsView
+        return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
         return nullptr; // WorkspacesView
     case NotchTab::replay:
@@ -440,9 +455,9 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::ledger:
         return nullptr; // LedgerView
     case NotchTab::handoff:
-        return nullptr; // HandoffView
+        return new HandoffView(HandoffDraftStore::shared(), HandoffComposeStore::shared(), store_);
     case NotchTab::policy:
-        return nullptr; // PolicyView
+        return new PolicyView(LocalPolicyStore::defaultStore(), store_);
     case NotchTab::search:
         return nullptr; // SearchView, over the shelf (caught_)
     case NotchTab::assistant:
