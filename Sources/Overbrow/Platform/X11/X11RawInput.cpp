@@ -99,8 +99,11 @@ void X11RawInput::select(Interests interests) {
         std::uint32_t bits;
     } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, bits};
     xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
-    xcb_flush(connection_);
+    // Once the server has answered a request sent after it, the selection is in force: input
+    // that follows is observed.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     selected_ = interests;
+    readSoon();
 }
 
 void X11RawInput::refreshMappings() {
