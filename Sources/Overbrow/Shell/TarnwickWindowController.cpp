@@ -13,7 +13,10 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 namespace overbrow {
 
@@ -38,10 +41,16 @@ TarnwickWorkWindow::TarnwickWorkWindow(QWidget *content, UserDefaults &defaults,
     setGeometry(frame);
     applyBackground();
     restoring_ = false;
+    // A frame still unwritten when the loop ends is written on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TarnwickWorkWindow::writeFrame);
+}
+
+TarnwickWorkWindow::~TarnwickWorkWindow() {
+    writeFrame();
 }
 
 std::optional<QRect> TarnwickWorkWindow::savedFrame() const {
-    const auto text = defaults_.stringValue(frameKey);
+    const auto text = unwrittenFrame_ ? unwrittenFrame_ : defaults_.stringValue(frameKey);
     if (!text)
         return std::nullopt;
     const QStringList parts = text->split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -67,8 +76,15 @@ void TarnwickWorkWindow::saveFrame() {
     const ScreenRect frame = ScreenSpace::current().fromQt(QRectF(geometry()));
     const QString text =
         QStringLiteral("%1 %2 %3 %4").arg(frame.x).arg(frame.y).arg(frame.width).arg(frame.height);
-    if (defaults_.stringValue(frameKey) != text)
-        defaults_.setString(frameKey, text);
+    if (!unwrittenFrame_)
+        QTimer::singleShot(0, this, &TarnwickWorkWindow::writeFrame);
+    unwrittenFrame_ = text;
+}
+
+void TarnwickWorkWindow::writeFrame() {
+    const auto text = std::exchange(unwrittenFrame_, std::nullopt);
+    if (text && defaults_.stringValue(frameKey) != *text)
+        defaults_.setString(frameKey, *text);
 }
 
 void TarnwickWorkWindow::moveEvent(QMoveEvent *event) {

@@ -37,6 +37,8 @@ public:
 
     TarnwickWorkWindow(QWidget *content, UserDefaults &defaults, QWidget *parent = nullptr);
 
+    ~TarnwickWorkWindow() override;
+
     // The saved frame, when one was saved and reads.
     std::optional<QRect> savedFrame() const;
 
@@ -49,9 +51,13 @@ protected:
 private:
     void applyBackground();
     void saveFrame();
+    void writeFrame();
 
     UserDefaults &defaults_;
     bool restoring_ = true;
+    // A frame to be written on the next turn of the loop: the moves and resizes of one turn
+    // (a window being shown gets several) make one write, after the window is on screen.
+    std::optional<QString> unwrittenFrame_;
 };
 
 class TarnwickWindowController : public QObject {
