@@ -8,12 +8,18 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/EarControlsRow.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/HistoryStore.h"
+#include "Overbrow/Stores/ReceiptsStore.h"
+#include "Overbrow/Tabs/Focused/FocusedSessionView.h"
+#include "Overbrow/Tabs/Replay/ReplayTabView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -436,7 +442,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::workspaces:
         return nullptr; // WorkspacesView
     case NotchTab::replay:
-        return nullptr; // ReplayTabView
+        return new ReplayTabView(store_, HistoryStore::shared());
     case NotchTab::ledger:
         return nullptr; // LedgerView
     case NotchTab::handoff:
@@ -484,8 +490,12 @@ QWidget *OpenPanelView::makeFocusedSession(const RegistrySession &session) {
     // The focused-session page of the session, with its held request (store_.heldApproval),
     // the approval centre, the prompt queue, the history timeline and decisions, and a back
     // action that clears store_'s session detail.
-    static_cast<void>(session);
-    return nullptr;
+    HistoryStore &history = HistoryStore::shared();
+    return new FocusedSessionView(
+        session, store_.heldApproval(session), ApprovalCenter::shared(), PromptQueue::shared(),
+        history.timeline(session.key),
+        history.decisions(session.key, ReceiptsStore::defaultStore()),
+        [this] { store_.closeSessionDetail(); }, &history);
 }
 
 // ----- Building
