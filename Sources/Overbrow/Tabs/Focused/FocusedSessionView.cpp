@@ -23,6 +23,7 @@
 #include "Overbrow/Tabs/Focused/SegmentBar.h"
 #include "Overbrow/Tabs/Focused/SteeringSegment.h"
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -435,6 +436,9 @@ void FocusedSessionView::select(Segment segment) {
     refreshSegmentBar();
     if (transition_)
         transition_->stop();
+    // A focus inside the leaving body goes with it rather than to the next stop on the page.
+    if (QWidget *focused = QApplication::focusWidget(); focused && leaving->isAncestorOf(focused))
+        focused->clearFocus();
     leaving->hide();
     leaving->setGraphicsEffect(nullptr);
     QWidget *coming = body(segment_);
