@@ -11,14 +11,20 @@
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/PromptQueue.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/EarControlsRow.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
+#include "Overbrow/Stores/HandoffComposeStore.h"
+#include "Overbrow/Stores/HandoffDraftStore.h"
 #include "Overbrow/Stores/HistoryStore.h"
+#include "Overbrow/Stores/LocalPolicyStore.h"
 #include "Overbrow/Stores/ReceiptsStore.h"
+#include "Overbrow/Tabs/Agents/AgentsView.h"
 #include "Overbrow/Tabs/Focused/FocusedSessionView.h"
+#include "Overbrow/Tabs/Handoff/HandoffView.h"
+#include "Overbrow/Tabs/Policy/PolicyView.h"
 #include "Overbrow/Tabs/Replay/ReplayTabView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -438,7 +444,7 @@ OpenPanelView::~OpenPanelView() = default;
 QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     switch (tab) {
     case NotchTab::agents:
-        return nullptr; // AgentsView
+        return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
         return nullptr; // WorkspacesView
     case NotchTab::replay:
@@ -446,9 +452,9 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::ledger:
         return nullptr; // LedgerView
     case NotchTab::handoff:
-        return nullptr; // HandoffView
+        return new HandoffView(HandoffDraftStore::shared(), HandoffComposeStore::shared(), store_);
     case NotchTab::policy:
-        return nullptr; // PolicyView
+        return new PolicyView(LocalPolicyStore::defaultStore(), store_);
     case NotchTab::search:
         return nullptr; // SearchView, over the shelf (caught_)
     case NotchTab::assistant:

@@ -267,21 +267,33 @@ void FocusedSessionView::showSession(const RegistrySession &session,
                                      std::vector<HistoryEntry> historyEntries,
                                      std::vector<DecisionRecord> decisions) {
     const bool another = !(session.key == session_.key);
+    const bool stored = historyEntries != historyEntries_ || decisions != decisions_;
     session_ = session;
     pending_ = pending;
     historyEntries_ = std::move(historyEntries);
     decisions_ = std::move(decisions);
+    review_->setPending(pending_);
+    refreshSession();
+    loadRows(another || stored);
+    if (another)
+        resetReplay();
+}
+
+void FocusedSessionView::updateSession(const RegistrySession &session) {
+    if (!(session.key == session_.key) || session == session_)
+        return;
+    session_ = session;
+    refreshSession();
+}
+
+void FocusedSessionView::refreshSession() {
     orb_->setMood(moodOf(session_.state), std::nullopt);
     title_->setText(QString::fromStdString(session_.title()));
     review_->setSession(session_);
-    review_->setPending(pending_);
     steering_->setSession(session_);
     refreshHeader();
     refreshQueuedChip();
     refreshSegmentBar();
-    loadRows(true);
-    if (another)
-        resetReplay();
 }
 
 void FocusedSessionView::followCenter() {

@@ -68,6 +68,9 @@ public:
                      std::vector<HistoryEntry> historyEntries,
                      std::vector<DecisionRecord> decisions);
 
+    // A newer row of the same session (its state, times, title); another key changes nothing.
+    void updateSession(const RegistrySession &session);
+
     const RegistrySession &session() const { return session_; }
     const std::optional<ApprovalRecord> &pending() const { return pending_; }
     Segment segment() const { return segment_; }
@@ -138,6 +141,7 @@ private:
     QWidget *buildSegmentBar();
     QWidget *body(Segment segment) const;
     void followCenter();
+    void refreshSession();
     void refreshHeader();
     void refreshQueuedChip();
     void placeQueuedChip();
