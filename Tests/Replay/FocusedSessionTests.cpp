@@ -5,7 +5,6 @@
 #include "Replay/ReplayTestSupport.h"
 #include "Tabs/AgentsTestSupport.h"
 
-#include "Awareness/AwarenessShots.h"
 #include "Support/Wait.h"
 
 #include "Overbrow/Awareness/Orb.h"
@@ -49,9 +48,11 @@ const RegistrySessionKey claudeKey{"claude-code", 4242, "ttys001"};
 struct Page {
     explicit Page(RegistrySession session = replaytest::session(codexKey, State::working, 1000),
                   std::optional<ApprovalRecord> pending = std::nullopt,
-                  std::vector<HistoryEntry> entries = {}, std::vector<DecisionRecord> decisions = {})
-        : view(std::move(session), std::move(pending), desk.center, desk.queue, std::move(entries),
-               std::move(decisions), [this] { ++backs; }, &history.store) {
+                  std::vector<HistoryEntry> entries = {},
+                  std::vector<DecisionRecord> decisions = {})
+        : view(
+              std::move(session), std::move(pending), desk.center, desk.queue, std::move(entries),
+              std::move(decisions), [this] { ++backs; }, &history.store) {
         view.setReduceMotion(true);
         view.setClock([this] { return at(now); });
     }
@@ -159,7 +160,8 @@ TEST(FocusedSessionPage, QueuedChipFollowsPendingFollowUpsPinnedToTheSession) {
     // Queued for the agent with no session key: not this session's.
     page.desk.queue.queue("codex", "anyone");
     EXPECT_FALSE(page.view.queuedChip()->isVisible());
-    const auto mine = page.desk.queue.queue("codex", "mine", SessionKey{"codex", "s-1", 4102, "ttys002"});
+    const auto mine =
+        page.desk.queue.queue("codex", "mine", SessionKey{"codex", "s-1", 4102, "ttys002"});
     ASSERT_TRUE(mine);
     EXPECT_TRUE(page.view.queuedForThisSession());
     EXPECT_TRUE(page.view.queuedChip()->isVisible());
@@ -197,8 +199,9 @@ TEST(FocusedSessionPage, ReviewDecidesTheHeldRequestThroughItsControls) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return !review->showsActionCard(); }));
     EXPECT_EQ(review->controls(), nullptr);
     // The decided record still describes the held operation in the bar's help.
-    EXPECT_TRUE(page.view.segmentButton(Segment::review)->toolTip().startsWith(
-        QStringLiteral(u"The held operation")));
+    EXPECT_TRUE(page.view.segmentButton(Segment::review)
+                    ->toolTip()
+                    .startsWith(QStringLiteral(u"The held operation")));
 }
 
 TEST(FocusedSessionPage, ReviewWordsOfTheOperationAndTheIdleStatement) {
@@ -208,15 +211,18 @@ TEST(FocusedSessionPage, ReviewWordsOfTheOperationAndTheIdleStatement) {
               QStringLiteral(u"The hook waits ~299 s by default — no reply lands if this expires"));
     HookPendingRequest bare;
     bare.agent = "codex";
-    EXPECT_EQ(ReviewSegment::scopeLine(bare), QStringLiteral(u"scope: agent codex · pid — · tty —"));
+    EXPECT_EQ(ReviewSegment::scopeLine(bare),
+              QStringLiteral(u"scope: agent codex · pid — · tty —"));
     bare.pid = 7;
     bare.tty = "ttys3";
-    EXPECT_EQ(ReviewSegment::scopeLine(bare), QStringLiteral(u"scope: agent codex · pid 7 · tty ttys3"));
+    EXPECT_EQ(ReviewSegment::scopeLine(bare),
+              QStringLiteral(u"scope: agent codex · pid 7 · tty ttys3"));
 
     const IntakeTime now = at(1000 + 120);
     const std::pair<RegistrySession, QString> idle[] = {
-        {session(codexKey, State::finished, 1000), QStringLiteral("The session is idle (its "
-                                                                 "latest hook event was terminal).")},
+        {session(codexKey, State::finished, 1000),
+         QStringLiteral("The session is idle (its "
+                        "latest hook event was terminal).")},
         {session(codexKey, State::waitingApproval, 1000),
          QStringLiteral(u"The session is working — a decision card appears here the moment its "
                         u"hook holds a PermissionRequest.")},
@@ -391,10 +397,9 @@ TEST(FocusedSessionPage, PlayheadOnItsTimer) {
 }
 
 TEST(FocusedSessionPage, AnotherSessionOrFewerRowsMoveThePlayheadAtOnce) {
-    const std::vector<HistoryEntry> entries{entry(10, HookEventKind::sessionStart),
-                                            entry(20, HookEventKind::userPromptSubmit),
-                                            entry(30, HookEventKind::preToolUse, "Bash"),
-                                            entry(40, HookEventKind::stop)};
+    const std::vector<HistoryEntry> entries{
+        entry(10, HookEventKind::sessionStart), entry(20, HookEventKind::userPromptSubmit),
+        entry(30, HookEventKind::preToolUse, "Bash"), entry(40, HookEventKind::stop)};
     Page page(session(codexKey, State::finished, 1000), std::nullopt, entries);
     ASSERT_EQ(page.view.replayRows().size(), 4u);
     EXPECT_FALSE(page.view.replayRows().front().isStep());
@@ -451,7 +456,8 @@ TEST(FocusedSessionPage, ReplayRowsLapTrackAndDecisions) {
             labels << block->label();
         return labels;
     };
-    EXPECT_EQ(blocks(views[0]), (QStringList{ReplayRowView::inputLabel, ReplayRowView::outputLabel}));
+    EXPECT_EQ(blocks(views[0]),
+              (QStringList{ReplayRowView::inputLabel, ReplayRowView::outputLabel}));
     EXPECT_EQ(blocks(views[1]), QStringList{ReplayRowView::outputLabel});
     EXPECT_EQ(blocks(views[2]), QStringList());
     EXPECT_EQ(views[0]->accessibleName(), QStringLiteral("TOOL step 1: Bash"));
@@ -514,7 +520,7 @@ TEST(FocusedSessionPage, RowsAndTrackSeekThePage) {
     // The last step of a started playback moves the playhead on the timer itself.
     page.view.startReplay();
     EXPECT_TRUE(testsupport::waitUntil([&] { return page.view.revealed() == 1; }));
-    awarenesstest::saveShot(&page.view, QStringLiteral("focused-replay"));
+    replaytest::saveShot(&page.view, QStringLiteral("focused-replay"));
 }
 
 TEST(FocusedSessionPage, PicturesOfEachSegment) {
@@ -538,19 +544,19 @@ TEST(FocusedSessionPage, PicturesOfEachSegment) {
     };
     ASSERT_TRUE(page.view.reviewSegment()->showsActionCard());
     page.view.reviewSegment()->fullOperationToggle()->click();
-    awarenesstest::saveShot(&page.view, QStringLiteral("focused-review"));
+    replaytest::saveShot(&page.view, QStringLiteral("focused-review"));
 
     page.desk.queue.queue("claude-code", "Run the tests before pushing",
                           SteeringSegment::pin(page.view.session()));
     page.view.select(Segment::steering);
     page.view.steeringSegment()->setDraft(QStringLiteral("Then open a pull request"));
     ASSERT_TRUE(settle());
-    awarenesstest::saveShot(&page.view, QStringLiteral("focused-steering"));
+    replaytest::saveShot(&page.view, QStringLiteral("focused-steering"));
 
     page.view.select(Segment::replay);
     page.view.seekReplay(1);
     ASSERT_TRUE(settle());
-    awarenesstest::saveShot(&page.view, QStringLiteral("focused-replay-seek"));
+    replaytest::saveShot(&page.view, QStringLiteral("focused-replay-seek"));
     page.view.reviewSegment()->controls()->denyButton()->click();
     EXPECT_TRUE(page.desk.settled(record.id));
 }

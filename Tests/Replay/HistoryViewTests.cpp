@@ -2,8 +2,6 @@
 
 #include "Replay/ReplayTestSupport.h"
 
-#include "Awareness/AwarenessShots.h"
-
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookStatusLine.h"
@@ -49,8 +47,8 @@ TEST(SessionHistoryView, TimelineDecisionsAndTheirReadings) {
                                HistoryOutcome::of(Kind::denied));
     const std::vector<DecisionRecord> decisions{{entries[1], receipt}, {stale, std::nullopt}};
     int backs = 0;
-    SessionHistoryView view(session(codexKey, State::working, now), entries, decisions,
-                            [&] { ++backs; }, at(now));
+    SessionHistoryView view(
+        session(codexKey, State::working, now), entries, decisions, [&] { ++backs; }, at(now));
 
     ASSERT_NE(view.backButton(), nullptr);
     EXPECT_EQ(view.backButton()->toolTip(), QStringLiteral("Back to the session list"));
@@ -84,12 +82,12 @@ TEST(SessionHistoryView, TimelineDecisionsAndTheirReadings) {
     EXPECT_EQ(neutral[0]->textColor(), Look::textSecondary()) << "lower case is not DENIED";
 
     view.resize(520, view.sizeHint().height());
-    awarenesstest::saveShot(&view, QStringLiteral("history-session"));
+    replaytest::saveShot(&view, QStringLiteral("history-session"));
 }
 
 TEST(SessionHistoryView, NoEntriesShowTheEmptyStateWithoutDecisions) {
-    const HistoryEntry decided = entry(10, HookEventKind::permissionRequest, "Bash", "x",
-                                       HistoryOutcome::of(Kind::allowed));
+    const HistoryEntry decided =
+        entry(10, HookEventKind::permissionRequest, "Bash", "x", HistoryOutcome::of(Kind::allowed));
     SessionHistoryView view(session(codexKey, State::finished, 100), {}, {{decided, std::nullopt}},
                             {}, at(100));
     EXPECT_EQ(view.backButton(), nullptr);
@@ -117,7 +115,8 @@ TEST(HistoryIntegrityNotice, ShowsTheScrubNoticeOnlyWhenThereIsOne) {
     notice.refresh();
     EXPECT_FALSE(notice.isHidden());
     EXPECT_EQ(notice.text(), QString::fromStdString(*history.store.integrityNotice()));
-    EXPECT_TRUE(notice.text().startsWith(QStringLiteral("Older history that could not be redacted")));
+    EXPECT_TRUE(
+        notice.text().startsWith(QStringLiteral("Older history that could not be redacted")));
     auto *label = notice.findChild<SelectableLabel *>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->color(), Look::waitFill());

@@ -292,3 +292,22 @@ TEST(ReplayTabWording, HeaderSubtitlesMetaLinesAndClock) {
     EXPECT_EQ(ReplayTabView::stepClock(time), QStringLiteral("14:05:09"));
     QLocale::setDefault(before);
 }
+
+TEST(ReplayBoard, ListingGivesEachSessionItsTimeline) {
+    History history;
+    const RegistrySessionKey other{"pi", 3, "t3"}, bare{"grok", 4, std::nullopt};
+    history.add(10, HookEventKind::userPromptSubmit, std::nullopt, "a", codexKey);
+    history.add(20, HookEventKind::userPromptSubmit, std::nullopt, "b", other);
+    history.add(30, HookEventKind::preToolUse, "Bash", "c", codexKey);
+    history.add(40, HookEventKind::stop, std::nullopt, "d", {"grok", 4, "t4"});
+    const auto live = session(bare, State::working, 500);
+    const auto listed = ReplayBoard::listing({live, live}, history.store);
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed[0].session, live);
+    EXPECT_TRUE(listed[0].timeline.empty() && listed[1].timeline.empty());
+    for (const ReplayBoard::Listed &row : listed)
+        EXPECT_EQ(row.timeline, history.store.timeline(row.session.key))
+            << row.session.key.pickerKey();
+    EXPECT_EQ(listed[2].timeline.size() + listed[3].timeline.size() + listed[4].timeline.size(),
+              4u);
+}

@@ -3,7 +3,6 @@
 
 #include "Replay/ReplayTestSupport.h"
 
-#include "Awareness/AwarenessShots.h"
 #include "Support/Wait.h"
 
 #include "Overbrow/Design/Look.h"
@@ -31,13 +30,12 @@ namespace {
 
 struct Tab {
     History history;
-    AppStore store{AppStore::Parts{
-        std::make_shared<HookSink>((history.dir / "hook.sock").string()),
-        history.dir.path().string(),
-        nullptr,
-        nullptr,
-        [this]() -> HistoryStore & { return history.store; },
-        {}}};
+    AppStore store{AppStore::Parts{std::make_shared<HookSink>((history.dir / "hook.sock").string()),
+                                   history.dir.path().string(),
+                                   nullptr,
+                                   nullptr,
+                                   [this]() -> HistoryStore & { return history.store; },
+                                   {}}};
 
     // A live row of the session as the sink hands it to the feed.
     void live(const RegistrySessionKey &key, const std::string &name = "UserPromptSubmit") {
@@ -77,7 +75,8 @@ TEST(ReplayTab, NothingToReplay) {
     EXPECT_TRUE(view.notice()->isHidden());
     auto labels = view.findChildren<LookLabel *>();
     const bool empty = std::any_of(labels.begin(), labels.end(), [&](LookLabel *label) {
-        return label->text() == QStringLiteral("No sessions to replay.") && label->isVisibleTo(&view);
+        return label->text() == QStringLiteral("No sessions to replay.") &&
+               label->isVisibleTo(&view);
     });
     EXPECT_TRUE(empty);
 }
@@ -117,7 +116,8 @@ TEST(ReplayTab, ListsLiveAndStoredSessionsAndStepsThroughOne) {
     view.step();
     EXPECT_EQ(view.openBlock()->counter()->text(), QStringLiteral("3 of 3"));
     view.step();
-    EXPECT_EQ(view.openBlock()->counter()->text(), QStringLiteral("1 of 3")) << "wraps to the first";
+    EXPECT_EQ(view.openBlock()->counter()->text(), QStringLiteral("1 of 3"))
+        << "wraps to the first";
     view.openBlock()->showAllButton()->click();
     EXPECT_EQ(view.openBlock()->counter()->text(), QStringLiteral("3 of 3"));
     view.step();
@@ -164,5 +164,5 @@ TEST(ReplayTab, FollowsTheFeedAndOpensOnReturn) {
     ASSERT_NE(view.openBlock(), nullptr);
     EXPECT_EQ(view.openBlock()->session().key, codexKey);
     QCoreApplication::processEvents();
-    awarenesstest::saveShot(&view, QStringLiteral("replay-tab"));
+    replaytest::saveShot(&view, QStringLiteral("replay-tab"));
 }

@@ -1,5 +1,9 @@
 #include "Replay/ReplayTestSupport.h"
 
+#include "Awareness/AwarenessShots.h"
+
+#include "Overbrow/Design/NotchChrome.h"
+
 #include <chrono>
 
 using namespace overbrow;
@@ -42,6 +46,10 @@ SessionStep step(double seconds, std::int64_t seq, std::optional<std::string> to
     s.output = std::move(output);
     s.status = std::move(status);
     return s;
+}
+
+void saveShot(QWidget *widget, const QString &name) {
+    awarenesstest::saveShot(widget, name, NotchChrome::fill());
 }
 
 HookFeedEntry History::add(double seconds, tarnwick::HookEventKind kind,

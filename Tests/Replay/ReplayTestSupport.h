@@ -10,9 +10,13 @@
 
 #include "Support/TempDir.h"
 
+#include <QString>
+
 #include <optional>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace replaytest {
 
@@ -37,6 +41,10 @@ overbrow::SessionStep step(double seconds, std::int64_t seq,
                            std::optional<std::string> input = std::nullopt,
                            std::optional<std::string> output = std::nullopt,
                            const overbrow::RegistrySessionKey &key = codexKey);
+
+// Saves a picture of the widget as the notch draws it (on the panel's black fill) into the
+// build folder's screenshots as <name>.png.
+void saveShot(QWidget *widget, const QString &name);
 
 // A history store in a folder of its own.
 struct History {

@@ -156,7 +156,8 @@ FocusedSessionView::FocusedSessionView(RegistrySession session,
     connect(&center_, &ApprovalCenter::recordsChanged, this, &FocusedSessionView::followCenter);
     connect(&promptQueue_, &PromptQueue::entriesChanged, this,
             &FocusedSessionView::refreshQueuedChip);
-    // The history store takes in every feed change; the steps are read once it has.
+    // The history store takes in every feed change; the steps (and the session's live row) are
+    // read once it has.
     connect(&center_.feed(), &HookFeed::eventsChanged, this,
             &FocusedSessionView::scheduleRowsReload);
 
@@ -493,6 +494,12 @@ void FocusedSessionView::scheduleRowsReload() {
     reloadPending_ = true;
     QTimer::singleShot(0, this, [this] {
         reloadPending_ = false;
+        // A live session's newer row, as a host building the page again would pass it.
+        for (const RegistrySession &live : center_.feed().registrySessionsNow())
+            if (live.key == session_.key) {
+                updateSession(live);
+                break;
+            }
         reloadRows();
     });
 }

@@ -1,17 +1,18 @@
 #include "Overbrow/Tabs/Focused/ReplayRowView.h"
 
+#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/DataBlock.h"
 #include "Overbrow/Design/DataText.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookCapsuleButton.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookShapes.h"
+#include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Tabs/Agents/ApprovalKeys.h"
 #include "Overbrow/Tabs/History/HistoryPieces.h"
 #include "Overbrow/Tabs/History/SessionHistoryModel.h"
 
 #include <QAccessibleWidget>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -63,6 +64,36 @@ QAccessibleInterface *rowFactory(const QString &className, QObject *object) {
     return nullptr;
 }
 
+// What dims a row still to come: the panel's ground laid over the row, so that the row reads
+// as drawn at a quarter of its strength. A graphics effect would do the same but draws nothing
+// inside another effect, such as the segment's transition.
+class DimOverlay : public QWidget {
+public:
+    explicit DimOverlay(QWidget *row) : QWidget(row) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibleElement::markHidden(this);
+    }
+    void setStrength(double strength) {
+        if (strength == strength_)
+            return;
+        strength_ = strength;
+        setVisible(strength_ < 1);
+        update();
+    }
+    double strength() const { return strength_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        QColor ground = NotchChrome::fill();
+        ground.setAlphaF(float(1 - strength_));
+        painter.fillRect(rect(), ground);
+    }
+
+private:
+    double strength_ = 1;
+};
+
 QFont trackedFont(qreal size, QFont::Weight weight, qreal tracking) {
     QFont font = Look::sans(size, weight);
     font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
@@ -111,10 +142,10 @@ ReplayRowView::ReplayRowView(ReplayRow row, int index, int revealed,
             column->addWidget(dataBlock(outputLabel, *step->output));
     }
 
-    effect_ = new QGraphicsOpacityEffect(this);
-    effect_->setOpacity(targetOpacity());
-    effect_->setEnabled(!isPlayed());
-    setGraphicsEffect(effect_);
+    auto *overlay = new DimOverlay(this);
+    overlay_ = overlay;
+    overlay->setStrength(targetOpacity());
+    overlay->raise();
     setAccessibleName(accessibleLabel(row_, isPlayed()));
 }
 
@@ -184,7 +215,17 @@ QString ReplayRowView::accessibleLabel(const ReplayRow &row, bool played) {
 }
 
 double ReplayRowView::opacity() const {
-    return effect_->isEnabled() ? effect_->opacity() : 1;
+    return static_cast<DimOverlay *>(overlay_)->strength();
+}
+
+void ReplayRowView::setOpacity(double opacity) {
+    static_cast<DimOverlay *>(overlay_)->setStrength(opacity);
+}
+
+void ReplayRowView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    overlay_->setGeometry(rect());
+    overlay_->raise();
 }
 
 bool ReplayRowView::isFading() const {
@@ -203,8 +244,7 @@ void ReplayRowView::setRevealed(int revealed, bool animated) {
     if (fade_)
         fade_->stop();
     if (!animated || opacity() == target) {
-        effect_->setOpacity(target);
-        effect_->setEnabled(target < 1);
+        setOpacity(target);
         return;
     }
     auto *fade = new QVariantAnimation(this);
@@ -212,15 +252,9 @@ void ReplayRowView::setRevealed(int revealed, bool animated) {
     fade->setEasingCurve(QEasingCurve::OutCubic);
     fade->setStartValue(opacity());
     fade->setEndValue(target);
-    effect_->setOpacity(opacity());
-    effect_->setEnabled(true);
     connect(fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { effect_->setOpacity(value.toDouble()); });
-    connect(fade, &QVariantAnimation::finished, this, [this, target] {
-        effect_->setOpacity(target);
-        // Fully shown draws plain; the effect is only for the dimmed rows.
-        effect_->setEnabled(target < 1);
-    });
+            [this](const QVariant &value) { setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this, target] { setOpacity(target); });
     fade_ = fade;
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

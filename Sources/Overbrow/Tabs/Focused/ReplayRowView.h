@@ -20,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace overbrow {
@@ -69,8 +68,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setOpacity(double opacity);
     QWidget *headerLine();
 
     ReplayRow row_;
@@ -81,7 +82,7 @@ private:
     bool reduceMotion_ = false;
     bool pressed_ = false;
     bool keyboardFocus_ = false;
-    QGraphicsOpacityEffect *effect_;
+    QWidget *overlay_;
     QPointer<QVariantAnimation> fade_;
 };
 

@@ -24,10 +24,11 @@ const char *const segmentProperty = "overbrowSegmentTab";
 class SegmentButton : public QAbstractButton {
 public:
     explicit SegmentButton(const QString &label) {
+        // Marked before anything asks a reader's interface of it.
+        setProperty(segmentProperty, true);
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
-        setProperty(segmentProperty, true);
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setFont(Look::sans(11, QFont::DemiBold));

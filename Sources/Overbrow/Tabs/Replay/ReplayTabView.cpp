@@ -113,7 +113,12 @@ void ReplayTabView::showEvent(QShowEvent *event) {
 }
 
 void ReplayTabView::refresh() {
-    sessions_ = ReplayBoard::merged(store_.hookFeed().registrySessionsNow(), history_.sessions({}));
+    std::vector<ReplayBoard::Listed> listed =
+        ReplayBoard::listing(store_.hookFeed().registrySessionsNow(), history_);
+    sessions_.clear();
+    sessions_.reserve(listed.size());
+    for (const ReplayBoard::Listed &row : listed)
+        sessions_.push_back(row.session);
     header_->setText(headerText(sessions_.size()));
     notice_->refresh();
     empty_->setVisible(sessions_.empty());
@@ -125,8 +130,9 @@ void ReplayTabView::refresh() {
         previous.emplace(block->session().key, block);
     std::vector<ReplaySessionBlock *> blocks;
     blocks.reserve(sessions_.size());
-    for (const RegistrySession &session : sessions_) {
-        std::vector<HistoryEntry> timeline = history_.timeline(session.key);
+    for (ReplayBoard::Listed &row : listed) {
+        const RegistrySession &session = row.session;
+        std::vector<HistoryEntry> timeline = std::move(row.timeline);
         ReplaySessionBlock *block = nullptr;
         if (auto it = previous.find(session.key); it != previous.end()) {
             block = it->second;
