@@ -145,8 +145,9 @@ bool showsText(QWidget *root, const QString &text) {
 }
 
 QAbstractButton *button(QWidget *root, const QString &objectName) {
+    // The content a change replaced is hidden until it is deleted.
     for (auto *found : root->findChildren<QAbstractButton *>(objectName))
-        if (!found->isHidden())
+        if (found->isVisibleTo(root))
             return found;
     return nullptr;
 }

@@ -77,6 +77,8 @@ WorkspacesView::WorkspacesView(Parts parts, QWidget *parent)
         (*host)->setContentsMargins(0, 0, 0, 0);
         column->addLayout(*host);
     }
+    // Any height beyond what the sections need stays below them.
+    column->addStretch(1);
 
     HookFeed &feed = store_.hookFeed();
     connect(&feed, &HookFeed::eventsChanged, this, &WorkspacesView::reevaluate);
@@ -196,8 +198,10 @@ void WorkspacesView::reevaluate() {
                                      investigationLinks(sessions),
                                      membership_->investigationTitles()),
         membership_->viewerStatus(), membership_->record().assignments, membershipNotes_};
+    bool rebuilt = false;
     if (membership != membershipShown_) {
         membershipShown_ = membership;
+        rebuilt = true;
         replace(durableHost_, durable_, durableSection(membership.board));
         replace(unassignedHost_, unassigned_, unassignedSection(membership.board));
     }
@@ -212,9 +216,12 @@ void WorkspacesView::reevaluate() {
                      prepareNotes_, mergeNotes_,  checkpointNotes_, running_};
     if (local != localShown_) {
         localShown_ = local;
+        rebuilt = true;
         replace(localHost_, local_, localSection(groups, counts, detail));
     }
-    WorkAccessibility::chainFocus(this, {durable_, unassigned_, local_});
+    // Controls made anew would come last for Tab; they take their places on the page again.
+    if (rebuilt)
+        WorkAccessibility::chainFocus(this, {durable_, unassigned_, local_});
 }
 
 void WorkspacesView::replace(QVBoxLayout *host, QWidget *&current, QWidget *next) {
@@ -278,14 +285,16 @@ QWidget *WorkspacesView::workspaceBlock(const DurableWorkspaceBoard::Section &se
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto *shown = text(path, Look::mono(11), Look::textSecondary());
-        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->addWidget(shown, 1, Qt::AlignVCenter);
+        // The path keeps its own width, cut at its end when the pill would not fit beside it.
+        auto *shown = new LookLabel(path, Look::mono(11), Look::textSecondary());
+        shown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        row->addWidget(shown, 0, Qt::AlignVCenter);
         auto *remove = new LookGhostPill(QStringLiteral("Remove approval"),
                                          [this, path] { note(path, membership_->revoke(path)); });
         remove->setAccessibleName(QStringLiteral("Remove approval for ") + path);
         remove->setObjectName(QStringLiteral("revoke|") + path);
         row->addWidget(remove, 0, Qt::AlignVCenter);
+        row->addStretch(1);
         column->addLayout(row);
         if (membershipNotes_.contains(path))
             column->addWidget(noteLine(membershipNotes_.value(path)));
