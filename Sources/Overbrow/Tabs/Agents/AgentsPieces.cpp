@@ -113,7 +113,7 @@ QStringList SelectableLabel::lines(int width) const {
             // Cut from the middle so that the whole fits the lines, then wrap what is left.
             const QString flat = QString(full_).replace(QLatin1Char('\n'), QLatin1Char(' '));
             text = QFontMetricsF(font()).elidedText(flat, Qt::ElideMiddle,
-                                                    qreal(width) * maxLines_ * 0.9);
+                                                    qreal(width) * maxLines_ * 0.75);
         }
     }
     measure_->setText(text);
