@@ -9,6 +9,7 @@
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/Shell/Legacy/EarControlsRow.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
@@ -16,10 +17,15 @@
 #include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Stores/HandoffComposeStore.h"
 #include "Overbrow/Stores/HandoffDraftStore.h"
+#include "Overbrow/Stores/HistoryStore.h"
+#include "Overbrow/Stores/LocalPaths.h"
 #include "Overbrow/Stores/LocalPolicyStore.h"
 #include "Overbrow/Tabs/Agents/AgentsView.h"
+#include "Overbrow/Tabs/Caught/CaughtStripView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
+#include "Overbrow/Tabs/Ledger/LedgerView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
+#include "Overbrow/Tabs/Search/SearchView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -444,13 +450,15 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::replay:
         return nullptr; // ReplayTabView
     case NotchTab::ledger:
-        return nullptr; // LedgerView
+        return new LedgerView(ReceiptsStore::defaultStore(), LocalPaths::tarnwickLedgerDirectory(),
+                              store_);
     case NotchTab::handoff:
         return new HandoffView(HandoffDraftStore::shared(), HandoffComposeStore::shared(), store_);
     case NotchTab::policy:
         return new PolicyView(LocalPolicyStore::defaultStore(), store_);
     case NotchTab::search:
-        return nullptr; // SearchView, over the shelf (caught_)
+        return new SearchView(caught_, store_, PromptQueue::shared(), HistoryStore::shared(),
+                              ReceiptsStore::defaultStore());
     case NotchTab::assistant:
         return new AssistantPageView;
     }
@@ -482,8 +490,7 @@ QWidget *OpenPanelView::makeEarControls() {
 }
 
 QWidget *OpenPanelView::makeCaughtStrip() {
-    // The caught-items strip over caught_.
-    return nullptr;
+    return new CaughtStripView(caught_);
 }
 
 QWidget *OpenPanelView::makeFocusedSession(const RegistrySession &session) {
