@@ -79,6 +79,52 @@ QStringList words(const QString &query) {
     return list;
 }
 
+bool isASCII(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// A text as the search compares it: lower-cased, once, and only when a word asks for it. An
+// ASCII text is compared letter by letter without making its lower-cased copy, which gives the
+// same answer for an ASCII word.
+class FoldedText {
+public:
+    explicit FoldedText(const QString &text) : text_(text) {}
+
+    bool contains(const QString &lowerWord) {
+        if (!ascii_)
+            ascii_ = isASCII(text_);
+        if (*ascii_ && isASCII(lowerWord))
+            return asciiContains(lowerWord);
+        if (!lowered_)
+            lowered_ = text_.toLower();
+        return lowered_->contains(lowerWord);
+    }
+
+private:
+    bool asciiContains(QStringView word) const {
+        const qsizetype n = text_.size();
+        const qsizetype m = word.size();
+        const auto lower = [](char16_t c) {
+            return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        };
+        for (qsizetype i = 0; i + m <= n; ++i) {
+            qsizetype j = 0;
+            while (j < m && lower(text_.at(i + j).unicode()) == word.at(j).unicode())
+                ++j;
+            if (j == m)
+                return true;
+        }
+        return false;
+    }
+
+    const QString &text_;
+    std::optional<bool> ascii_;
+    std::optional<QString> lowered_;
+};
+
 // The local day of `now` as a span of instants, so that each item costs two comparisons.
 struct DaySpan {
     qint64 begin = 0;
@@ -94,8 +140,9 @@ struct DaySpan {
     }
 };
 
-bool withinWeek(const QDateTime &time, const QDateTime &now) {
-    const double age = double(time.msecsTo(now)) / 1000.0;
+// `now` in milliseconds since 1970, taken once per call.
+bool withinWeek(const QDateTime &time, qint64 nowMs) {
+    const double age = double(nowMs - time.toMSecsSinceEpoch()) / 1000.0;
     return age >= 0 && age < HeldFilter::weekSeconds;
 }
 
@@ -180,8 +227,8 @@ QList<HeldItem> search(const QList<HeldItem> &items, const QString &query) {
     };
     std::vector<Hit> hits;
     for (const HeldItem &item : items) {
-        const QString title = item.title.toLower();
-        const QString subtitle = item.subtitle.toLower();
+        FoldedText title(item.title);
+        FoldedText subtitle(item.subtitle);
         int score = 0;
         bool all = true;
         for (const QString &word : lowered) {
@@ -214,40 +261,45 @@ bool passes(const HeldItem &item, const HeldFilter &filter, const QDateTime &now
     case HeldFilter::Case::today:
         return item.timestamp && DaySpan(now).holds(*item.timestamp);
     case HeldFilter::Case::thisWeek:
-        return item.timestamp && withinWeek(*item.timestamp, now);
+        return item.timestamp && withinWeek(*item.timestamp, now.toMSecsSinceEpoch());
     case HeldFilter::Case::kind:
         return item.kind == filter.kind;
     }
     return false;
 }
 
-QList<HeldItem> applyFilter(const QList<HeldItem> &items, const std::optional<HeldFilter> &filter,
+QList<HeldItem> applyFilter(QList<HeldItem> items, const std::optional<HeldFilter> &filter,
                             const QDateTime &now) {
     if (!filter)
         return items;
-    QList<HeldItem> kept;
-    if (filter->filter == HeldFilter::Case::today) {
-        const DaySpan day(now);
-        for (const HeldItem &item : items)
-            if (item.timestamp && day.holds(*item.timestamp))
-                kept.append(item);
-        return kept;
-    }
-    for (const HeldItem &item : items)
-        if (passes(item, *filter, now))
-            kept.append(item);
-    return kept;
+    // Filtered in place: the list given is usually the search's own, and is not copied again.
+    const DaySpan day(now);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const auto fails = [&](const HeldItem &item) {
+        switch (filter->filter) {
+        case HeldFilter::Case::today:
+            return !(item.timestamp && day.holds(*item.timestamp));
+        case HeldFilter::Case::thisWeek:
+            return !(item.timestamp && withinWeek(*item.timestamp, nowMs));
+        case HeldFilter::Case::kind:
+            return item.kind != filter->kind;
+        }
+        return true;
+    };
+    items.erase(std::remove_if(items.begin(), items.end(), fails), items.end());
+    return items;
 }
 
 QList<HeldChip> chips(const QList<HeldItem> &items, const QDateTime &now) {
     const DaySpan day(now);
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     qint64 today = 0;
     qint64 week = 0;
     std::array<qint64, allHeldItemKinds.size()> kinds{};
     for (const HeldItem &item : items) {
         if (item.timestamp) {
             today += day.holds(*item.timestamp) ? 1 : 0;
-            week += withinWeek(*item.timestamp, now) ? 1 : 0;
+            week += withinWeek(*item.timestamp, nowMs) ? 1 : 0;
         }
         ++kinds[std::size_t(item.kind)];
     }

@@ -41,7 +41,7 @@ QString sessionSubtitle(const RegistrySession &session);
 // run by score, then dated before undated, then newest first, ties in input order.
 QList<HeldItem> search(const QList<HeldItem> &items, const QString &query);
 // The items that pass the filter, in input order; all of them without a filter.
-QList<HeldItem> applyFilter(const QList<HeldItem> &items, const std::optional<HeldFilter> &filter,
+QList<HeldItem> applyFilter(QList<HeldItem> items, const std::optional<HeldFilter> &filter,
                             const QDateTime &now);
 bool passes(const HeldItem &item, const HeldFilter &filter, const QDateTime &now);
 // "Today" and "This week" (always, also with 0), then one chip per kind that an item has, in

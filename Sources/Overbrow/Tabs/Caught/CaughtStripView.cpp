@@ -136,11 +136,17 @@ void CaughtStripView::rebuild() {
         list_->setWidgetResizable(true);
         list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list_->setAutoFillBackground(false);
         list_->viewport()->setAutoFillBackground(false);
+        // The strip lies on the panel's own surface, whatever the style would paint.
+        list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                            "{ background: transparent; }"));
         content->setAutoFillBackground(false);
         list_->setWidget(content);
         list_->setFixedHeight(listHeight(caught_.items().size(), message.has_value()));
         list_->setAccessibleName(QStringLiteral("Caught items"));
+        // The rows take the focus themselves; the list scrolls to the one that has it.
+        list_->setFocusPolicy(Qt::NoFocus);
         WorkAccessibility::markRegion(list_);
         body_ = list_;
     }

@@ -30,7 +30,7 @@ constexpr qreal kTile = 30;
 constexpr qreal kSpacing = 8;
 constexpr qreal kRadius = 12;
 // How much an item without an action is dimmed, as a disabled button is.
-constexpr qreal kUnwiredOpacity = 0.45;
+constexpr qreal kUnwiredOpacity = 0.5;
 
 QFont titleFont() {
     return Look::sans(15, QFont::DemiBold);
@@ -82,6 +82,26 @@ void HeldResultRow::apply() {
 
 QString HeldResultRow::shownTitle() const {
     return HeldIndex::middleTruncate(item_.title, titleLimit);
+}
+
+QString HeldResultRow::fittedTitle(qreal width) const {
+    QString title = item_.title;
+    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QFontMetricsF metrics(titleFont());
+    const QString shown = HeldIndex::middleTruncate(title, titleLimit);
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    // Narrower than 64 characters: the cut moves further into the middle, still one ellipsis.
+    int low = 1;
+    int high = int(std::min<qsizetype>(titleLimit, title.size()));
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(HeldIndex::middleTruncate(title, mid)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return HeldIndex::middleTruncate(title, low);
 }
 
 QString HeldResultRow::timeText() const {
@@ -191,10 +211,7 @@ void HeldResultRow::paintEvent(QPaintEvent *) {
 
     painter.setFont(titleFont());
     painter.setPen(Look::textPrimary());
-    QString title = shownTitle();
-    title.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont()).elidedText(title, Qt::ElideRight, g.title.width()));
+    painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, fittedTitle(g.title.width()));
     painter.setFont(subtitleFont());
     painter.setPen(Look::textSecondary());
     QString subtitle = item_.subtitle;

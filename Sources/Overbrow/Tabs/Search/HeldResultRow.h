@@ -29,6 +29,8 @@ public:
     bool isRevealable() const { return item_.revealPath.has_value(); }
 
     QString shownTitle() const;
+    // The shown title cut further in the middle until it fits the width.
+    QString fittedTitle(qreal width) const;
     QString timeText() const;
     QString timestampHelp() const;
     QString rowHelp() const;

@@ -216,13 +216,17 @@ void SearchView::showEvent(QShowEvent *event) {
 void SearchView::readSources() {
     receipts_ = receiptsStore_.read().rows;
     sessions_ = history_.sessions({});
+    assembled_.reset();
 }
 
 QList<HeldItem> SearchView::items() const {
     if (source() == TabMode::demo)
         return DemoData::heldItems();
-    return HeldIndex::assemble(caught_.items(), receipts_, app_.hookFeed().events(),
-                               queue_.entries(), sessions_);
+    // Typing does not change the sources: the index is assembled again only after they did.
+    if (!assembled_)
+        assembled_ = HeldIndex::assemble(caught_.items(), receipts_, app_.hookFeed().events(),
+                                         queue_.entries(), sessions_);
+    return *assembled_;
 }
 
 QList<HeldItem> SearchView::filteredResults() const {
@@ -256,6 +260,7 @@ QList<HeldResultRow *> SearchView::rows() const {
 }
 
 void SearchView::scheduleRedraw() {
+    assembled_.reset();
     if (redrawPending_)
         return;
     redrawPending_ = true;
@@ -269,11 +274,13 @@ void SearchView::redraw() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QList<HeldItem> all = items();
     const QString text = query();
-    const QList<HeldItem> searched = HeldIndex::search(all, text);
-    const QList<HeldItem> results = HeldIndex::applyFilter(searched, selectedFilter_, now);
+    QList<HeldItem> searched = HeldIndex::search(all, text);
+    // The hint follows the search alone, before the chip narrows it.
+    scopeHint_->setVisible(showsScopeHint(text, searched));
+    const QList<HeldItem> results =
+        HeldIndex::applyFilter(std::move(searched), selectedFilter_, now);
 
     clear_->setVisible(!text.isEmpty());
-    scopeHint_->setVisible(showsScopeHint(text, searched));
     title_->setText(sectionTitle());
 
     if (all.isEmpty()) {

@@ -103,6 +103,8 @@ private:
     std::vector<ApprovalReceiptRow> receipts_;
     std::vector<RegistrySession> sessions_;
     bool redrawPending_ = false;
+    // The live index as last assembled; cleared whenever a source changes.
+    mutable std::optional<QList<HeldItem>> assembled_;
 
     TabSourcePicker *picker_ = nullptr;
     QAbstractButton *refresh_ = nullptr;
