@@ -101,11 +101,15 @@ TEST_F(GalleryTest, LedgerShowsTheApprovalCentresReceipts) {
     panel.setReduceMotion(true);
     ASSERT_TRUE(showWindow(&panel, {560, 560}));
     model.setActiveTab(NotchTab::ledger);
-    auto *tab = qobject_cast<LedgerView *>(panel.page());
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(eventually([&] { return tab->completedReads() >= 1; }, "both ledgers read"));
-    ASSERT_TRUE(eventually([&] { return !tab->findChildren<ReceiptRow *>().isEmpty(); },
-                           "the receipt row"));
+    // The page the panel shows now, once its read is back with the receipt.
+    const auto page = [&] { return qobject_cast<LedgerView *>(panel.page()); };
+    ASSERT_TRUE(eventually(
+        [&] {
+            return page() && page()->completedReads() >= 1 &&
+                   !page()->findChildren<ReceiptRow *>().isEmpty();
+        },
+        "both ledgers read, with the receipt's row"));
+    LedgerView *tab = page();
     const ReceiptRow *row = tab->findChildren<ReceiptRow *>().first();
     EXPECT_EQ(row->row().decision, "deny");
     EXPECT_EQ(row->row().agent, "claude-code");

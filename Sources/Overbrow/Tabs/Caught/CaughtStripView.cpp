@@ -151,6 +151,7 @@ void CaughtStripView::rebuild() {
         body_ = list_;
     }
     layout_->addWidget(body_);
+    body_->show();
     updateGeometry();
 }
 

@@ -115,7 +115,6 @@ LedgerView::LedgerView(ReceiptsStore receipts, std::filesystem::path importedFol
     stack->addWidget(live_);
     stack->addStretch(1);
     picker_->showPages(demo_, live_);
-    showLive();
 }
 
 LedgerView::~LedgerView() = default;
@@ -181,7 +180,8 @@ QWidget *LedgerView::buildDemo() {
 }
 
 void LedgerView::showLive() {
-    // The snapshots are replaced whole, and so is what shows them.
+    // The snapshots are replaced whole, and so is what shows them. Until the first read is
+    // back nothing is shown: an empty snapshot would say that nothing was decided.
     if (liveBody_) {
         liveColumn_->removeWidget(liveBody_);
         liveBody_->deleteLater();
@@ -191,6 +191,7 @@ void LedgerView::showLive() {
     sections->addWidget(buildOurDecisions());
     sections->addWidget(buildImported());
     liveColumn_->addWidget(liveBody_);
+    liveBody_->show();
 }
 
 QWidget *LedgerView::buildOurDecisions() {

@@ -335,6 +335,8 @@ void SearchView::redraw() {
                 new HeldChipButton(chips.at(i), selectedFilter_ && *selectedFilter_ == filter,
                                    [this, filter] { toggleFilter(filter); });
             chipGrid_->addWidget(button, int(i / 2), int(i % 2));
+            // Shown at once rather than on the next turn of the loop, with the rows.
+            button->show();
             chips_.append(button);
         }
     }
