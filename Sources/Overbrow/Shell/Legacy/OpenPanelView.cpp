@@ -26,6 +26,7 @@
 #include "Overbrow/Tabs/Ledger/LedgerView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
 #include "Overbrow/Tabs/Search/SearchView.h"
+#include "Overbrow/Tabs/Workspaces/WorkspacesView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -455,7 +456,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::agents:
         return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
-        return nullptr; // WorkspacesView
+        return new WorkspacesView(store_);
     case NotchTab::replay:
         return nullptr; // ReplayTabView
     case NotchTab::ledger:
