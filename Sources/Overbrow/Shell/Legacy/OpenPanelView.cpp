@@ -8,6 +8,7 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/Shell/Legacy/EarControlsRow.h"
@@ -20,11 +21,14 @@
 #include "Overbrow/Stores/HistoryStore.h"
 #include "Overbrow/Stores/LocalPaths.h"
 #include "Overbrow/Stores/LocalPolicyStore.h"
+#include "Overbrow/Stores/ReceiptsStore.h"
 #include "Overbrow/Tabs/Agents/AgentsView.h"
 #include "Overbrow/Tabs/Caught/CaughtStripView.h"
+#include "Overbrow/Tabs/Focused/FocusedSessionView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
 #include "Overbrow/Tabs/Ledger/LedgerView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
+#include "Overbrow/Tabs/Replay/ReplayTabView.h"
 #include "Overbrow/Tabs/Search/SearchView.h"
 #include "Overbrow/Tabs/Workspaces/WorkspacesView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
@@ -458,7 +462,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::workspaces:
         return new WorkspacesView(store_);
     case NotchTab::replay:
-        return nullptr; // ReplayTabView
+        return new ReplayTabView(store_, HistoryStore::shared());
     case NotchTab::ledger:
         return new LedgerView(ReceiptsStore::defaultStore(), LocalPaths::tarnwickLedgerDirectory(),
                               store_);
@@ -507,8 +511,12 @@ QWidget *OpenPanelView::makeFocusedSession(const RegistrySession &session) {
     // The focused-session page of the session, with its held request (store_.heldApproval),
     // the approval centre, the prompt queue, the history timeline and decisions, and a back
     // action that clears store_'s session detail.
-    static_cast<void>(session);
-    return nullptr;
+    HistoryStore &history = HistoryStore::shared();
+    return new FocusedSessionView(
+        session, store_.heldApproval(session), ApprovalCenter::shared(), PromptQueue::shared(),
+        history.timeline(session.key),
+        history.decisions(session.key, ReceiptsStore::defaultStore()),
+        [this] { store_.closeSessionDetail(); }, &history);
 }
 
 // ----- Building
