@@ -11,6 +11,7 @@
 #include "Overbrow/Shell/Legacy/PeekApprovalRow.h"
 #include "Overbrow/Shell/Legacy/PeekStripView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
+#include "Overbrow/Stores/ClipboardHistoryStore.h"
 
 #include "Support/Wait.h"
 
@@ -38,9 +39,11 @@ public:
 struct Strip {
     agentstest::PageRig page;
     HUDPeekCenter hud;
+    ClipboardHistoryStore clipboard{QString::fromStdString((page.dir / "clipboard").string())};
     CalendarPeekCenter calendar;
     OverbrowModel model;
-    PeekStripView view{model, page.center, page.store, hud, calendar, DemoData::peekEvent()};
+    PeekStripView view{model,     page.center, page.store,           hud,
+                       clipboard, calendar,    DemoData::peekEvent()};
 
     Strip() {
         SystemReadings::install(std::make_shared<NoReadings>());

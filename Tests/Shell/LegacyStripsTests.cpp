@@ -24,6 +24,7 @@
 #include "Overbrow/Shell/Legacy/PeekStripView.h"
 #include "Overbrow/Shell/NotchPanel.h"
 #include "Overbrow/Shell/NotchRootView.h"
+#include "Overbrow/Stores/ClipboardHistoryStore.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 
 #include <QAbstractButton>
@@ -68,11 +69,22 @@ struct InstalledReadings {
     ~InstalledReadings() { SystemReadings::install(nullptr); }
 };
 
-// A peek strip over a notch store, approval centre, HUD and calendar centres of its own, with
-// the sink listening so that requests are held on a real socket.
+// A clipboard that never changes; the tests hand the history its readings.
+class StillPasteboard : public ClipboardHistoryStore::Pasteboard {
+public:
+    QStringList typeNames() const override { return {}; }
+    QByteArray data(const QString &) const override { return {}; }
+    std::optional<QString> plainText() const override { return std::nullopt; }
+    qint64 changeCount() const override { return 0; }
+};
+
+// A peek strip over a notch store, approval centre, HUD centre, clipboard history and calendar
+// centre of its own, with the sink listening so that requests are held on a real socket.
 struct PeekRig {
     PageRig page;
     HUDPeekCenter hud;
+    ClipboardHistoryStore clipboard{QString::fromStdString((page.dir / "clipboard").string()),
+                                    std::make_shared<StillPasteboard>()};
     CalendarPeekCenter calendar;
     OverbrowModel model;
     std::unique_ptr<PeekStripView> strip;
@@ -80,8 +92,8 @@ struct PeekRig {
     PeekRig() {
         EXPECT_TRUE(page.listen());
         model.setSize(NotchSize::peek);
-        strip = std::make_unique<PeekStripView>(model, page.center, page.store, hud, calendar,
-                                                DemoData::peekEvent());
+        strip = std::make_unique<PeekStripView>(model, page.center, page.store, hud, clipboard,
+                                                calendar, DemoData::peekEvent());
     }
     ~PeekRig() { strip.reset(); }
 
@@ -196,7 +208,15 @@ TEST(LegacyPeekStrip, FollowsItsSources) {
     EXPECT_EQ(strip.accessory(), Accessory::hud);
     ASSERT_NE(qobject_cast<HUDPeekBubble *>(strip.accessoryView()), nullptr);
     EXPECT_EQ(strip.accessoryView()->accessibleName(), "Volume 50%");
+    // The newest copy shows once the history runs (it starts paused), unless a reading does.
+    rig.clipboard.setPaused(false);
+    rig.clipboard.note({1, QStringLiteral("cargo test\n--workspace"), false, false});
+    EXPECT_EQ(strip.accessory(), Accessory::hud);
     rig.hud.clear();
+    EXPECT_EQ(strip.accessory(), Accessory::clipboard);
+    ASSERT_NE(strip.accessoryView(), nullptr);
+    EXPECT_EQ(strip.accessoryView()->accessibleName(), "Clipboard cargo test --workspace");
+    rig.clipboard.setPaused(true);
     EXPECT_EQ(strip.accessory(), Accessory::none);
 
     // An approval peek without a pending record shows the sessions; a volume peek its reading.
@@ -441,8 +461,9 @@ TEST(LegacyPeekApprovalRow, KeysStayInertWhileTheNotchPeeks) {
     const ApprovalRecord second = rig.hold("git push --force", kOther);
     NotchPanel panel;
     panel.setGeometry(0, 0, 560, 200);
-    QPointer<PeekStripView> strip = new PeekStripView(rig.model, rig.page.center, rig.page.store,
-                                                      rig.hud, rig.calendar, DemoData::peekEvent());
+    QPointer<PeekStripView> strip =
+        new PeekStripView(rig.model, rig.page.center, rig.page.store, rig.hud, rig.clipboard,
+                          rig.calendar, DemoData::peekEvent());
     LegacyNotchViews views;
     views.peek = strip;
     rig.model.setLayout(NotchLayout::compute(shelltest::stillPanelEnvironment().screens().front(),
@@ -548,6 +569,8 @@ TEST(LegacyRootView, TheEnvironmentsModeChoosesTheLegacyViews) {
     legacytest::PanelRig rig;
     ApprovalCenter approvals(rig.store.hookFeed(), (rig.dir / "ledger").string());
     HUDPeekCenter hud;
+    ClipboardHistoryStore clipboard{QString::fromStdString((rig.dir / "clipboard").string()),
+                                    std::make_shared<StillPasteboard>()};
     CalendarPeekCenter calendar;
     for (const auto &[value, legacy] : table) {
         SCOPED_TRACE(value.value_or("(absent)"));
@@ -558,8 +581,8 @@ TEST(LegacyRootView, TheEnvironmentsModeChoosesTheLegacyViews) {
         model.contentMode = NotchContentModes::live(env);
         LegacyNotchViews views;
         views.closed = new ClosedStripView(model, rig.caught, rig.store, approvals);
-        views.peek =
-            new PeekStripView(model, approvals, rig.store, hud, calendar, DemoData::peekEvent());
+        views.peek = new PeekStripView(model, approvals, rig.store, hud, clipboard, calendar,
+                                       DemoData::peekEvent());
         views.open = new OpenPanelView(model, rig.caught, rig.store);
         NotchRootView root(model, std::nullopt, views);
         EXPECT_EQ(root.showsLegacyContent(), legacy);

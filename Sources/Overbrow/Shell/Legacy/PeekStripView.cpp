@@ -2,6 +2,7 @@
 
 #include "Overbrow/Awareness/CalendarPeek.h"
 #include "Overbrow/Awareness/CalendarPeekLine.h"
+#include "Overbrow/Awareness/ClipboardPeekLine.h"
 #include "Overbrow/Awareness/HUDPeek.h"
 #include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/AppCopy.h"
@@ -18,6 +19,8 @@
 #include "Overbrow/Shell/NotchPanel.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/ClipboardHistory.h"
+#include "Overbrow/Stores/ClipboardHistoryStore.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -60,13 +63,14 @@ void readAsOne(QWidget *row, const QStringList &texts) {
 
 PeekStripView::PeekStripView(OverbrowModel &model, QWidget *parent)
     : PeekStripView(model, ApprovalCenter::shared(), AppStore::shared(), HUDPeekCenter::shared(),
-                    CalendarPeekCenter::shared(), DemoData::peekEvent(), parent) {}
+                    ClipboardHistoryStore::shared(), CalendarPeekCenter::shared(),
+                    DemoData::peekEvent(), parent) {}
 
 PeekStripView::PeekStripView(OverbrowModel &model, ApprovalCenter &approvals, AppStore &store,
-                             HUDPeekCenter &hud, CalendarPeekCenter &calendar, DemoHookEvent event,
-                             QWidget *parent)
+                             HUDPeekCenter &hud, ClipboardHistoryStore &clipboard,
+                             CalendarPeekCenter &calendar, DemoHookEvent event, QWidget *parent)
     : QWidget(parent), model_(model), approvals_(approvals), store_(store), hud_(hud),
-      calendar_(calendar), event_(std::move(event)) {
+      clipboard_(clipboard), calendar_(calendar), event_(std::move(event)) {
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
     frame->setSpacing(0);
@@ -88,6 +92,8 @@ PeekStripView::PeekStripView(OverbrowModel &model, ApprovalCenter &approvals, Ap
     connect(&feed, &HookFeed::eventsChanged, this, redraw);
     connect(&feed, &HookFeed::pendingApprovalsChanged, this, redraw);
     connect(&hud_, &HUDPeekCenter::activeChanged, this, redraw);
+    connect(&clipboard_, &ClipboardHistoryStore::itemsChanged, this, redraw);
+    connect(&clipboard_, &ClipboardHistoryStore::pausedChanged, this, redraw);
     connect(&calendar_, &CalendarPeekCenter::nextChanged, this, redraw);
     refresh();
 }
@@ -248,12 +254,14 @@ void PeekStripView::showSessions() {
     }
 
     const std::optional<HUDReading> &reading = hud_.active();
-    // The clipboard history is not kept by this system yet, so it offers no line.
-    const bool clipboardLine = false;
-    accessory_ = chooseAccessory(reading.has_value(), clipboardLine, calendar_.next().has_value());
+    clipboardLine_ = ClipboardHistory::peekLine(clipboard_.items(), clipboard_.paused());
+    accessory_ = chooseAccessory(reading.has_value(), clipboardLine_.has_value(),
+                                 calendar_.next().has_value());
     QString accessoryKey = QString::number(int(accessory_));
     if (accessory_ == Accessory::hud)
         accessoryKey += reading->caption + QString::number(int(reading->kind));
+    else if (accessory_ == Accessory::clipboard)
+        accessoryKey += *clipboardLine_;
     else if (accessory_ == Accessory::calendar)
         accessoryKey += calendar_.next()->title;
     if (accessoryKey != accessoryKey_) {
@@ -327,9 +335,10 @@ QWidget *PeekStripView::makeAccessory(Accessory accessory) {
     switch (accessory) {
     case Accessory::hud:
         return new HUDPeekBubble(*hud_.active());
+    case Accessory::clipboard:
+        return new ClipboardPeekLine(*clipboardLine_);
     case Accessory::calendar:
         return new CalendarPeekLine(*calendar_.next());
-    case Accessory::clipboard:
     case Accessory::none:
         break;
     }

@@ -29,6 +29,7 @@ namespace overbrow {
 class AppStore;
 class ApprovalCenter;
 class CalendarPeekCenter;
+class ClipboardHistoryStore;
 class HUDPeekCenter;
 class HUDPeekContentRow;
 class LookLabel;
@@ -48,8 +49,8 @@ public:
     // Over the shared centres and the sample peek event.
     explicit PeekStripView(OverbrowModel &model, QWidget *parent = nullptr);
     PeekStripView(OverbrowModel &model, ApprovalCenter &approvals, AppStore &store,
-                  HUDPeekCenter &hud, CalendarPeekCenter &calendar, DemoHookEvent event,
-                  QWidget *parent = nullptr);
+                  HUDPeekCenter &hud, ClipboardHistoryStore &clipboard,
+                  CalendarPeekCenter &calendar, DemoHookEvent event, QWidget *parent = nullptr);
 
     // A held request first, then a reading peek (volume, charging, low battery), then the
     // sessions; an active approval or event peek falls through to the sessions.
@@ -101,6 +102,7 @@ private:
     ApprovalCenter &approvals_;
     AppStore &store_;
     HUDPeekCenter &hud_;
+    ClipboardHistoryStore &clipboard_;
     CalendarPeekCenter &calendar_;
     DemoHookEvent event_;
 
@@ -111,6 +113,7 @@ private:
     Accessory accessory_ = Accessory::none;
     QString rowKey_;
     QString accessoryKey_;
+    std::optional<QString> clipboardLine_;
     QWidget *host_;
     QHBoxLayout *hostLayout_;
     QPointer<PeekApprovalRow> approvalRow_;
