@@ -39,7 +39,7 @@ CommandPalettePanel::CommandPalettePanel(std::vector<MainDestination> destinatio
                                          QWidget *parent)
     : QWidget(parent), destinations_(std::move(destinations)) {
     setAccessibleName(QStringLiteral("Commands"));
-    setMaximumWidth(maximumWidth);
+    setMaximumWidth(widest);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -113,7 +113,7 @@ void CommandPalettePanel::refresh() {
 }
 
 QSize CommandPalettePanel::sizeHint() const {
-    return {maximumWidth, QWidget::sizeHint().height()};
+    return {widest, QWidget::sizeHint().height()};
 }
 
 void CommandPalettePanel::paintEvent(QPaintEvent *) {

@@ -23,7 +23,7 @@ class LookEmptyState;
 class CommandPalettePanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int maximumWidth = 440;
+    static constexpr int widest = 440;
     static constexpr int maximumResultsHeight = 360;
 
     explicit CommandPalettePanel(std::vector<MainDestination> destinations,

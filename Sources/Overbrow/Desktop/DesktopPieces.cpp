@@ -12,7 +12,6 @@
 #include "Overbrow/Stores/AppStore.h"
 
 #include <QFocusEvent>
-#include <QFrame>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,13 +92,17 @@ QWidget *DesktopPieces::divider() {
 }
 
 QWidget *DesktopPieces::verticalDivider() {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
+    // A one-point column in the hairline colour, passed over by assistive technologies.
+    class Hairline : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent *) override {
+            QPainter(this).fillRect(rect(), TarnwickSurfaces::cardHairline());
+        }
+    };
+    auto *line = new Hairline;
     line->setFixedWidth(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, TarnwickSurfaces::cardHairline());
-    line->setPalette(palette);
+    line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    AccessibleElement::markHidden(line);
     return line;
 }
 

@@ -94,7 +94,7 @@ void MainPageColumn::setDestination(const MainDestination &destination) {
 
 QWidget *MainPageColumn::makePage(PageKind kind) {
     if (makePage_)
-        return makePage_(kind);
+        return makePage_(kind, route_);
     const DesktopStores stores = DesktopStores::shared(store_);
     switch (kind) {
     case PageKind::settings:

@@ -41,8 +41,10 @@ std::optional<PageKind> pageKind(const QString &id);
 class MainPageColumn : public QWidget {
     Q_OBJECT
 public:
-    // What builds the page of a kind (the column's own pages unless a test gives others).
-    using MakePage = std::function<QWidget *(MainPageRouting::PageKind kind)>;
+    // What builds the page of a kind, given the window's page route (the column's own pages
+    // unless a test gives others).
+    using MakePage =
+        std::function<QWidget *(MainPageRouting::PageKind kind, PageRouteBinding &route)>;
 
     MainPageColumn(AppStore &store, const MainDestination &destination, PageRouteBinding &route,
                    std::function<void()> onShowCommands, MakePage makePage = {},

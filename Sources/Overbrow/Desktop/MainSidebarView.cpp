@@ -33,7 +33,7 @@ DesktopRowButton::Style rowStyle(const MainDestination &destination, bool select
 
 MainSidebarView::MainSidebarView(const MainDestination &selection, QWidget *parent)
     : QWidget(parent), selection_(selection) {
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     setAccessibleName(QStringLiteral("Destinations"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,7 @@ class DesktopRowButton;
 class MainSidebarView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 232;
+    static constexpr int fixedWidth = 232;
 
     explicit MainSidebarView(const MainDestination &selection, QWidget *parent = nullptr);
 

@@ -70,6 +70,8 @@ void MainWindowController::showAndActivate(AppStore &store) {
     MainWindow *w = window_;
     SavedWindowFrame::fitOnScreen(*w, MainWindowFrame::minWidth, MainWindowFrame::minHeight);
     w->show();
+    // Its decorations are known once it is shown: fitted again with them.
+    SavedWindowFrame::fitOnScreen(*w, MainWindowFrame::minWidth, MainWindowFrame::minHeight);
     w->raise();
     // Where the window system refuses to hand over the keyboard, the window is still shown
     // and raised.

@@ -110,7 +110,7 @@ void MainWindowView::closeCommands() {
 void MainWindowView::placePalette() {
     if (!palette_)
         return;
-    const int w = std::min(CommandPalettePanel::maximumWidth, width() - 32);
+    const int w = std::min(CommandPalettePanel::widest, width() - 32);
     palette_->setFixedWidth(std::max(0, w));
     palette_->adjustSize();
     palette_->move((width() - palette_->width()) / 2, paletteTop);

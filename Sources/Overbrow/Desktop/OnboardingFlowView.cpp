@@ -138,7 +138,7 @@ OnboardingFlowView::OnboardingFlowView(AppStore &store, std::function<void()> di
                                        QWidget *parent)
     : QWidget(parent), store_(store), dismiss_(std::move(dismiss)) {
     setAccessibleName(QStringLiteral("Onboarding"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Look::backdrop(true));

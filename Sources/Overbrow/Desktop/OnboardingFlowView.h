@@ -23,7 +23,7 @@ class LookPrimaryButton;
 class OnboardingFlowView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 560;
+    static constexpr int fixedWidth = 560;
 
     // `store` takes the cards' requests; `dismiss` hides the window the view is in.
     OnboardingFlowView(AppStore &store, std::function<void()> dismiss, QWidget *parent = nullptr);

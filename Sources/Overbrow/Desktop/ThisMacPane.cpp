@@ -112,6 +112,7 @@ ThisMacPane::ThisMacPane(const DesktopStores &stores, QWidget *parent)
         if (!row.isWired())
             rows->addWidget(new SettingsPaneRowView(row));
     column->addLayout(rows);
+    column->addStretch(1);
     redraw();
 }
 
