@@ -20,6 +20,7 @@
 #include "Overbrow/Tabs/Agents/AgentsView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
+#include "Overbrow/Tabs/Workspaces/WorkspacesView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -415,6 +416,15 @@ OpenPanelView::OpenPanelView(OverbrowModel &model, CaughtStore &caught, AppStore
     connect(&model_, &OverbrowModel::dragInFlightChanged, this, &OpenPanelView::refreshShelf);
     connect(&store_, &AppStore::sessionDetailChanged, this, &OpenPanelView::sessionDetailChanged);
     connect(&store_, &AppStore::demoVisibleTabChanged, this, &OpenPanelView::refreshDemo);
+    // A tab asked for while the panel is on screen (the Agents tab's "Hand off") is shown at
+    // once, on the next turn of the loop, rather than the next time the notch opens.
+    connect(&store_, &AppStore::pendingTabRequestChanged, this, [this] {
+        if (isVisible() && store_.pendingTabRequest())
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible())
+                    consumeTabRequest();
+            });
+    });
     connect(&caught_, &CaughtStore::itemsChanged, this, &OpenPanelView::refreshShelf);
     connect(&caught_, &CaughtStore::lastPersistenceErrorChanged, this,
             &OpenPanelView::refreshShelf);
@@ -440,7 +450,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::agents:
         return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
-        return nullptr; // WorkspacesView
+        return new WorkspacesView(store_);
     case NotchTab::replay:
         return nullptr; // ReplayTabView
     case NotchTab::ledger:

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QVBoxLayout;
@@ -52,13 +53,14 @@ protected:
 
 private:
     QStringList lines(int width) const;
-    QStringList wrapped(const QString &text, int width, int limit) const;
     void relayout();
 
     QString full_;
     QColor color_;
     int maxLines_;
     Qt::TextElideMode elide_ = Qt::ElideRight;
+    // Lays the text out as the notch's labels do; never shown.
+    std::unique_ptr<LookLabel> measure_;
 };
 
 // Verbatim data kept to at most `maximumLines` laid-out lines; when it is longer, the last line
@@ -246,6 +248,32 @@ class AccessibleGroup : public QWidget {
     Q_OBJECT
 public:
     explicit AccessibleGroup(const QString &name = {}, QWidget *parent = nullptr);
+};
+
+// A row of two groups: the leading group at the start and the trailing one at the end of one
+// line when both fit, else the trailing group on a line of its own under it, still at the end.
+class SplitRow : public QWidget {
+    Q_OBJECT
+public:
+    SplitRow(QWidget *leading, QWidget *trailing, int spacing, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Whether both groups share one line at the given width.
+    bool fitsOneLine(int width) const;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    QWidget *leading_;
+    QWidget *trailing_;
+    int spacing_;
 };
 
 // A column of widgets kept by key: a sync keeps the widget of a key that stays (and its state),

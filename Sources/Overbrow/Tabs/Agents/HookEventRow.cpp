@@ -31,17 +31,9 @@ HookEventRowSnapshot hookEventRowSnapshot(const HookFeedEntry &entry, IntakeTime
 }
 
 QColor HookEventRow::decisionTint(DecisionState decision) {
-    switch (decision) {
-    case DecisionState::allowed:
-        return Look::doneFill();
-    case DecisionState::denied:
-        return Look::stopFill();
-    case DecisionState::pending:
-        return Look::waitFill();
-    case DecisionState::none:
-        return Look::textTertiary();
-    }
-    return Look::textTertiary();
+    // As the event's badge, but a row without a decision stays quiet.
+    return decision == DecisionState::none ? Look::textTertiary()
+                                           : EventNameBadge::decisionColor(decision);
 }
 
 HookEventRow::HookEventRow(DemoHookEvent event, QWidget *parent)
@@ -60,7 +52,11 @@ HookEventRow::HookEventRow(DemoHookEvent event, QWidget *parent)
         header->addWidget(
             new LookLabel(*event_.tool, Look::sans(12, QFont::Medium), Look::textSecondary()));
     header->addStretch(1);
-    header->addWidget(new StateChip(label(event_.decision), decisionTint(event_.decision)));
+    auto *decision = new StateChip(label(event_.decision), decisionTint(event_.decision));
+    // The dash of no decision says nothing read aloud.
+    if (event_.decision == DecisionState::none)
+        decision->setAccessibleName(QStringLiteral("No decision"));
+    header->addWidget(decision);
     column->addLayout(header);
 
     payload_ = new CappedDataText(event_.summary, Look::textSecondary(), 2);
