@@ -87,18 +87,30 @@ TEST(BriefingDigestModel, SummaryLines) {
          0,
          0,
          {"decisions=Decisions: 2 allowed / receipts in the local ledger"}},
-        {"denied only", {}, {"denied"}, 0, 0,
+        {"denied only",
+         {},
+         {"denied"},
+         0,
+         0,
          {"decisions=Decisions: 1 denied / receipts in the local ledger"}},
-        {"one held, one queued", {}, {}, 1, 1,
+        {"one held, one queued",
+         {},
+         {},
+         1,
+         1,
          {"waiting=1 approval waiting on you", "queued=1 follow-up queued"}},
-        {"plurals", {}, {"allowed", "denied"}, 2, 3,
+        {"plurals",
+         {},
+         {"allowed", "denied"},
+         2,
+         3,
          {"decisions=Decisions: 1 allowed, 1 denied / receipts in the local ledger",
           "waiting=2 approvals waiting on you", "queued=3 follow-ups queued"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(headlines(BriefingDigestModel::summarize(c.sessions, c.outcomes, c.pending,
-                                                           c.queued)),
-                  c.expected)
+        EXPECT_EQ(
+            headlines(BriefingDigestModel::summarize(c.sessions, c.outcomes, c.pending, c.queued)),
+            c.expected)
             << c.name;
 }
 
@@ -133,10 +145,9 @@ TEST(AwayDigest, OutcomeCodesComeFromTheTimelineInOrder) {
     const RegistrySessionKey key{"claude-code", 7, "t7"};
     const auto entry = [&](int s, std::optional<HistoryOutcome> outcome,
                            const std::string &agent = "claude-code") {
-        history.record(HistoryEntry::make(QUuid::createUuid(), at(s), agent, 7, "t7",
-                                          std::nullopt, HookEventKind::permissionRequest, "Bash",
-                                          "ls", outcome, std::nullopt, std::nullopt,
-                                          std::nullopt));
+        history.record(HistoryEntry::make(QUuid::createUuid(), at(s), agent, 7, "t7", std::nullopt,
+                                          HookEventKind::permissionRequest, "Bash", "ls", outcome,
+                                          std::nullopt, std::nullopt, std::nullopt));
     };
     entry(1, HistoryOutcome::of(HistoryOutcome::Kind::allowed));
     entry(2, std::nullopt);
@@ -160,8 +171,7 @@ TEST(TeamPolicyLabel, NamesTheSourceAndAnyFileError) {
     EXPECT_EQ(TeamPolicyLabel::lines(loaded).front(), "Source: policy.json on this Mac.");
     loaded.source = LocalPolicyStore::Source::starter;
     loaded.fileError = "policy.json failed validation \u2014 showing the starter policy instead: x";
-    EXPECT_EQ(TeamPolicyLabel::lines(loaded).last(),
-              QString::fromStdString(*loaded.fileError));
+    EXPECT_EQ(TeamPolicyLabel::lines(loaded).last(), QString::fromStdString(*loaded.fileError));
 }
 
 TEST(InboxAttentionModel, RowsInTheirOrder) {
@@ -211,8 +221,8 @@ TEST(SessionsPageModel, LiveRowsReadTheirStatePastRowsTheirAge) {
                                   QStringLiteral(u"WAITING ON YOU"), QStringLiteral(u"DONE · IDLE"),
                                   QStringLiteral(u"LAST SEEN WORKING · 1s ago"),
                                   QStringLiteral(u"DONE · 2h ago")}));
-    EXPECT_EQ(rowIDs, (QStringList{"claude-code|1|t1", "codex|2|-", "codex|-|t3", "pi|4|t4",
-                                   "pi|5|t5"}));
+    EXPECT_EQ(rowIDs,
+              (QStringList{"claude-code|1|t1", "codex|2|-", "codex|-|t3", "pi|4|t4", "pi|5|t5"}));
 }
 
 TEST(SettingsSections, GroupsAndCatalogue) {
@@ -222,15 +232,16 @@ TEST(SettingsSections, GroupsAndCatalogue) {
         for (SettingsSection section : SettingsSectionGroups::sections(group))
             titles << SettingsSections::id(section);
     }
-    EXPECT_EQ(titles, (QStringList{"GENERAL", "This Mac", "Sidebar", "While I was gone",
-                                   "Text the assistant", "Notifications",
-                                   "ACCOUNT AND ASSISTANT", "Assistant", "Account", "Plan",
-                                   "Assistant mode", "Voice", "Policy", "Privacy", "SUPPORT",
-                                   "Setup", "About", "Help and support"}));
+    EXPECT_EQ(titles,
+              (QStringList{"GENERAL", "This Mac", "Sidebar", "While I was gone",
+                           "Text the assistant", "Notifications", "ACCOUNT AND ASSISTANT",
+                           "Assistant", "Account", "Plan", "Assistant mode", "Voice", "Policy",
+                           "Privacy", "SUPPORT", "Setup", "About", "Help and support"}));
     EXPECT_EQ(SettingsSections::fromRawValue(QStringLiteral("This Mac")), SettingsSection::thisMac);
     EXPECT_EQ(SettingsSections::fromRawValue(QStringLiteral("this mac")), std::nullopt);
     EXPECT_EQ(SettingsSections::fromRawValue(QStringLiteral("This Mac ")), std::nullopt);
-    EXPECT_EQ(SettingsSections::specAnchor(SettingsSection::voice), QStringLiteral(u"§6.1 (Voice)"));
+    EXPECT_EQ(SettingsSections::specAnchor(SettingsSection::voice),
+              QStringLiteral(u"§6.1 (Voice)"));
     EXPECT_EQ(SettingsSections::specAnchor(SettingsSection::textAssistant),
               QStringLiteral(u"§6.1 (text-messaging section)"));
 
@@ -290,7 +301,8 @@ TEST(OnboardingFlow, StepsModelAndCards) {
          QStringLiteral(u"Open the Agents tab — hook installer")},
         {OnboardingStep::agents, false, A::none,
          QStringLiteral("Hook installer not included in this build")},
-        {OnboardingStep::approve, false, A::none, QStringLiteral("Rehearse an approval (not built)")},
+        {OnboardingStep::approve, false, A::none,
+         QStringLiteral("Rehearse an approval (not built)")},
         {OnboardingStep::hotkeys, false, A::showHotkeys, std::nullopt},
         {OnboardingStep::packs, true, A::none, QStringLiteral("Browse packs (not built)")},
         {OnboardingStep::done, false, A::finishAndOpenMainWindow,
@@ -308,7 +320,8 @@ TEST(OnboardingFlow, StepsModelAndCards) {
     QStringList held;
     for (const auto &row : OnboardingPermissionRows::rows())
         held << row.id + (row.holdsIt ? QStringLiteral("+") : QStringLiteral("-"));
-    EXPECT_EQ(held, (QStringList{"screen-", "accessibility-", "microphone-", "files+", "network+"}));
+    EXPECT_EQ(held,
+              (QStringList{"screen-", "accessibility-", "microphone-", "files+", "network+"}));
     EXPECT_EQ(OnboardingPermissionRows::networkValue(), OnboardingPermissionRows::rows()[4].value);
 }
 

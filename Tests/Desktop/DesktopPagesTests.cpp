@@ -38,10 +38,9 @@ IntakeTime daysAgo(int days, int seconds = 0) {
 void recordHistory(HistoryStore &history, const std::string &agent, std::uint32_t pid,
                    HookEventKind kind, std::optional<HistoryOutcome> outcome, IntakeTime at,
                    std::optional<std::string> tty = std::nullopt) {
-    history.record(HistoryEntry::make(QUuid::createUuid(), at, agent, pid,
-                                      tty ? *tty : "tty" + std::to_string(pid),
-                                      std::nullopt, kind, "Bash", "ls", std::move(outcome),
-                                      std::nullopt, std::nullopt, std::nullopt));
+    history.record(HistoryEntry::make(
+        QUuid::createUuid(), at, agent, pid, tty ? *tty : "tty" + std::to_string(pid), std::nullopt,
+        kind, "Bash", "ls", std::move(outcome), std::nullopt, std::nullopt, std::nullopt));
 }
 
 } // namespace
@@ -134,8 +133,8 @@ TEST(SessionsPage, RowsFromTheHistoryWithFeedRingLiveness) {
         lines << row.id() + QStringLiteral(" ") + row.statusLine;
     // The session whose key is in the ring is live; the other reads as past.
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines.contains(
-        QStringLiteral(u"claude-code|41|ttys041 RUNNING · WORKING IN ITS TERMINAL")))
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral(u"claude-code|41|ttys041 RUNNING · WORKING IN ITS TERMINAL")))
         << lines.join(" / ").toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral(u"pi|51|tty51 DONE · 2h ago")))
         << lines.join(" / ").toStdString();
@@ -207,8 +206,10 @@ TEST(ProviderStatusPages, ModelsAndConnections) {
     QStringList shown = texts(&connections);
     EXPECT_TRUE(shown.contains("API key: stored in this Mac's Keychain (value never displayed)."));
     EXPECT_TRUE(shown.contains("API key: not set."));
-    EXPECT_FALSE(std::ranges::any_of(shown, [](const QString &t) { return t.contains("never-shown"); }));
-    EXPECT_TRUE(shown.contains("listening on " + QString::fromStdString(rig.feed().shortSocketPath())));
+    EXPECT_FALSE(
+        std::ranges::any_of(shown, [](const QString &t) { return t.contains("never-shown"); }));
+    EXPECT_TRUE(
+        shown.contains("listening on " + QString::fromStdString(rig.feed().shortSocketPath())));
     EXPECT_EQ(connections.policyLines(),
               (QStringList{"Source: starter policy.",
                            "Local policy.json or the starter policy. Not a team policy."}));
@@ -259,8 +260,8 @@ TEST(GapPages, InboxModelsConnections) {
     for (const ModelSlot &slot : models.modelSlots())
         slotLines << slot.name + QStringLiteral(": ") + slot.reason;
     EXPECT_EQ(slotLines, (QStringList{"Chat: No model provider is configured",
-                                  "Fast: No model provider is configured",
-                                  "Reasoning: No model provider is configured"}));
+                                      "Fast: No model provider is configured",
+                                      "Reasoning: No model provider is configured"}));
 
     testsupport::TempDir dir;
     LocalPolicyStore policy(dir.path());

@@ -35,8 +35,8 @@ QStringList paneRows(QWidget *pane) {
     QStringList out;
     for (auto *row : pane->findChildren<SettingsPaneRowView *>())
         if (row->isVisibleTo(pane))
-            out << row->row().title + QStringLiteral(" [") + SettingsPaneRowView::badgeText(row->row()) +
-                       QStringLiteral("]");
+            out << row->row().title + QStringLiteral(" [") +
+                       SettingsPaneRowView::badgeText(row->row()) + QStringLiteral("]");
     return out;
 }
 
@@ -80,8 +80,8 @@ TEST(SettingsPage, SectionsAndTheirPanes) {
     EXPECT_EQ(onboarding, 1);
 
     page.setSelection(SettingsSection::privacy);
-    EXPECT_EQ(paneRows(page.pane()),
-              (QStringList{"What the shell reads [real]", "Per-surface privacy matrix [not built]"}));
+    EXPECT_EQ(paneRows(page.pane()), (QStringList{"What the shell reads [real]",
+                                                  "Per-surface privacy matrix [not built]"}));
     EXPECT_NE(page.pane()->findChild<AwarenessPresentationRow *>(), nullptr);
     EXPECT_EQ(referenceLine(page.pane()), QString());
 
@@ -188,10 +188,16 @@ TEST(AwarenessSettingsRows, StoreAnnounceAndApply) {
         bool note;
     };
     const Case cases[] = {
-        {{{"TARNWICK_PRESENTATION", "  NoTcH \n"}}, "both", false, AwarenessPresentation::notch,
+        {{{"TARNWICK_PRESENTATION", "  NoTcH \n"}},
+         "both",
+         false,
+         AwarenessPresentation::notch,
          true},
-        {{{"TARNWICK_PRESENTATION", "menu bar"}}, std::nullopt, false,
-         AwarenessPresentation::menuBar, false},
+        {{{"TARNWICK_PRESENTATION", "menu bar"}},
+         std::nullopt,
+         false,
+         AwarenessPresentation::menuBar,
+         false},
         {{}, std::nullopt, true, AwarenessPresentation::both, false},
         {{}, "menuBar", true, AwarenessPresentation::menuBar, false},
     };
@@ -201,8 +207,8 @@ TEST(AwarenessSettingsRows, StoreAnnounceAndApply) {
         else
             rig.defaults.remove(AwarenessPresentations::defaultsKey);
         const bool notch = c.notch;
-        AwarenessPresentationRow row(
-            AwarenessPresentationSetting(rig.defaults, c.env, [notch] { return notch; }, rig.hub));
+        AwarenessPresentationRow row(AwarenessPresentationSetting(
+            rig.defaults, c.env, [notch] { return notch; }, rig.hub));
         EXPECT_EQ(row.selection(), c.expected);
         EXPECT_TRUE(row.segment(c.expected)->isChecked());
         EXPECT_EQ(row.overrideNote()->isVisibleTo(&row), c.note);
@@ -272,8 +278,8 @@ TEST(Onboarding, StepsButtonsAndOneWindow) {
         if (flow->model().step == OnboardingStep::hotkeys) {
             EXPECT_EQ(flow->card(), nullptr);
             const QStringList shown = texts(flow->stepContent());
-            EXPECT_TRUE(shown.contains("Ctrl+Alt+" + QString::fromStdString(
-                                                          RecoveredHotkeyTable::all()[0].key)));
+            EXPECT_TRUE(shown.contains("Ctrl+Alt+" +
+                                       QString::fromStdString(RecoveredHotkeyTable::all()[0].key)));
             EXPECT_TRUE(shown.contains("registered"));
         }
     }

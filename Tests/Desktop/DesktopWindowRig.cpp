@@ -1,12 +1,12 @@
 #include "Desktop/DesktopWindowRig.h"
 
+#include "Overbrow/Assistant/AssistantPieces.h"
 #include "Overbrow/Assistant/AssistantServices.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Desktop/DesktopPieces.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/HookSink.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
-#include "Overbrow/Assistant/AssistantPieces.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -33,12 +33,15 @@ Rig::Rig(Options options)
       receipts{dir.path() / "ledger" / "approvals.jsonl"}, policy(dir.path()),
       defaults(QString::fromStdString((dir.path() / "defaults.json").string())),
       hotkeys(hotKeyService, [this]() -> AppStore & { return *store; }) {
-    store = std::make_unique<AppStore>(AppStore::Parts{
-        sink, dir.path().string(), &loginItem,
-        [this]() -> ApprovalCenter & { return *center; },
-        [this]() -> HistoryStore & { return history; }, {}});
-    center = std::make_unique<ApprovalCenter>(store->hookFeed(),
-                                              (dir.path() / "ledger").string(), [] { return false; });
+    store =
+        std::make_unique<AppStore>(AppStore::Parts{sink,
+                                                   dir.path().string(),
+                                                   &loginItem,
+                                                   [this]() -> ApprovalCenter & { return *center; },
+                                                   [this]() -> HistoryStore & { return history; },
+                                                   {}});
+    center = std::make_unique<ApprovalCenter>(store->hookFeed(), (dir.path() / "ledger").string(),
+                                              [] { return false; });
     queue = std::make_unique<PromptQueue>((dir.path() / "queue").string(),
                                           (dir.path() / "ledger").string());
     if (options.listening)
@@ -56,13 +59,20 @@ HookFeed &Rig::feed() const {
 }
 
 DesktopStores Rig::stores() {
-    return DesktopStores{*store,    *center, *queue, history, receipts, policy, defaults,
-                         hub,       hotkeys,
-                         [this] {
-                             return AssistantServices{AssistantConfigStore(defaults), keys.store,
-                                                      transport};
-                         },
-                         [this] { ++appliedCheckSettings; }};
+    return DesktopStores{
+        *store,
+        *center,
+        *queue,
+        history,
+        receipts,
+        policy,
+        defaults,
+        hub,
+        hotkeys,
+        [this] {
+            return AssistantServices{AssistantConfigStore(defaults), keys.store, transport};
+        },
+        [this] { ++appliedCheckSettings; }};
 }
 
 bool Rig::send(const tarnwick::JSONValue &event, const intaketest::FrameFields &from) {

@@ -43,8 +43,7 @@ public:
     std::set<std::uint32_t> refusedKeyCodes;
     int installHandler(Pressed) override { return noErr; }
     void removeHandler() override {}
-    int registerHotKey(std::uint32_t keyCode, std::uint32_t, overbrow::HotKeyID,
-                       Ref &ref) override;
+    int registerHotKey(std::uint32_t keyCode, std::uint32_t, overbrow::HotKeyID, Ref &ref) override;
     void unregisterHotKey(Ref) override {}
 
 private:

@@ -30,8 +30,7 @@ struct InboxFixture {
     InboxAttentionPage &page() {
         if (!page_) {
             page_ = std::make_unique<InboxAttentionPage>(
-                rig.stores(), route,
-                [this] { return desktoptest::needsYou(viewer, *bridge); },
+                rig.stores(), route, [this] { return desktoptest::needsYou(viewer, *bridge); },
                 [this](const NotchReturnAim &aim) { aims.push_back(aim); });
             desktopwindowtest::showAt(page_.get(), {900, 900});
         }
@@ -158,7 +157,8 @@ TEST(InboxPage, ReturnDecidesTheFirstHeldRequestOnceAndNeverFromAField) {
     ASSERT_TRUE(first && second);
     InboxAttentionPage &page = f.page();
     page.activateWindow();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return page.findChildren<PendingApprovalControls *>().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return page.findChildren<PendingApprovalControls *>().size() == 2; }));
     // The reason field has the keyboard: Return stays with it.
     auto controls = page.findChildren<PendingApprovalControls *>();
     QLineEdit *field = controls.front()->reasonField();

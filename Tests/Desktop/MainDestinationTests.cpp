@@ -119,8 +119,9 @@ TEST(CommandPaletteFilter, SearchesTitlesOnlyInCatalogueOrder) {
         {u" \t\n ", everything},
         {u"  inbox \n", {"Inbox"}},
         {u"inb", {"Inbox"}},
-        {u"s", {"Agents", "Sessions", "While I was gone", "Connections", "Models", "Settings",
-                "Investigations"}},
+        {u"s",
+         {"Agents", "Sessions", "While I was gone", "Connections", "Models", "Settings",
+          "Investigations"}},
         {u"IN", {"Inbox", "Settings", "Investigations"}},
         // A section label, a headline, a symbol: no title holds them.
         {u"Account", {}},

@@ -1,7 +1,7 @@
 #include "Desktop/DesktopWindowRig.h"
 
-#include "Overbrow/Design/LookPageHeader.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookPageHeader.h"
 #include "Overbrow/Design/ScreenSpace.h"
 #include "Overbrow/Desktop/CommandPalettePanel.h"
 #include "Overbrow/Desktop/DesktopPieces.h"
@@ -38,11 +38,11 @@ public:
 // The window's controller, over the rig's defaults and fake pages; installed as the store's
 // factory for one test.
 struct WindowFixture {
-    WindowFixture() : saved(AppStoreSeams::mainWindow()), savedHost(AppStoreSeams::awarenessHost()) {
+    WindowFixture()
+        : saved(AppStoreSeams::mainWindow()), savedHost(AppStoreSeams::awarenessHost()) {
         AppStoreSeams::mainWindow() = [this] {
             auto controller = std::make_unique<MainWindowController>(
-                rig.defaults,
-                [](Kind kind, PageRouteBinding &route) -> QWidget * {
+                rig.defaults, [](Kind kind, PageRouteBinding &route) -> QWidget * {
                     return new FakePage(kind, route);
                 });
             controller_ = controller.get();

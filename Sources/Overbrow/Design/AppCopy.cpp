@@ -283,8 +283,8 @@ OVERBROW_TEXT(loginItemSwitchNote,
                   QStringLiteral(u" build of the executable cannot register; the error text says "
                                  u"so on failure."))
 OVERBROW_TEXT(loginItemNotFound,
-              QStringLiteral("not found (no executable to start at login: a bare ") +
-                  buildTool() + QStringLiteral(" build of the executable cannot register)"))
+              QStringLiteral("not found (no executable to start at login: a bare ") + buildTool() +
+                  QStringLiteral(" build of the executable cannot register)"))
 OVERBROW_TEXT(usageCountsDetail, QStringLiteral("Some apps keep install and milestone counters. "
                                                 "This shell keeps no usage counters and writes "
                                                 "none."))

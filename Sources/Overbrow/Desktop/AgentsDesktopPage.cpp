@@ -1,5 +1,6 @@
 #include "Overbrow/Desktop/AgentsDesktopPage.h"
 
+#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
 #include "Overbrow/Design/LookGhostPill.h"
@@ -121,9 +122,10 @@ AgentsDesktopPage::AgentsDesktopPage(const DesktopStores &stores, QWidget *paren
     chipDot_ = new DotView(Look::textTertiary());
     chipRow->addWidget(chipDot_, 0, Qt::AlignVCenter);
     chipRow->addWidget(
-        DesktopPieces::line(QStringLiteral("Sink off"), 11, QFont::DemiBold,
-                            Look::textSecondary()),
+        DesktopPieces::line(QStringLiteral("Sink off"), 11, QFont::DemiBold, Look::textSecondary()),
         0, Qt::AlignVCenter);
+    // One element, read as its words with the sink's counters as its description.
+    AccessibleElement::mark(chip_, QAccessible::StaticText);
     chip_->setAccessibleName(QStringLiteral("Sink off"));
     second->addWidget(chip_, 0, Qt::AlignVCenter);
     second->addStretch(1);
@@ -318,6 +320,7 @@ void AgentsDesktopPage::refreshSummary(const std::vector<RegistrySession> &sessi
         delete dotViews_.takeLast();
     while (dotViews_.size() < qsizetype(sessions.size())) {
         auto *dot = new DotView(Look::textTertiary());
+        AccessibleElement::markHidden(dot);
         dots_->addWidget(dot);
         dotViews_ << dot;
     }
@@ -340,6 +343,7 @@ void AgentsDesktopPage::refreshSummary(const std::vector<RegistrySession> &sessi
     chip_->setVisible(!state.isListening());
     chipDot_->setColor(state.kind == Kind::failed ? Look::stopFill() : Look::textTertiary());
     chip_->setToolTip(sinkChipHelp());
+    AccessibleElement::setHint(chip_, chip_->toolTip());
 }
 
 void AgentsDesktopPage::refreshSinkBlock(const std::vector<RegistrySession> &sessions) {

@@ -57,10 +57,8 @@ LookLabel *rowNote(const QString &text) {
 
 const std::vector<AwarenessCheckChoices::Choice> &AwarenessCheckChoices::presets() {
     static const std::vector<Choice> presets{
-        {QStringLiteral("Off"), 0},
-        {QStringLiteral("1 minute"), 1},
-        {QStringLiteral("5 minutes"), 5},
-        {QStringLiteral("15 minutes"), 15},
+        {QStringLiteral("Off"), 0},       {QStringLiteral("1 minute"), 1},
+        {QStringLiteral("5 minutes"), 5}, {QStringLiteral("15 minutes"), 15},
         {QStringLiteral("1 hour"), 60},
     };
     return presets;
@@ -106,9 +104,8 @@ AwarenessPresentationRow::AwarenessPresentationRow(AwarenessPresentationSetting 
     line->addWidget(track, 1, Qt::AlignVCenter);
     column->addLayout(line);
     column->addWidget(rowNote(AwarenessPresentationCopy::helper));
-    overrideNote_ =
-        DesktopPieces::wrapped(AwarenessPresentationCopy::envNote, 12, QFont::Normal,
-                               Look::waitFill());
+    overrideNote_ = DesktopPieces::wrapped(AwarenessPresentationCopy::envNote, 12, QFont::Normal,
+                                           Look::waitFill());
     if (!setting_.isEnvOverridden())
         overrideNote_->hide();
     column->addWidget(overrideNote_);
@@ -133,8 +130,7 @@ void AwarenessPresentationRow::showSelection() {
 // ----- AwarenessCheckIntervalRow
 
 AwarenessCheckIntervalRow::AwarenessCheckIntervalRow(UserDefaults &defaults,
-                                                     std::function<void()> apply,
-                                                     QWidget *parent)
+                                                     std::function<void()> apply, QWidget *parent)
     : QWidget(parent), defaults_(defaults), apply_(std::move(apply)),
       minutes_(AwarenessCheckSetting(defaults).minutes()) {
     QVBoxLayout *column = rowColumn(this, 6);

@@ -29,9 +29,8 @@ AwayBucket AwayDigest::bucket(RegistrySession::State state,
     if (state == RegistrySession::State::waitingApproval)
         return AwayBucket::needsYou;
     const auto &bad = badOutcomes();
-    const bool wrong = std::ranges::any_of(outcomes, [&](const std::string &code) {
-        return bad.contains(code);
-    });
+    const bool wrong =
+        std::ranges::any_of(outcomes, [&](const std::string &code) { return bad.contains(code); });
     return wrong ? AwayBucket::wentWrong : AwayBucket::finished;
 }
 

@@ -49,10 +49,10 @@ BriefingDigestModel::summarize(const std::vector<RegistrySession> &sessions,
         working += session.state == State::working;
     }
     if (!keys.isEmpty())
-        lines.push_back({QStringLiteral("ran"),
-                         counted(keys.size(), QStringLiteral("agent session")) +
-                             QStringLiteral(" ran"),
-                         {}});
+        lines.push_back(
+            {QStringLiteral("ran"),
+             counted(keys.size(), QStringLiteral("agent session")) + QStringLiteral(" ran"),
+             {}});
     const QString stillRunning = QString::number(working) + QStringLiteral(" still running");
     if (finished >= 1)
         lines.push_back({QStringLiteral("finished"),
@@ -82,10 +82,10 @@ BriefingDigestModel::summarize(const std::vector<RegistrySession> &sessions,
                              QStringLiteral(" waiting on you"),
                          {}});
     if (queuedPrompts > 0)
-        lines.push_back({QStringLiteral("queued"),
-                         counted(queuedPrompts, QStringLiteral("follow-up")) +
-                             QStringLiteral(" queued"),
-                         {}});
+        lines.push_back(
+            {QStringLiteral("queued"),
+             counted(queuedPrompts, QStringLiteral("follow-up")) + QStringLiteral(" queued"),
+             {}});
     return lines;
 }
 

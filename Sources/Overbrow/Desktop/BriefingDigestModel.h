@@ -30,8 +30,8 @@ const QString &emptyTitle();
 const QString &emptyDescription();
 
 std::vector<Line> summarize(const std::vector<RegistrySession> &sessions,
-                            const std::vector<std::string> &outcomes,
-                            std::int64_t pendingApprovals, std::int64_t queuedPrompts);
+                            const std::vector<std::string> &outcomes, std::int64_t pendingApprovals,
+                            std::int64_t queuedPrompts);
 
 // "1 follow-up", "2 follow-ups": the count and the noun, with a plain "s" unless it is 1.
 QString counted(std::int64_t count, const QString &noun);

@@ -148,8 +148,8 @@ QWidget *BriefingDigestPage::pendingApprovalsSection() {
                                                  QStringLiteral(": ") +
                                                  QString::fromStdString(request.summary),
                                              13, QFont::DemiBold, Look::textPrimary()));
-        const QString tool = request.toolName ? QString::fromStdString(*request.toolName)
-                                              : QStringLiteral(u"—");
+        const QString tool =
+            request.toolName ? QString::fromStdString(*request.toolName) : QStringLiteral(u"—");
         lines->addWidget(DesktopPieces::line(QStringLiteral("Tool ") + tool +
                                                  QStringLiteral(u" · waiting since ") +
                                                  shortTime(request.receivedAt),

@@ -35,8 +35,7 @@ DesktopRowButton::Style rowStyle(const MainDestination &destination) {
 
 } // namespace
 
-CommandPalettePanel::CommandPalettePanel(std::vector<MainDestination> destinations,
-                                         QWidget *parent)
+CommandPalettePanel::CommandPalettePanel(std::vector<MainDestination> destinations, QWidget *parent)
     : QWidget(parent), destinations_(std::move(destinations)) {
     setAccessibleName(QStringLiteral("Commands"));
     setMaximumWidth(widest);
@@ -46,8 +45,8 @@ CommandPalettePanel::CommandPalettePanel(std::vector<MainDestination> destinatio
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(DesktopPieces::line(QStringLiteral("Commands"), 15, QFont::DemiBold,
-                                          Look::textPrimary()));
+    header->addWidget(
+        DesktopPieces::line(QStringLiteral("Commands"), 15, QFont::DemiBold, Look::textPrimary()));
     header->addStretch(1);
     close_ = new PillButton(QStringLiteral("Close"),
                             PillButton::bare(Look::sans(12), Look::textSecondary()),

@@ -83,8 +83,8 @@ void ConnectionsStatusPage::showEvent(QShowEvent *event) {
 
 void ConnectionsStatusPage::reload() {
     const AssistantServices services = stores_.assistant();
-    statuses_ = ProviderStatusModel::statuses(AssistantProviderCatalog::all(),
-                                              services.configStore, *services.keyStore);
+    statuses_ = ProviderStatusModel::statuses(AssistantProviderCatalog::all(), services.configStore,
+                                              *services.keyStore);
     policyLines_ = TeamPolicyLabel::lines(stores_.policy.load());
     keys_->replace(keys());
     policy_->replace(policy());

@@ -119,9 +119,9 @@ ModelsPage::ModelsPage(QWidget *parent)
         lines->setContentsMargins(0, 4, 0, 4);
         lines->setSpacing(4);
         lines->addWidget(DesktopPieces::line(slot.name, 13, QFont::DemiBold, Look::textPrimary()));
-        lines->addWidget(DesktopPieces::line(slot.configured ? QStringLiteral("Configured")
-                                                             : slot.reason,
-                                             12, QFont::Normal, Look::textSecondary()));
+        lines->addWidget(
+            DesktopPieces::line(slot.configured ? QStringLiteral("Configured") : slot.reason, 12,
+                                QFont::Normal, Look::textSecondary()));
         column->addWidget(entry);
     }
     column->addStretch(1);
@@ -133,15 +133,15 @@ ConnectionsPage::ConnectionsPage(const LocalPolicyStore *policy, QWidget *parent
     : QWidget(parent), policy_(policy ? *policy : LocalPolicyStore::defaultStore()),
       summary_(QStringLiteral("Local policy")) {
     setAccessibleName(QStringLiteral("Connections"));
-    QVBoxLayout *column =
-        gapPage(this, QStringLiteral("Keys, add-ons and permissions."), summary_.caption, &caption_);
+    QVBoxLayout *column = gapPage(this, QStringLiteral("Keys, add-ons and permissions."),
+                                  summary_.caption, &caption_);
     packs_ = DesktopPieces::line({}, 13, QFont::DemiBold, Look::textPrimary());
     column->addWidget(packs_);
     label_ = DesktopPieces::wrapped({}, 13, QFont::Normal, Look::textSecondary());
     column->addWidget(label_);
-    empty_ = new LookEmptyState(QStringLiteral("key"), Look::textTertiary(),
-                                QStringLiteral("No packs"),
-                                QStringLiteral("Packs and provider keys are absent."));
+    empty_ =
+        new LookEmptyState(QStringLiteral("key"), Look::textTertiary(), QStringLiteral("No packs"),
+                           QStringLiteral("Packs and provider keys are absent."));
     column->addWidget(empty_);
     column->addStretch(1);
     showSummary();

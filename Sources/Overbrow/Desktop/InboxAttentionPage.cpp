@@ -1,5 +1,6 @@
 #include "Overbrow/Desktop/InboxAttentionPage.h"
 
+#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
@@ -40,8 +41,7 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 4, 0, 4);
         column->setSpacing(8);
-        const QString line = QString::fromStdString(record.request.agent) +
-                             QStringLiteral(": ") +
+        const QString line = QString::fromStdString(record.request.agent) + QStringLiteral(": ") +
                              QString::fromStdString(record.request.summary);
         column->addWidget(DesktopPieces::line(line, 13, QFont::DemiBold, Look::textPrimary()));
         column->addWidget(new PendingApprovalControls(record, center));
@@ -74,7 +74,9 @@ QWidget *dotOnFirstLine(const QColor &color, const QFont &font) {
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, std::max(0, (QFontMetrics(font).height() - 7) / 2), 0, 0);
     column->setSpacing(0);
-    column->addWidget(new DotView(color));
+    auto *dot = new DotView(color);
+    AccessibleElement::markHidden(dot);
+    column->addWidget(dot);
     column->addStretch(1);
     return box;
 }
@@ -102,10 +104,9 @@ QWidget *rowView(const Row &row) {
         return view;
     case Row::Kind::queuedFollowUp:
         line->addWidget(dotOnFirstLine(Look::textTertiary(), Look::sans(12, QFont::DemiBold)));
-        line->addWidget(DesktopPieces::line(row.agent + QStringLiteral(u" — queued follow-up:"),
-                                            12, QFont::DemiBold, Look::textSecondary()));
-        line->addWidget(new SelectableLabel(row.text, Look::sans(12), Look::textSecondary(), 1),
-                        1);
+        line->addWidget(DesktopPieces::line(row.agent + QStringLiteral(u" — queued follow-up:"), 12,
+                                            QFont::DemiBold, Look::textSecondary()));
+        line->addWidget(new SelectableLabel(row.text, Look::sans(12), Look::textSecondary(), 1), 1);
         return view;
     case Row::Kind::heldApproval:
     case Row::Kind::securityDecisions:
@@ -160,8 +161,8 @@ InboxAttentionPage::InboxAttentionPage(const DesktopStores &stores, PageRouteBin
     column->addWidget(DesktopPieces::divider());
     std::optional<MainRoute> sectionRoute;
     if (const auto &current = route.value();
-        current && (current->kind == MainRoute::Kind::decision ||
-                    current->kind == MainRoute::Kind::lesson))
+        current &&
+        (current->kind == MainRoute::Kind::decision || current->kind == MainRoute::Kind::lesson))
         sectionRoute = current;
     QPointer<PageRouteBinding> binding(&route);
     section_ = new SecurityDecisionsSection(
@@ -267,8 +268,8 @@ void InboxAttentionPage::routeChanged() {
         return;
     std::optional<MainRoute> sectionRoute;
     if (const auto &current = route_->value();
-        current && (current->kind == MainRoute::Kind::decision ||
-                    current->kind == MainRoute::Kind::lesson))
+        current &&
+        (current->kind == MainRoute::Kind::decision || current->kind == MainRoute::Kind::lesson))
         sectionRoute = current;
     section_->setRoute(sectionRoute);
 }

@@ -50,8 +50,8 @@ const std::vector<MainDestination> &MainDestinationCatalog::all() {
     static const std::vector<MainDestination> catalogue{
         entry(QStringLiteral("Agents"), QStringLiteral("terminal"), Section::agents, D::agents(),
               QStringLiteral(u"§4.6")),
-        entry(QStringLiteral("Sessions"), QStringLiteral("clock.arrow.circlepath"),
-              Section::agents, D::sessions(), QStringLiteral(u"§4.12")),
+        entry(QStringLiteral("Sessions"), QStringLiteral("clock.arrow.circlepath"), Section::agents,
+              D::sessions(), QStringLiteral(u"§4.12")),
         entry(QStringLiteral("While I was gone"), QStringLiteral("sunrise"), Section::today,
               D::whileIWasGone(), QStringLiteral(u"§4.13")),
         entry(QStringLiteral("Connections"), QStringLiteral("key"), Section::account,

@@ -60,8 +60,7 @@ MainPageColumn::MainPageColumn(AppStore &store, const MainDestination &destinati
     row->setSpacing(8);
     auto *commands = new PillButton(
         QStringLiteral("Commands"),
-        PillButton::bare(Look::sans(13, QFont::DemiBold), Look::textPrimary()),
-        [onShowCommands] {
+        PillButton::bare(Look::sans(13, QFont::DemiBold), Look::textPrimary()), [onShowCommands] {
             if (onShowCommands)
                 onShowCommands();
         });
@@ -95,7 +94,11 @@ void MainPageColumn::setDestination(const MainDestination &destination) {
 QWidget *MainPageColumn::makePage(PageKind kind) {
     if (makePage_)
         return makePage_(kind, route_);
-    const DesktopStores stores = DesktopStores::shared(store_);
+    return standardPage(kind, DesktopStores::shared(store_), route_);
+}
+
+QWidget *MainPageColumn::standardPage(PageKind kind, const DesktopStores &stores,
+                                      PageRouteBinding &route) {
     switch (kind) {
     case PageKind::settings:
         return new SettingsPageView(stores);
@@ -106,13 +109,13 @@ QWidget *MainPageColumn::makePage(PageKind kind) {
     case PageKind::briefing:
         return new BriefingDigestPage(stores);
     case PageKind::inbox:
-        return new InboxAttentionPage(stores, route_);
+        return new InboxAttentionPage(stores, route);
     case PageKind::models:
         return new ModelsStatusPage(stores);
     case PageKind::connections:
         return new ConnectionsStatusPage(stores);
     case PageKind::investigations:
-        return new InvestigationsPage(route_);
+        return new InvestigationsPage(route);
     case PageKind::recall:
         return new RecallPage();
     }

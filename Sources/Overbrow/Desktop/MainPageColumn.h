@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace overbrow {
 
 class AppStore;
+struct DesktopStores;
 class LookGhostPill;
 class LookPageHeader;
 class PageRouteBinding;
@@ -49,6 +50,10 @@ public:
     MainPageColumn(AppStore &store, const MainDestination &destination, PageRouteBinding &route,
                    std::function<void()> onShowCommands, MakePage makePage = {},
                    QWidget *parent = nullptr);
+
+    // The page the column shows for a kind, over the stores given.
+    static QWidget *standardPage(MainPageRouting::PageKind kind, const DesktopStores &stores,
+                                 PageRouteBinding &route);
 
     const MainDestination &destination() const { return destination_; }
     // A new destination's header and a new page; the same one changes nothing.

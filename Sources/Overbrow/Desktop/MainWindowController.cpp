@@ -65,8 +65,8 @@ MainWindowController::~MainWindowController() {
 
 void MainWindowController::showAndActivate(AppStore &store) {
     if (!window_)
-        window_ = new MainWindow(store, defaults_ ? *defaults_ : UserDefaults::standard(),
-                                 makePage_);
+        window_ =
+            new MainWindow(store, defaults_ ? *defaults_ : UserDefaults::standard(), makePage_);
     MainWindow *w = window_;
     SavedWindowFrame::fitOnScreen(*w, MainWindowFrame::minWidth, MainWindowFrame::minHeight);
     w->show();

@@ -18,9 +18,9 @@ std::optional<MainDestination> destination(const MainRoute &route);
 
 namespace MainWindowSelection {
 // Looked up in `catalogue` (the main window's own by default).
-MainDestination destination(const MainRoute &route, const MainDestination &current,
-                            const std::vector<MainDestination> &catalogue =
-                                MainDestinationCatalog::all());
+MainDestination
+destination(const MainRoute &route, const MainDestination &current,
+            const std::vector<MainDestination> &catalogue = MainDestinationCatalog::all());
 } // namespace MainWindowSelection
 
 struct MainWindowInitialRoute {

@@ -37,8 +37,8 @@ MainWindowView::MainWindowView(AppStore &store, const MainDestination &initialDe
     sidebar_ = new MainSidebarView(selection_);
     row->addWidget(sidebar_);
     row->addWidget(DesktopPieces::verticalDivider());
-    column_ = new MainPageColumn(store, selection_, *pageRoute_, [this] { toggleCommands(); },
-                                 std::move(makePage));
+    column_ = new MainPageColumn(
+        store, selection_, *pageRoute_, [this] { toggleCommands(); }, std::move(makePage));
     row->addWidget(column_, 1);
 
     connect(sidebar_, &MainSidebarView::chosen, this, &MainWindowView::setSelection);

@@ -44,8 +44,8 @@ void ModelsStatusPage::showEvent(QShowEvent *event) {
 
 void ModelsStatusPage::reload() {
     const AssistantServices services = stores_.assistant();
-    statuses_ = ProviderStatusModel::statuses(AssistantProviderCatalog::all(),
-                                              services.configStore, *services.keyStore);
+    statuses_ = ProviderStatusModel::statuses(AssistantProviderCatalog::all(), services.configStore,
+                                              *services.keyStore);
     content_->replace(content());
 }
 
@@ -67,9 +67,9 @@ QWidget *ModelsStatusPage::content() {
                                                    11, QFont::Normal, Look::textSecondary());
         config->setFont(Look::mono(11));
         lines->addWidget(config);
-        lines->addWidget(DesktopPieces::wrapped(
-            status.stateLine(), 12, QFont::Normal,
-            status.isReady() ? Look::doneFill() : Look::textTertiary()));
+        lines->addWidget(
+            DesktopPieces::wrapped(status.stateLine(), 12, QFont::Normal,
+                                   status.isReady() ? Look::doneFill() : Look::textTertiary()));
         column->addWidget(row);
     }
     if (statuses_.empty())

@@ -37,7 +37,7 @@ AgentsPointerCard::AgentsPointerCard(AppStore &store, const MainDestination &des
                                      QWidget *parent)
     : NotchSurfacePointer(store, destination, AppCopy::MainWindow::agentsPointerTitle(),
                           AppCopy::MainWindow::agentsPointerBody(QString()),
-                          QStringLiteral("Open the notch's Agents tab"), NotchTab::agents,
-                          parent) {}
+                          QStringLiteral("Open the notch's Agents tab"), NotchTab::agents, parent) {
+}
 
 } // namespace overbrow

@@ -15,9 +15,9 @@ enum class OnboardingStep { meet, permissions, see, agents, approve, hotkeys, pa
 
 namespace OnboardingSteps {
 inline constexpr std::array<OnboardingStep, 8> allCases{
-    OnboardingStep::meet,    OnboardingStep::permissions, OnboardingStep::see,
-    OnboardingStep::agents,  OnboardingStep::approve,     OnboardingStep::hotkeys,
-    OnboardingStep::packs,   OnboardingStep::done};
+    OnboardingStep::meet,   OnboardingStep::permissions, OnboardingStep::see,
+    OnboardingStep::agents, OnboardingStep::approve,     OnboardingStep::hotkeys,
+    OnboardingStep::packs,  OnboardingStep::done};
 // The raw value, also the step's identity: the case name.
 QString id(OnboardingStep step);
 std::optional<OnboardingStep> fromRawValue(const QString &raw);

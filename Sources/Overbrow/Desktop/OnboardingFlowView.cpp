@@ -112,12 +112,11 @@ QWidget *chordRow(const RecoveredHotkey &hotkey) {
     line->addSpacing(8);
     line->addStretch(1);
     const bool wired = hotkey.disposition.kind == RecoveredHotkey::Disposition::Kind::wired;
-    const QString status =
-        wired ? QStringLiteral("registered")
-              : QStringLiteral(u"not registered — ") +
-                    QString::fromStdString(hotkey.disposition.reason);
-    auto *statusLabel = new LookLabel(status, Look::sans(11),
-                                      wired ? Look::doneFill() : Look::textTertiary());
+    const QString status = wired ? QStringLiteral("registered")
+                                 : QStringLiteral(u"not registered — ") +
+                                       QString::fromStdString(hotkey.disposition.reason);
+    auto *statusLabel =
+        new LookLabel(status, Look::sans(11), wired ? Look::doneFill() : Look::textTertiary());
     statusLabel->setMaximumLines(2);
     statusLabel->setAlignment(Qt::AlignRight);
     statusLabel->setMaximumWidth(240);
@@ -147,7 +146,6 @@ OnboardingFlowView::OnboardingFlowView(AppStore &store, std::function<void()> di
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSpacing(16);
-    column_->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto *progress = new QHBoxLayout;
     progress->setSpacing(8);
@@ -173,9 +171,9 @@ OnboardingFlowView::OnboardingFlowView(AppStore &store, std::function<void()> di
         if (dismiss_)
             dismiss_();
     });
-    open_ = new LookPrimaryButton(QStringLiteral("Open the main window"),
-                                  QStringLiteral("arrow.ui"),
-                                  [this] { perform(OnboardingCardAction::finishAndOpenMainWindow); });
+    open_ =
+        new LookPrimaryButton(QStringLiteral("Open the main window"), QStringLiteral("arrow.ui"),
+                              [this] { perform(OnboardingCardAction::finishAndOpenMainWindow); });
     buttons->addWidget(back_);
     buttons->addStretch(1);
     buttons->addWidget(next_);

@@ -27,9 +27,9 @@ void OnboardingPresenter::present() {
     if (!window_) {
         // A titled window that closes but neither resizes nor minimises, above other windows;
         // closing it only hides it.
-        auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint |
-                                                Qt::WindowCloseButtonHint |
-                                                Qt::WindowStaysOnTopHint);
+        auto *window =
+            new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                     Qt::WindowStaysOnTopHint);
         window->setWindowTitle(windowTitle);
         window->setAttribute(Qt::WA_QuitOnClose, false);
         QPalette palette = window->palette();

@@ -27,9 +27,8 @@ namespace {
 
 // The history's integrity notice (history that could not be redacted), hidden without one.
 QWidget *integrityNotice(HistoryStore &history, QWidget *parent) {
-    auto *label =
-        new SelectableLabel(QString(), Look::sans(11, QFont::DemiBold), Look::waitFill(), 0,
-                            parent);
+    auto *label = new SelectableLabel(QString(), Look::sans(11, QFont::DemiBold), Look::waitFill(),
+                                      0, parent);
     const std::optional<std::string> notice = history.integrityNotice();
     label->setFullText(QString::fromStdString(notice.value_or(std::string())));
     if (!notice)
@@ -96,21 +95,21 @@ QWidget *SessionsPage::content() {
     if (didLoad_)
         column->addWidget(integrityNotice(stores_.history, box));
     if (didLoad_ && rows_.empty()) {
-        column->addWidget(new LookEmptyState(
-            QStringLiteral("clock.arrow.circlepath"), Look::textTertiary(),
-            SessionsPageModel::emptyTitle(), SessionsPageModel::emptyDescription()));
+        column->addWidget(new LookEmptyState(QStringLiteral("clock.arrow.circlepath"),
+                                             Look::textTertiary(), SessionsPageModel::emptyTitle(),
+                                             SessionsPageModel::emptyDescription()));
         return box;
     }
-    LookLabel *header = DesktopPieces::line(QStringLiteral("SESSIONS"), 9, QFont::DemiBold,
-                                            Look::textTertiary());
+    LookLabel *header =
+        DesktopPieces::line(QStringLiteral("SESSIONS"), 9, QFont::DemiBold, Look::textTertiary());
     header->setToolTip(QStringLiteral(u"From the durable history; liveness is feed-ring presence "
                                       u"— a row with no current ring presence is past-tense "
                                       u"even if its last event was seconds ago"));
     column->addWidget(header);
     const QString last = rows_.empty() ? QString() : rows_.back().id();
     for (const SessionsPageModel::Row &row : rows_) {
-        auto *sessionRow = new AgentSessionRow(row.session, std::nullopt, stores_.center,
-                                               row.statusLine, {});
+        auto *sessionRow =
+            new AgentSessionRow(row.session, std::nullopt, stores_.center, row.statusLine, {});
         const RegistrySession session = row.session;
         const auto open = [this, session] { this->open(session); };
         sessionRow->setOnOpenHistory(open);

@@ -21,16 +21,16 @@ const QString &SessionsPageModel::emptyDescription() {
 }
 
 std::vector<SessionsPageModel::Row>
-SessionsPageModel::rows(const std::vector<HistoryStore::HistorySession> &history,
-                        IntakeTime now) {
+SessionsPageModel::rows(const std::vector<HistoryStore::HistorySession> &history, IntakeTime now) {
     std::vector<Row> rows;
     rows.reserve(history.size());
     for (const HistoryStore::HistorySession &item : history) {
         const RegistrySession &session = item.session;
         // A live session's words are those of its state (a waiting one names no tool here).
-        QString status = item.isLive ? AgentsPageModel::statusText(session.state)
-                                     : AgentsPageModel::historicalStatusText(
-                                           session.state, session.lastActivity, now);
+        QString status =
+            item.isLive
+                ? AgentsPageModel::statusText(session.state)
+                : AgentsPageModel::historicalStatusText(session.state, session.lastActivity, now);
         rows.push_back({session, item.isLive, std::move(status)});
     }
     return rows;

@@ -26,8 +26,7 @@ SettingsPaneRowView::SettingsPaneRowView(SettingsPaneRow row, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(DesktopPieces::line(row_.title, 14, QFont::DemiBold, Look::textPrimary()));
-    texts->addWidget(
-        DesktopPieces::wrapped(row_.detail, 12, QFont::Normal, Look::textSecondary()));
+    texts->addWidget(DesktopPieces::wrapped(row_.detail, 12, QFont::Normal, Look::textSecondary()));
     line->addLayout(texts, 1);
     badge_ = new AssistantCapsuleText(Look::sans(10, QFont::DemiBold), 7, 3);
     QColor wiredFill = Look::doneFill();

@@ -17,7 +17,6 @@ struct SectionText {
     G group;
     const QString &(*subtitle)();
     const QString &(*anchor)(); // none: "§6.1 (" followed by the id and ")"
-
 };
 
 const SectionText &text(S section) {
@@ -25,11 +24,9 @@ const SectionText &text(S section) {
         {u"This Mac", G::general, Copy::thisMacSubtitle, nullptr},
         {u"Sidebar", G::general, Copy::sidebarSubtitle, nullptr},
         {u"While I was gone", G::general, Copy::whileIWasGoneSubtitle, nullptr},
-        {u"Text the assistant", G::general, Copy::textAssistantSubtitle,
-         Copy::textAssistantAnchor},
+        {u"Text the assistant", G::general, Copy::textAssistantSubtitle, Copy::textAssistantAnchor},
         {u"Notifications", G::general, Copy::notificationsSubtitle, nullptr},
-        {u"Assistant", G::accountAndAssistant, Copy::assistantSubtitle,
-         Copy::assistantAnchor},
+        {u"Assistant", G::accountAndAssistant, Copy::assistantSubtitle, Copy::assistantAnchor},
         {u"Account", G::accountAndAssistant, Copy::accountSubtitle, nullptr},
         {u"Plan", G::accountAndAssistant, Copy::planSubtitle, nullptr},
         {u"Assistant mode", G::accountAndAssistant, Copy::assistantModeSubtitle, nullptr},
@@ -121,8 +118,7 @@ std::vector<SettingsPaneRow> SettingsPaneCatalog::rows(SettingsSection section) 
             wired("login-item", QStringLiteral("Run at login"), Copy::loginItemDetail(),
                   QStringLiteral("toggle is live, status shows system truth")),
             notBuilt("usage-counts", QStringLiteral("Usage counts"), Copy::usageCountsDetail()),
-            notBuilt("crash-reports", QStringLiteral("Crash reports"),
-                     Copy::crashReportsDetail()),
+            notBuilt("crash-reports", QStringLiteral("Crash reports"), Copy::crashReportsDetail()),
         };
     case S::policy:
         return {
@@ -168,7 +164,8 @@ std::vector<SettingsPaneRow> SettingsPaneCatalog::rows(SettingsSection section) 
         break;
     }
     const QString name = SettingsSections::id(section);
-    return {{name, name, SettingsSections::subtitle(section) + QStringLiteral(" Not built in this shell."),
+    return {{name, name,
+             SettingsSections::subtitle(section) + QStringLiteral(" Not built in this shell."),
              State::notBuilt()}};
 }
 
