@@ -17,7 +17,7 @@ LookEmptyState::LookEmptyState(QString icon, QColor tint, QString title, QString
     column->setSpacing(12);
 
     tile_ = new LookIconTile(std::move(icon), std::move(tint), 44, 12, 20, this);
-    // The symbol only repeats the title's point; readers meet the title and the description.
+    // The tile is decoration: the title says what the state is.
     AccessibleElement::markHidden(tile_);
     title_ =
         new LookLabel(std::move(title), Look::sans(20, QFont::Bold), Look::textPrimary(), this);
