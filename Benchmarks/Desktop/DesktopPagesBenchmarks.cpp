@@ -65,7 +65,7 @@ World &world() {
         std::map<std::string, std::ofstream> days;
         for (int i = 0; i < kEntries; ++i) {
             const RegistrySessionKey key = keyOf(i % kSessions);
-            const auto at = now - std::chrono::seconds((kEntries - i) * 12); // about 7 days
+            const auto at = now - std::chrono::seconds((kEntries - i) * 10); // within 6 days
             const HookEventKind kind = kinds[i % 5];
             std::optional<HistoryOutcome> outcome;
             if (kind == HookEventKind::permissionRequest)
@@ -116,17 +116,29 @@ World &world() {
     return *w;
 }
 
-// One redraw's work of the three pages.
-std::size_t evaluate(const World &w) {
+// The Inbox's rows: the held requests, the ring's sessions that wait, no follow-ups.
+std::size_t inboxRows(const World &w) {
     std::vector<QString> waiting;
     for (const RegistrySession &s : SessionRegistry::sessions(w.ring, w.heldIdentities))
         if (s.state == RegistrySession::State::waitingApproval)
             waiting.push_back(QString::fromStdString(s.title()));
-    const auto rows = InboxAttentionModel::rows(w.held, waiting, {}, std::nullopt);
-    const auto lines =
-        BriefingDigestModel::summarize(w.sessions, w.outcomes, std::int64_t(w.held.size()), 0);
-    const auto liveness = w.history->sessionsWithLiveness({}, w.ring);
-    return rows.size() + lines.size() + liveness.size();
+    return InboxAttentionModel::rows(w.held, waiting, {}, std::nullopt).size();
+}
+
+// The digest's lines over what its last reload kept.
+std::size_t digestSummary(const World &w) {
+    return BriefingDigestModel::summarize(w.sessions, w.outcomes, std::int64_t(w.held.size()), 0)
+        .size();
+}
+
+// The Sessions and Agents pages' sessions of the history with their liveness.
+std::size_t liveness(const World &w) {
+    return w.history->sessionsWithLiveness({}, w.ring).size();
+}
+
+// One redraw's work of the three pages.
+std::size_t evaluate(const World &w) {
+    return inboxRows(w) + digestSummary(w) + liveness(w);
 }
 
 // The floor: the history's entries grouped by session key in one pass.
@@ -156,6 +168,27 @@ void desktopPages(benchmark::State &state) {
         benchmark::DoNotOptimize(evaluate(w));
 }
 BENCHMARK(desktopPages)->Unit(benchmark::kMillisecond);
+
+void inboxRowsOnly(benchmark::State &state) {
+    const World &w = world();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(inboxRows(w));
+}
+BENCHMARK(inboxRowsOnly)->Unit(benchmark::kMillisecond);
+
+void digestSummaryOnly(benchmark::State &state) {
+    const World &w = world();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(digestSummary(w));
+}
+BENCHMARK(digestSummaryOnly)->Unit(benchmark::kMillisecond);
+
+void sessionsWithLivenessOnly(benchmark::State &state) {
+    const World &w = world();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(liveness(w));
+}
+BENCHMARK(sessionsWithLivenessOnly)->Unit(benchmark::kMillisecond);
 
 void groupingPass(benchmark::State &state) {
     const World &w = world();

@@ -17,26 +17,12 @@
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Agents/ApprovalKeys.h"
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
+#include "Overbrow/Tabs/History/HistoryIntegrityNotice.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace overbrow {
-
-namespace {
-
-// The history's integrity notice (history that could not be redacted), hidden without one.
-QWidget *integrityNotice(HistoryStore &history, QWidget *parent) {
-    auto *label = new SelectableLabel(QString(), Look::sans(11, QFont::DemiBold), Look::waitFill(),
-                                      0, parent);
-    const std::optional<std::string> notice = history.integrityNotice();
-    label->setFullText(QString::fromStdString(notice.value_or(std::string())));
-    if (!notice)
-        label->hide();
-    return label;
-}
-
-} // namespace
 
 SessionsPage::SessionsPage(const DesktopStores &stores, QWidget *parent)
     : QWidget(parent), stores_(stores) {
@@ -93,7 +79,8 @@ QWidget *SessionsPage::content() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     if (didLoad_)
-        column->addWidget(integrityNotice(stores_.history, box));
+        // Made inside its column, so that it never shows as a window of its own.
+        column->addWidget(new HistoryIntegrityNotice(stores_.history, box));
     if (didLoad_ && rows_.empty()) {
         column->addWidget(new LookEmptyState(QStringLiteral("clock.arrow.circlepath"),
                                              Look::textTertiary(), SessionsPageModel::emptyTitle(),
