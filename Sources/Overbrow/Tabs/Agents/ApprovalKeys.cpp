@@ -17,10 +17,6 @@
 
 namespace overbrow::ApprovalKeys {
 
-namespace {
-
-enum class Press { approve, always, deny };
-
 bool isTextInput(const QWidget *widget) {
     if (const auto *line = qobject_cast<const QLineEdit *>(widget))
         return !line->isReadOnly();
@@ -34,6 +30,10 @@ bool isTextInput(const QWidget *widget) {
         return combo->isEditable();
     return false;
 }
+
+namespace {
+
+enum class Press { approve, always, deny };
 
 std::optional<Press> pressOf(const QKeyEvent &event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;

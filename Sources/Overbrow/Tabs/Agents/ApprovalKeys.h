@@ -28,6 +28,10 @@ void noteDecided(const QUuid &id);
 // The controls a key pressed in `window` goes to: the first shown, pending ones, top first.
 PendingApprovalControls *target(QWidget *window);
 
+// A widget that takes typed text (an editable line, text, spin box or combo box): no letter
+// and no Return decides anything while it has the focus.
+bool isTextInput(const QWidget *widget);
+
 // The property by which a widget keeps Return for itself (a row that opens on Return).
 inline constexpr const char *takesReturnProperty = "overbrowTakesReturn";
 
