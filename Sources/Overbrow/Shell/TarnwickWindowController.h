@@ -5,6 +5,7 @@
 // state; everything else reaches them through it. It builds the Work window on first use,
 // brings it forward on every request, and opens it on a route with a dialog.
 
+#include "Overbrow/Design/SavedWindowFrame.h"
 #include "Overbrow/Work/WorkRoute.h"
 #include "Overbrow/Work/WorkWindowView.h"
 
@@ -37,8 +38,6 @@ public:
 
     TarnwickWorkWindow(QWidget *content, UserDefaults &defaults, QWidget *parent = nullptr);
 
-    ~TarnwickWorkWindow() override;
-
     // The saved frame, when one was saved and reads.
     std::optional<QRect> savedFrame() const;
 
@@ -50,14 +49,8 @@ protected:
 
 private:
     void applyBackground();
-    void saveFrame();
-    void writeFrame();
 
-    UserDefaults &defaults_;
-    bool restoring_ = true;
-    // A frame to be written on the next turn of the loop: the moves and resizes of one turn
-    // (a window being shown gets several) make one write, after the window is on screen.
-    std::optional<QString> unwrittenFrame_;
+    SavedWindowFrame frame_;
 };
 
 class TarnwickWindowController : public QObject {
