@@ -2,6 +2,7 @@
 
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -81,6 +82,15 @@ public:
         PendingApprovalControls *controls = target(receiver->window());
         if (!controls)
             return false;
+        // Return presses the button that has the keyboard focus, as it does everywhere on this
+        // desktop: Deny reached by Tab must not approve.
+        if (returnKey && *press == Press::approve) {
+            if (auto *button = qobject_cast<QAbstractButton *>(receiver)) {
+                if (!key->isAutoRepeat() && button->isEnabled())
+                    button->click();
+                return true;
+            }
+        }
         if (key->isAutoRepeat())
             return true;
         switch (*press) {

@@ -6,7 +6,8 @@
 // controls the window shows (top first), once per press; several blocks on one page never
 // all act. A letter never acts while a text field has the keyboard focus, nor does Return,
 // which the field keeps (the deny-reason field denies with it); Return also stays with a row
-// that opens on it. Held keys do not repeat a decision.
+// that opens on it, and presses a button that has the focus. Held keys do not repeat a
+// decision.
 
 class QUuid;
 class QWidget;
