@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 using namespace overbrow;
 using namespace storestest;
@@ -102,6 +103,50 @@ TEST(HistoryStore, RecordsDuplicatesAndCorrections) {
     reread.load(7, h.now);
     ASSERT_EQ(reread.entries().size(), 2u);
     EXPECT_EQ(reread.entries()[0].outcome, HistoryOutcome::of(HistoryOutcome::Kind::denied));
+}
+
+TEST(HistoryStore, KeepsTimeOrderAsEntriesArriveLateOrCorrected) {
+    History h;
+    std::map<std::string, HistoryEntry> made;
+    const auto record = [&](const std::string &name, int minute, bool decided = false) {
+        if (!made.contains(name))
+            made[name] = HistoryEntry::fromFeed(
+                feedRow(HookEventKind::permissionRequest, utc(2025, 3, 10, 10, minute), name));
+        HistoryEntry &entry = made[name];
+        entry.timestamp = utc(2025, 3, 10, 10, minute);
+        if (decided)
+            entry.outcome = HistoryOutcome::of(HistoryOutcome::Kind::allowed);
+        return h.store.record(entry);
+    };
+    const auto order = [&] {
+        std::vector<std::string> names;
+        for (const HistoryEntry &entry : h.store.entries())
+            names.push_back(entry.summary);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    record("a", 10);
+    record("b", 15);
+    record("late", 12);
+    record("same as b", 15); // after the entries of its time
+    record("earliest", 0);
+    record("held", 13);
+    EXPECT_EQ(order(), (Names{"earliest", "a", "late", "held", "b", "same as b"}));
+    EXPECT_EQ(record("held", 13, true), HistoryRecordOutcome::corrected());
+    // A correction stays where it was even when its time moved; the next entry puts the list
+    // back in time order.
+    EXPECT_EQ(record("late", 40, true), HistoryRecordOutcome::corrected());
+    EXPECT_EQ(order(), (Names{"earliest", "a", "late", "held", "b", "same as b"}));
+    record("next", 20);
+    EXPECT_EQ(order(), (Names{"earliest", "a", "held", "b", "same as b", "next", "late"}));
+    record("last", 50);
+    EXPECT_EQ(record("held", 13, true), HistoryRecordOutcome::duplicate());
+    EXPECT_EQ(order(), (Names{"earliest", "a", "held", "b", "same as b", "next", "late", "last"}));
+
+    // What a load of the day file gives is what memory holds.
+    HistoryStore reread(h.folder);
+    reread.load(7, h.now);
+    EXPECT_EQ(reread.entries(), h.store.entries());
 }
 
 TEST(HistoryStore, NoSecretReachesTheDayFilesInTheClear) {
