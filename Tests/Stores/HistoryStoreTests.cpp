@@ -15,6 +15,8 @@
 
 #include <fstream>
 #include <map>
+#include <tuple>
+#include <unordered_set>
 
 using namespace overbrow;
 using namespace storestest;
@@ -334,6 +336,50 @@ TEST(StepStore, NumbersStepsPerSessionAndClosesThemOnce) {
     ASSERT_EQ(file.size(), 5u);
     EXPECT_NE(file.back().find(R"("seq":5,)"), std::string::npos);
     EXPECT_NE(file.back().find(R"("status":"denied")"), std::string::npos);
+}
+
+TEST(StepStore, OneSessionsStepsAreItsShareOfAllSteps) {
+    History h;
+    StepStore &steps = h.store.stepStore();
+    // A stored agent word over its cap: building the step cuts it, which changes its key.
+    const std::string longAgent(200, 'a');
+    std::string stored;
+    for (const auto &[agent, pid, seq] :
+         {std::tuple<std::string, const char *, int>{"claude-code", R"("pid":4242,)", 1},
+          {"claude-code", "", 1},
+          {"claude-code", R"("pid":4242,)", 2},
+          {longAgent, "", 1}})
+        stored += R"({"agent":")" + agent + R"(","entryId":")" + uuidText(QUuid::createUuid()) +
+                  R"(","kind":"preToolUse",)" + pid + R"("seq":)" + std::to_string(seq) +
+                  R"(,"status":"open","timestamp":"2025-03-09T10:0)" + std::to_string(seq) +
+                  R"(:00.000Z","tty":"ttys001"})" + "\n";
+    h.write(h.stepDay("2025-03-09"), stored);
+    steps.load(7, h.now);
+    const RegistrySessionKey noPid{"claude-code", std::nullopt, std::string("ttys001")};
+    EXPECT_EQ(steps.steps(session()).size(), 2u);
+    EXPECT_EQ(steps.steps(noPid).size(), 1u);
+
+    HookFeedEntry held = feedRow(HookEventKind::permissionRequest, utc(2025, 3, 10, 9));
+    steps.record(held);
+    held.outcome = HookEntryOutcome::denied;
+    steps.record(held);
+    HookFeedEntry other = feedRow(HookEventKind::preToolUse, utc(2025, 3, 10, 9, 30));
+    other.agent = "codex";
+    steps.record(other);
+
+    const std::vector<SessionStep> all = steps.steps();
+    ASSERT_EQ(all.size(), 6u);
+    std::unordered_set<RegistrySessionKey> keys;
+    for (const SessionStep &step : all)
+        keys.insert(step.key());
+    EXPECT_EQ(keys.size(), 4u);
+    for (const RegistrySessionKey &key : keys) {
+        std::vector<SessionStep> share;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(share),
+                     [&](const SessionStep &step) { return step.key() == key; });
+        EXPECT_EQ(steps.steps(key), share) << key.agent;
+    }
+    EXPECT_EQ(steps.steps(session()).back().status, "denied");
 }
 
 TEST(HistoryStore, PruneRemovesEveryDayOutsideTheWindow) {
