@@ -10,6 +10,7 @@
 #include "Overbrow/LedgerViewer/LedgerViewerClient.h"
 #include "Overbrow/Shell/Legacy/ClosedStripView.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
+#include "Overbrow/Shell/Legacy/PeekStripView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/CaughtStore.h"
@@ -84,6 +85,7 @@ std::optional<std::string> HeldRequest::waitForReply(int limitMs) {
 LegacyNotchViews legacyViews(OverbrowModel &model, CaughtStore &caught) {
     LegacyNotchViews views;
     views.closed = new ClosedStripView(model, caught);
+    views.peek = new PeekStripView(model);
     views.open = new OpenPanelView(model, caught);
     return views;
 }
