@@ -14,6 +14,7 @@
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Design/ProviderMark.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Tabs/Agents/AgentActivityLine.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
@@ -424,6 +425,10 @@ TEST(FocusedSessionPage, AnotherSessionOrFewerRowsMoveThePlayheadAtOnce) {
     EXPECT_FALSE(page.replay().track()->isAnimating());
     EXPECT_EQ(page.view.segment(), Segment::replay);
     EXPECT_EQ(page.view.steeringSegment()->draft(), QStringLiteral("draft"));
+    // The anchored row shows the new session's agent, not the one the page was made for.
+    const auto marks = page.view.findChildren<ProviderMark *>();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.front()->agent(), QStringLiteral("pi"));
 
     // Rows that leave take the playhead with them: the counter never reads past the rows.
     page.view.showSession(session(other, State::finished, 5), std::nullopt, {three[0]}, {});

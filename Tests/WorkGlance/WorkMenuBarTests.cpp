@@ -10,6 +10,7 @@
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
+#include <QCoroTask>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -186,6 +187,17 @@ TEST_F(WorkMenuBarTest, AClickOpensAndRefreshesAndASecondCloses) {
     item->click();
     EXPECT_FALSE(controller->popover().isShown());
     EXPECT_EQ(service.calls, calls);
+}
+
+// The glance is made when the popup first opens: a store that loaded before then shows at once.
+TEST_F(WorkMenuBarTest, AGlanceFirstOpenedAfterALoadShowsIt) {
+    build(false);
+    QCoro::waitFor(store->refresh());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->badges.last().title == QLatin1String("1"); }));
+    item->click();
+    ASSERT_TRUE(controller->popover().isShown());
+    EXPECT_EQ(controller->glance().board().attention.size(), 1);
+    EXPECT_EQ(controller->popover().content(), &controller->glance());
 }
 
 TEST_F(WorkMenuBarTest, SampleModeShowsTheSampleBoardWithoutRefreshing) {

@@ -7,19 +7,26 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace overbrow {
 
 SavedWindowFrame::SavedWindowFrame(UserDefaults &defaults, const QString &autosaveName)
     : defaults_(defaults), key_(key(autosaveName)) {}
 
+SavedWindowFrame::~SavedWindowFrame() {
+    flush();
+}
+
 QString SavedWindowFrame::key(const QString &autosaveName) {
     return QStringLiteral("NSWindow Frame ") + autosaveName;
 }
 
 std::optional<QRect> SavedWindowFrame::read() const {
-    const auto text = defaults_.stringValue(key_);
+    const auto text = unwritten_ ? unwritten_ : defaults_.stringValue(key_);
     if (!text)
         return std::nullopt;
     const QStringList parts = text->split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -51,14 +58,37 @@ void SavedWindowFrame::restore(QWidget &window, const ScreenRect &first) {
     restoring_ = false;
 }
 
-void SavedWindowFrame::save(const QWidget &window) {
+std::optional<QString> SavedWindowFrame::textToSave(const QWidget &window) const {
     if (restoring_ || window.isMinimized() || window.isMaximized() || window.isFullScreen())
-        return;
+        return std::nullopt;
     const ScreenRect frame = ScreenSpace::current().fromQt(QRectF(window.geometry()));
-    const QString text =
-        QStringLiteral("%1 %2 %3 %4").arg(frame.x).arg(frame.y).arg(frame.width).arg(frame.height);
-    if (defaults_.stringValue(key_) != text)
-        defaults_.setString(key_, text);
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(frame.x)
+        .arg(frame.y)
+        .arg(frame.width)
+        .arg(frame.height);
+}
+
+void SavedWindowFrame::save(const QWidget &window) {
+    if (auto text = textToSave(window)) {
+        unwritten_ = std::move(text);
+        flush();
+    }
+}
+
+void SavedWindowFrame::saveOnNextTurn(QWidget &window) {
+    auto text = textToSave(window);
+    if (!text)
+        return;
+    if (!unwritten_)
+        QTimer::singleShot(0, &window, [this] { flush(); });
+    unwritten_ = std::move(text);
+}
+
+void SavedWindowFrame::flush() {
+    const auto text = std::exchange(unwritten_, std::nullopt);
+    if (text && defaults_.stringValue(key_) != *text)
+        defaults_.setString(key_, *text);
 }
 
 void SavedWindowFrame::fitOnScreen(QWidget &window, double minWidth, double minHeight) {

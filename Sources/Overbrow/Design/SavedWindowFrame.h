@@ -21,6 +21,9 @@ class UserDefaults;
 class SavedWindowFrame {
 public:
     SavedWindowFrame(UserDefaults &defaults, const QString &autosaveName);
+    ~SavedWindowFrame();
+    SavedWindowFrame(const SavedWindowFrame &) = delete;
+    SavedWindowFrame &operator=(const SavedWindowFrame &) = delete;
 
     // "NSWindow Frame " followed by the name.
     static QString key(const QString &autosaveName);
@@ -35,15 +38,23 @@ public:
     // Saves the window's frame, unless it is being restored, minimised, maximised or full
     // screen.
     void save(const QWidget &window);
+    // The same, written on the next turn of the loop: the moves and resizes of one turn (a
+    // window being shown gets several) make one write, after the window is on screen. `read`
+    // gives the unwritten frame at once; `flush` (or the frame's end) writes it.
+    void saveOnNextTurn(QWidget &window);
+    void flush();
 
     // Fits the window's frame, decorations included, onto the visible area of its screen (or
     // the primary one) at its least size; nothing without a screen.
     static void fitOnScreen(QWidget &window, double minWidth, double minHeight);
 
 private:
+    std::optional<QString> textToSave(const QWidget &window) const;
+
     UserDefaults &defaults_;
     QString key_;
     bool restoring_ = false;
+    std::optional<QString> unwritten_;
 };
 
 } // namespace overbrow

@@ -26,6 +26,8 @@ TarnwickWorkWindow::TarnwickWorkWindow(QWidget *content, UserDefaults &defaults,
     // it on the visible area.
     frame_.restore(*this, ScreenRect{0, 0, 1120, 780});
     applyBackground();
+    // A frame still unwritten when the loop ends is written on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { frame_.flush(); });
 }
 
 std::optional<QRect> TarnwickWorkWindow::savedFrame() const {
@@ -34,17 +36,17 @@ std::optional<QRect> TarnwickWorkWindow::savedFrame() const {
 
 void TarnwickWorkWindow::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
-    frame_.save(*this);
+    frame_.saveOnNextTurn(*this);
 }
 
 void TarnwickWorkWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    frame_.save(*this);
+    frame_.saveOnNextTurn(*this);
 }
 
 void TarnwickWorkWindow::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    frame_.save(*this);
+    frame_.saveOnNextTurn(*this);
 }
 
 void TarnwickWorkWindow::changeEvent(QEvent *event) {
