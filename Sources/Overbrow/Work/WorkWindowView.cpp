@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkWindowView.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/WorkAccessibility.h"
@@ -193,7 +194,7 @@ void WorkWindowView::openSettingsOn(const QString &tab) {
 void WorkWindowView::refresh() {
     if (ui_.isSample())
         return;
-    store_.refresh();
+    detach(store_.refresh());
 }
 
 QList<WorkAgentRow> WorkWindowView::agentRows() const {
