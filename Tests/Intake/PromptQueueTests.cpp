@@ -161,6 +161,17 @@ TEST(PromptQueueFiles, AnUnreadableFileStartsEmptyAndIsSetAsideBeforeTheFirstWri
     }
 }
 
+// A FIFO at the queue's name would hold the intake that loads it for as long as nobody writes.
+TEST(PromptQueueFiles, AFifoAtTheQueuesNameIsUnreadableAtOnce) {
+    QueueFolder folder;
+    std::optional<std::string> error;
+    EXPECT_TRUE(testsupport::returnsBesideAFifo(folder.file(),
+                                                [&] { error = folder.open()->lastError(); }));
+    EXPECT_EQ(error, "queued follow-ups file is corrupt \u2014 starting empty (the file could not "
+                     "be read: not a regular file): " +
+                         folder.file().string());
+}
+
 TEST(PromptQueueFiles, AnUnreadableFileIsSetAsideWhereTheFileSystemLacksTheNoReplaceRename) {
     for (const int lacking : {EINVAL, ENOSYS}) {
         testsupport::LackingRename standIn(lacking);
