@@ -4,7 +4,10 @@
 //     close) for a fixed time; reported as frames per second with the median and 99th
 //     percentile round trip, beside a bare echo server over the same kind of socket, measured
 //     in the same run (one poll thread that reads the line, writes it back and closes).
-//  2. 1,000 permission requests held at once, then decided one after the other from the main
+//  2. One client's round trip and the 64 clients' rate with 10,000 idle connections open (as
+//     any process of the user can hold them), beside the same with none open, in alternate
+//     rounds of the same run; the goal is a round trip within 1.5x of the one with none.
+//  3. 1,000 permission requests held at once, then decided one after the other from the main
 //     thread through the approval centre; reported as decisions per second, both for the
 //     calls and until every agent has its reply and every decision its receipt.
 //
@@ -39,6 +42,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace overbrow;
@@ -214,6 +218,96 @@ private:
     std::thread thread_;
 };
 
+// One client, one frame after the other: the round trips in microseconds, sorted.
+std::vector<double> sequentialRoundTrips(const std::string &path, const std::string &line,
+                                         int count, const std::function<void()> &pump) {
+    std::vector<double> trips;
+    trips.reserve(std::size_t(count));
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        for (int i = 0; i < count; ++i) {
+            const auto begin = Clock::now();
+            const int fd = connectTo(path);
+            if (fd < 0 || !sendAll(fd, line)) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            readToEnd(fd);
+            ::close(fd);
+            trips.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        }
+        done = true;
+    });
+    while (!done)
+        pump();
+    client.join();
+    std::sort(trips.begin(), trips.end());
+    return trips;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Connections that say nothing, held by a child process (both ends in this process would pass
+// its descriptor limit): connected and left alone until `release`.
+class IdleHolder {
+public:
+    IdleHolder(const std::string &path, std::size_t count) {
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            // Only system calls from here on: the parent's threads are not in this process.
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            std::size_t open = 0;
+            while (open < count && connectTo(path) >= 0)
+                ++open;
+            const char answer = open == count ? 'y' : 'n';
+            [[maybe_unused]] auto sent = ::write(fromChild[1], &answer, 1);
+            char ignored;
+            [[maybe_unused]] auto got = ::read(toChild[0], &ignored, 1);
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        release_ = toChild[1];
+        answer_ = fromChild[0];
+    }
+    ~IdleHolder() { release(); }
+
+    // Waits for the child: true when it holds every connection.
+    bool holding() {
+        char answer = 'n';
+        if (answer_ < 0 || ::read(answer_, &answer, 1) != 1)
+            return false;
+        return answer == 'y';
+    }
+    void release() {
+        if (release_ >= 0) {
+            ::close(release_);
+            ::close(answer_);
+            release_ = answer_ = -1;
+        }
+        if (child_ > 0) {
+            ::waitpid(child_, nullptr, 0);
+            child_ = -1;
+        }
+    }
+
+private:
+    pid_t child_ = -1;
+    int release_ = -1;
+    int answer_ = -1;
+};
+
 void pumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
@@ -288,6 +382,48 @@ int main(int argc, char **argv) {
                 counted && sink->stats().received == frames.frames ? "" : "  <-- LOST");
     complete =
         complete && counted && sink->stats().received == frames.frames && frames.failures == 0;
+
+    // The same server with idle connections open and without, in alternate rounds.
+    {
+        constexpr std::size_t idleCount = 10000;
+        constexpr int rounds = 3;
+        const int tripsPerRound = 2000;
+        const double rateSeconds = std::max(1.0, seconds / 5);
+        std::vector<double> tripNone, tripIdle, rateNone, rateIdle;
+        bool idleOpen = true;
+        for (int round = 0; round < rounds && idleOpen; ++round) {
+            tripNone.push_back(medianOf(
+                sequentialRoundTrips(sink->socketPath(), line, tripsPerRound, pumpEvents)));
+            const Run quiet = drive(sink->socketPath(), line, rateSeconds, pumpEvents);
+            rateNone.push_back(double(quiet.frames) / quiet.seconds);
+            const std::int64_t accepted = sink->stats().connections + std::int64_t(idleCount);
+            IdleHolder idle(sink->socketPath(), idleCount);
+            // The child connects while this thread keeps the main thread's queue moving.
+            idleOpen = pumpUntil([&] { return sink->stats().connections >= accepted; }, 60) &&
+                       idle.holding();
+            if (idleOpen) {
+                tripIdle.push_back(medianOf(
+                    sequentialRoundTrips(sink->socketPath(), line, tripsPerRound, pumpEvents)));
+                const Run busy = drive(sink->socketPath(), line, rateSeconds, pumpEvents);
+                rateIdle.push_back(double(busy.frames) / busy.seconds);
+                complete = complete && busy.failures == 0 && quiet.failures == 0;
+            }
+            idle.release();
+        }
+        if (!idleOpen) {
+            std::printf("%-34s could not hold %zu idle connections open\n", "idle connections",
+                        idleCount);
+            complete = false;
+        } else {
+            const double none = medianOf(tripNone), held = medianOf(tripIdle);
+            std::printf("%-34s round trip %8.1f us with none open, %8.1f us with %zu idle: "
+                        "%.2fx (goal: at most 1.5x)\n",
+                        "one client", none, held, idleCount, held / none);
+            std::printf("%-34s %10.0f frames/s with none open, %10.0f with %zu idle: %.2fx\n",
+                        "64 clients", medianOf(rateNone), medianOf(rateIdle), idleCount,
+                        medianOf(rateIdle) / medianOf(rateNone));
+        }
+    }
 
     // Held requests, decided from the main thread through the gate.
     sink->setPolicyProvider([] {

@@ -32,12 +32,20 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limi
     return done();
 }
 
-StandIn::StandIn(const QString &role, QStringList arguments) {
+StandIn::StandIn(const QString &role, QStringList arguments, const QByteArray &results) {
     static int counter = 0;
     logPath_ = QDir::tempPath() + QStringLiteral("/overbrow-companion-%1-%2.jsonl")
                                       .arg(QCoreApplication::applicationPid())
                                       .arg(++counter);
     QFile::remove(logPath_);
+    // The stand-in reads its results before it says where it listens; the file can go then.
+    QString resultsPath;
+    if (!results.isEmpty()) {
+        resultsPath = logPath_ + QStringLiteral(".results.json");
+        QFile file(resultsPath);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(results) == results.size());
+        arguments += {QStringLiteral("--results"), resultsPath};
+    }
     const QString script = QString::fromStdString(
         (testsupport::sourceDir() / "Tests" / "StandIns" / "ostrel_companion.py").string());
     QStringList args{script,  QStringLiteral("--role"), role,    QStringLiteral("--token"),
@@ -55,6 +63,8 @@ StandIn::StandIn(const QString &role, QStringList arguments) {
         line += process_.readAll();
     if (line.startsWith("PORT "))
         port_ = line.mid(5).trimmed().toInt();
+    if (!resultsPath.isEmpty())
+        QFile::remove(resultsPath);
 }
 
 StandIn::~StandIn() {
@@ -76,6 +86,57 @@ QList<tarnwick::JSONValue> StandIn::log() const {
         if (!line.isEmpty())
             out.push_back(json(line.toStdString()));
     return out;
+}
+
+overbrow::LedgerViewerClient viewerClient(const StandIn &viewer,
+                                          overbrow::LedgerViewerTransport transport) {
+    if (!transport)
+        transport = overbrow::URLSessionLedgerTransport{};
+    return overbrow::LedgerViewerClient(viewer.base(), std::move(transport),
+                                        [] { return std::optional(StandIn::token()); });
+}
+
+overbrow::OperatorWriteClient writeClient(const StandIn &bridge) {
+    return overbrow::OperatorWriteClient(
+        bridge.base(), overbrow::URLSessionOperatorWriteTransport{},
+        [] { return std::expected<QString, overbrow::OperatorWriteFail>(StandIn::token()); });
+}
+
+overbrow::LedgerViewerTransport HeldAnswers::transport() {
+    return [self = QPointer<HeldAnswers>(this)](overbrow::LedgerViewerRequest request) {
+        return hold(self, std::move(request));
+    };
+}
+
+// Waits until the request's answer is released; it goes on in a later turn of the loop.
+struct HeldAnswers::Release {
+    HeldAnswers *answers;
+    int number;
+    bool await_ready() const { return answers->released_.contains(number); }
+    void await_suspend(std::coroutine_handle<> handle) { answers->waiting_[number] = handle; }
+    void await_resume() const {}
+};
+
+void HeldAnswers::release(int request) {
+    released_.insert(request);
+    if (const std::coroutine_handle<> waiting = waiting_.take(request))
+        QTimer::singleShot(0, this, [waiting] { waiting.resume(); });
+    emit changed();
+}
+
+QCoro::Task<overbrow::LedgerTransportResult>
+HeldAnswers::hold(QPointer<HeldAnswers> self, overbrow::LedgerViewerRequest request) {
+    const int number = self->asked_++;
+    emit self->changed();
+    auto sending = overbrow::URLSessionLedgerTransport{}(std::move(request));
+    overbrow::LedgerTransportResult answer = co_await sending;
+    if (self) {
+        ++self->arrived_;
+        emit self->changed();
+    }
+    if (self)
+        co_await Release{self.data(), number};
+    co_return answer;
 }
 
 } // namespace ledgertest

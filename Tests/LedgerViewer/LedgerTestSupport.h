@@ -10,20 +10,27 @@
 #include "Overbrow/LedgerViewer/DesktopBridgeClient.h"
 #include "Overbrow/LedgerViewer/LedgerNetwork.h"
 #include "Overbrow/LedgerViewer/LedgerRecords.h"
+#include "Overbrow/LedgerViewer/LedgerViewerClient.h"
 #include "Overbrow/LedgerViewer/LessonLifecycle.h"
 #include "Overbrow/LedgerViewer/NeedsPayload.h"
 #include "Overbrow/LedgerViewer/OperatorWrite.h"
+#include "Overbrow/LedgerViewer/OperatorWriteClient.h"
 #include "Overbrow/LedgerViewer/OperatorWriteState.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <ostream>
 
@@ -41,9 +48,11 @@ bool waitUntil(const std::function<bool()> &done,
                std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // The stand-in companion tool on an ephemeral loopback port; `role` is "viewer" or "bridge".
+// `results`, a JSON object of method names, gives the viewer those methods' results in place
+// of its built-in ones.
 class StandIn {
 public:
-    StandIn(const QString &role, QStringList arguments = {});
+    StandIn(const QString &role, QStringList arguments = {}, const QByteArray &results = {});
     ~StandIn();
     StandIn(const StandIn &) = delete;
     StandIn &operator=(const StandIn &) = delete;
@@ -58,6 +67,40 @@ private:
     QProcess process_;
     QString logPath_;
     int port_ = 0;
+};
+
+// Clients of a running stand-in under its token: the viewer's with the built-in transport
+// (or `transport`), and the intent bridge's.
+overbrow::LedgerViewerClient viewerClient(const StandIn &viewer,
+                                          overbrow::LedgerViewerTransport transport = {});
+overbrow::OperatorWriteClient writeClient(const StandIn &bridge);
+
+// A viewer transport that sends every request to the stand-in at once but hands each answer
+// back only once the test releases it, so that answers can be made to land in any order.
+// Requests are numbered from 0 in the order they reach the transport; a client reads its token
+// before it sends, so calls started together may reach it in either order.
+class HeldAnswers : public QObject {
+    Q_OBJECT
+public:
+    overbrow::LedgerViewerTransport transport();
+    int asked() const { return asked_; }
+    // Answers that came back from the stand-in (held or released).
+    int arrived() const { return arrived_; }
+    void release(int request);
+
+signals:
+    // Emitted after a request was sent, an answer arrived or one was released.
+    void changed();
+
+private:
+    struct Release;
+    static QCoro::Task<overbrow::LedgerTransportResult> hold(QPointer<HeldAnswers> self,
+                                                             overbrow::LedgerViewerRequest request);
+
+    int asked_ = 0;
+    int arrived_ = 0;
+    QSet<int> released_;
+    QHash<int, std::coroutine_handle<>> waiting_;
 };
 
 } // namespace ledgertest

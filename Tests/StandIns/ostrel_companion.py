@@ -13,6 +13,8 @@ Viewer: GET /health -> {"ok": true, "version", "db"}. The results of the read me
 from --state FILE ({"results": {<method>: <result>}}), else from a small built-in ledger;
 "awareness_summary" answers {"unchanged": true, ...} when params.ifCursor is the summary's
 cursor. A method without a result answers 200 {"ok": false, "error": "unknown_method"}.
+--results FILE ({<method>: <result>}) puts those results in place of the ones for the same
+methods, leaving the others as they are.
 
 Bridge: "accept_decision", "retire_decision" and "promote_lesson" change the records of
 --state FILE ({"records": {<id>: {"status", "updatedAt"}}, "investigations": [<id>...]}, else
@@ -345,6 +347,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--token", default="secret-token")
     parser.add_argument("--state")
+    parser.add_argument("--results")
     parser.add_argument("--mode", action="append", default=[])
     parser.add_argument("--log")
     args = parser.parse_args()
@@ -357,6 +360,9 @@ def main():
             else builtin_bridge_state()
     if args.role == "viewer" and "results" not in state:
         state["results"] = builtin_viewer_results()
+    if args.results:
+        with open(args.results, encoding="utf-8") as f:
+            state.setdefault("results", {}).update(json.load(f))
     modes = {}
     for item in args.mode:
         method, sep, mode = item.partition("=")

@@ -1,31 +1,31 @@
 #pragma once
 
-// The controller-bound awareness view of the notch's open stage and the status item's
-// popover, in its plain form: the headline, the refusal notice, the rows with allow and deny
-// for held requests, and the refresh and open actions. It reads the controller afresh at
-// every published change and once a minute, refreshes the controller each time it is shown,
-// and reports the height of its content.
+// The awareness stack bound to the live controller, for the notch's open stage and the
+// status item's popover: it keeps whether the stack is expanded and the privacy switch (read
+// once when built, written back when the user changes it), renders the stack again at every
+// published change and every 30 seconds so that ages and the "as of" line stay current,
+// refreshes the controller each time it is shown, and hands routing, decisions, the open
+// action and its measured height to its owner.
 
 #include "Overbrow/Awareness/AwarenessSettings.h"
 #include "Overbrow/Stores/MainRoute.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
-class QVBoxLayout;
-
 namespace overbrow {
 
+class AwarenessContentView;
 class AwarenessController;
-class LookLabel;
 
 class AwarenessActivityView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int rerenderSeconds = 60;
+    static constexpr int rerenderSeconds = 30;
 
     AwarenessActivityView(AwarenessController &controller, AwarenessSettings settings,
                           std::function<void(const MainRoute &)> onRoute,
@@ -34,29 +34,34 @@ public:
                           std::function<void(double)> onMeasuredHeight, QWidget *parent = nullptr);
 
     bool hideDetails() const { return hideDetails_; }
+    bool isExpanded() const { return isExpanded_; }
+    AwarenessContentView *content() const { return content_; }
+    // Replaces the clock (tests); the view reads it at every render.
+    void setClock(std::function<QDateTime()> clock);
+    // The re-render of the 30-second timeline (its timer calls it).
+    void tick();
+    bool isTicking() const { return timeline_.isActive(); }
+
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();
-    void reportHeight();
 
     QPointer<AwarenessController> controller_;
     AwarenessSettings settings_;
     bool hideDetails_;
+    bool isExpanded_ = false;
     std::function<void(const MainRoute &)> onRoute_;
     std::function<void(const QString &, bool)> onDecide_;
     std::function<void()> onOpenTarnwick_;
     std::function<void(double)> onMeasuredHeight_;
-    LookLabel *headline_ = nullptr;
-    LookLabel *subline_ = nullptr;
-    LookLabel *notice_ = nullptr;
-    QWidget *rows_ = nullptr;
-    QVBoxLayout *rowsLayout_ = nullptr;
-    QTimer minute_;
+    std::function<QDateTime()> clock_;
+    AwarenessContentView *content_ = nullptr;
+    QTimer timeline_;
 };
 
 } // namespace overbrow

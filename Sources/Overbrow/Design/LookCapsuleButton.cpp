@@ -68,8 +68,8 @@ void LookCapsuleButton::paintEvent(QPaintEvent *) {
     painter.setOpacity(!isEnabled() ? 0.4 : (isDown() ? 0.7 : 1));
     const qreal total = contentWidth();
     qreal x = (bounds.width() - total) / 2;
-    if (icon_) {
-        const qreal side = Symbol::side(style_.symbolSize);
+    const qreal side = Symbol::side(style_.symbolSize);
+    if (icon_ && !style_.iconTrailing) {
         Symbol::paint(painter, QRectF(x, (bounds.height() - side) / 2, side, side), *icon_,
                       style_.content, style_.symbolSize);
         x += side + style_.spacing;
@@ -78,6 +78,11 @@ void LookCapsuleButton::paintEvent(QPaintEvent *) {
     painter.setPen(style_.content);
     painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (icon_ && style_.iconTrailing) {
+        x += QFontMetricsF(style_.titleFont).horizontalAdvance(text()) + style_.spacing;
+        Symbol::paint(painter, QRectF(x, (bounds.height() - side) / 2, side, side), *icon_,
+                      style_.content, style_.symbolSize);
+    }
 }
 
 } // namespace overbrow

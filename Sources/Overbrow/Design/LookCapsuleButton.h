@@ -25,6 +25,7 @@ public:
         qreal paddingH = 0;
         qreal paddingV = 0;
         qreal spacing = 5;
+        bool iconTrailing = false; // the symbol after the title rather than before it
     };
 
     QString title() const { return text(); }

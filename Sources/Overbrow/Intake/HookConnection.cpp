@@ -22,12 +22,19 @@ HookConnection::~HookConnection() {
 }
 
 void HookConnection::begin() {
+    // A hook script writes its line as soon as it has connected, so the line is usually
+    // waiting by the time the connection is accepted: read it at once, and watch the
+    // descriptor only when the connection stays open.
+    readChunk();
+    if (finished_)
+        return;
     std::weak_ptr<HookConnection> weak = weak_from_this();
-    watch_ = loop_.watch(fd_, POLLIN, [weak](short revents) {
+    watch_ = loop_.watch(fd_, readPaused_ ? 0 : POLLIN, [weak](short revents) {
         if (auto self = weak.lock())
             self->onEvents(revents);
     });
-    startIdleTimer();
+    if (!awaited_)
+        startIdleTimer();
 }
 
 void HookConnection::detach() {
@@ -138,6 +145,7 @@ std::pair<bool, bool> HookConnection::drainCompleteLines() {
         processed = true;
         if (disposition != HookLineDisposition::close) {
             holdRequested = true;
+            awaited_ = true;
             cancelIdleTimer(); // something waits on this connection now
         }
     }

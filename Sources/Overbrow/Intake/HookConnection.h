@@ -76,6 +76,7 @@ private:
     std::size_t scanned_ = 0; // bytes of buffer_ already searched for a line feed
     bool finished_ = false;
     bool readPaused_ = false;
+    bool awaited_ = false; // a line asked for the connection to stay open for its reply
 
     std::string writeBuffer_;
     std::size_t writeOffset_ = 0;

@@ -163,7 +163,7 @@ HookSink::HookSink(std::optional<std::string> socketPath, std::optional<double> 
     : socketPath_(expandTilde(socketPath ? *socketPath : defaultSocketPath())),
       waitTimeout_(resolveWaitTimeout(waitTimeout)), tuning_(std::move(tuning)),
       mainQueue_(tuning_.mainQueue ? tuning_.mainQueue : MainQueue(&HookSink::postToMainThread)),
-      loop_(std::make_unique<IntakeLoop>()) {
+      owner_(::geteuid()), loop_(std::make_unique<IntakeLoop>()) {
     policyProviderValue_ = []() -> std::optional<tarnwick::PolicyDocument> {
         const auto &loader = IntakeSeams::localPolicyDocument();
         if (!loader)
@@ -359,27 +359,33 @@ void HookSink::endListening(int fd) {
 }
 
 void HookSink::acceptPending(int listenFD) {
-    for (;;) {
+    // Every connection that waited when the listener became ready is taken, but no more in
+    // one go: each accept lets another agent into the backlog, and an accept loop that kept
+    // up with them would starve the connections already taken. The listener is still ready
+    // when more wait, so the next turn takes them. The connections taken are read only once
+    // the backlog has been emptied, so that agents waiting to connect get in together rather
+    // than one at a time behind those that come straight back.
+    std::vector<std::shared_ptr<HookConnection>> taken;
+    for (int attempt = 0; attempt < acceptBatch; ++attempt) {
         const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             if (error == EINTR)
                 continue;
             if (error == EAGAIN || error == EWOULDBLOCK)
-                return;
+                break;
             recordRuntimeError("accept(" + socketPath_ + ") failed: " + errnoPart(error));
             // Out of descriptors, the waiting connection stays queued and the listener
             // stays readable: rest instead of spinning on it.
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
                 restListener();
-            return;
+            break;
         }
         // Only this user's processes may talk to the sink; the folder's mode says the same,
         // but root and a loosened socket file would pass it.
         ucred peer{};
         socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-            peer.uid != ::geteuid()) {
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != owner_) {
             ::close(fd);
             continue;
         }
@@ -397,14 +403,16 @@ void HookSink::acceptPending(int listenFD) {
             // stop() may have taken the listener while this connection waited in its
             // backlog; it closed every connection it found, so this one must not live on.
             if (listenFD_ != listenFD)
-                return; // dropping the connection closes its descriptor
+                break; // dropping the connection closes its descriptor
             ++statsValue_.connections;
             counters = statsValue_;
             connections_[fd] = connection;
         }
         emitStats(counters);
-        connection->begin();
+        taken.push_back(std::move(connection));
     }
+    for (const auto &connection : taken)
+        connection->begin();
 }
 
 void HookSink::restListener() {
@@ -468,10 +476,32 @@ void HookSink::forgetConnection(int fd) {
 }
 
 void HookSink::onMain(std::function<void()> block) const {
+    {
+        std::lock_guard lock(mainBatch_->mutex);
+        mainBatch_->blocks.push_back(std::move(block));
+        if (std::exchange(mainBatch_->scheduled, true))
+            return; // the batch's post is on its way and will run this block too
+    }
+    if (loop_ && loop_->isLoopThread())
+        loop_->atTurnEnd([this] { postMainBatch(); });
+    else
+        postMainBatch();
+}
+
+void HookSink::postMainBatch() const {
     std::weak_ptr<int> alive = alive_;
-    mainQueue_([alive, block = std::move(block)] {
-        if (!alive.expired())
+    mainQueue_([alive, batch = mainBatch_] {
+        std::vector<std::function<void()>> blocks;
+        {
+            std::lock_guard lock(batch->mutex);
+            blocks.swap(batch->blocks);
+            batch->scheduled = false;
+        }
+        for (auto &block : blocks) {
+            if (alive.expired())
+                return;
             block();
+        }
     });
 }
 

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -67,6 +68,8 @@ public:
 
     static constexpr std::size_t maxPathBytes = 104;
     static constexpr int listenBacklog = 16;
+    // The most connections one turn of the loop accepts.
+    static constexpr int acceptBatch = 4 * listenBacklog;
     static constexpr std::size_t settledMemory = 1024;
     static constexpr double defaultWaitSeconds = 300;
     static constexpr std::string_view waitEnvKey = "NOTCH_SINK_WAIT";
@@ -209,6 +212,20 @@ private:
     // Blocks handed to the main thread hold this weakly and do nothing once the server is
     // gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    // Blocks on their way to the main thread, in the order they were handed over. One post
+    // to the main queue carries every block handed over before it runs; the loop thread posts
+    // at the end of its turn, so a busy turn costs the main thread one wake-up rather than one
+    // for each frame and counter.
+    struct MainBatch {
+        std::mutex mutex;
+        std::vector<std::function<void()>> blocks;
+        bool scheduled = false; // a post that will take the blocks is on its way
+    };
+    void postMainBatch() const;
+    // This process's effective user, the only one whose processes may connect.
+    uid_t owner_;
+    std::shared_ptr<MainBatch> mainBatch_ = std::make_shared<MainBatch>();
 
     // Loop thread only.
     IntakeLoop::WatchID listenWatch_ = 0;

@@ -1,5 +1,8 @@
 #include "Overbrow/Intake/IntakeLoop.h"
 
+#include "Overbrow/Platform/EventPoller.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <stdexcept>
@@ -12,6 +15,9 @@ IntakeLoop::IntakeLoop() {
     wakeFD_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFD_ < 0)
         throw std::runtime_error("eventfd failed");
+    poller_ = EventPoller::make();
+    if (!poller_->add(wakeFD_, POLLIN, 0))
+        throw std::runtime_error("cannot watch the loop's wake-up descriptor");
     thread_ = std::thread([this] { run(); });
     std::unique_lock lock(mutex_);
     syncDone_.wait(lock, [this] { return threadID_ != std::thread::id(); });
@@ -51,6 +57,19 @@ bool IntakeLoop::isLoopThread() const {
     return std::this_thread::get_id() == threadID_;
 }
 
+void IntakeLoop::atTurnEnd(Task task) {
+    turnEnd_.push_back(std::move(task));
+}
+
+void IntakeLoop::runTurnEnd() {
+    while (!turnEnd_.empty()) {
+        std::vector<Task> due;
+        due.swap(turnEnd_);
+        for (auto &task : due)
+            task();
+    }
+}
+
 IntakeLoop::TimerID IntakeLoop::startTimer(std::chrono::steady_clock::duration delay, Task fire) {
     const Deadline deadline = std::chrono::steady_clock::now() + delay;
     TimerID id;
@@ -76,7 +95,17 @@ void IntakeLoop::cancelTimer(TimerID id) {
 IntakeLoop::WatchID IntakeLoop::watch(int fd, short events, FDHandler handler) {
     const WatchID id = nextWatch_++;
     watches_.emplace(id, Watch{fd, events, std::make_shared<FDHandler>(std::move(handler))});
-    pollSetDirty_ = true;
+    if (!poller_->add(fd, events, id)) {
+        // A descriptor the poller refuses (closed already, or of a kind it cannot watch) is
+        // reported to its handler as invalid on the next turn, as poll would report it.
+        const int error = errno;
+        post([this, id, error] {
+            if (const auto it = watches_.find(id); it != watches_.end()) {
+                const std::shared_ptr<FDHandler> handler = it->second.handler;
+                (*handler)(error == EBADF ? POLLNVAL : POLLERR);
+            }
+        });
+    }
     return id;
 }
 
@@ -85,12 +114,15 @@ void IntakeLoop::setEvents(WatchID id, short events) {
     if (it == watches_.end() || it->second.events == events)
         return;
     it->second.events = events;
-    pollSetDirty_ = true;
+    poller_->modify(it->second.fd, events, id);
 }
 
 void IntakeLoop::unwatch(WatchID id) {
-    if (watches_.erase(id))
-        pollSetDirty_ = true;
+    const auto it = watches_.find(id);
+    if (it == watches_.end())
+        return;
+    poller_->remove(it->second.fd);
+    watches_.erase(it);
 }
 
 void IntakeLoop::wake() {
@@ -130,26 +162,16 @@ int IntakeLoop::fireDueTimers() {
     }
 }
 
-void IntakeLoop::rebuildPollSet() {
-    pollSet_.clear();
-    pollIDs_.clear();
-    pollSet_.push_back(pollfd{wakeFD_, POLLIN, 0});
-    pollIDs_.push_back(0);
-    for (const auto &[id, watch] : watches_) {
-        pollSet_.push_back(pollfd{watch.fd, watch.events, 0});
-        pollIDs_.push_back(id);
-    }
-    pollSetDirty_ = false;
-}
-
 void IntakeLoop::run() {
     {
         std::lock_guard lock(mutex_);
         threadID_ = std::this_thread::get_id();
         syncDone_.notify_all();
     }
-    std::vector<std::pair<WatchID, short>> ready;
+    std::vector<EventPoller::Ready> ready;
     for (;;) {
+        // What the last pass left for the end of its turn runs before anything new.
+        runTurnEnd();
         std::deque<Task> batch;
         bool stopping;
         {
@@ -161,6 +183,7 @@ void IntakeLoop::run() {
             task();
         if (stopping) {
             // Work handed over during the last batch still runs; nothing new is polled.
+            runTurnEnd();
             std::lock_guard lock(mutex_);
             if (tasks_.empty())
                 return;
@@ -172,32 +195,30 @@ void IntakeLoop::run() {
             if (!tasks_.empty() || stopping_)
                 continue;
         }
-        if (pollSetDirty_)
-            rebuildPollSet();
-        const int count = ::poll(pollSet_.data(), pollSet_.size(), timeout);
-        if (count < 0) {
-            if (errno == EINTR)
+        runTurnEnd();
+        {
+            // The turn's end may have handed over work of its own.
+            std::lock_guard lock(mutex_);
+            if (!tasks_.empty())
                 continue;
-            throw std::runtime_error("poll failed");
         }
-        if (count == 0)
+        if (!poller_->wait(timeout, ready))
+            throw std::runtime_error("waiting for descriptors failed");
+        if (ready.empty())
             continue;
-        ready.clear();
-        for (std::size_t i = 0; i < pollSet_.size(); ++i) {
-            if (pollSet_[i].revents == 0)
-                continue;
-            if (i == 0) {
-                std::uint64_t value;
-                while (::read(wakeFD_, &value, sizeof value) > 0) {
-                }
-                std::lock_guard lock(mutex_);
-                wakePending_ = false;
-                continue;
+        const auto woken = std::find_if(ready.begin(), ready.end(),
+                                        [](const EventPoller::Ready &r) { return r.key == 0; });
+        if (woken != ready.end()) {
+            std::uint64_t value;
+            while (::read(wakeFD_, &value, sizeof value) > 0) {
             }
-            ready.emplace_back(pollIDs_[i], pollSet_[i].revents);
+            std::lock_guard lock(mutex_);
+            wakePending_ = false;
         }
         for (const auto &[id, revents] : ready) {
             // A handler may have removed this watch or another one in the meantime.
+            if (id == 0)
+                continue;
             const auto it = watches_.find(id);
             if (it == watches_.end())
                 continue;

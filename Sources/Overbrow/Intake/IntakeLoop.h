@@ -1,8 +1,10 @@
 #pragma once
 
 // One thread that runs, in order, the work handed to it, its one-shot timers and the
-// handlers of the descriptors it watches (poll). It is the hook socket server's serial queue:
-// everything the server does with sockets happens on this thread, one thing at a time.
+// handlers of the descriptors it watches. It is the hook socket server's serial queue:
+// everything the server does with sockets happens on this thread, one thing at a time. A turn
+// of the loop costs what is ready and what is due, not what is merely open: descriptors wait
+// in the platform's event poller, and timers in order of their deadlines.
 
 #include <chrono>
 #include <condition_variable>
@@ -17,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-struct pollfd;
-
 namespace overbrow {
+
+class EventPoller;
 
 class IntakeLoop {
 public:
@@ -42,6 +44,10 @@ public:
     // From any thread but the loop's own: runs the task on the loop and returns after it ran.
     void sync(Task task);
     bool isLoopThread() const;
+    // Loop thread only: runs the task once the current pass of the loop (its batch of tasks,
+    // or its timers and descriptor handlers) is done, before anything else runs; tasks
+    // handed over in one pass run together, in order.
+    void atTurnEnd(Task task);
 
     // From any thread: a one-shot timer. A cancelled timer never fires; cancelling one that
     // fired or an unknown id does nothing.
@@ -58,9 +64,10 @@ public:
 private:
     void run();
     void wake();
-    // Loop thread: runs the due timers and returns the poll time-out in milliseconds.
+    void runTurnEnd();
+    // Loop thread: runs the due timers and returns how long the next wait may last, in
+    // milliseconds.
     int fireDueTimers();
-    void rebuildPollSet();
 
     using Deadline = std::chrono::steady_clock::time_point;
 
@@ -82,10 +89,9 @@ private:
         std::shared_ptr<FDHandler> handler;
     };
     std::unordered_map<WatchID, Watch> watches_;
+    std::vector<Task> turnEnd_;
     WatchID nextWatch_ = 1;
-    bool pollSetDirty_ = true;
-    std::vector<pollfd> pollSet_;
-    std::vector<WatchID> pollIDs_;
+    std::unique_ptr<EventPoller> poller_;
 
     std::thread thread_;
     std::thread::id threadID_;

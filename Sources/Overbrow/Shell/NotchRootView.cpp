@@ -196,12 +196,24 @@ NotchRootView::Shell NotchRootView::Shell::interpolated(const Shell &to, double 
 
 NotchRootView::NotchRootView(OverbrowModel &model, std::optional<AwarenessNotchStages> stages,
                              QWidget *parent)
+    : NotchRootView(model, std::move(stages), LegacyNotchViews{}, parent) {}
+
+NotchRootView::NotchRootView(OverbrowModel &model, std::optional<AwarenessNotchStages> stages,
+                             LegacyNotchViews legacy, QWidget *parent)
     : QWidget(parent), model_(model), clip_(new QWidget(this)),
-      animation_(new QVariantAnimation(this)) {
+      animation_(new QVariantAnimation(this)),
+      legacy_(model.contentMode == NotchContentMode::legacy) {
     setAttribute(Qt::WA_TranslucentBackground);
     clip_->setAttribute(Qt::WA_TranslucentBackground);
     const AwarenessNotchStages set = stages.value_or(AwarenessNotchStages::empty());
-    QWidget *const contents[] = {set.closed, set.peek, set.open};
+    QWidget *const contents[] = {legacy_ ? legacy.closed : set.closed,
+                                 legacy_ ? legacy.peek : set.peek,
+                                 legacy_ ? legacy.open : set.open};
+    // Both branches stack the layers from the top inside the current frame, clipped to the
+    // outline; they differ only in what the layers hold.
+    for (QWidget *unused : {legacy_ ? set.closed : legacy.closed, legacy_ ? set.peek : legacy.peek,
+                            legacy_ ? set.open : legacy.open})
+        delete unused;
     for (NotchSize size : allNotchSizes) {
         QWidget *content = contents[notchSizeIndex(size)];
         auto *layer = new StageLayer(content ? content : new QWidget, clip_);

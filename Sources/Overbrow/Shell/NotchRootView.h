@@ -25,6 +25,14 @@ namespace overbrow {
 class OverbrowModel;
 class StageLayer;
 
+// The three views of the notch shell's tabbed content (closed strip, peek strip, open panel),
+// shown in the legacy content mode. Nothing in the start-up makes them.
+struct LegacyNotchViews {
+    QWidget *closed = nullptr;
+    QWidget *peek = nullptr;
+    QWidget *open = nullptr;
+};
+
 class NotchRootView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +42,11 @@ public:
 
     NotchRootView(OverbrowModel &model, std::optional<AwarenessNotchStages> stages,
                   QWidget *parent = nullptr);
+    // The model's content mode chooses the layers' views: the legacy views in the legacy mode,
+    // the stages (or empty ones) in the awareness mode. The view takes over both sets and
+    // deletes the one it does not show; a missing view is an empty one.
+    NotchRootView(OverbrowModel &model, std::optional<AwarenessNotchStages> stages,
+                  LegacyNotchViews legacy, QWidget *parent = nullptr);
     ~NotchRootView() override;
 
     // What the shell draws at one moment.
@@ -60,6 +73,8 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
 
     StageLayer *layer(NotchSize size) const;
+    // Whether the layers hold the legacy views.
+    bool showsLegacyContent() const { return legacy_; }
 
 signals:
     // The drawn outline moved (every animation frame, every jump).
@@ -98,6 +113,7 @@ private:
     double progress_ = 1;
     QVariantAnimation *animation_;
     bool placed_ = false;
+    bool legacy_ = false;
 };
 
 // One stage's content in the root view, with its fade, shrink and blur.

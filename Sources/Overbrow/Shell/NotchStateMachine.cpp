@@ -149,6 +149,13 @@ bool NotchStateMachine::requestPeek(PeekKind kind, bool needsDecision,
     return promoteNextQueued(at);
 }
 
+bool NotchStateMachine::requestHUDPeek(WingHUDKind kind, double at) {
+    const std::optional<PeekKind> peek = WingHUDKinds::peekKind(kind);
+    if (!peek)
+        return false;
+    return requestPeek(*peek, false, std::nullopt, WingHUDKinds::limiterKey(kind), at);
+}
+
 void NotchStateMachine::endActivePeek(double at) {
     if (!activePeek_)
         return;

@@ -5,6 +5,7 @@
 // a clock of its own: every event carries its time in seconds of a monotonic clock, and
 // delayed transitions wait as deadlines that tick(at:) carries out.
 
+#include "Overbrow/Awareness/WingHUD.h"
 #include "Overbrow/Design/NotchPeek.h"
 #include "Overbrow/Design/NotchSize.h"
 #include "Overbrow/Shell/CaughtItem.h"
@@ -78,6 +79,9 @@ public:
     // True when the peek is shown at once.
     bool requestPeek(PeekKind kind, bool needsDecision, std::optional<double> duration,
                      const std::optional<QString> &key, double at);
+    // Queues the HUD peek of an implemented kind through the limiter (key "hud." and the
+    // kind); true when a queued peek went on screen during this call.
+    bool requestHUDPeek(WingHUDKind kind, double at);
     void endActivePeek(double at);
     void cancelQueuedPeeks(PeekKind kind);
     bool promoteNextQueued(double at);

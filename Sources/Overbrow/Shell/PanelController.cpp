@@ -73,8 +73,9 @@ NotchScreenSnapshot PanelEnvironment::snapshot(const QScreen &screen, const Scre
 PanelController::PanelController(TarnwickViewerStore &store, TarnwickAgentService &agents,
                                  WorkUI &ui, std::function<void()> onOpenWindow,
                                  TarnwickNotchOpenServices services, PanelEnvironment environment,
-                                 QObject *parent)
+                                 LegacyNotchContent legacy, QObject *parent)
     : QObject(parent), env_(std::move(environment)),
+      contentMode_(legacy ? NotchContentMode::legacy : NotchContentMode::awareness),
       machine_(NotchTiming::recovered(), /*opensFromPeekOnHover=*/true),
       interaction_(nullptr, this) {
     panel_ = new NotchPanel;
@@ -109,15 +110,24 @@ PanelController::PanelController(TarnwickViewerStore &store, TarnwickAgentServic
     // Only the legacy content catches drops.
     panel_->setAcceptDrops(NotchContentModes::allowsDragCatch(contentMode_));
 
-    AwarenessNotchStages stages;
-    stages.closed = new TarnwickNotchClosed(*model_, store, agents, ui, [self] {
-        if (self)
-            self->openFromSharedEntryPoint();
-    });
-    stages.peek = new TarnwickNotchPeek(*model_, store, agents, ui);
-    stages.open = new TarnwickNotchOpen(*model_, store, agents, std::move(onOpenWindow), ui,
-                                        std::move(services));
-    root_ = new NotchRootView(*model_, stages, panel_);
+    if (legacy) {
+        root_ = new NotchRootView(*model_, std::nullopt, legacy(*model_, caughtStore_), panel_);
+        // The focused session's page has a height of its own.
+        connect(model_, &OverbrowModel::focusMeasureChanged, this,
+                &PanelController::reconcileDynamicOpenHeight, Qt::QueuedConnection);
+        connect(model_, &OverbrowModel::sessionDetailOpenChanged, this,
+                &PanelController::reconcileDynamicOpenHeight, Qt::QueuedConnection);
+    } else {
+        AwarenessNotchStages stages;
+        stages.closed = new TarnwickNotchClosed(*model_, store, agents, ui, [self] {
+            if (self)
+                self->openFromSharedEntryPoint();
+        });
+        stages.peek = new TarnwickNotchPeek(*model_, store, agents, ui);
+        stages.open = new TarnwickNotchOpen(*model_, store, agents, std::move(onOpenWindow), ui,
+                                            std::move(services));
+        root_ = new NotchRootView(*model_, stages, panel_);
+    }
     auto *fill = new QVBoxLayout(panel_);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(root_);

@@ -13,6 +13,7 @@
 #include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/NotchContentMode.h"
 #include "Overbrow/Shell/NotchInteraction.h"
+#include "Overbrow/Shell/NotchRootView.h"
 #include "Overbrow/Shell/NotchStateMachine.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 
@@ -32,7 +33,6 @@ class QScreen;
 namespace overbrow {
 
 class NotchPanel;
-class NotchRootView;
 class OverbrowModel;
 class TarnwickAgentService;
 class TarnwickViewerStore;
@@ -50,6 +50,11 @@ struct PanelEnvironment {
     static NotchScreenSnapshot snapshot(const QScreen &screen, const ScreenSpace &space);
 };
 
+// The notch shell's tabbed content, made over the panel's model and shelf. The start-up passes
+// none; a controller given one hosts the legacy content mode.
+using LegacyNotchContent =
+    std::function<LegacyNotchViews(OverbrowModel &model, CaughtStore &caught)>;
+
 class PanelController : public QObject, public NotchInteractionDelegate {
     Q_OBJECT
 public:
@@ -60,7 +65,7 @@ public:
     PanelController(TarnwickViewerStore &store, TarnwickAgentService &agents, WorkUI &ui,
                     std::function<void()> onOpenWindow, TarnwickNotchOpenServices services = {},
                     PanelEnvironment environment = PanelEnvironment::system(),
-                    QObject *parent = nullptr);
+                    LegacyNotchContent legacy = {}, QObject *parent = nullptr);
     ~PanelController() override;
 
     void show();

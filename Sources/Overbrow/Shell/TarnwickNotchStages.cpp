@@ -130,6 +130,13 @@ QSize NotchSymbolButton::sizeHint() const {
     return {side + 4, side + 4};
 }
 
+void NotchSymbolButton::setColor(const QColor &color) {
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
 void NotchSymbolButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     QColor c = color_;

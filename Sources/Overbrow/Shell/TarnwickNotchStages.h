@@ -71,6 +71,8 @@ public:
     NotchSymbolButton(const QString &symbol, const QString &accessibleName, qreal size,
                       const QColor &color, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    QColor color() const { return color_; }
+    void setColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,0 +1,278 @@
+#include "Gallery/GalleryFixture.h"
+
+#include "Accessibility/AccessibilityAudit.h"
+#include "Shell/LegacyPanelRig.h"
+
+#include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Intake/ApprovalCenter.h"
+#include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Intake/PromptQueue.h"
+#include "Overbrow/Shell/CaughtStore.h"
+#include "Overbrow/Shell/Legacy/OpenPanelView.h"
+#include "Overbrow/Shell/OverbrowModel.h"
+#include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Work/Glance/WorkGlancePieces.h"
+#include "Overbrow/Work/WorkPieces.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+
+#include <cerrno>
+#include <sys/socket.h>
+
+using namespace overbrow;
+
+namespace gallery {
+
+tarnwick::JSONValue bashPermission(const std::string &command, const std::string &sessionID,
+                                   const std::string &cwd) {
+    tarnwick::JSONValue event = intaketest::bashPermission(command, sessionID);
+    event.objectValue()->set("cwd", cwd);
+    return event;
+}
+
+tarnwick::JSONValue hookEvent(const std::string &name, const std::string &sessionID,
+                              const std::string &cwd) {
+    tarnwick::JSONValue event = intaketest::eventNamed(name, sessionID);
+    event.objectValue()->set("cwd", cwd);
+    return event;
+}
+
+// ---- HeldRequest
+
+HeldRequest::HeldRequest(std::unique_ptr<intaketest::HookClient> client, HookPendingRequest request)
+    : client_(std::move(client)), request_(std::move(request)) {}
+
+HeldRequest::~HeldRequest() = default;
+HeldRequest::HeldRequest(HeldRequest &&) noexcept = default;
+HeldRequest &HeldRequest::operator=(HeldRequest &&) noexcept = default;
+
+std::optional<std::string> HeldRequest::waitForReply(int limitMs) {
+    bool closed = false;
+    const bool ended = intaketest::waitUntil(
+        [&] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t count = ::recv(client_->fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+                if (count > 0) {
+                    received_.append(buffer, static_cast<std::size_t>(count));
+                    continue;
+                }
+                // The end, or a reset, closes the exchange; nothing yet keeps waiting.
+                closed = count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                return closed;
+            }
+        },
+        limitMs);
+    if (!ended || !closed)
+        return std::nullopt;
+    return received_;
+}
+
+// ---- The legacy panel's views
+
+LegacyNotchViews legacyViews(OverbrowModel &model, CaughtStore &caught) {
+    LegacyNotchViews views;
+    views.open = new OpenPanelView(model, caught);
+    return views;
+}
+
+// ---- GalleryTest
+
+struct GalleryTest::World {
+    HistorySubscription recording;
+    bool skipped = false;
+    std::unique_ptr<legacytest::LegacyPanelHost> host;
+};
+
+GalleryTest::GalleryTest() : world_(std::make_unique<World>()) {}
+
+GalleryTest::~GalleryTest() = default;
+
+void GalleryTest::SetUp() {
+    static bool storesMade = false;
+    if (storesMade) {
+        world_->skipped = true;
+        GTEST_SKIP() << "the gallery's stores live as long as the process and belong to the "
+                        "first test's home: run one gallery test per process (CTest does; by "
+                        "hand, with --gtest_filter)";
+    }
+    storesMade = true;
+    AppStore &notch = AppStore::shared();
+    (void)ApprovalCenter::shared();
+    (void)PromptQueue::shared();
+    world_->recording = HistoryStore::attach(HistoryStore::shared(), notch.hookFeed());
+    notch.hookFeed().startSink();
+    ASSERT_TRUE(eventually([&] { return notch.hookFeed().isSinkOn(); }, "the hook sink listening"))
+        << notch.hookFeed().lastError().value_or("");
+}
+
+void GalleryTest::TearDown() {
+    if (world_->skipped)
+        return;
+    world_->recording.cancel();
+    feed().stopSink();
+}
+
+AppStore &GalleryTest::store() const {
+    return AppStore::shared();
+}
+
+HookFeed &GalleryTest::feed() const {
+    return AppStore::shared().hookFeed();
+}
+
+ApprovalCenter &GalleryTest::approvals() const {
+    return ApprovalCenter::shared();
+}
+
+HistoryStore &GalleryTest::history() const {
+    return HistoryStore::shared();
+}
+
+const std::string &GalleryTest::socketPath() const {
+    return feed().sink().socketPath();
+}
+
+::testing::AssertionResult GalleryTest::send(const tarnwick::JSONValue &event, const Sender &from) {
+    intaketest::HookClient client(socketPath());
+    if (!client.connected())
+        return ::testing::AssertionFailure() << "no connection to " << socketPath();
+    const auto before = feed().receivedCount();
+    client.send(intaketest::frameLine(event, from));
+    client.shutdownWrite();
+    return eventually([&] { return feed().receivedCount() > before; },
+                      "the feed receiving " + event.canonical());
+}
+
+std::optional<HeldRequest> GalleryTest::hold(const tarnwick::JSONValue &event, const Sender &from) {
+    auto client = std::make_unique<intaketest::HookClient>(socketPath());
+    if (!client->connected())
+        return std::nullopt;
+    client->send(intaketest::frameLine(event, from));
+    const std::string payload = event.canonical();
+    std::optional<HookPendingRequest> held;
+    const bool came = intaketest::waitUntil(
+        [&] {
+            for (const HookPendingRequest &request : feed().pendingApprovals())
+                if (request.payloadJSON == payload && request.pid == from.pid)
+                    held = request;
+            return held.has_value();
+        },
+        10000);
+    if (!came)
+        return std::nullopt;
+    return HeldRequest(std::move(client), *held);
+}
+
+::testing::AssertionResult GalleryTest::eventually(const std::function<bool()> &done,
+                                                   const std::string &what, int limitMs) {
+    if (intaketest::waitUntil(done, limitMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "still waiting for " << what << " after " << limitMs << " ms";
+}
+
+namespace {
+
+QString textOf(const QWidget *widget) {
+    if (const auto *look = qobject_cast<const LookLabel *>(widget))
+        return look->text();
+    if (const auto *work = qobject_cast<const WorkLabel *>(widget))
+        return work->fullText();
+    if (const auto *clamped = qobject_cast<const WorkClampedText *>(widget))
+        return clamped->text();
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    return {};
+}
+
+void collectTexts(const QWidget *widget, const QWidget *root, QStringList &texts) {
+    for (const QObject *child : widget->children()) {
+        const auto *w = qobject_cast<const QWidget *>(child);
+        if (w == nullptr || w->isWindow() || !w->isVisibleTo(root))
+            continue;
+        if (const QString text = textOf(w); !text.isEmpty())
+            texts << text;
+        collectTexts(w, root, texts);
+    }
+}
+
+} // namespace
+
+QStringList GalleryTest::shownTexts(QWidget *root) {
+    QStringList texts;
+    collectTexts(root, root, texts);
+    return texts;
+}
+
+QStringList GalleryTest::accessibleNames(QWidget *root) {
+    QStringList names;
+    for (const a11ytest::Element &element : a11ytest::walk(root))
+        if (!element.name.isEmpty())
+            names << element.name;
+    return names;
+}
+
+namespace {
+
+::testing::AssertionResult listed(const QStringList &have, const QStringList &wanted, bool present,
+                                  const char *what) {
+    QStringList wrong;
+    for (const QString &text : wanted)
+        if (have.contains(text) != present)
+            wrong << text;
+    if (wrong.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (present ? "missing " : "unexpected ") << what << ": \""
+                                         << wrong.join("\", \"").toStdString() << "\"\n  " << what
+                                         << ": \"" << have.join("\", \"").toStdString() << '"';
+}
+
+} // namespace
+
+::testing::AssertionResult GalleryTest::shows(QWidget *root, const QStringList &texts) {
+    return listed(shownTexts(root), texts, true, "texts");
+}
+
+::testing::AssertionResult GalleryTest::showsNone(QWidget *root, const QStringList &texts) {
+    return listed(shownTexts(root), texts, false, "texts");
+}
+
+::testing::AssertionResult GalleryTest::reads(QWidget *root, const QStringList &names) {
+    return listed(accessibleNames(root), names, true, "names");
+}
+
+::testing::AssertionResult GalleryTest::showWindow(QWidget *widget, QSize size) {
+    widget->resize(size.isEmpty() ? widget->sizeHint() : size);
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget))
+        return ::testing::AssertionFailure() << "the window did not come on screen";
+    QCoreApplication::processEvents();
+    return ::testing::AssertionSuccess();
+}
+
+QImage GalleryTest::saveShot(QWidget *widget, const QString &name) {
+    // Wrapped texts and scroll areas settle once the posted layout requests have run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+std::unique_ptr<PanelController> GalleryTest::legacyPanel(LegacyViews views) {
+    if (!world_->host)
+        world_->host = std::make_unique<legacytest::LegacyPanelHost>();
+    return world_->host->make(std::move(views));
+}
+
+} // namespace gallery

@@ -1,0 +1,146 @@
+// The open panel of the notch shell's tabbed content, over agents speaking to the real socket.
+
+#include "Gallery/GalleryFixture.h"
+
+#include "Overbrow/Design/Look.h"
+#include "Overbrow/Intake/ApprovalCenter.h"
+#include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Shell/CaughtStore.h"
+#include "Overbrow/Shell/Legacy/OpenPanelView.h"
+#include "Overbrow/Shell/NotchRootView.h"
+#include "Overbrow/Shell/OverbrowModel.h"
+#include "Overbrow/Shell/PanelController.h"
+#include "Overbrow/Shell/TarnwickNotchStages.h"
+#include "Overbrow/Stores/AppStore.h"
+
+#include "TarnwickProtocol/Hooks/HookProtocol.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+using namespace overbrow;
+using gallery::GalleryTest;
+using Button = OpenPanelView::HeaderButton;
+
+namespace {
+
+const gallery::Sender first{"claude-code", 4101, "ttys001"};
+const gallery::Sender second{"codex", 4102, "ttys002"};
+const gallery::Sender waiting{"claude-code", 4103, "ttys003"};
+
+} // namespace
+
+// Two agents at work and one waiting on a held request: the header counts the two working,
+// Expand opens the waiting session even though it is not first, and the request decided
+// through the approval centre answers the agent on its connection.
+TEST_F(GalleryTest, LegacyOpenHeaderFollowsAgentsOnTheSocket) {
+    OverbrowModel model;
+    CaughtStore caught;
+    OpenPanelView panel(model, caught);
+    panel.setReduceMotion(true);
+    ASSERT_TRUE(showWindow(&panel, {560, 400}));
+    EXPECT_TRUE(shows(&panel, {"tarnwick", "0 RUNNING", "esc to close"}));
+
+    ASSERT_TRUE(send(gallery::hookEvent("UserPromptSubmit", "s-a"), first));
+    ASSERT_TRUE(send(gallery::hookEvent("PreToolUse", "s-b"), second));
+    auto held = hold(gallery::bashPermission("git push", "s-c"), waiting);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(eventually([&] { return panel.runningCount() == 2; }, "two running sessions"));
+    EXPECT_EQ(panel.sessionCounts().waiting, 1);
+    EXPECT_TRUE(shows(&panel, {"2 RUNNING"}));
+    EXPECT_TRUE(reads(&panel, {"2 RUNNING", "Search", "Expand", "More", "Gear", "Agents",
+                               "Workspaces", "Replay"}));
+    saveShot(&panel, "legacy-open-running");
+
+    panel.headerButton(Button::expand)->click();
+    const RegistrySessionKey key{waiting.agent, waiting.pid, waiting.tty};
+    EXPECT_EQ(store().sessionDetail(), std::optional(key));
+    EXPECT_TRUE(model.isSessionDetailOpen());
+    EXPECT_TRUE(eventually([&] { return !panel.browseComposition()->isVisible(); },
+                           "the browsing composition to give way"));
+
+    ASSERT_TRUE(approvals().decide(held->id(), HookApprovalDecision::allowOnce()));
+    EXPECT_EQ(held->waitForReply(), std::optional(tarnwick::HookDecision::allow().reply() + "\n"));
+    // The recorder kept every row of the three sessions.
+    EXPECT_TRUE(eventually([&] { return history().entries().size() >= 3; }, "history rows"));
+}
+
+// Each of the eight tabs as the user reaches it: the pills, Search (also Ctrl+F) and the gear;
+// Ledger, Handoff and Policy have no control here and come by the model's active tab.
+TEST_F(GalleryTest, LegacyOpenOnEachTab) {
+    OverbrowModel model;
+    CaughtStore caught;
+    OpenPanelView panel(model, caught);
+    panel.setReduceMotion(true);
+    ASSERT_TRUE(showWindow(&panel, {560, 420}));
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const auto colour = [&](Button button) {
+        return static_cast<NotchSymbolButton *>(panel.headerButton(button))->color();
+    };
+    for (NotchTab tab : NotchTabs::all) {
+        if (QAbstractButton *pill = panel.pill(tab))
+            pill->click();
+        else if (tab == NotchTab::search)
+            QTest::keyClick(&panel, Qt::Key_F, Qt::ControlModifier);
+        else if (tab == NotchTabs::gearTab)
+            panel.headerButton(Button::gear)->click();
+        else
+            model.setActiveTab(tab);
+        const std::string name = NotchTabs::rawValue(tab).toStdString();
+        ASSERT_EQ(model.activeTab(), tab) << name;
+        EXPECT_EQ(panel.pageTab(), tab) << name;
+        EXPECT_EQ(panel.highlightedTab(), panel.pill(tab) ? std::optional(tab) : std::nullopt)
+            << name;
+        EXPECT_EQ(colour(Button::search),
+                  tab == NotchTab::search ? Look::textPrimary() : Look::textTertiary())
+            << name;
+        EXPECT_EQ(colour(Button::gear),
+                  tab == NotchTab::assistant ? Look::textPrimary() : Look::textTertiary())
+            << name;
+        ASSERT_TRUE(eventually([&] { return !panel.isAnimating(); }, "the tab change settling"));
+        EXPECT_TRUE(shows(&panel, {"tarnwick", "0 RUNNING", "esc to close"})) << name;
+        EXPECT_TRUE(reads(&panel, {"Search", "Expand", "More", "Gear", "Agents", "Workspaces",
+                                   "Replay", NotchTabs::title(tab)}))
+            << name;
+        saveShot(&panel, "legacy-open-" + NotchTabs::rawValue(tab));
+    }
+}
+
+// The open panel as the notch shows it: in the root view of the real panel controller, on the
+// legacy size preset, its heights turned into the open stage's, and the focused composition
+// of the session Expand chose.
+TEST_F(GalleryTest, LegacyOpenInTheNotchRootView) {
+    auto controller = legacyPanel();
+    NotchRootView &root = controller->rootView();
+    auto *panel = qobject_cast<OpenPanelView *>(root.layer(NotchSize::open)->content());
+    ASSERT_NE(panel, nullptr);
+    panel->setReduceMotion(true);
+    controller->show();
+    auto held = hold(gallery::bashPermission("rm -rf build", "s-c"), waiting);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(controller->openFromSharedEntryPoint());
+    ASSERT_EQ(controller->model().size(), NotchSize::open);
+    ASSERT_TRUE(eventually([&] { return !root.isAnimating() && panel->isVisible(); },
+                           "the open stage settling"));
+    EXPECT_EQ(root.stageRect(NotchSize::open).width(), NotchDimensions::recovered().openWidth);
+    // The empty page is shorter than the legacy floor, which the open stage keeps.
+    EXPECT_TRUE(
+        eventually([&] { return controller->model().openMeasure().pageIdealHeight.has_value(); },
+                   "the page's measured height"));
+    EXPECT_EQ(controller->layout().open.height, NotchDimensions::recovered().openHeight);
+    EXPECT_TRUE(shows(panel, {"tarnwick", "0 RUNNING"}));
+    EXPECT_TRUE(reads(&root, {"Search", "Expand", "More", "Gear", "Agents"}));
+    saveShot(&root, "legacy-open-root");
+
+    panel->headerButton(Button::expand)->click();
+    EXPECT_EQ(store().sessionDetail(),
+              std::optional(RegistrySessionKey{waiting.agent, waiting.pid, waiting.tty}));
+    EXPECT_TRUE(controller->model().isSessionDetailOpen());
+    ASSERT_TRUE(eventually([&] { return !panel->isAnimating(); }, "the focus composition"));
+    EXPECT_FALSE(panel->browseComposition()->isVisible());
+    saveShot(&root, "legacy-open-focused");
+
+    ASSERT_TRUE(approvals().decide(held->id(), HookApprovalDecision::deny()));
+    EXPECT_TRUE(held->waitForReply().has_value());
+}
