@@ -11,6 +11,7 @@
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
+#include "Support/Choosing.h"
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include <QAbstractButton>
@@ -178,6 +179,31 @@ TEST_F(WorkSettingsTest, TheFrameChoosesSectionsAndDoneCloses) {
     button(QStringLiteral("Done"))->click();
     EXPECT_EQ(ui->sheet(), std::nullopt);
     EXPECT_EQ(WorkSettingsTab(WorkSettingsTab::about).title(), QStringLiteral("About Tarnwick"));
+}
+
+// A section is chosen alike by the pointer, the keyboard and a screen reader's press or
+// toggle: each switches the page, and each section reads as one choice among the others.
+TEST_F(WorkSettingsTest, SectionsAreChoicesByEveryWay) {
+    open();
+    for (const testsupport::ChooseBy way : testsupport::everyWay) {
+        SCOPED_TRACE(testsupport::name(way));
+        show(WorkSettingsTab::general);
+        auto *notifications = button(QStringLiteral("Notifications"));
+        ASSERT_TRUE(notifications);
+        EXPECT_TRUE(testsupport::readsAsChoice(notifications));
+        EXPECT_FALSE(notifications->isChecked());
+        ASSERT_TRUE(testsupport::choose(notifications, way));
+        settle();
+        EXPECT_EQ(WorkSettingsRoute::shared().tab(), WorkSettingsTab::notifications);
+        EXPECT_EQ(sheet->frame().tab(), WorkSettingsTab::notifications);
+        EXPECT_TRUE(notifications->isChecked());
+        EXPECT_FALSE(button(QStringLiteral("General"))->isChecked());
+        // Choosing the shown section again leaves it chosen.
+        ASSERT_TRUE(testsupport::choose(notifications, way));
+        settle();
+        EXPECT_TRUE(notifications->isChecked());
+        EXPECT_EQ(sheet->frame().tab(), WorkSettingsTab::notifications);
+    }
 }
 
 // A screen reader finds its way by the headings: the sidebar's "Settings", the page title and

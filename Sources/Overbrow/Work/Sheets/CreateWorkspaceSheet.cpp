@@ -43,6 +43,7 @@ CreateWorkspaceSheet::CreateWorkspaceSheet(TarnwickViewerStore &store,
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSpacing(16);
 
+    setWindowTitle(QStringLiteral("New workspace"));
     auto *title = new QLabel(QStringLiteral("New workspace"));
     title->setFont(WorkFont::system(17, QFont::DemiBold));
     column_->addWidget(title);
