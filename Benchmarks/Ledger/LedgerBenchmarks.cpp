@@ -1,4 +1,5 @@
-// Appends at a small and at a full ledger folder, and verification of a full one, each beside
+// Appends at a small and at a full ledger folder (the first of a process, and the steady ones
+// beside the bare writing of their line and head), and verification of a full one, each beside
 // its bound measured in the same run. A full folder is what the standard limits allow: 36 parts
 // of 4 MiB, about 235,000 records.
 
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -257,6 +259,99 @@ void BM_AppendAt235000VersusAt100(benchmark::State &state) {
     state.counters["ratio_wall"] = medianWall(large) / medianWall(small);
 }
 
+// The first append of a process, paid by the first decision after launch: each time in a child
+// forked for the purpose, which has seen nothing of the folder, at the full folder and at one of
+// 100 records by turns (goal: within 50 ms at the full folder).
+double firstAppendInAChild(Folder &folder) {
+    int report[2];
+    if (::pipe(report) != 0)
+        return -1;
+    const std::uint64_t number = folder.nextNumber();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        double seconds = -1;
+        const Cost cost = costOf([&] {
+            auto outcome =
+                LedgerChainStore::append(record(number), folder.path(), LedgerStoreLimits::standard,
+                                         std::chrono::system_clock::now());
+            if (outcome && outcome->kind == ChainAppendOutcome::Kind::appended)
+                seconds = 0;
+        });
+        if (seconds == 0)
+            seconds = cost.wall;
+        [[maybe_unused]] auto written = ::write(report[1], &seconds, sizeof seconds);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    double seconds = -1;
+    if (::read(report[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    return seconds;
+}
+
+void BM_FirstAppendOfAProcess(benchmark::State &state) {
+    Folder &full = folderOf(fullCount);
+    Folder &hundred = folderOf(100);
+    std::vector<double> large, small;
+    for (auto _ : state) {
+        const double atFull = firstAppendInAChild(full);
+        const double atHundred = firstAppendInAChild(hundred);
+        if (atFull < 0 || atHundred < 0) {
+            state.SkipWithError("append failed");
+            return;
+        }
+        large.push_back(atFull);
+        small.push_back(atHundred);
+    }
+    state.counters["at235000_ms"] = median(large) * 1e3;
+    state.counters["at100_ms"] = median(small) * 1e3;
+    state.counters["goal_ms"] = 50;
+}
+
+// The floor of a steady append: writing its line to the part and the head file over the old
+// one, with nothing else (open, write and close each, the head cut to its length), in a folder
+// of its own; an append at the full folder and the floor by turns (goal: at most 2x).
+void BM_AppendVersusWritingTheLineAndHead(benchmark::State &state) {
+    Folder &full = folderOf(fullCount);
+    char pattern[] = "/tmp/bench_floor_XXXXXX";
+    const fs::path scratch = ::mkdtemp(pattern);
+    const std::string line = record(1).chained(std::string(genesisPrevHash)).canonicalJSON() + "\n";
+    const std::string head = std::string(164, 'h') + "\n";
+    const std::string part = (scratch / "part").string(), headFile = (scratch / "head").string();
+    std::ofstream(headFile) << head;
+    auto floor = [&] {
+        int fd = ::open(part.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+        ::close(fd);
+        fd = ::open(headFile.c_str(), O_WRONLY | O_CLOEXEC);
+        benchmark::DoNotOptimize(::write(fd, head.data(), head.size()));
+        benchmark::DoNotOptimize(::ftruncate(fd, off_t(head.size())));
+        ::close(fd);
+    };
+    std::vector<Cost> ours, bound;
+    const auto now = std::chrono::system_clock::now();
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i) {
+            bool ok = true;
+            ours.push_back(costOf([&] { ok = appendOne(full, now); }));
+            bound.push_back(costOf(floor));
+            if (!ok) {
+                state.SkipWithError("append failed");
+                return;
+            }
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    state.counters["append_us"] = medianCPU(ours) * 1e6;
+    state.counters["floor_us"] = medianCPU(bound) * 1e6;
+    state.counters["ratio"] = medianCPU(ours) / medianCPU(bound);
+    state.counters["ratio_wall"] = medianWall(ours) / medianWall(bound);
+}
+
 // What every append would cost if nothing were remembered between appends.
 void BM_AppendAt235000Uncached(benchmark::State &state) {
     Folder &folder = folderOf(fullCount);
@@ -279,6 +374,8 @@ void BM_AppendAt235000Uncached(benchmark::State &state) {
 // Verification first, while the full folder still holds exactly its 235,000 records.
 BENCHMARK(BM_VerifyVersusReadingAndHashing)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_AppendAt235000VersusAt100)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_FirstAppendOfAProcess)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_AppendVersusWritingTheLineAndHead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AppendAt235000Uncached)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -1,10 +1,15 @@
 // An allow rule meets only what bash reads as one simple command: a rule that allows every
 // command is checked against a small reader of its own, which knows only quotes, escapes and
-// comments and says "compound" only where it is sure. A protected path stays protected
-// however the working folder is written in front of it.
+// comments and says "compound" only where it is sure, and against real bash, asked (without
+// running anything) which commands the line holds: one at most, with the words the policy
+// read. A protected path stays protected however the working folder is written in front of
+// it.
 
+#include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Policy/Policy.h"
 #include "TarnwickProtocol/Policy/PolicyEvaluation.h"
+
+#include "Support/Bash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -33,13 +39,17 @@ bool isMeta(char c) {
 }
 
 // Structure that bash certainly sees: an operator or line end outside quotes, a command
-// substitution or backtick outside single quotes, or an unclosed quote. "${" and "$((" it
-// does not try to read.
+// substitution or backtick outside single quotes, or an unclosed quote. "${", "$((" and "$["
+// it does not try to read.
 Sure reference(std::string_view s) {
     bool inWord = false;
     bool dollar = false; // an unescaped "$" just passed
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
+        if (c == '\\' && i + 1 < s.size() && s[i + 1] == '\n') {
+            ++i; // a line continuation is no byte at all
+            continue;
+        }
         const bool afterDollar = dollar;
         dollar = c == '$';
         if (c == ' ' || c == '\t') {
@@ -67,7 +77,7 @@ Sure reference(std::string_view s) {
             dollar = false;
         } else if (c == '$' && i + 1 < s.size() && s[i + 1] == '(') {
             return i + 2 < s.size() && s[i + 2] == '(' ? Sure::unsure : Sure::compound;
-        } else if (c == '$' && i + 1 < s.size() && s[i + 1] == '{') {
+        } else if (c == '$' && i + 1 < s.size() && (s[i + 1] == '{' || s[i + 1] == '[')) {
             return Sure::unsure;
         } else if (c == '\'' && afterDollar) {
             for (++i; i < s.size() && s[i] != '\''; ++i) {
@@ -90,7 +100,7 @@ Sure reference(std::string_view s) {
                 } else if (s[i] == '`') {
                     return Sure::compound;
                 } else if (s[i] == '$' && i + 1 < s.size() &&
-                           (s[i + 1] == '(' || s[i + 1] == '{')) {
+                           (s[i + 1] == '(' || s[i + 1] == '{' || s[i + 1] == '[')) {
                     return s[i + 1] == '(' && !(i + 2 < s.size() && s[i + 2] == '(')
                                ? Sure::compound
                                : Sure::unsure;
@@ -102,6 +112,46 @@ Sure reference(std::string_view s) {
         }
     }
     return Sure::simple;
+}
+
+// The words of a line after quote removal, as the policy reads them.
+std::vector<std::string> wordsOf(std::string_view line) {
+    std::vector<std::string> words;
+    for (const auto &token : shell::read(line).script.tokens) {
+        words.push_back(token.word.value);
+    }
+    return words;
+}
+
+// bash prints a word holding the bytes it uses for its own quoting (0x01, 0x7f) doubled.
+bool printsFaithfully(std::string_view command) {
+    return command.find('\x01') == std::string_view::npos &&
+           command.find('\x7f') == std::string_view::npos;
+}
+
+[[noreturn]] void allowedButBashReads(const std::string &command, const std::string &what,
+                                      const std::string &reached) {
+    std::fprintf(stderr, "an allow rule met a line in which bash reads %s:\n%s\nthe line:\n%s\n",
+                 what.c_str(), reached.c_str(), command.c_str());
+    std::abort();
+}
+
+void checkAgainstBash(const std::string &command) {
+    if (!testsupport::bashMayRead(command)) {
+        return;
+    }
+    const auto bash = testsupport::readWithBash(command);
+    if (!bash.finished) {
+        return;
+    }
+    if (bash.commands.size() > 1) {
+        allowedButBashReads(command, std::to_string(bash.commands.size()) + " commands",
+                            bash.commands[1]);
+    }
+    if (bash.commands.size() == 1 && printsFaithfully(bash.commands[0]) &&
+        wordsOf(bash.commands[0]) != wordsOf(command)) {
+        allowedButBashReads(command, "other words", bash.commands[0]);
+    }
 }
 
 PolicyDocument allowEverything() {
@@ -149,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (verdict.effect == PolicyEffect::allow && reference(command) == Sure::compound) {
         std::fprintf(stderr, "an allow rule met a compound command:\n%s\n", command.c_str());
         std::abort();
+    }
+    if (verdict.effect == PolicyEffect::allow) {
+        checkAgainstBash(command);
     }
     (void)evaluate(PolicyDocument::starter(), commandRequest(command));
 

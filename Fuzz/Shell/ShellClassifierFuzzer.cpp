@@ -1,10 +1,14 @@
 // A line that runs X is classed at least as X alone: X is put after another command, after a
 // here-document, after a cd, and inside every kind of substitution, and none of those lines may
-// come out lower than X. A line with a substitution is never batchable.
+// come out lower than X. A line with a substitution is never batchable. And real bash is the
+// judge of what a line runs: each command bash reaches in a line (it is asked without running
+// any) is classed no higher than the line.
 
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+
+#include "Support/Bash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +74,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)ActionClassifier::classify(std::string("Bash"), std::nullopt, std::string(x),
                                          std::string("/r"));
         break;
+    }
+
+    // A line below the top class may hide nothing that bash runs.
+    if (alone < PolicyRisk::d && testsupport::bashMayRead(x)) {
+        const auto bash = testsupport::readWithBash(x);
+        for (const auto &command : bash.commands) {
+            if (const PolicyRisk reached = ActionClassifier::bashClass(command); reached > alone) {
+                std::fprintf(stderr,
+                             "bash reaches a command of class %s in a line of class %s:\n"
+                             "%s\nthe line:\n%.*s\n",
+                             std::string(rawWire(reached)).c_str(),
+                             std::string(rawWire(alone)).c_str(), command.c_str(),
+                             static_cast<int>(x.size()), x.data());
+                std::abort();
+            }
+        }
     }
 
     // Only a command that bash reads whole can be put inside another one unchanged. Lines

@@ -257,12 +257,23 @@ QStringList tabOrder(QWidget *window, QWidget *first) {
 
 QStringList readingOrderProblems(QWidget *window) {
     QStringList found;
-    // From the stop a reader meets first: the top one, leftmost on its line.
-    QWidget *first = nullptr;
-    QPoint best;
-    for (QWidget *stop : focusStops(window)) {
-        const QPoint at = stop->mapTo(window, QPoint(0, 0));
-        if (first == nullptr || at.y() < best.y() || (at.y() == best.y() && at.x() < best.x())) {
+    // From the stop a reader meets first: the leftmost on the top line, where a line is every
+    // stop that overlaps the topmost one vertically (controls of one row differ in height).
+    const QList<QWidget *> stops = focusStops(window);
+    QWidget *top = nullptr;
+    QRect topRect;
+    for (QWidget *stop : stops) {
+        const QRect at(stop->mapTo(window, QPoint(0, 0)), stop->size());
+        if (top == nullptr || at.top() < topRect.top()) {
+            top = stop;
+            topRect = at;
+        }
+    }
+    QWidget *first = top;
+    QRect best = topRect;
+    for (QWidget *stop : stops) {
+        const QRect at(stop->mapTo(window, QPoint(0, 0)), stop->size());
+        if (at.top() < topRect.bottom() && at.bottom() > topRect.top() && at.left() < best.left()) {
             first = stop;
             best = at;
         }

@@ -26,7 +26,8 @@ TEST(LegacyAccessibility, OpenPanelControlsAreNamedAndReachedByTab) {
     EXPECT_EQ(a11ytest::focusRingProblems(panel), QStringList())
         << lines(a11ytest::focusRingProblems(panel));
     EXPECT_EQ(a11ytest::namesWithRole(panel, QAccessible::PushButton),
-              (QStringList{"Search", "Expand", "More", "Gear"}));
+              (QStringList{"Clipboard", "Calendar", "Focus", "Stash window", "Search", "Expand",
+                           "More", "Gear"}));
     EXPECT_EQ(a11ytest::namesWithRole(panel, QAccessible::RadioButton),
               (QStringList{"Agents", "Workspaces", "Replay"}));
     const a11ytest::Element running = a11ytest::find(panel, "1 RUNNING");

@@ -118,7 +118,7 @@ TEST(Orb, PoseIsItsAccessibleValueAndNoPoseHidesIt) {
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(posed);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(QAccessible::Value), "alert");
-    EXPECT_EQ(a->text(QAccessible::Name), "");
+    EXPECT_EQ(a->text(QAccessible::Name), "Agent activity");
     EXPECT_FALSE(a->state().invisible);
     QAccessibleInterface *b = QAccessible::queryAccessibleInterface(bare);
     ASSERT_NE(b, nullptr);

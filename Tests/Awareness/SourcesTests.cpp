@@ -329,3 +329,23 @@ TEST(EarControls, TableAndActions) {
 }
 
 } // namespace
+
+#include "AwarenessShots.h"
+
+#include "Overbrow/Awareness/CalendarPeekLine.h"
+
+namespace {
+
+TEST(CalendarPeekLine, TitleTooltipAndLabel) {
+    CalendarPeekLine line({"e1", "Design review with the platform team", QDateTime()});
+    EXPECT_EQ(line.toolTip(), "Design review with the platform team");
+    EXPECT_EQ(line.accessibleName(), "Calendar Design review with the platform team");
+    EXPECT_LE(line.sizeHint().width(), 140);
+    line.resize(line.sizeHint());
+    EXPECT_TRUE(line.shownText().endsWith(QChar(0x2026))) << "cut at its tail";
+    awarenesstest::saveShot(&line, "legacy-peek-calendar-line");
+    CalendarPeekLine untitled({"e2", "", QDateTime()});
+    EXPECT_EQ(untitled.accessibleName(), "Calendar ");
+}
+
+} // namespace

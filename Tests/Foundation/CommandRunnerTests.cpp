@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace overbrow;
 using namespace std::chrono_literals;
@@ -236,4 +237,62 @@ TEST(CommandRunner, FindsExecutablesAlongAbsoluteSearchPathEntriesOnly) {
     EXPECT_EQ(CommandRunner::executableNamed(QStringLiteral("tool"), QStringLiteral(".:c")),
               std::nullopt);
     std::filesystem::current_path(cwd);
+}
+
+TEST(CommandRunner, KeepsTheTailOfAStreamAndSendsDiscardedOutputNowhere) {
+    CommandRequest request;
+    request.launch.executable = kShell;
+    // Far more standard output than a pipe holds, and a long standard error ending in a mark.
+    request.launch.arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("head -c 3000000 /dev/zero; head -c 100000 /dev/zero | tr '\\0' x >&2; "
+                       "printf END >&2; exit 4")};
+    request.launch.environment = minimalEnvironment();
+    request.launch.discardStandardOutput = true;
+    request.captureLimit = 16;
+    request.keep = PipeBuffer::Keep::tail;
+    const auto r = CommandRunner::blockingRun(request, quick());
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_TRUE(r.standardOutputBytes.isEmpty());
+    EXPECT_EQ(r.standardError, QStringLiteral("xxxxxxxxxxxxxEND"));
+
+    PipeBuffer tail(4, PipeBuffer::Keep::tail);
+    tail.append("ab", 2);
+    tail.append("cdefg", 5);
+    EXPECT_EQ(tail.data(), QByteArray("defg"));
+    tail.append("h", 1);
+    EXPECT_EQ(tail.data(), QByteArray("efgh"));
+}
+
+TEST(CommandRunner, StartReportsAFailureAtOnceAndAStopEndsTheChild) {
+    CommandRequest missing;
+    missing.launch.executable = QStringLiteral("/nonexistent/tool");
+    const auto refused = CommandRunner::start(missing, quick());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().contains(QStringLiteral("/nonexistent/tool")));
+
+    testsupport::TempDir dir;
+    const auto ready = dir / "ready";
+    std::stop_source stop;
+    CommandRequest request;
+    request.launch.executable = kShell;
+    // It ignores the polite request, so the stop ends with SIGKILL after the grace period.
+    request.launch.arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("trap '' TERM; : > \"$1\"; while :; do sleep 0.05; done"),
+        QStringLiteral("sh"), QString::fromStdString(ready.string())};
+    request.launch.environment = minimalEnvironment();
+    request.stop = stop.get_token();
+    auto started = CommandRunner::start(request, quick());
+    ASSERT_TRUE(started) << started.error().toStdString();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(std::filesystem::exists(ready));
+    EXPECT_FALSE(started->isFinished());
+    stop.request_stop();
+    const TarnwickCommandResult r = started->result();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 128 + 9);
 }

@@ -8,6 +8,7 @@
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/Shell/CaughtStore.h"
+#include "Overbrow/Shell/Legacy/ClosedStripView.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
@@ -77,6 +78,7 @@ std::optional<std::string> HeldRequest::waitForReply(int limitMs) {
 
 LegacyNotchViews legacyViews(OverbrowModel &model, CaughtStore &caught) {
     LegacyNotchViews views;
+    views.closed = new ClosedStripView(model, caught);
     views.open = new OpenPanelView(model, caught);
     return views;
 }

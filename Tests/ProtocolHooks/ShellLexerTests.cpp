@@ -2,70 +2,22 @@
 // (each a `touch` of a marker file) or which words it reads, and the rows are run under the
 // real bash in a temporary folder to check that the table says what bash does.
 
+#include "Support/Bash.h"
 #include "Support/TempDir.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tarnwick;
 
 namespace {
 
 using Markers = std::set<std::string>;
-
-const char *bashPath() {
-    for (const char *path : {"/bin/bash", "/usr/bin/bash"}) {
-        if (access(path, X_OK) == 0) {
-            return path;
-        }
-    }
-    return nullptr;
-}
-
-// Runs bash on a script file in `folder` (also its HOME), standard output to `output` when
-// given; returns the exit status, or -1 when bash could not run.
-int runBash(std::vector<std::string> args, const std::filesystem::path &folder,
-            const std::filesystem::path *output = nullptr) {
-    const char *bash = bashPath();
-    if (!bash) {
-        return -1;
-    }
-    args.insert(args.begin(), {"bash", "--norc", "--noprofile"});
-    std::vector<char *> argv;
-    for (auto &a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::string home = "HOME=" + folder.string();
-    std::string pathVar = "PATH=/usr/bin:/bin";
-    std::string locale = "LC_ALL=C.UTF-8";
-    char *envp[] = {home.data(), pathVar.data(), locale.data(), nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) {
-            _exit(126);
-        }
-        const int out = output ? open(output->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-                               : open("/dev/null", O_WRONLY);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out, 1);
-        dup2(null, 2);
-        execve(bash, argv.data(), envp);
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
+using testsupport::bashPath;
+using testsupport::runBash;
 
 bool isAssignment(const shell::Word &word) {
     const auto equals = word.raw.find('=');
@@ -210,6 +162,32 @@ const RunRow runRows[] = {
     {"touch a &>/dev/null; touch b 2>/dev/null c", {"a", "b", "c"}},
     {"case a in a) touch p;& b) touch q;;& *) touch r;; esac", {"p", "q", "r"}},
     {"(touch a; (touch b))", {"a", "b"}},
+    // A backslash-newline disappears wherever bash reads commands: inside operators, after
+    // "$", in here-document operators and delimiters, in reserved words and descriptors; a
+    // comment, single quotes and $'...' keep it.
+    {"touch a <\\\n<EOF\ntouch no\nEOF\ntouch b", {"a", "b"}},
+    {"touch a <<\\\n-EOF\n\ttouch no\n\tEOF\ntouch b", {"a", "b"}},
+    {"touch a <<E\\\nOF\ntouch no\nEOF\ntouch b", {"a", "b"}},
+    {"touch a <<EOF\ntouch no\nEO\\\nF\ntouch b", {"a", "b"}},
+    {"touch a <<EOF\n\\\\\\\nEOF\ntouch no\nEOF\ntouch b", {"a", "b"}},
+    {"touch a &\\\n& touch b", {"a", "b"}},
+    {"touch a 2\\\n>/dev/null", {"a"}},
+    {"touch a; 2147483648>/dev/null touch b; 0000000000003>/dev/null touch c", {"a", "c"}},
+    {"echo $\\\n(touch a) $\\\n{x:-$(touch b)}", {"a", "b"}},
+    {"echo $(\\\n(1<<2))\ntouch a", {"a"}},
+    {"touch x $\\\n'\\''\ntouch a #'", {"x", "'", "a"}},
+    {"touch $\\\n\"a\" b\\\n#c", {"a", "b#c"}},
+    {"ca\\\nse x in x) touch a;; esac", {"a"}},
+    {"touch a # \\\ntouch b", {"a", "b"}},
+    {"touch 'a\\\nb' $'c\\\nd'", {"a\\\nb", "c\\\nd"}},
+    {"echo `echo '\\\n'; touch b`", {"b"}},
+    // $[...] is bash's older arithmetic expansion, and "((...))" an arithmetic command: a
+    // "<<" in them is a shift.
+    {"echo $[1<<2] \"$[1<<2]\"\ntouch a", {"a"}},
+    {"echo $[ $(touch a) ]", {"a"}},
+    {"((x=1<<2))\ntouch a", {"a"}},
+    {"for ((i=0; i<<1; i++)); do :; done\ntouch a", {"a"}},
+    {"((touch a); touch b)", {"a", "b"}},
     // Where bash ends a quote, an arithmetic expansion and a here-document in a substitution.
     {"echo $'\\c'; touch a", {"a"}},
     {"echo $'\\c\\''; touch a", {"a"}},
@@ -224,6 +202,7 @@ const RunRow runRows[] = {
     {"x=$(cat <<EOF\nhi\nEOF); touch a", {"a"}},
     {"x=$(cat <<EOF\nEOF)\ntouch a\nEOF\n)", {"a"}},
     {"x=$(cat <<EOF\nEOF) ; touch a\ntouch b\nEOF\n)", {"a", "b"}},
+    {"x=$(cat <<EOF\nEOF touch a)\ntouch b", {"a", "b"}},
     {"cat <(cat <<EOF\nEOF)\ntouch a\nEOF\n)", {"a"}},
     {"(cat <<EOF\nEOF)\ntouch no\nEOF\n)", {}},
     {"x=`cat <<EOF\nEOF`\ntouch a\nEOF\n`", {"a"}},
@@ -267,6 +246,8 @@ TEST(ShellLexer, WordsAsBashReadsThem) {
         {"\"a\\$b\\\"c\\\\d\\e\"", {"a$b\"c\\d\\e"}},
         {"'a\\' \\ b \\#x", {"a\\", " b", "#x"}},
         {"$'\\x41\\101\\u00e9\\'\\\\\\n' $\"tr\"", {"AA\u00e9'\\\n", "tr"}},
+        {"$'\\c' $'x\\c' $'\\c\\\\' $'\\c\\'' $'\\c\\\\\\\\' $'\\cA'",
+         {"\\c", "x\\c", "\x1c", "\x1c'", "\x1c\\", "\x01"}},
         {"a\\\nb '' \"it's\"", {"ab", "", "it's"}},
     };
     for (const auto &row : rows) {
@@ -293,16 +274,25 @@ TEST(ShellLexer, WordsAsBashReadsThem) {
 }
 
 TEST(ShellLexer, OperatorsAndRedirections) {
-    const auto reading = shell::read("a 2>x {fd}>&- <<<\"$y\" &>>z |& b ;;& c");
-    std::vector<std::string> shape;
-    for (const auto &token : reading.script.tokens) {
-        shape.push_back(token.kind == shell::TokenKind::word
-                            ? token.word.value
-                            : token.fd + std::string(token.op) + "[" + token.word.value + "]");
-    }
-    EXPECT_EQ(shape, (std::vector<std::string>{"a", "2>[x]", "{fd}>&[-]", "<<<[$y]", "&>>[z]",
-                                               "|&[]", "b", ";;&[]", "c"}));
-    EXPECT_TRUE(reading.complete);
+    const auto shape = [](std::string_view line) {
+        std::vector<std::string> out;
+        for (const auto &token : shell::read(line).script.tokens) {
+            out.push_back(token.kind == shell::TokenKind::word
+                              ? token.word.value
+                              : token.fd + std::string(token.op) + "[" + token.word.value + "]");
+        }
+        return out;
+    };
+    const std::vector<std::string> expected{"a",    "2>[x]", "{fd}>&[-]", "<<<[$y]", "&>>[z]",
+                                            "|&[]", "b",     ";;&[]",     "c"};
+    EXPECT_EQ(shape("a 2>x {fd}>&- <<<\"$y\" &>>z |& b ;;& c"), expected);
+    EXPECT_TRUE(shell::read("a 2>x {fd}>&- <<<\"$y\" &>>z |& b ;;& c").complete);
+    // The same operators with a backslash-newline inside each of them.
+    EXPECT_EQ(shape("a 2\\\n>x {f\\\nd}>\\\n&- <\\\n<\\\n<\"$y\" &\\\n>\\\n>z |\\\n& b "
+                    ";\\\n;\\\n& c"),
+              expected);
+    EXPECT_EQ(shape("a |\\\n| b &\\\n& c >\\\n| d"),
+              (std::vector<std::string>{"a", "||[]", "b", "&&[]", "c", ">|[d]"}));
 }
 
 TEST(ShellLexer, CompleteAsBashParses) {
@@ -406,4 +396,25 @@ TEST(ShellLexer, TextThatBashEvaluatesAgainRunsItsSubstitutions) {
                              "echo ${x:=1} {fd}>/dev/null {a[0]}>/dev/null >&2 >&$x"}) {
         EXPECT_FALSE(shell::runsSubstitutions(shell::read(plain).script)) << plain;
     }
+}
+
+// The fuzz targets' judge: bash names the commands it reaches, as it prints them (an ANSI-C
+// quoted word already decoded), and runs none of them, not even a compound command's
+// redirection.
+TEST(ShellLexer, BashNamesTheCommandsItReachesWithoutRunningThem) {
+    if (!bashPath()) {
+        GTEST_SKIP() << "bash is not installed";
+    }
+    testsupport::TempDir dir;
+    const std::string marker = (dir / "made").string();
+    const auto reading = testsupport::readWithBash(
+        "touch " + marker + "; echo $(touch " + marker + ") >" + marker + "\ncat <<EOF\n$(touch " +
+        marker + ")\nEOF\n{ :; } >" + marker + "\nx=$'a\\tb' 'it'\\''s'");
+    ASSERT_TRUE(reading.available);
+    EXPECT_TRUE(reading.finished);
+    EXPECT_EQ(reading.commands,
+              (std::vector<std::string>{
+                  "touch " + marker, "echo $(touch " + marker + ") > " + marker,
+                  "cat <<EOF\n$(touch " + marker + ")\nEOF\n", "x='a\tb' 'it'\\''s'"}));
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }

@@ -410,28 +410,66 @@ TEST(LedgerAppend, RememberedDigestsAgreeWithAFreshRead) {
 }
 
 // Change notices only come for changes made through the folder on this machine: a record
-// written through another name of the part (a hard link here, another machine sharing the
-// folder in use) shows in the part's stamp alone, and must be seen before the next number is
-// handed out.
+// written by another machine sharing the folder (here, through a second name of the part that
+// is gone again before the next append) shows in the part's stamp alone, and must be seen
+// before the next number is handed out.
 TEST(LedgerAppend, SeesRecordsWrittenWhereNoNoticeComesFrom) {
     TempDir root;
     const auto dir = root / "ledger";
     appendOK(incoming("A"), dir);
-    ASSERT_EQ(::link((dir / march1).c_str(), (root / "alias.jsonl").c_str()), 0);
     appendOK(incoming("B"), dir);
+    const auto writeElsewhere = [&](const LedgerChainEntry &record) {
+        ASSERT_EQ(::link((dir / march1).c_str(), (root / "alias.jsonl").c_str()), 0);
+        std::ofstream(root / "alias.jsonl", std::ios::app | std::ios::binary) << lineOf(record);
+        ASSERT_EQ(::unlink((root / "alias.jsonl").c_str()), 0);
+    };
 
     const auto loaded = LedgerChainStore::read(dir).entries;
     const auto more = chainOf(1, 3, loaded.back().hash);
-    std::ofstream(root / "alias.jsonl", std::ios::app | std::ios::binary) << lineOf(more[0]);
-
+    writeElsewhere(more[0]);
     const ChainAppendOutcome duplicate =
         appendOK(incoming("X", "2025-03-14T09:26:53Z", more[0].requestKeyHash), dir);
     EXPECT_EQ(duplicate.kind, ChainAppendOutcome::Kind::duplicateRequest);
     EXPECT_EQ(duplicate.seq, 3u);
-    std::ofstream(root / "alias.jsonl", std::ios::app | std::ios::binary)
-        << lineOf(chainOf(1, 4, more[0].hash)[0]);
+    writeElsewhere(chainOf(1, 4, more[0].hash)[0]);
     EXPECT_EQ(appendOK(incoming("C"), dir).seq, 5u);
     EXPECT_EQ(LedgerChainStore::verify(dir).status, ChainStatus::verified);
+}
+
+// A part or head file that also has a name outside the folder is never written through: the
+// bytes would land in that other file as well.
+TEST(LedgerAppend, NeverWritesThroughAFileWithAnotherName) {
+    for (const std::string &name : {march1, std::string(ledgerHeadFile)}) {
+        SCOPED_TRACE(name);
+        TempDir root;
+        const auto dir = root / "ledger";
+        appendOK(incoming("A"), dir);
+        const auto outside = root / "outside";
+        ASSERT_EQ(::link((dir / name).c_str(), outside.c_str()), 0);
+        const std::string before = readFile(outside);
+
+        auto outcome =
+            LedgerChainStore::append(incoming("B"), dir, LedgerStoreLimits::standard, now);
+        EXPECT_EQ(readFile(outside), before);
+        if (name == march1) {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(outcome.error().kind, LedgerStoreError::Kind::writePart);
+            EXPECT_EQ(outcome.error().code, std::make_error_code(std::errc::too_many_links));
+            EXPECT_EQ(LedgerChainStore::read(dir).entries.size(), 1u);
+        } else {
+            // The record is stored; the head stays behind, as after any failed head write.
+            ASSERT_TRUE(outcome);
+            ASSERT_TRUE(outcome->headWriteError);
+            EXPECT_EQ(outcome->headWriteError->code,
+                      std::make_error_code(std::errc::too_many_links));
+            EXPECT_FALSE(LedgerChainStore::verify(dir).headConsistent);
+        }
+        // Once the other name is gone the folder takes records again.
+        ASSERT_EQ(::unlink(outside.c_str()), 0);
+        appendOK(incoming("C"), dir);
+        EXPECT_EQ(LedgerChainStore::verify(dir).status, ChainStatus::verified);
+        EXPECT_TRUE(LedgerChainStore::verify(dir).headConsistent);
+    }
 }
 
 // Part names take any zero padding; a part written as p1 is part 1 and takes the month's next

@@ -4,6 +4,7 @@
 #include "LedgerTestRecords.h"
 
 #include "Support/TempDir.h"
+#include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Ledger/LedgerChainStore.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -283,4 +285,63 @@ TEST(LedgerProcesses, VerifyBesideAppendsAndPruningFindsTheLedgerSound) {
         seen += fault + ": " + std::to_string(count) + "; ";
     EXPECT_TRUE(faults.empty()) << seen << reports << " reports";
     EXPECT_EQ(LedgerChainStore::read(folder).tail()->seq, 401u);
+}
+
+// A process that has never looked at the folder takes the parts that no longer take records
+// from the part index where their stamps still match, and reads the others from themselves:
+// what it answers is what a read of every part would give.
+TEST(LedgerProcesses, AFreshProcessAnswersFromThePartIndexOnlyWhileItHolds) {
+    TempDir dir;
+    const LedgerStoreLimits onePerPart{1, 36}; // every record begins a part of its own
+    const auto key = [](const std::string &name) { return crypto::sha256Hex(name); };
+    for (const std::string id : {"A", "B", "C", "D"}) {
+        const auto outcome =
+            LedgerChainStore::append(incoming(id, key(id)), dir.path(), onePerPart, now);
+        ASSERT_TRUE(outcome);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "ledger-index.bin"));
+
+    // What a fresh process answers for these keys: the outcome's kind and number for each.
+    const auto askFresh = [&](std::vector<std::string> keys) {
+        int go[2];
+        EXPECT_EQ(::pipe(go), 0);
+        const Child child = spawn(go, [&] {
+            std::ostringstream out;
+            for (const std::string &k : keys) {
+                const auto outcome = LedgerChainStore::append(incoming("new-" + k, key(k)),
+                                                              dir.path(), onePerPart, now);
+                if (!outcome)
+                    out << "error ";
+                else
+                    out << (outcome->kind == ChainAppendOutcome::Kind::duplicateRequest ? "held "
+                                                                                        : "added ")
+                        << outcome->seq << " ";
+            }
+            return out.str();
+        });
+        ::close(go[0]);
+        ::close(go[1]);
+        return collect(child);
+    };
+
+    EXPECT_EQ(askFresh({"B", "A", "E"}), "held 2 held 1 added 5 ");
+    EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
+
+    // The first part rewritten behind the index's back: its stamp no longer matches, so its own
+    // content counts (the key it holds now is found, the one it lost is not).
+    const auto first = dir / "ledger-2025-03-p01.jsonl";
+    auto replaced = incoming("Z", key("Z"));
+    replaced.seq = 1;
+    std::ofstream(first, std::ios::binary | std::ios::trunc)
+        << replaced.chained(std::string(genesisPrevHash)).canonicalJSON() << "\n";
+    EXPECT_EQ(askFresh({"Z", "A"}), "held 1 added 6 ");
+
+    // A damaged index is no index: every part is read.
+    {
+        std::fstream index(dir / "ledger-index.bin",
+                           std::ios::in | std::ios::out | std::ios::binary);
+        index.seekp(40);
+        index.put('\x5a');
+    }
+    EXPECT_EQ(askFresh({"C", "Z", "Q"}), "held 3 held 1 added 7 ");
 }

@@ -84,6 +84,18 @@ TEST(LedgerFolder, HeadFileRoundTripAndFaults) {
     EXPECT_EQ(modeOf(dir / "ledger-head.json"), 0640u);
     EXPECT_EQ(LedgerChainStore::readHead(dir.path())->file, "x");
 
+    // Texts that need escapes are written as the canonical printer writes them.
+    const LedgerHeadRecord odd{"a\"b\\c\u0001\u00e9", 9223372036854775807ull, "\n", "\u2028"};
+    ASSERT_TRUE(LedgerChainStore::writeHead(odd, dir.path()));
+    EXPECT_EQ(readFile(dir / "ledger-head.json"),
+              JSONValue::object({{"file", odd.file},
+                                 {"lastSeq", 9223372036854775807ll},
+                                 {"tailHash", odd.tailHash},
+                                 {"updatedAt", odd.updatedAt}})
+                      .canonical() +
+                  "\n");
+    EXPECT_EQ(LedgerChainStore::readHead(dir.path()), odd);
+
     for (const char *text :
          {R"({"file":"f","lastSeq":"3","tailHash":"h","updatedAt":"t"})",
           R"({"file":"f","lastSeq":-1,"tailHash":"h","updatedAt":"t"})",
@@ -350,6 +362,12 @@ TEST(LedgerFolder, RefusesAnythingButRegularFiles) {
          [&](const TempDir &dir, const TempDir &outside) {
              dir.write(march1, torn);
              std::filesystem::create_symlink(outside / "victim", dir / (march1 + ".torn"));
+         },
+         LedgerStoreError::Kind::unrepairedPart},
+        {"a second name of a file elsewhere in the side file's place",
+         [&](const TempDir &dir, const TempDir &outside) {
+             dir.write(march1, torn);
+             ::link((outside / "victim").c_str(), (dir / (march1 + ".torn")).c_str());
          },
          LedgerStoreError::Kind::unrepairedPart},
         {"a FIFO in the side file's place",

@@ -14,7 +14,8 @@ from --state FILE ({"results": {<method>: <result>}}), else from a small built-i
 "awareness_summary" answers {"unchanged": true, ...} when params.ifCursor is the summary's
 cursor. A method without a result answers 200 {"ok": false, "error": "unknown_method"}.
 --results FILE ({<method>: <result>}) puts those results in place of the ones for the same
-methods, leaving the others as they are.
+methods, leaving the others as they are. A result {"$sequence": [<result>...]} answers its
+results in turn, the last one from then on.
 
 Bridge: "accept_decision", "retire_decision" and "promote_lesson" change the records of
 --state FILE ({"records": {<id>: {"status", "updatedAt"}}, "investigations": [<id>...]}, else
@@ -127,6 +128,7 @@ class Companion:
         self.answered = {}  # request id -> (status, body)
         self.seen_once = set()
         self.stamps = 0
+        self.turns = {}  # method -> calls answered from a "$sequence"
 
     def mode_for(self, method):
         return self.modes.get(method, self.modes.get("*", "normal"))
@@ -148,6 +150,12 @@ class Companion:
             return 200, {"ok": False, "error": "unknown_method",
                          "message": "unknown method %s" % method}
         result = results[method]
+        if isinstance(result, dict) and isinstance(result.get("$sequence"), list):
+            with self.lock:
+                turn = self.turns.get(method, 0)
+                self.turns[method] = turn + 1
+            answers = result["$sequence"]
+            result = answers[min(turn, len(answers) - 1)]
         if method == "awareness_summary":
             cursor = params.get("ifCursor")
             if isinstance(cursor, str) and cursor and cursor == result.get("cursor"):

@@ -84,9 +84,9 @@ OrbRenderer::Layers OrbRenderer::build(qreal s, const OrbPalette &palette, qreal
     Layers layers;
 
     // Halo, at full glow: the frame's glow scales its opacity.
-    layers.halo = blank(extent, ratio);
+    QImage halo = blank(extent, ratio);
     {
-        QPainter p(&layers.halo);
+        QPainter p(&halo);
         p.setRenderHint(QPainter::Antialiasing);
         QRadialGradient g(c, 0.75 * s);
         g.setColorAt(0.15 / 0.75, withAlpha(palette.glow, 0.55));
@@ -130,17 +130,22 @@ OrbRenderer::Layers OrbRenderer::build(qreal s, const OrbPalette &palette, qreal
     }
     blur(layers.highlight, 0.03 * s);
 
-    // The drop shadow: the silhouette of everything above at full glow, tinted and blurred.
-    layers.shadow = blank(extent, ratio);
+    // The drop shadow: the silhouette of everything above at full glow, tinted and blurred;
+    // the halo goes over it.
+    layers.glow = blank(extent, ratio);
     {
-        QPainter p(&layers.shadow);
-        p.drawImage(QPointF(0, 0), layers.halo);
+        QPainter p(&layers.glow);
+        p.drawImage(QPointF(0, 0), halo);
         p.drawImage(QPointF(0, 0), layers.body);
         p.drawImage(QPointF(0, 0), layers.highlight);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(QRectF(0, 0, extent, extent), withAlpha(palette.glow, 0.8));
     }
-    blur(layers.shadow, 0.35 * s);
+    blur(layers.glow, 0.35 * s);
+    {
+        QPainter p(&layers.glow);
+        p.drawImage(QPointF(0, 0), halo);
+    }
     return layers;
 }
 
@@ -156,8 +161,7 @@ void OrbRenderer::draw(QPainter &painter, QPointF centre, qreal s, const Layers 
     const qreal opacity = painter.opacity();
     const double glow = std::clamp(frame.glow, 0.0, 1.0);
     painter.setOpacity(opacity * glow);
-    painter.drawImage(origin, layers.shadow);
-    painter.drawImage(origin, layers.halo);
+    painter.drawImage(origin, layers.glow);
     painter.setOpacity(opacity);
     painter.drawImage(origin, layers.body);
     // The highlight grows about its own centre with the glint.

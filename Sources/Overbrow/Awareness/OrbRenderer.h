@@ -37,8 +37,8 @@ public:
 
 private:
     struct Layers {
-        QImage shadow;    // the tinted, blurred silhouette at full glow
-        QImage halo;      // at full glow
+        QImage glow;      // the drop shadow (the tinted, blurred silhouette) under the halo,
+                          // both at full glow: the frame's glow scales them alike
         QImage body;      // the body with its shade
         QImage highlight; // blurred, at full opacity
     };

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace overbrow {
@@ -13,7 +14,7 @@ namespace overbrow {
 OrbView::OrbView(qreal size, OrbPalette palette, OrbMood mood, std::optional<double> level,
                  std::optional<CreaturePose> pose, QWidget *parent)
     : QWidget(parent), size_(size), palette_(std::move(palette)), level_(level), pose_(pose),
-      model_(new OrbModel(mood, false, this)) {
+      model_(new OrbModel(mood, false, this)), haloRoom_(OrbRenderer::marginFraction) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     ticker_.setTimerType(Qt::PreciseTimer);
@@ -41,7 +42,8 @@ void OrbView::applyPose() {
     if (pose_) {
         AccessibleElement::mark(this, QAccessible::Graphic);
         AccessibleElement::setValue(this, CreaturePoses::rawValue(*pose_));
-        setAccessibleName(QString());
+        // Read by what it stands for; its value says how the agents are.
+        setAccessibleName(QStringLiteral("Agent activity"));
     } else {
         AccessibleElement::markHidden(this);
         AccessibleElement::setValue(this, QString());
@@ -57,8 +59,14 @@ OrbFrame OrbView::frameAt(const QDateTime &date) const {
                                : OrbPose::frame(date, model_->mood());
 }
 
+void OrbView::setHaloRoom(qreal fraction) {
+    haloRoom_ = std::clamp(fraction, 0.0, OrbRenderer::marginFraction);
+    updateGeometry();
+    update();
+}
+
 QSize OrbView::sizeHint() const {
-    const int side = int(std::ceil(size_ * (1 + 2 * OrbRenderer::marginFraction)));
+    const int side = int(std::ceil(size_ * (1 + 2 * haloRoom_)));
     return {side, side};
 }
 

@@ -34,6 +34,12 @@ public:
     std::optional<CreaturePose> pose() const { return pose_; }
     OrbModel &model() const { return *model_; }
 
+    // The room kept around the orb for its halo, as a fraction of its size on each side
+    // (OrbRenderer::marginFraction by default); a tight header keeps less and the halo's outer
+    // edge is cut.
+    void setHaloRoom(qreal fraction);
+    qreal haloRoom() const { return haloRoom_; }
+
     // The owner's new mood and pose: the orb redraws with them (its model takes the mood).
     void setMood(OrbMood mood, std::optional<CreaturePose> pose);
 
@@ -65,6 +71,7 @@ private:
     QTimer ticker_;
     std::unique_ptr<OrbRenderer> renderer_;
     qreal rendererRatio_ = 0;
+    qreal haloRoom_;
 };
 
 } // namespace overbrow

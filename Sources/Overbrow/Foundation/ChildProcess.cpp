@@ -80,7 +80,7 @@ ChildProcess::launch(const LaunchRequest &request) {
     };
     if (request.executable.isEmpty())
         return failure(ENOENT);
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+    if (!request.discardStandardOutput && ::pipe2(outPipe, O_CLOEXEC) != 0)
         return failure(errno);
     if (!request.discardStandardError && ::pipe2(errPipe, O_CLOEXEC) != 0)
         return failure(errno);
@@ -89,7 +89,10 @@ ChildProcess::launch(const LaunchRequest &request) {
     posix_spawn_file_actions_init(&actions);
     if (!request.inheritStandardInput)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    if (request.discardStandardOutput)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     if (request.discardStandardError)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     else
@@ -202,8 +205,18 @@ std::optional<int> ChildProcess::terminationStatus() {
 
 void PipeBuffer::append(const char *data, qsizetype size) {
     std::lock_guard lock(mutex_);
-    if (data_.size() < limit_)
-        data_.append(data, size);
+    if (keep_ == Keep::head) {
+        if (data_.size() < limit_)
+            data_.append(data, size);
+        return;
+    }
+    if (size >= limit_) {
+        data_ = QByteArray(data + (size - limit_), limit_);
+        return;
+    }
+    data_.append(data, size);
+    if (data_.size() > limit_)
+        data_.remove(0, data_.size() - limit_);
 }
 
 QByteArray PipeBuffer::data() const {

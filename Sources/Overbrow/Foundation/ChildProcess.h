@@ -30,9 +30,10 @@ struct LaunchRequest {
     QStringList arguments; // without the program itself
     // The child's whole environment; nothing is inherited. Absent: the application's own.
     std::optional<Environment> environment;
-    bool inheritStandardInput = false; // otherwise the null device
-    bool discardStandardError = false; // otherwise a pipe, like standard output
-    QString workingDirectory;          // empty: the application's
+    bool inheritStandardInput = false;  // otherwise the null device
+    bool discardStandardOutput = false; // to the null device; otherwise a pipe
+    bool discardStandardError = false;  // otherwise a pipe, like standard output
+    QString workingDirectory;           // empty: the application's
 };
 
 class ChildProcess {
@@ -79,12 +80,16 @@ private:
     std::optional<int> status_;
 };
 
-// The capture of one stream: appends stop once `limit` bytes are held, so a buffer ends at a
-// read boundary and never holds more than `limit` - 1 + one read.
+// The capture of one stream. Keeping the head, appends stop once `limit` bytes are held, so a
+// buffer ends at a read boundary and never holds more than `limit` - 1 + one read. Keeping
+// the tail, it holds the last `limit` bytes written (its first byte may be the middle of a
+// character).
 class PipeBuffer {
 public:
     static constexpr qsizetype kDefaultLimit = 262144;
-    explicit PipeBuffer(qsizetype limit = kDefaultLimit) : limit_(limit) {}
+    enum class Keep { head, tail };
+    explicit PipeBuffer(qsizetype limit = kDefaultLimit, Keep keep = Keep::head)
+        : limit_(limit), keep_(keep) {}
 
     void append(const char *data, qsizetype size);
     QByteArray data() const;
@@ -96,6 +101,7 @@ private:
     mutable std::mutex mutex_;
     QByteArray data_;
     qsizetype limit_;
+    Keep keep_;
 };
 
 // Counts the drains of one run that are still reading.

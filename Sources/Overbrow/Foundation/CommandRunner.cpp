@@ -35,26 +35,26 @@ void pollUntil(Clock::time_point deadline, std::chrono::milliseconds step, Done 
         std::this_thread::sleep_for(step);
 }
 
-} // namespace
-
-TarnwickCommandResult blockingRun(const CommandRequest &request, const RunnerTimings &timings) {
-    auto launched = ChildProcess::launch(request.launch);
-    if (!launched)
-        return TarnwickCommandResult{std::nullopt, QString(), launched.error(), false, {}, {}};
-    ChildProcess &child = **launched;
-
-    auto out = std::make_shared<PipeBuffer>(request.captureLimit);
-    auto err = std::make_shared<PipeBuffer>(request.captureLimit);
+// Drains the started child's pipes, waits for its end (bounded by the deadline and the stop
+// request) and gathers the outcome.
+TarnwickCommandResult finish(ChildProcess &child, const CommandRequest &request,
+                             const RunnerTimings &timings) {
+    auto out = std::make_shared<PipeBuffer>(request.captureLimit, request.keep);
+    auto err = std::make_shared<PipeBuffer>(request.captureLimit, request.keep);
     auto gate = std::make_shared<DrainGate>();
     drain(child.takeStandardOutput(), out, gate);
     drain(child.takeStandardError(), err, gate);
 
     bool timedOut = false;
-    if (request.timeout) {
-        const auto deadline = Clock::now() + *request.timeout;
-        pollUntil(deadline, timings.pollStep, [&] { return !child.isRunning(); });
-        timedOut = child.isRunning();
-        if (timedOut) {
+    bool stopped = false;
+    if (request.timeout || request.stop.stop_possible()) {
+        const auto deadline =
+            request.timeout ? Clock::now() + *request.timeout : Clock::time_point::max();
+        pollUntil(deadline, timings.pollStep,
+                  [&] { return !child.isRunning() || request.stop.stop_requested(); });
+        if (child.isRunning()) {
+            stopped = request.stop.stop_requested();
+            timedOut = !stopped;
             child.terminate();
             pollUntil(Clock::now() + timings.grace, timings.pollStep,
                       [&] { return !child.isRunning(); });
@@ -67,6 +67,7 @@ TarnwickCommandResult blockingRun(const CommandRequest &request, const RunnerTim
 
     TarnwickCommandResult result;
     result.timedOut = timedOut;
+    result.stopped = stopped;
     if (!timedOut)
         result.exitCode = child.terminationStatus();
     result.standardOutput = out->text();
@@ -74,6 +75,27 @@ TarnwickCommandResult blockingRun(const CommandRequest &request, const RunnerTim
     result.standardOutputBytes = out->data();
     result.standardErrorBytes = err->data();
     return result;
+}
+
+} // namespace
+
+TarnwickCommandResult blockingRun(const CommandRequest &request, const RunnerTimings &timings) {
+    auto launched = ChildProcess::launch(request.launch);
+    if (!launched)
+        return TarnwickCommandResult{std::nullopt, QString(), launched.error(), false, false,
+                                     {},           {}};
+    return finish(**launched, request, timings);
+}
+
+std::expected<QFuture<TarnwickCommandResult>, QString> start(CommandRequest request,
+                                                             RunnerTimings timings) {
+    auto launched = ChildProcess::launch(request.launch);
+    if (!launched)
+        return std::unexpected(launched.error());
+    std::shared_ptr<ChildProcess> child = std::move(*launched);
+    return QtConcurrent::run(&runnerPool(), [child, request = std::move(request), timings] {
+        return finish(*child, request, timings);
+    });
 }
 
 TarnwickCommandResult blockingRun(const QString &executable, const QStringList &arguments,

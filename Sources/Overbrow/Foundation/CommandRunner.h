@@ -8,9 +8,12 @@
 #include "Overbrow/Foundation/ChildProcess.h"
 
 #include <QCoroTask>
+#include <QFuture>
 
 #include <chrono>
+#include <expected>
 #include <optional>
+#include <stop_token>
 
 namespace overbrow {
 
@@ -22,6 +25,7 @@ struct TarnwickCommandResult {
     QString standardOutput; // up to the capture limit, UTF-8 with U+FFFD for faults
     QString standardError;  // or, when the child could not start, why
     bool timedOut = false;  // still running once the deadline had passed
+    bool stopped = false;   // ended because the run's stop was requested
     // The captured bytes as they came, for readers that must tell text that is not UTF-8
     // from text that is.
     QByteArray standardOutputBytes;
@@ -43,6 +47,10 @@ struct CommandRequest {
     // Absent: wait for the child however long it runs.
     std::optional<std::chrono::milliseconds> timeout;
     qsizetype captureLimit = PipeBuffer::kDefaultLimit; // per stream
+    PipeBuffer::Keep keep = PipeBuffer::Keep::head;     // which end of a longer output
+    // A request to stop ends the child as the deadline does (the termination request, SIGKILL
+    // after the grace period); its status is then the signal's.
+    std::stop_token stop;
 };
 
 namespace CommandRunner {
@@ -56,6 +64,11 @@ TarnwickCommandResult blockingRun(const CommandRequest &request, const RunnerTim
 TarnwickCommandResult blockingRun(const QString &executable, const QStringList &arguments,
                                   const Environment &environment, double timeoutSeconds,
                                   const RunnerTimings &timings = {});
+
+// Starts the child on the calling thread, so that a failure to start is known at once, and
+// waits for it on the runner's own pool. The future ends with the run's outcome.
+std::expected<QFuture<TarnwickCommandResult>, QString> start(CommandRequest request,
+                                                             RunnerTimings timings = {});
 
 // The same on a background thread of the runner's own pool; the awaiting coroutine resumes
 // on its thread. The run goes on to its end even if the awaiting task goes away.

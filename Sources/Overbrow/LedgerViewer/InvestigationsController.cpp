@@ -1,5 +1,7 @@
 #include "Overbrow/LedgerViewer/InvestigationsController.h"
 
+#include "Overbrow/LedgerViewer/LedgerReadOutcome.h"
+
 namespace overbrow {
 
 std::shared_ptr<InvestigationsController>
@@ -54,16 +56,9 @@ void InvestigationsController::toggleFinding(const QString &findingId) {
 // tasks that the controller keeps would otherwise keep it alive for good.
 QCoro::Task<> InvestigationsController::readList(std::shared_ptr<InvestigationsController> self,
                                                  int read) {
-    LedgerResult<QList<LedgerInvestigation>> result =
-        std::unexpected(LedgerViewerError::unreachable);
-    try {
-        auto reading = self->client_.listInvestigations(LedgerViewerClient::listPageLimit);
-        LedgerCall<QList<LedgerInvestigation>> call = co_await reading;
-        if (call)
-            result = std::move(*call);
-    } catch (...) {
-        // Whatever else went wrong reads as a viewer that cannot be reached.
-    }
+    auto reading =
+        ledgerReadOutcome(self->client_.listInvestigations(LedgerViewerClient::listPageLimit));
+    const LedgerResult<QList<LedgerInvestigation>> result = co_await reading;
     InvestigationsModel next = self->model_;
     if (next.finishList(read, result))
         self->publish(next);
@@ -72,15 +67,8 @@ QCoro::Task<> InvestigationsController::readList(std::shared_ptr<InvestigationsC
 
 QCoro::Task<> InvestigationsController::readDetail(std::shared_ptr<InvestigationsController> self,
                                                    int read, QString id) {
-    LedgerResult<InvestigationDetail> result = std::unexpected(LedgerViewerError::unreachable);
-    try {
-        auto reading = self->client_.getInvestigation(id);
-        LedgerCall<InvestigationDetail> call = co_await reading;
-        if (call)
-            result = std::move(*call);
-    } catch (...) {
-        // Whatever else went wrong reads as a viewer that cannot be reached.
-    }
+    auto reading = ledgerReadOutcome(self->client_.getInvestigation(id));
+    const LedgerResult<InvestigationDetail> result = co_await reading;
     InvestigationsModel next = self->model_;
     if (next.finishDetail(read, id, result))
         self->publish(next);

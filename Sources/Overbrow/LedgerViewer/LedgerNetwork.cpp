@@ -88,8 +88,7 @@ QCoro::Task<LedgerTransportResult> LedgerNetwork::exchange(LedgerNetworkRequest 
 
     auto manager = makeManager();
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.redirects);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                 QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -142,6 +141,9 @@ QCoro::Task<LedgerTransportResult> LedgerNetwork::exchange(LedgerNetworkRequest 
     // once its status line had arrived: its body is only part of the answer. Errors from 200
     // up stand for the HTTP status itself, whose reply is read as it came.
     const QNetworkReply::NetworkError error = reply->error();
+    // A redirect that the policy would not follow is the answer itself.
+    if (error == QNetworkReply::InsecureRedirectError && status.isValid())
+        co_return LedgerHTTPResponse{status.toInt(), progress->body};
     if (error != QNetworkReply::NoError && static_cast<int>(error) < 200)
         co_return std::unexpected(
             LedgerTransportFailure{LedgerTransportFailure::kindOf(error), reply->errorString()});

@@ -2,13 +2,15 @@
 
 // One HTTP exchange with the companion tool (ledger viewer or intent bridge), as all three of
 // its clients make it: a network session of its own for each request that keeps no cookies,
-// no cache and no credentials, uses no proxy and follows no redirect; a transfer time-out; a
-// reply body cut at a cap; and a stop that aborts the exchange.
+// no cache and no credentials, uses no proxy and follows no redirect (unless the request
+// allows those within its origin); a transfer time-out; a reply body cut at a cap; and a stop
+// that aborts the exchange.
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
@@ -53,6 +55,9 @@ struct LedgerNetworkRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds timeout{8000};
     qint64 maxBodyBytes = 1048576;
+    // Manual: a redirect is the answer. SameOrigin: followed within the request's scheme,
+    // host and port; one to elsewhere is the answer.
+    QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::ManualRedirectPolicy;
     std::stop_token stop;
 };
 

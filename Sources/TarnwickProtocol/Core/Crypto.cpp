@@ -1,5 +1,7 @@
 #include "TarnwickProtocol/Core/Crypto.h"
 
+#include "TarnwickProtocol/Core/Sha256Extensions.h"
+
 #include <sodium.h>
 
 #include <stdexcept>
@@ -15,6 +17,8 @@ void ensureSodium() {
 } // namespace
 
 std::array<std::uint8_t, 32> sha256(std::string_view data) {
+    if (haveSha256Extensions())
+        return sha256WithExtensions(data);
     ensureSodium();
     std::array<std::uint8_t, 32> out{};
     crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char *>(data.data()),

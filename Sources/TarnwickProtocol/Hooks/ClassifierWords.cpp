@@ -60,4 +60,40 @@ const WordSet &findDangerousFlags() {
     return set;
 }
 
+const WordSet &programSettings() {
+    static const WordSet set{
+        // the shell and the loader
+        "PATH", "BASH_ENV", "ENV", "SHELL", "SHELLOPTS", "BASHOPTS", "PS4", "PROMPT_COMMAND",
+        "BASH_LOADABLES_PATH", "HOME", "XDG_CONFIG_HOME",
+        // programs that other programs start
+        "EDITOR", "VISUAL", "PAGER", "MANPAGER", "BROWSER", "LESSOPEN", "LESSCLOSE", "SUDO_ASKPASS",
+        "SSH_ASKPASS", "RSYNC_RSH", "RSYNC_CONNECT_PROG", "WGETRC", "CURL_HOME", "CC", "CXX", "CPP",
+        "LD", "AR", "AS", "CFLAGS", "CXXFLAGS", "LDFLAGS", "MAKE", "MAKEFLAGS",
+        // git
+        "GIT_EXTERNAL_DIFF", "GIT_SSH", "GIT_SSH_COMMAND", "GIT_ASKPASS", "GIT_PAGER", "GIT_EDITOR",
+        "GIT_SEQUENCE_EDITOR", "GIT_EXEC_PATH", "GIT_PROXY_COMMAND", "GIT_CONFIG_PARAMETERS",
+        "GIT_CONFIG", "GIT_TEMPLATE_DIR", "GIT_DIR", "GIT_COMMON_DIR", "GH_EDITOR", "GH_BROWSER",
+        "GH_PAGER", "GH_CONFIG_DIR",
+        // rust
+        "RUSTFLAGS",
+        // node
+        "NODE_OPTIONS",
+        // python
+        "PYTEST_ADDOPTS", "PYTEST_PLUGINS", "PYTHONBREAKPOINT", "PYTHONUSERBASE", "PYTHONSTARTUP",
+        "PYTHONWARNINGS",
+        // go
+        "GOFLAGS", "GOTOOLCHAIN", "GOROOT", "GOENV",
+        // swift and the toolchains it finds
+        "TOOLCHAINS", "DEVELOPER_DIR",
+        // kubernetes and terraform
+        "KUBE_EDITOR", "TF_CLI_CONFIG_FILE", "TERRAFORM_CONFIG"};
+    return set;
+}
+const WordSet &harmlessUnderProgramPrefixes() {
+    static const WordSet set{"CARGO_TERM_COLOR",         "CARGO_TERM_VERBOSE", "CARGO_TERM_QUIET",
+                             "CARGO_TERM_PROGRESS_WHEN", "CARGO_INCREMENTAL",  "CARGO_BUILD_JOBS",
+                             "CARGO_NET_OFFLINE",        "CARGO_NET_RETRY",    "CARGO_LOG"};
+    return set;
+}
+
 } // namespace tarnwick::ActionClassifier::words

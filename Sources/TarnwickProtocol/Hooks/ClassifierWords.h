@@ -35,6 +35,17 @@ const WordSet &leavesMacTokens();
 const WordSet &publishTokens();
 const WordSet &findDangerousFlags();
 
+// Environment settings that name a program (or a library, a file of settings or a folder of
+// code) that a program started under them runs, from the manuals of the shell, the dynamic
+// loader and the tools the classifier names. Exact names, then name prefixes, then the names
+// under those prefixes that only shape output.
+const WordSet &programSettings();
+inline constexpr std::array<std::string_view, 17> programSettingPrefixes{
+    "LD_",     "DYLD_",      "GIT_CONFIG_", "CARGO_",      "RUSTC",     "RUSTDOC",
+    "RUSTUP_", "SWIFT",      "npm_config_", "NPM_CONFIG_", "YARN_",     "COREPACK_",
+    "CGO_",    "BASH_FUNC_", "TF_CLI_",     "HELM_",       "KUBECONFIG"};
+const WordSet &harmlessUnderProgramPrefixes();
+
 struct PatchFileMarkers {
     std::string_view update = "*** Update File:";
     std::string_view add = "*** Add File:";

@@ -3,6 +3,7 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/CommandOptions.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
@@ -402,7 +403,9 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
     // A name that only the shell knows ("$x", "$_") may hold such a subscript itself.
     effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written) ||
                           written.find_first_of("$`") != std::string_view::npos;
-    effects.setsRiskyVariable = isRiskyEnvironmentName(written.substr(0, written.find('[')));
+    const std::string_view variable = written.substr(0, written.find('['));
+    effects.setsRiskyVariable = isRiskyEnvironmentName(variable);
+    effects.runsProgram = effects.runsProgram || namesProgramSetting(variable);
     // A value that an arithmetic expansion of the variable would evaluate.
     for (const auto &a : args) {
         effects.runsProgram = effects.runsProgram || subscriptRunsCommand(a);
@@ -596,8 +599,11 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
         eachOption(args, 1, [&](const std::string &a, const std::string *next) {
             const std::string_view flag =
                 std::string_view(a).substr(a.starts_with("--") ? 1 : 0); // "-x" or "--x"
-            if (isExactOption(flag, "-exec", value) || isExactOption(flag, "-toolexec", value)) {
-                effects.runsProgram = true;
+            if (isExactOption(flag, "-exec", value) || isExactOption(flag, "-toolexec", value) ||
+                isExactOption(flag, "-overlay", value)) {
+                effects.runsProgram = true; // "-overlay" swaps in other source files
+            } else if (isExactOption(flag, "-C", value)) {
+                addCodeFolder(effects, value, next);
             } else if (isGoOutputFlag(flag, value)) {
                 addWrite(effects, value, next);
             }
@@ -609,7 +615,8 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
             if (isExactOption(a, "--basetemp", value)) {
                 effects.runsProgram = true; // the folder is removed first
             } else if (isExactOption(a, "--junitxml", value) ||
-                       isExactOption(a, "--junit-xml", value)) {
+                       isExactOption(a, "--junit-xml", value) ||
+                       isExactOption(a, "--log-file", value)) {
                 addWrite(effects, value, next);
             } else if (isExactOption(a, "--debug", value)) {
                 // The trace file is optional: a following word that is no option names it.
@@ -624,7 +631,11 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
         testVariables(args, effects);
     } else if (isOneOf(name, {"npm", "npx", "pnpm", "yarn", "bun"})) {
         eachOption(args, 0, [&](const std::string &a, const std::string *next) {
-            if (name == "npm" && isExactOption(a, "--script-shell", value)) {
+            // A shell for the scripts, options for node, or files of settings that name them.
+            if (isExactOption(a, "--script-shell", value) ||
+                isExactOption(a, "--node-options", value) ||
+                isExactOption(a, "--userconfig", value) ||
+                isExactOption(a, "--globalconfig", value)) {
                 effects.runsProgram = true;
             }
             // The package whose scripts run.
@@ -638,6 +649,22 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
             if (isExactOption(a, "--package-path", value) || isExactOption(a, "--chdir", value) ||
                 (a.size() > 1 && a[1] == 'C' && hasShortOption(a, 'C', "", value))) {
                 addCodeFolder(effects, value, next);
+            } else if (a.starts_with("-X") || isExactOption(a, "--toolchain", value) ||
+                       isExactOption(a, "--sdk", value) || isExactOption(a, "--swift-sdk", value) ||
+                       isExactOption(a, "--destination", value) ||
+                       isExactOption(a, "--swift-sdks-path", value)) {
+                // Flags handed to the compiler and linker (plugins, other tools) and another
+                // toolchain run code that is not the package's.
+                effects.runsProgram = true;
+            } else if (isExactOption(a, "--scratch-path", value) ||
+                       isExactOption(a, "--build-path", value) ||
+                       isExactOption(a, "--cache-path", value) ||
+                       isExactOption(a, "--config-path", value) ||
+                       isExactOption(a, "--security-path", value) ||
+                       isExactOption(a, "--xunit-output", value) ||
+                       isExactOption(a, "--attachments-path", value) ||
+                       isExactOption(a, "--experimental-event-stream-output", value)) {
+                addWrite(effects, value, next);
             }
         });
     }
@@ -766,6 +793,35 @@ PolicyRisk configClass(const Tokens &rest, const WritePlace &place) {
         return d;
     }
     return std::max(v, optionClass(effects, place));
+}
+
+// `git push`: forcing in any spelling ("-f" in a bundle such as "-fu", "+ref", "--mirror",
+// which also deletes what the remote has beyond the local refs) or deleting remote refs
+// (":ref", "--delete", "--prune") drops history elsewhere; a receive-pack program runs.
+PolicyRisk pushClass(const Tokens &rest) {
+    using enum PolicyRisk;
+    const auto read = readArguments(rest, gitOptions("push"));
+    if (hasOption(read, "force") || hasOption(read, "mirror") || hasOption(read, "delete") ||
+        hasOption(read, "prune") || hasOption(read, "receive-pack") || hasOption(read, "exec")) {
+        return d;
+    }
+    for (const auto &a : read) {
+        if ((a.isOption && a.written == "--delete-force") ||
+            (!a.isOption && (a.written.starts_with("+") || a.written.starts_with(":")))) {
+            return d;
+        }
+    }
+    return f;
+}
+
+// The first operand of a git sub-command that has sub-commands of its own.
+std::string firstOperand(const Tokens &rest) {
+    for (const auto &a : rest) {
+        if (!a.starts_with("-")) {
+            return a;
+        }
+    }
+    return {};
 }
 
 PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tokens);
@@ -1012,8 +1068,34 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
     }
     const std::string &sub = tokens[i];
     const Tokens rest(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
-    if (includes(rest, {"--hard"})) {
+    if (includes(rest, {"--hard"}) ||
+        (sub == "reset" && hasOption(readArguments(rest, gitOptions("reset")), "hard"))) {
         return d;
+    }
+    // Commands that drop history or refs for good: expiring or deleting reflog entries,
+    // dropping stashes, removing or pruning worktrees.
+    const std::string operand = firstOperand(rest);
+    if ((sub == "reflog" && isOneOf(operand, {"expire", "delete"})) ||
+        (sub == "stash" && isOneOf(operand, {"drop", "clear"})) ||
+        (sub == "worktree" && isOneOf(operand, {"remove", "move", "prune"}))) {
+        return d;
+    }
+    if (sub == "worktree" && operand != "list") {
+        if (!isOneOf(operand, {"add", "lock", "unlock", "repair"})) {
+            return d;
+        }
+        // `worktree add PATH` checks a branch out at PATH.
+        PolicyRisk risk = v;
+        if (operand == "add") {
+            const auto read = readArguments(rest, gitOptions("worktree"));
+            const auto operands = operandsOf(read);
+            if (operands.size() >= 2) {
+                shell::Word target;
+                target.value = operands[1];
+                risk = std::max(risk, writeTargetClass(target, at));
+            }
+        }
+        return risk;
     }
     if (isOneOf(sub,
                 {"status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-remote",
@@ -1022,22 +1104,39 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
         return optionClass(gitOptionEffects(sub, rest), at);
     }
     if (sub == "branch" || sub == "tag") {
-        return includes(rest, {"-d", "-D", "--delete"})
-                   ? d
-                   : optionClass(gitOptionEffects(sub, rest), at);
+        // Deleting a ref, or forcing one onto another commit (which drops what it held).
+        const auto read = readArguments(rest, gitOptions(sub));
+        if (hasOption(read, "delete") || hasOption(read, "force") ||
+            hasShortOnlyOption(read, 'D') || hasShortOnlyOption(read, 'M') ||
+            hasShortOnlyOption(read, 'C')) {
+            return d;
+        }
+        // Renaming, copying or pointing a branch at another upstream writes refs.
+        const PolicyRisk writes = hasOption(read, "move") || hasOption(read, "copy") ||
+                                          hasOption(read, "set-upstream-to") ||
+                                          hasOption(read, "unset-upstream")
+                                      ? v
+                                      : r;
+        return std::max(writes, optionClass(gitOptionEffects(sub, rest), at));
     }
     if (sub == "remote") {
-        return includes(rest, {"add", "remove", "set-url", "--delete", "--move", "--copy"}) ? v : r;
+        return includes(rest, {"add", "remove", "set-url", "prune", "--delete", "--move", "--copy"})
+                   ? v
+                   : r;
     }
     if (sub == "config") {
         return configClass(rest, at);
+    }
+    // Each line of a rebase's "--exec" runs in a shell.
+    if (sub == "rebase" && hasOption(readArguments(rest, gitOptions("rebase")), "exec")) {
+        return d;
     }
     if (isOneOf(sub, {"add", "commit", "checkout", "switch", "restore", "mv", "apply", "revert",
                       "cherry-pick", "stash", "am", "reset", "rebase"})) {
         return v;
     }
     if (sub == "push") {
-        return includes(rest, {"--force", "-f", "--delete-force"}) ? d : f;
+        return pushClass(rest);
     }
     if (sub == "merge") {
         return f;

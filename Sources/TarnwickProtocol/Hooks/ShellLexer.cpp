@@ -3,6 +3,7 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -68,17 +69,16 @@ bool isElementDescriptorWord(std::string_view raw) {
     return raw[n] == '[';
 }
 
-// "2" in "2>x", "{fd}" in "{fd}>x".
+// "2" in "2>x", "{fd}" in "{fd}>x". A number is a descriptor only while it fits bash's int;
+// a longer one is a word of its own.
 bool isDescriptorWord(std::string_view raw) {
     if (raw.empty()) {
         return false;
     }
-    bool digits = true;
-    for (char c : raw) {
-        digits = digits && isDigit(c);
-    }
-    if (digits) {
-        return true;
+    if (std::all_of(raw.begin(), raw.end(), isDigit)) {
+        const std::size_t first = std::min(raw.find_first_not_of('0'), raw.size());
+        const std::string_view significant = raw.substr(first);
+        return significant.size() < 10 || (significant.size() == 10 && significant <= "2147483647");
     }
     if (raw.size() < 3 || raw.front() != '{' || raw.back() != '}' || !isNameStart(raw[1])) {
         return false;
@@ -231,11 +231,48 @@ Script unknownCommand(std::string_view text, std::size_t begin, std::size_t end)
     return run;
 }
 
+// The bytes of `text` as bash reads them as commands: each backslash-newline outside a pair
+// of backslashes dropped.
+std::string spliced(std::string_view text) {
+    if (text.find("\\\n") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            if (text[i + 1] != '\n') {
+                out += text[i];
+                out += text[i + 1];
+            }
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::size_t trailingBackslashes(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && text[text.size() - 1 - n] == '\\') {
+        ++n;
+    }
+    return n;
+}
+
 struct Flags {
     bool complete = true;
     bool balanced = true;
     bool tooDeep = false;
     bool bareCarriageReturn = false;
+
+    void add(const Flags &inner) {
+        complete = complete && inner.complete;
+        balanced = balanced && inner.balanced;
+        tooDeep = tooDeep || inner.tooDeep;
+        bareCarriageReturn = bareCarriageReturn || inner.bareCarriageReturn;
+    }
 };
 
 struct PendingDocument {
@@ -248,11 +285,31 @@ struct PendingDocument {
 // commands of a branch.
 enum class CaseState : std::uint8_t { subject, in, pattern, body };
 
+// How an arithmetic text ends: "$((...))" and "((...))" at "))", "$[...]" at "]".
+enum class ArithmeticEnd : std::uint8_t { parentheses, bracket };
+
+// A backtick as read once, for a second reading of the text around it (after a "$((" that
+// turned out to be no arithmetic) to take as it was.
+struct BacktickReading {
+    std::size_t end = 0;
+    Script script;
+    Flags flags;
+};
+
 class Lexer {
 public:
     enum class Stop : std::uint8_t { end, paren };
 
-    Lexer(std::string_view text, int depth, Flags &flags) : t_(text), depth_(depth), f_(flags) {}
+    Lexer(std::string_view text, int depth, Flags &flags) : t_(text), depth_(depth), f_(flags) {
+        if (text.find("\\\n") == std::string_view::npos) {
+            return;
+        }
+        joins_.resize(text.size());
+        for (std::size_t i = text.size(); i-- > 0;) {
+            const bool continuation = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n';
+            joins_[i] = !continuation ? i : i + 2 < text.size() ? joins_[i + 2] : i + 2;
+        }
+    }
 
     Script script(Stop stop);
     // A here-document body: only its expansions are read.
@@ -262,8 +319,31 @@ public:
     void readExpansionsOf(std::string_view text, std::vector<Script> &runs);
 
 private:
+    // bash drops a backslash-newline wherever it reads the line as commands: between and
+    // inside words, inside operators, after "$", in double quotes, substitutions and
+    // expansions. It keeps one in single quotes and $'...', in a comment, after another
+    // backslash and in the body of a here-document. `joined(i)` is the first position from i
+    // on that does not start a backslash-newline.
+    std::size_t joined(std::size_t i) const { return i < joins_.size() ? joins_[i] : i; }
+    // Where the byte read after the one at i is.
+    std::size_t after(std::size_t i) const { return joined(i + 1); }
+    // The position `offset` bytes on from p_, as bash reads the line.
+    std::size_t ahead(std::size_t offset) const {
+        std::size_t i = joined(p_);
+        for (std::size_t k = 0; k < offset && i < t_.size(); ++k) {
+            i = after(i);
+        }
+        return i;
+    }
     bool at(char c, std::size_t offset = 0) const {
-        return p_ + offset < t_.size() && t_[p_ + offset] == c;
+        const std::size_t i = ahead(offset);
+        return i < t_.size() && t_[i] == c;
+    }
+    // Moves past `count` bytes as bash reads them.
+    void take(std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            p_ = joined(p_) + 1;
+        }
     }
     bool enter();
     void leave() { --depth_; }
@@ -272,25 +352,28 @@ private:
     void readBodies(Token &lineEnd);
     void readWord(Word &w);
     void readSingle(Word &w);
-    void readDollarSingle(Word &w);
+    void readDollarSingle(Word &w, std::size_t body);
     void readDouble(Word &w);
     void readBacktick(Word &w, bool inDouble);
     void readDollar(Word &w, bool inDouble);
-    bool readArithmetic(Word &w);
-    void readBraced(Word &w, bool inDouble);
-    void readProcess(Word &w);
-    void readNested(Word &w, std::size_t start, std::size_t skip);
+    bool readArithmetic(Word &w, std::size_t start, std::size_t body, ArithmeticEnd end);
+    void readBraced(Word &w, bool inDouble, std::size_t start, std::size_t body);
+    void readNested(Word &w, std::size_t start, std::size_t body);
 
     std::string_view t_;
     std::size_t p_ = 0;
     int depth_;
     Flags &f_;
+    std::vector<std::size_t> joins_; // empty when the text holds no backslash-newline
     std::vector<PendingDocument> pending_;
     // Whether a ")" ends the commands being read (a command or process substitution).
     bool inSubstitution_ = false;
-    // Positions where "$((" turned out not to be arithmetic, so that a second reading goes
-    // straight to command substitution (otherwise nested failures would double the work).
+    // Positions where "$((" or "((" turned out not to be arithmetic, so that a second reading
+    // goes straight to the substitution or subshell (otherwise nested failures would double
+    // the work).
     std::unordered_set<std::size_t> notArithmetic_;
+    // Backticks read so far, by position and by whether double quotes hold them.
+    std::unordered_map<std::size_t, BacktickReading> backticks_[2];
 };
 
 bool Lexer::enter() {
@@ -316,24 +399,27 @@ Script Lexer::script(Stop stop) {
     bool commandStart = true;
     // After `function` or `coproc` comes a name, and a compound command may follow it.
     bool expectName = false;
+    // After `for` an arithmetic "((...))" may stand in place of the name.
+    bool afterFor = false;
     bool closed = false;
 
-    while (p_ < t_.size() && !f_.tooDeep) {
+    while (!f_.tooDeep) {
+        p_ = joined(p_);
+        if (p_ >= t_.size()) {
+            break;
+        }
         const char c = t_[p_];
         if (isBlank(c)) {
             ++p_;
             continue;
         }
-        if (c == '\\' && at('\n', 1)) {
-            p_ += 2; // a line continuation between words
-            continue;
-        }
+        const bool arithmeticAllowed = commandStart || afterFor;
+        afterFor = false;
         if (c == '#') {
             // A word that starts with "#" is a comment to the line end; quotes in it open
-            // nothing.
-            while (p_ < t_.size() && t_[p_] != '\n') {
-                ++p_;
-            }
+            // nothing, and a backslash before its line end joins nothing.
+            const std::size_t end = t_.find('\n', p_);
+            p_ = end == std::string_view::npos ? t_.size() : end;
             continue;
         }
         if (c == '\n') {
@@ -348,6 +434,18 @@ Script Lexer::script(Stop stop) {
             continue;
         }
         if (c == '(') {
+            const std::size_t start = p_;
+            // "((...))" where a command may start is arithmetic, unless it does not close as
+            // "))": then it is a subshell in a subshell.
+            if (arithmeticAllowed && at('(', 1) && !notArithmetic_.contains(start)) {
+                Token arithmetic{TokenKind::paren, "((", {}, {}, {}, start, start};
+                if (readArithmetic(arithmetic.word, start, ahead(2), ArithmeticEnd::parentheses)) {
+                    arithmetic.end = p_;
+                    s.tokens.push_back(std::move(arithmetic));
+                    commandStart = false;
+                    continue;
+                }
+            }
             s.tokens.push_back({TokenKind::paren, "(", {}, {}, {}, p_, p_ + 1});
             ++p_;
             // In a pattern of `case` a "(" may open the pattern; it nests nothing.
@@ -418,6 +516,7 @@ Script Lexer::script(Stop stop) {
             expectName = true;
             commandStart = bare == "coproc"; // `coproc case ...` names nothing
         } else {
+            afterFor = commandStart && bare == "for";
             commandStart = commandStart && opensCommand(bare);
         }
         s.tokens.push_back(std::move(word));
@@ -480,7 +579,7 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
         op = at('>', 1) ? ">>" : at('&', 1) ? ">&" : at('|', 1) ? ">|" : ">";
         break;
     }
-    p_ += op.size();
+    take(op.size());
 
     if (kind == TokenKind::control) {
         if (!cases.empty() && cases.back() == CaseState::body &&
@@ -514,8 +613,12 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
             s.tokens.pop_back();
         }
     }
-    while (p_ < t_.size() && (isBlank(t_[p_]) || (t_[p_] == '\\' && at('\n', 1)))) {
-        p_ += isBlank(t_[p_]) ? 1 : 2;
+    while (true) {
+        p_ = joined(p_);
+        if (p_ >= t_.size() || !isBlank(t_[p_])) {
+            break;
+        }
+        ++p_;
     }
     const bool process = (at('<') || at('>')) && at('(', 1);
     if (p_ >= t_.size() || t_[p_] == '#' || (isMeta(t_[p_]) && !process)) {
@@ -557,7 +660,7 @@ void Lexer::readBodies(Token &lineEnd) {
         bool found = false;
         while (p_ < t_.size()) {
             const std::size_t lineStart = p_;
-            bool joined = false;
+            bool joinedLines = false;
             std::size_t eol = t_.find('\n', p_);
             if (eol == std::string_view::npos) {
                 eol = t_.size();
@@ -567,23 +670,23 @@ void Lexer::readBodies(Token &lineEnd) {
             if (!doc.literal) {
                 // Where the delimiter is unquoted a backslash before the line end joins the
                 // next line, unless that backslash is itself escaped: "a\" and "EOF" read as
-                // "aEOF", which ends nothing.
-                while (eol < t_.size()) {
-                    std::size_t backslashes = 0;
-                    while (backslashes < line.size() &&
-                           line[line.size() - 1 - backslashes] == '\\') {
-                        ++backslashes;
-                    }
-                    if (backslashes % 2 == 0) {
-                        break;
-                    }
+                // "aEOF", which ends nothing. The backslashes that end the joined line are
+                // counted as pieces are added, so that a long run of joined lines costs no
+                // more than reading them.
+                std::size_t trailing = trailingBackslashes(line);
+                while (eol < t_.size() && trailing % 2 == 1) {
                     line.pop_back();
-                    joined = true;
+                    --trailing;
+                    joinedLines = true;
                     eol = t_.find('\n', next);
                     if (eol == std::string_view::npos) {
                         eol = t_.size();
                     }
-                    line.append(t_.substr(next, eol - next));
+                    const std::string_view piece = t_.substr(next, eol - next);
+                    const std::size_t pieceTrailing = trailingBackslashes(piece);
+                    trailing =
+                        pieceTrailing == piece.size() ? trailing + pieceTrailing : pieceTrailing;
+                    line.append(piece);
                     next = eol < t_.size() ? eol + 1 : eol;
                 }
             }
@@ -598,9 +701,10 @@ void Lexer::readBodies(Token &lineEnd) {
                 found = true;
                 break;
             }
-            // In a substitution the delimiter may be followed by the ")" that closes it.
-            if (inSubstitution_ && !joined && candidate.size() > doc.delimiter.size() &&
-                candidate.starts_with(doc.delimiter) && candidate[doc.delimiter.size()] == ')') {
+            // In a substitution a line that starts with the delimiter ends the body when a
+            // ")" follows anywhere on it; bash reads the rest of that line as commands.
+            if (inSubstitution_ && !joinedLines && candidate.starts_with(doc.delimiter) &&
+                candidate.find(')', doc.delimiter.size()) != std::string_view::npos) {
                 p_ = lineStart + (line.size() - candidate.size()) + doc.delimiter.size();
                 found = true;
                 break;
@@ -631,11 +735,16 @@ void Lexer::readExpansionsOf(std::string_view text, std::vector<Script> &runs) {
 
 void Lexer::bodyExpansions(std::vector<Script> &runs) {
     Word scratch;
-    while (p_ < t_.size() && !f_.tooDeep) {
+    while (!f_.tooDeep) {
+        p_ = joined(p_);
+        if (p_ >= t_.size()) {
+            break;
+        }
         const char c = t_[p_];
         if (c == '\\') {
-            const bool escapes = at('$', 1) || at('`', 1) || at('\\', 1) || at('\n', 1);
-            p_ += escapes ? 2 : 1;
+            // A backslash pairs with the byte right after it.
+            const char e = p_ + 1 < t_.size() ? t_[p_ + 1] : '\0';
+            p_ += e == '$' || e == '`' || e == '\\' ? 2 : 1;
         } else if (c == '$') {
             readDollar(scratch, true);
         } else if (c == '`') {
@@ -651,7 +760,11 @@ void Lexer::bodyExpansions(std::vector<Script> &runs) {
 
 void Lexer::readWord(Word &w) {
     const std::size_t begin = p_;
-    while (p_ < t_.size() && !f_.tooDeep) {
+    while (!f_.tooDeep) {
+        p_ = joined(p_);
+        if (p_ >= t_.size()) {
+            break;
+        }
         const char c = t_[p_];
         if (c == '\\') {
             if (p_ + 1 >= t_.size()) {
@@ -660,10 +773,8 @@ void Lexer::readWord(Word &w) {
                 ++p_;
                 break;
             }
-            if (t_[p_ + 1] != '\n') {
-                w.value += t_[p_ + 1];
-                w.quoted = true;
-            }
+            w.value += t_[p_ + 1];
+            w.quoted = true;
             p_ += 2;
             continue;
         }
@@ -684,7 +795,7 @@ void Lexer::readWord(Word &w) {
             continue;
         }
         if ((c == '<' || c == '>') && at('(', 1)) {
-            readProcess(w);
+            readNested(w, p_, ahead(2)); // a process substitution
             continue;
         }
         if (isMeta(c)) {
@@ -701,7 +812,7 @@ void Lexer::readWord(Word &w) {
         w.value.append(t_.substr(p_, end - p_));
         p_ = end;
     }
-    w.raw.assign(t_.substr(begin, p_ - begin));
+    w.raw = spliced(t_.substr(begin, p_ - begin));
 }
 
 void Lexer::readSingle(Word &w) {
@@ -717,10 +828,10 @@ void Lexer::readSingle(Word &w) {
     p_ = close + 1;
 }
 
-// $'...': a backslash escapes as in C, the quote included.
-void Lexer::readDollarSingle(Word &w) {
+// $'...' from the byte after its quote: a backslash escapes as in C, the quote included.
+void Lexer::readDollarSingle(Word &w, std::size_t body) {
     w.quoted = true;
-    p_ += 2;
+    p_ = body;
     while (p_ < t_.size()) {
         const char c = t_[p_];
         if (c == '\'') {
@@ -768,8 +879,19 @@ void Lexer::readDollarSingle(Word &w) {
             break;
         case 'c':
             // bash finds the closing quote before it reads escapes, pairing each backslash
-            // with the byte after it: "\c" takes neither a quote nor the backslash of a pair.
-            if (p_ < t_.size() && t_[p_] != '\'' && t_[p_] != '\\') {
+            // with the byte after it. "\c" at the end stays as it is; before a pair it takes
+            // the pair's backslash, and the byte after it stays a character ("\c\'" is
+            // 0x1c and a quote, "\c\\" 0x1c alone).
+            if (p_ >= t_.size() || t_[p_] == '\'') {
+                w.value += "\\c";
+            } else if (t_[p_] == '\\') {
+                w.value += '\x1c';
+                const bool pair = p_ + 1 < t_.size() && (t_[p_ + 1] == '\\' || t_[p_ + 1] == '\'');
+                if (pair && t_[p_ + 1] == '\'') {
+                    w.value += '\'';
+                }
+                p_ += pair ? 2 : 1;
+            } else {
                 w.value += static_cast<char>(t_[p_] & 0x1f);
                 ++p_;
             }
@@ -813,20 +935,24 @@ void Lexer::readDollarSingle(Word &w) {
     f_.complete = false;
 }
 
+// From the opening quote, as p_ stands on it.
 void Lexer::readDouble(Word &w) {
     w.quoted = true;
     ++p_;
-    while (p_ < t_.size() && !f_.tooDeep) {
+    while (!f_.tooDeep) {
+        p_ = joined(p_);
+        if (p_ >= t_.size()) {
+            break;
+        }
         const char c = t_[p_];
         if (c == '"') {
             ++p_;
             return;
         }
         if (c == '\\') {
-            if (at('\n', 1)) {
-                p_ += 2;
-            } else if (at('$', 1) || at('`', 1) || at('"', 1) || at('\\', 1)) {
-                w.value += t_[p_ + 1];
+            const char e = p_ + 1 < t_.size() ? t_[p_ + 1] : '\0';
+            if (e == '$' || e == '`' || e == '"' || e == '\\') {
+                w.value += e;
                 p_ += 2;
             } else {
                 w.value += c; // any other backslash is itself
@@ -855,9 +981,18 @@ void Lexer::readDouble(Word &w) {
 
 // A backtick ends at the next backtick that no backslash escapes, whatever quotes stand
 // between; inside, a backslash before "$", "`" or "\" (and before '"' within double quotes)
-// is dropped before the command is read.
+// is dropped before the command is read, and so is every backslash-newline, in quotes too.
 void Lexer::readBacktick(Word &w, bool inDouble) {
     const std::size_t start = p_;
+    auto &memory = backticks_[inDouble ? 1 : 0];
+    if (const auto known = memory.find(start); known != memory.end()) {
+        p_ = known->second.end;
+        f_.add(known->second.flags);
+        w.expands = true;
+        w.value.append(t_.substr(start, p_ - start));
+        w.runs.push_back(known->second.script);
+        return;
+    }
     ++p_;
     std::string inner;
     bool closed = false;
@@ -865,10 +1000,12 @@ void Lexer::readBacktick(Word &w, bool inDouble) {
         const char c = t_[p_];
         if (c == '\\' && p_ + 1 < t_.size()) {
             const char e = t_[p_ + 1];
-            if (e != '$' && e != '`' && e != '\\' && !(inDouble && e == '"')) {
-                inner += c;
+            if (e != '\n') {
+                if (e != '$' && e != '`' && e != '\\' && !(inDouble && e == '"')) {
+                    inner += c;
+                }
+                inner += e;
             }
-            inner += e;
             p_ += 2;
             continue;
         }
@@ -880,84 +1017,115 @@ void Lexer::readBacktick(Word &w, bool inDouble) {
         inner += c;
         ++p_;
     }
-    if (!closed) {
-        f_.complete = false;
-    }
+    BacktickReading reading;
+    reading.flags.complete = closed;
     w.expands = true;
     w.value.append(t_.substr(start, p_ - start));
     if (!enter()) {
         return;
     }
-    Lexer nested(inner, depth_, f_);
-    w.runs.push_back(nested.script(Stop::end));
+    Lexer nested(inner, depth_, reading.flags);
+    reading.script = nested.script(Stop::end);
     leave();
+    reading.end = p_;
+    f_.add(reading.flags);
+    if (reading.flags.tooDeep) {
+        f_.tooDeep = true;
+        p_ = t_.size();
+        return;
+    }
+    w.runs.push_back(reading.script);
+    memory.emplace(start, std::move(reading));
 }
 
 void Lexer::readDollar(Word &w, bool inDouble) {
     const std::size_t start = p_;
-    const char d = p_ + 1 < t_.size() ? t_[p_ + 1] : '\0';
+    const std::size_t next = after(start);
+    const char d = next < t_.size() ? t_[next] : '\0';
     if (d == '(') {
-        if (at('(', 2) && !notArithmetic_.contains(start) && readArithmetic(w)) {
+        const std::size_t second = after(next);
+        if (second < t_.size() && t_[second] == '(' && !notArithmetic_.contains(start) &&
+            readArithmetic(w, start, after(second), ArithmeticEnd::parentheses)) {
             return;
         }
-        readNested(w, start, 2); // command substitution
+        readNested(w, start, after(next)); // command substitution
+        return;
+    }
+    if (d == '[') {
+        // bash's older spelling of arithmetic expansion
+        readArithmetic(w, start, after(next), ArithmeticEnd::bracket);
         return;
     }
     if (d == '{') {
-        readBraced(w, inDouble);
+        readBraced(w, inDouble, start, after(next));
         return;
     }
     if (!inDouble && d == '\'') {
-        readDollarSingle(w);
+        readDollarSingle(w, next + 1);
         return;
     }
     if (!inDouble && d == '"') {
-        ++p_; // $"..." is a double-quoted word
+        p_ = next; // $"..." is a double-quoted word
         readDouble(w);
         return;
     }
     if (isNameStart(d)) {
-        p_ += 2;
-        while (p_ < t_.size() && isNameChar(t_[p_])) {
-            ++p_;
+        p_ = next + 1;
+        while (true) {
+            const std::size_t i = joined(p_);
+            if (i >= t_.size() || !isNameChar(t_[i])) {
+                break;
+            }
+            p_ = i + 1;
         }
     } else if (isSpecialParameter(d)) {
-        p_ += 2;
+        p_ = next + 1;
     } else {
         w.value += '$'; // a "$" that starts nothing is itself
-        ++p_;
+        p_ = start + 1;
         return;
     }
     w.expands = true;
-    w.value.append(t_.substr(start, p_ - start));
+    w.value.append(spliced(t_.substr(start, p_ - start)));
 }
 
-// "$((...))" when its parentheses close as "))"; otherwise the shell reads "$(" and a
-// subshell, and so does the caller.
-bool Lexer::readArithmetic(Word &w) {
-    const std::size_t start = p_;
+// Arithmetic from `body` on: for parentheses, when they close as "))"; otherwise the shell
+// reads a substitution or a subshell, and so does the caller. A "$[" that does not close at
+// its "]" is left open.
+bool Lexer::readArithmetic(Word &w, std::size_t start, std::size_t body, ArithmeticEnd end) {
     const Flags flags = f_;
     const std::size_t pending = pending_.size();
     if (!enter()) {
         return true;
     }
     Word scratch;
-    p_ += 3;
+    p_ = body;
     int depth = 0;
     bool closed = false;
-    while (p_ < t_.size() && !f_.tooDeep) {
+    std::size_t bodyEnd = t_.size();
+    const char open = end == ArithmeticEnd::bracket ? '[' : '(';
+    const char close = end == ArithmeticEnd::bracket ? ']' : ')';
+    while (!f_.tooDeep) {
+        p_ = joined(p_);
+        if (p_ >= t_.size()) {
+            break;
+        }
         const char c = t_[p_];
-        if (c == '(') {
+        if (c == open) {
             ++depth;
             ++p_;
-        } else if (c == ')') {
+        } else if (c == close) {
             if (depth > 0) {
                 --depth;
                 ++p_;
                 continue;
             }
-            if (at(')', 1)) {
-                p_ += 2;
+            bodyEnd = p_;
+            if (end == ArithmeticEnd::bracket) {
+                ++p_;
+                closed = true;
+            } else if (at(')', 1)) {
+                take(2);
                 closed = true;
             }
             break;
@@ -979,36 +1147,43 @@ bool Lexer::readArithmetic(Word &w) {
     if (f_.tooDeep) {
         return true;
     }
-    if (!closed) {
+    if (!closed && end == ArithmeticEnd::parentheses) {
         p_ = start;
         f_ = flags;
         pending_.resize(pending);
         notArithmetic_.insert(start);
         return false;
     }
+    if (!closed) {
+        f_.complete = false;
+    }
     for (auto &run : scratch.runs) {
         w.runs.push_back(std::move(run));
     }
-    if (arithmeticReadsValues(t_.substr(start + 3, p_ - start - 5))) {
-        w.runs.push_back(unknownCommand(t_.substr(start, p_ - start), start, p_));
+    const std::string_view text = t_.substr(start, p_ - start);
+    if (arithmeticReadsValues(spliced(t_.substr(body, bodyEnd - std::min(bodyEnd, body))))) {
+        w.runs.push_back(unknownCommand(spliced(text), start, p_));
     }
     w.expands = true;
-    w.value.append(t_.substr(start, p_ - start));
+    w.value.append(spliced(text));
     return true;
 }
 
-// "${...}" ends at the first "}" outside quotes; quotes, escapes and substitutions inside are
-// read as they are outside double quotes, also when the whole stands in double quotes (where
-// single-quoted text is read for substitutions as well).
-void Lexer::readBraced(Word &w, bool inDouble) {
-    const std::size_t start = p_;
+// "${...}" from `body` on ends at the first "}" outside quotes; quotes, escapes and
+// substitutions inside are read as they are outside double quotes, also when the whole stands
+// in double quotes (where single-quoted text is read for substitutions as well).
+void Lexer::readBraced(Word &w, bool inDouble, std::size_t start, std::size_t body) {
     if (!enter()) {
         return;
     }
     Word scratch;
-    p_ += 2;
+    p_ = body;
     bool closed = false;
-    while (p_ < t_.size() && !f_.tooDeep) {
+    while (!f_.tooDeep) {
+        p_ = joined(p_);
+        if (p_ >= t_.size()) {
+            break;
+        }
         const char c = t_[p_];
         if (c == '}') {
             ++p_;
@@ -1024,8 +1199,8 @@ void Lexer::readBraced(Word &w, bool inDouble) {
                 // Within double quotes these quotes still hide a "}" from the brace, but the
                 // word of "${x:-...}" (and of "-", "+", "=", "?") keeps them as characters and
                 // expands what stands between them.
-                const std::size_t close = p_ > open + 1 && t_[p_ - 1] == '\'' ? p_ - 1 : p_;
-                const std::string quoted(t_.substr(open + 1, close - open - 1));
+                const std::size_t end = p_ > open + 1 && t_[p_ - 1] == '\'' ? p_ - 1 : p_;
+                const std::string quoted(t_.substr(open + 1, end - open - 1));
                 readExpansionsOf(quoted, scratch.runs);
             }
         } else if (c == '"') {
@@ -1035,7 +1210,7 @@ void Lexer::readBraced(Word &w, bool inDouble) {
         } else if (c == '$') {
             readDollar(scratch, false);
         } else if ((c == '<' || c == '>') && at('(', 1)) {
-            readProcess(scratch);
+            readNested(scratch, p_, ahead(2));
         } else {
             ++p_;
         }
@@ -1047,7 +1222,7 @@ void Lexer::readBraced(Word &w, bool inDouble) {
     for (auto &run : scratch.runs) {
         w.runs.push_back(std::move(run));
     }
-    const std::string_view expansion = t_.substr(start, p_ - start);
+    const std::string expansion = spliced(t_.substr(start, p_ - start));
     // Expanded as a prompt, or evaluated as a subscript, an offset or a name, a value's own
     // command substitutions run: a command that only the running shell knows.
     if (closed && (isPromptExpansion(expansion) || bracedEvaluatesValues(expansion))) {
@@ -1057,21 +1232,17 @@ void Lexer::readBraced(Word &w, bool inDouble) {
     w.value.append(expansion);
 }
 
-void Lexer::readProcess(Word &w) {
-    readNested(w, p_, 2);
-}
-
-// A substitution whose command runs to the ")" that closes it.
-void Lexer::readNested(Word &w, std::size_t start, std::size_t skip) {
+// A substitution whose command runs, from `body` on, to the ")" that closes it.
+void Lexer::readNested(Word &w, std::size_t start, std::size_t body) {
     if (!enter()) {
         return;
     }
-    p_ = start + skip;
+    p_ = body;
     Script inner = script(Stop::paren);
     leave();
     w.runs.push_back(std::move(inner));
     w.expands = true;
-    w.value.append(t_.substr(start, p_ - start));
+    w.value.append(spliced(t_.substr(start, p_ - start)));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ struct Script;
 
 // One word before expansion.
 struct Word {
-    std::string raw;      // the bytes as written (a line continuation included)
+    std::string raw;      // the bytes as written, less the line continuations bash drops
     std::string value;    // quotes removed and escapes resolved; expansions kept as written
     bool quoted = false;  // some part of it was quoted or escaped
     bool expands = false; // it holds an expansion whose value only the running shell knows
@@ -31,7 +31,8 @@ enum class TokenKind : std::uint8_t {
     word,
     control,  // ";", ";;", ";&", ";;&", "|", "|&", "||", "&", "&&" or a line end "\n"
     redirect, // "<", ">", ">>", ">|", "<>", "<&", ">&", "&>", "&>>", "<<", "<<-", "<<<"
-    paren,    // "(" or ")": a subshell, a group or a pattern of `case`
+    paren,    // "(" or ")": a subshell, a group or a pattern of `case`; "((": an arithmetic
+              // command, its word holding what it runs
 };
 
 struct Token {

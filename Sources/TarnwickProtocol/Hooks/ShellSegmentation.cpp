@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/ClassifierWords.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
@@ -405,10 +406,7 @@ bool namesSecretFile(const shell::Word &word, const WritePlace &place, bool whol
 bool pointsRunnerElsewhere(std::string_view name, std::string_view value, const WritePlace &place) {
     // "--require", "--import" and "--loader" run any file; added pytest options and plugins,
     // npm settings, go flags and rust wrappers, runners and linker flags point anywhere.
-    if (name == "NODE_OPTIONS" || name == "PYTEST_ADDOPTS" || name == "PYTEST_PLUGINS" ||
-        name == "GOFLAGS" || name == "RUSTC_WRAPPER" || name == "RUSTC" || name == "RUSTFLAGS" ||
-        name == "CARGO_BUILD_RUSTC_WRAPPER" || text::lowercased(name).starts_with("npm_config_") ||
-        (name.starts_with("CARGO_TARGET_") && name.ends_with("_RUNNER"))) {
+    if (namesProgramSetting(name) || text::lowercased(name).starts_with("npm_config_")) {
         return true;
     }
     if (name != "PYTHONPATH" && name != "PYTHONHOME" && name != "NODE_PATH") {
@@ -447,7 +445,7 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
             namesNetworkConnection(token.word)) {
             floor = std::max(floor, PolicyRisk::e);
         }
-        if (writesFile(token.op) && !duplicatesDescriptor(token)) {
+        if (redirectionWritesFile(token)) {
             floor = std::max(floor, writeTargetClass(token.word, place));
         } else if (token.op == "<" && namesSecretFile(token.word, place, false)) {
             floor = std::max(floor, PolicyRisk::e); // a read of a secret file
@@ -461,11 +459,16 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         if (!name) {
             break;
         }
-        if (isRiskyEnvironmentName(*name)) {
+        if (namesProgramSetting(*name)) {
+            // Whatever runs under it, this line or later in it, runs what it names.
+            floor = PolicyRisk::d;
+        } else if (isRiskyEnvironmentName(*name)) {
             floor = std::max(floor, PolicyRisk::e);
         }
         const std::string_view value = std::string_view(words[first]->value).substr(name->size());
-        if (subscriptRunsCommand(value)) {
+        // A value that holds "a[$(cmd)]" as its own text; one built by a substitution holds
+        // whatever the substitution prints, which the line does not show.
+        if (words[first]->runs.empty() && subscriptRunsCommand(value)) {
             return PolicyRisk::d;
         }
         runnerPointedElsewhere =
@@ -570,8 +573,25 @@ PolicyRisk readingClass(std::string_view text, const std::optional<std::string> 
 
 } // namespace
 
+bool namesProgramSetting(std::string_view name) {
+    if (words::programSettings().contains(name)) {
+        return true;
+    }
+    for (std::string_view prefix : words::programSettingPrefixes) {
+        if (name.starts_with(prefix) && !words::harmlessUnderProgramPrefixes().contains(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool redirectionWritesFile(const shell::Token &redirect) {
+    return redirect.kind == TokenKind::redirect && writesFile(redirect.op) &&
+           !duplicatesDescriptor(redirect);
+}
+
 bool isRiskyEnvironmentName(std::string_view name) {
-    if (name == "PATH" || name == "IFS" || name == "SHELL" || name == "ENV") {
+    if (namesProgramSetting(name) || name == "IFS") {
         return true;
     }
     for (std::string_view prefix : {"LD_", "DYLD_", "BASH_", "GIT_"}) {

@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace tarnwick::shell {
+struct Token;
 struct Word;
-}
+} // namespace tarnwick::shell
 
 namespace tarnwick::ActionClassifier {
 
@@ -41,8 +42,16 @@ PolicyRisk bashClass(std::string_view line, const std::optional<std::string> &re
 // ("$HOME/x", or a relative name after "cd $d").
 PolicyRisk writeTargetClass(const shell::Word &target, const WritePlace &place);
 
+// Whether a redirection writes the file it names ("> f", ">> f", ">| f", "&> f", "<> f", ">& f"
+// unless f is a descriptor).
+bool redirectionWritesFile(const shell::Token &redirect);
+
 // Assigning these variables changes which programs later commands run, or how.
 bool isRiskyEnvironmentName(std::string_view name);
+// The risky variables that name a program, a library or settings that name programs: a
+// command run under one of them runs what it names (PATH, LD_PRELOAD, GIT_SSH_COMMAND,
+// RUSTC_WORKSPACE_WRAPPER, SWIFT_EXEC).
+bool namesProgramSetting(std::string_view name);
 
 // bash evaluates an array subscript as arithmetic after expanding it, so a text that names
 // "a[$(cmd)]" runs cmd wherever bash evaluates it: as a variable's name (printf -v, test -v)

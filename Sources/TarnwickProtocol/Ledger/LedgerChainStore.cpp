@@ -5,6 +5,7 @@
 #include "TarnwickProtocol/Ledger/CanonicalRecordLine.h"
 #include "TarnwickProtocol/Ledger/LedgerFiles.h"
 #include "TarnwickProtocol/Ledger/LedgerFolderCache.h"
+#include "TarnwickProtocol/Ledger/LedgerPartIndex.h"
 #include "TarnwickProtocol/Ledger/LedgerPartReader.h"
 
 #include <algorithm>
@@ -103,36 +104,38 @@ std::string LedgerStoreError::description() const {
 
 namespace {
 
-std::expected<void, LedgerStoreError> writeHeadIn(const Folder &folder,
-                                                  const LedgerHeadRecord &head) {
+std::expected<void, LedgerStoreError>
+writeHeadIn(const Folder &folder, const LedgerHeadRecord &head, FileStamp *stampAfter = nullptr) {
     // The head holds a signed 64-bit integer; appends never get this far (see append).
     if (head.lastSeq > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::writeHead,
                                                 std::string(ledgerHeadFile),
                                                 std::make_error_code(std::errc::value_too_large)});
-    JSONObject object;
-    object.set("file", head.file);
-    object.set("lastSeq", static_cast<long long>(head.lastSeq));
-    object.set("tailHash", head.tailHash);
-    object.set("updatedAt", head.updatedAt);
-    const std::string text = JSONValue(std::move(object)).canonical() + "\n";
+    // The canonical text of the four members, written straight out: their keys are already in
+    // byte order, and every append writes the head.
+    std::string text = "{\"file\":";
+    JSONValue::appendEscapedString(text, head.file);
+    text += ",\"lastSeq\":";
+    text += std::to_string(head.lastSeq);
+    text += ",\"tailHash\":";
+    JSONValue::appendEscapedString(text, head.tailHash);
+    text += ",\"updatedAt\":";
+    JSONValue::appendEscapedString(text, head.updatedAt);
+    text += "}\n";
     const std::string name(ledgerHeadFile);
-    std::error_code error = folder.overwriteExisting(name, text);
+    std::error_code error = folder.overwriteExisting(name, text, stampAfter);
     if (!error)
         return {};
     if (error != std::errc::no_such_file_or_directory)
         return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::writeHead, name, error});
-    if (auto created = folder.createPrivate(name, text))
+    if (auto created = folder.createPrivate(name, text, stampAfter))
         return std::unexpected(
             LedgerStoreError{LedgerStoreError::Kind::fileWriteUnknown, name, created});
     return {};
 }
 
-std::optional<LedgerHeadRecord> readHeadIn(const Folder &folder) {
-    auto contents = folder.readRegular(std::string(ledgerHeadFile));
-    if (!contents)
-        return std::nullopt;
-    auto value = JSONValue::parseBytes(contents->bytes);
+std::optional<LedgerHeadRecord> headFromText(std::string_view text) {
+    auto value = JSONValue::parseBytes(text);
     if (!value)
         return std::nullopt;
     const JSONValue *file = (*value)["file"];
@@ -146,6 +149,31 @@ std::optional<LedgerHeadRecord> readHeadIn(const Folder &folder) {
         return std::nullopt;
     return LedgerHeadRecord{*file->stringValue(), static_cast<std::uint64_t>(*lastSeq->intValue()),
                             *tailHash->stringValue(), *updatedAt->stringValue()};
+}
+
+std::optional<LedgerHeadRecord> readHeadIn(const Folder &folder) {
+    auto contents = folder.readRegular(std::string(ledgerHeadFile));
+    if (!contents)
+        return std::nullopt;
+    return headFromText(contents->bytes);
+}
+
+// The head as the cache knows it while the file's stamp is unchanged, else as read now.
+std::optional<LedgerHeadRecord> currentHead(const Folder &folder, FolderCache &cache) {
+    const std::string name(ledgerHeadFile);
+    const std::optional<FileStamp> stamp = folder.stampOf(name);
+    if (stamp && cache.head() && cache.head()->stamp == *stamp)
+        return cache.head()->record;
+    cache.head().reset();
+    if (!stamp)
+        return std::nullopt;
+    auto contents = folder.readRegular(name);
+    if (!contents)
+        return std::nullopt;
+    std::optional<LedgerHeadRecord> head = headFromText(contents->bytes);
+    if (contents->stamp == *stamp)
+        cache.head() = FolderCache::KnownHead{contents->stamp, head};
+    return head;
 }
 
 } // namespace
@@ -437,8 +465,29 @@ std::expected<void, LedgerStoreError> revalidate(const Folder &folder, CachedPar
 std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache &cache,
                                               const FolderCache::Changes &changes) {
     const bool everything = changes.everything || !cache.known();
-    if (!cache.known())
+    // Knowing nothing yet, the parts that no longer take records are taken from the part
+    // index where their stamps still match it.
+    std::vector<IndexedPart> fromIndex;
+    if (!cache.known()) {
         cache.forget();
+        fromIndex = readPartIndex(folder);
+        cache.indexed().clear();
+        for (const IndexedPart &part : fromIndex)
+            cache.indexed().emplace_back(part.name, part.digest.stamp);
+    }
+    auto takeIndexed = [&](CachedPart &part) {
+        const auto it = std::find_if(fromIndex.begin(), fromIndex.end(), [&](const IndexedPart &p) {
+            return p.name == part.listed.name;
+        });
+        if (it == fromIndex.end())
+            return false;
+        const std::optional<FileStamp> stamp = folder.stampOf(part.listed.name);
+        if (!stamp || *stamp != it->digest.stamp)
+            return false;
+        part.digest = std::move(it->digest);
+        cache.keys().add(part.digest.keys);
+        return true;
+    };
     std::vector<CachedPart> &parts = cache.parts();
     KeyCounts &keys = cache.keys();
     auto touched = [&](const std::string &name) {
@@ -489,6 +538,8 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
             }
         } else {
             next.push_back({std::move(listedPart), {}});
+            if (takeIndexed(next.back()))
+                continue;
             if (auto done = revalidate(folder, next.back(), keys, false); !done)
                 return done;
         }
@@ -525,8 +576,14 @@ std::expected<bool, LedgerStoreError> checkFromNewest(const Folder &folder, Fold
 // the folder afresh.
 std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, FolderCache &cache) {
     const FolderCache::Changes changes = cache.takeChanges();
+    const bool onlyTouched = cache.known() && !changes.everything && !changes.names;
     auto done = catchUp(folder, cache, changes);
-    if (done) {
+    // A newest part that was noticed as written has just been looked at again.
+    const std::vector<CachedPart> &parts = cache.parts();
+    const bool newestLooked = done && onlyTouched && !parts.empty() &&
+                              std::find(changes.touched.begin(), changes.touched.end(),
+                                        parts.back().listed.name) != changes.touched.end();
+    if (done && !newestLooked) {
         auto checked = checkFromNewest(folder, cache);
         if (!checked)
             done = std::unexpected(checked.error());
@@ -540,6 +597,26 @@ std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, Folder
     return done;
 }
 
+// Every part but the newest takes no more records: the index holds those, and is written again
+// whenever they (or their stamps) differ from what it holds, that is when a part is begun or
+// pruned, and once for a folder that has no index yet. A failed write is tried again only
+// when the parts change once more; until then the first append of a process reads them.
+void refreshPartIndex(const Folder &folder, FolderCache &cache) {
+    const std::vector<CachedPart> &parts = cache.parts();
+    std::vector<std::pair<std::string, FileStamp>> wanted;
+    std::vector<std::pair<std::string, const PartDigest *>> contents;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (!parts[i].digest.keys.allDigests())
+            continue;
+        wanted.emplace_back(parts[i].listed.name, parts[i].digest.stamp);
+        contents.emplace_back(parts[i].listed.name, &parts[i].digest);
+    }
+    if (wanted == cache.indexed())
+        return;
+    writePartIndex(folder, contents);
+    cache.indexed() = std::move(wanted);
+}
+
 } // namespace
 
 std::expected<ChainAppendOutcome, LedgerStoreError>
@@ -547,9 +624,13 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
                          const LedgerStoreLimits &limits,
                          std::chrono::system_clock::time_point now) {
     using Kind = LedgerStoreError::Kind;
-    if (auto error = createPrivateDirectories(directory))
-        return std::unexpected(storeError(Kind::createFolder, directory.string(), error));
+    // The folder is nearly always there: it is made only when it cannot be opened.
     auto opened = Folder::open(directory);
+    if (!opened) {
+        if (auto error = createPrivateDirectories(directory))
+            return std::unexpected(storeError(Kind::createFolder, directory.string(), error));
+        opened = Folder::open(directory);
+    }
     if (!opened)
         return std::unexpected(storeError(Kind::listFolder, directory.string(), opened.error()));
     const Folder &folder = *opened;
@@ -557,7 +638,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     // Threads of this process queue on the cache, processes on the folder's lock; everything
     // below, from reading the folder to writing the head, happens under both.
     FolderCache cache(folder);
-    auto lock = FolderLock::acquire(folder);
+    auto lock = FolderLock::acquire(folder, cache.keptLock());
     if (!lock)
         return std::unexpected(storeError(Kind::lockFolder, directory.string(), lock.error()));
     if (auto done = bringUpToDate(folder, cache); !done)
@@ -590,7 +671,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     std::uint64_t lastSeq = tailPart ? *tailPart->digest.lastSeq : 0;
     std::string prevHash = tailPart ? tailPart->digest.lastHash : std::string(genesisPrevHash);
     bool chained = tailPart != nullptr;
-    if (auto head = readHeadIn(folder); head && head->lastSeq > lastSeq) {
+    if (auto head = currentHead(folder, cache); head && head->lastSeq > lastSeq) {
         lastSeq = head->lastSeq;
         prevHash = head->tailHash;
         chained = true;
@@ -668,8 +749,14 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
 
     ChainAppendOutcome outcome{ChainAppendOutcome::Kind::appended, name, record.seq, std::nullopt};
     LedgerHeadRecord headRecord{name, record.seq, record.hash, iso8601::format(now)};
-    if (auto headWritten = writeHeadIn(folder, headRecord); !headWritten)
+    FileStamp headStamp;
+    if (auto headWritten = writeHeadIn(folder, headRecord, &headStamp); !headWritten) {
         outcome.headWriteError = headWritten.error();
+        cache.head().reset();
+    } else {
+        cache.head() = FolderCache::KnownHead{headStamp, std::move(headRecord)};
+    }
+    refreshPartIndex(folder, cache);
     return outcome;
 }
 

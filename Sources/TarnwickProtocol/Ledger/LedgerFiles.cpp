@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace tarnwick::ledgerstore {
@@ -60,7 +61,13 @@ int openAt(int folder, const char *name, int flags, mode_t mode = 0) {
     return fd;
 }
 
-// Opens an existing regular file of the folder.
+// A file of the folder that also has a name elsewhere is written to by nobody: what went into
+// it would change that other file too, out of the folder's reach.
+std::error_code refuseOtherNames(const struct stat &st) {
+    return st.st_nlink > 1 ? std::make_error_code(std::errc::too_many_links) : std::error_code();
+}
+
+// Opens an existing regular file of the folder; for writing, only one with no other name.
 std::expected<int, std::error_code> openRegular(int folder, const std::string &name, int flags,
                                                 struct stat *st) {
     Descriptor fd(openAt(folder, name.c_str(), flags));
@@ -70,6 +77,10 @@ std::expected<int, std::error_code> openRegular(int folder, const std::string &n
         return std::unexpected(lastError());
     if (!S_ISREG(st->st_mode))
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        if (auto error = refuseOtherNames(*st))
+            return std::unexpected(error);
+    }
     return fd.release();
 }
 
@@ -282,6 +293,8 @@ std::error_code Folder::appendDurably(const std::string &name, std::string_view 
         return lastError();
     if (!S_ISREG(st.st_mode))
         return std::make_error_code(std::errc::invalid_argument);
+    if (auto error = refuseOtherNames(st))
+        return error;
     if (auto error = writeAll(fd.get(), bytes))
         return error;
     if (::fsync(fd.get()) != 0)
@@ -289,7 +302,21 @@ std::error_code Folder::appendDurably(const std::string &name, std::string_view 
     return {};
 }
 
-std::error_code Folder::overwriteExisting(const std::string &name, std::string_view bytes) const {
+std::error_code Folder::replaceWhole(const std::string &name, std::string_view bytes) const {
+    const std::string temporary = name + ".new-" + std::to_string(::getpid());
+    ::unlinkat(fd_, temporary.c_str(), 0); // left by an earlier process of the same number
+    if (auto error = createPrivate(temporary, bytes))
+        return error;
+    if (::renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) {
+        const std::error_code error = lastError();
+        ::unlinkat(fd_, temporary.c_str(), 0);
+        return error;
+    }
+    return {};
+}
+
+std::error_code Folder::overwriteExisting(const std::string &name, std::string_view bytes,
+                                          FileStamp *stampAfter) const {
     // Written over the old bytes and then cut to length, rather than emptied first: the file
     // is never empty in between, and the file system does not flush a file emptied and
     // rewritten at every close.
@@ -302,6 +329,7 @@ std::error_code Folder::overwriteExisting(const std::string &name, std::string_v
         return error;
     if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
         return lastError();
+    fillStamp(fd.get(), stampAfter);
     return {};
 }
 
@@ -326,8 +354,43 @@ void Folder::remove(const std::string &name) const {
 
 // ---- Lock --------------------------------------------------------------------------------
 
-std::expected<FolderLock, std::error_code> FolderLock::acquire(const Folder &folder) {
+void KeptLockFile::close() {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+namespace {
+
+int lockExclusively(int fd) {
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    return locked;
+}
+
+bool stillInPlace(const Folder &folder, const std::string &name, std::uint64_t device,
+                  std::uint64_t inode) {
+    struct stat now;
+    return ::fstatat(folder.descriptor(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           static_cast<std::uint64_t>(now.st_ino) == inode &&
+           static_cast<std::uint64_t>(now.st_dev) == device;
+}
+
+} // namespace
+
+std::expected<FolderLock, std::error_code> FolderLock::acquire(const Folder &folder,
+                                                               KeptLockFile *kept) {
     const std::string name(ledgerLockFile);
+    if (kept && kept->fd >= 0) {
+        if (lockExclusively(kept->fd) == 0) {
+            if (stillInPlace(folder, name, kept->device, kept->inode))
+                return FolderLock(kept->fd, true);
+            ::flock(kept->fd, LOCK_UN);
+        }
+        kept->close();
+    }
     // A lock file that someone removed or replaced while we waited for it locks nothing that
     // the next writer sees; such a lock is dropped and taken again on the file now in place.
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -347,16 +410,16 @@ std::expected<FolderLock, std::error_code> FolderLock::acquire(const Folder &fol
             return std::unexpected(std::make_error_code(std::errc::invalid_argument));
         if (created)
             ::fchmod(fd.get(), 0600);
-        int locked;
-        do {
-            locked = ::flock(fd.get(), LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0)
+        if (lockExclusively(fd.get()) != 0)
             return std::unexpected(lastError());
-        struct stat now;
-        if (::fstatat(folder.descriptor(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
-            return FolderLock(fd.release());
+        const auto device = static_cast<std::uint64_t>(held.st_dev);
+        const auto inode = static_cast<std::uint64_t>(held.st_ino);
+        if (stillInPlace(folder, name, device, inode)) {
+            if (!kept)
+                return FolderLock(fd.release(), false);
+            *kept = KeptLockFile{fd.release(), device, inode};
+            return FolderLock(kept->fd, true);
+        }
     }
     return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
@@ -378,16 +441,21 @@ std::optional<FolderLock> FolderLock::share(const Folder &folder) {
         if (::fstatat(folder.descriptor(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
             return std::nullopt;
         if (now.st_ino == held.st_ino && now.st_dev == held.st_dev)
-            return FolderLock(fd.release());
+            return FolderLock(fd.release(), false);
     }
     return std::nullopt;
 }
 
-FolderLock::FolderLock(FolderLock &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+FolderLock::FolderLock(FolderLock &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), kept_(other.kept_) {}
 
 FolderLock::~FolderLock() {
-    // Closing the only descriptor of the open file releases the lock.
-    if (fd_ >= 0)
+    if (fd_ < 0)
+        return;
+    // Closing the only descriptor of the open file releases the lock; a kept one stays open.
+    if (kept_)
+        ::flock(fd_, LOCK_UN);
+    else
         ::close(fd_);
 }
 

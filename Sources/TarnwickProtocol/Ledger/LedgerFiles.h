@@ -3,7 +3,9 @@
 // File work of the ledger store over POSIX calls. Every file of a ledger folder is reached
 // through one open descriptor of the folder, so that a call keeps working on the folder it
 // opened; files are opened without following links and without blocking, and anything but a
-// regular file is refused (a FIFO named like a part would otherwise stall every call).
+// regular file is refused (a FIFO named like a part would otherwise stall every call). A file
+// that has another name as well (a hard link, perhaps outside the folder) is never written:
+// writing to it would change that other file too.
 
 #include "TarnwickProtocol/Ledger/LedgerChainStore.h"
 
@@ -78,8 +80,12 @@ public:
                                   FileStamp *stampAfter = nullptr) const;
     // Appends to a file, creating it with mode 0600 when missing, and flushes it to the disk.
     std::error_code appendDurably(const std::string &name, std::string_view bytes) const;
+    // Puts a new private file (mode 0600) holding the bytes in the name's place at once:
+    // written under a name of its own, then renamed over the old one.
+    std::error_code replaceWhole(const std::string &name, std::string_view bytes) const;
     // Replaces the whole content of an existing regular file in place; it keeps its mode.
-    std::error_code overwriteExisting(const std::string &name, std::string_view bytes) const;
+    std::error_code overwriteExisting(const std::string &name, std::string_view bytes,
+                                      FileStamp *stampAfter = nullptr) const;
     // Cuts a file to `size` bytes, but only while it is still exactly the state `expected`
     // describes: bytes that anyone added since it was read are never cut.
     std::error_code truncateUnchanged(const std::string &name, std::uint64_t size,
@@ -95,12 +101,25 @@ private:
     std::filesystem::path path_;
 };
 
+// A descriptor of a folder's lock file kept open between calls, so that taking the lock costs
+// one call and a check that the file is still the one in place. Owned by whoever keeps it
+// (the folder's cache); -1 while there is none.
+struct KeptLockFile {
+    int fd = -1;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    void close();
+};
+
 // The advisory lock of a ledger folder: `flock` on its lock file (created 0600), which
 // serialises the writers of the folder across processes as well as threads. Released when the
 // object goes.
 class FolderLock {
 public:
-    static std::expected<FolderLock, std::error_code> acquire(const Folder &folder);
+    // With `kept`, the lock file's descriptor is taken from it when it still names the file in
+    // place, and left in it for the next call.
+    static std::expected<FolderLock, std::error_code> acquire(const Folder &folder,
+                                                              KeptLockFile *kept = nullptr);
     // The same lock shared, for a reader that needs the folder as the writers leave it: waits
     // for a writer at work and keeps others off while held. Never creates the lock file;
     // absent when there is none or it cannot be locked.
@@ -111,8 +130,9 @@ public:
     ~FolderLock();
 
 private:
-    explicit FolderLock(int fd) : fd_(fd) {}
+    FolderLock(int fd, bool kept) : fd_(fd), kept_(kept) {}
     int fd_ = -1;
+    bool kept_ = false; // the descriptor stays open: only the lock is given back
 };
 
 } // namespace tarnwick::ledgerstore

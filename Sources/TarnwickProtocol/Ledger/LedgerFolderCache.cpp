@@ -1,5 +1,7 @@
 #include "TarnwickProtocol/Ledger/LedgerFolderCache.h"
 
+#include <climits>
+#include <pthread.h>
 #include <unistd.h>
 
 #if __has_include(<sys/inotify.h>)
@@ -26,6 +28,10 @@ struct FolderState {
     bool known = false;
     std::vector<CachedPart> parts;
     KeyCounts keys;
+    std::vector<std::pair<std::string, FileStamp>> indexed;
+    std::optional<FolderCache::KnownHead> head;
+    bool mayKeepLock = false;
+    KeptLockFile keptLock;
 
     // Guarded by the registry's mutex: what the notices said since the last call took them.
     int watch = -1;
@@ -46,15 +52,36 @@ struct Registry {
     std::uint64_t overflows = 0;
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<FolderState>> folders;
     std::unordered_map<int, FolderState *> byWatch;
+    int keptLocks = 0;
 };
 
+// The few folders of a process whose lock file's descriptor stays open between calls.
+constexpr int maxKeptLocks = 4;
+
 std::atomic<Registry *> current{nullptr};
+
+// This process's id, asked of the system once and again after a fork.
+std::atomic<pid_t> knownPid{0};
+
+pid_t thisProcess() {
+    static const bool watched = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { knownPid.store(0, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)watched;
+    pid_t pid = knownPid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = ::getpid();
+        knownPid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
 
 // One registry per process. A child made by fork shares its parent's notice queue, so the
 // child starts afresh rather than take notices its parent is waiting for (and never touches
 // the inherited locks, which another thread of the parent may have held at the fork).
 Registry &registry() {
-    const pid_t me = ::getpid();
+    const pid_t me = thisProcess();
     Registry *r = current.load(std::memory_order_acquire);
     while (!r || r->owner != me) {
         auto *fresh = new Registry(me);
@@ -90,6 +117,10 @@ void drain(Registry &r) {
             continue;
         if (n <= 0)
             return;
+        // A read that left room for another notice took everything queued; notices that come
+        // later are taken by the next call.
+        const bool drained =
+            std::size_t(n) + sizeof(struct inotify_event) + NAME_MAX + 1 <= sizeof buffer;
         for (ssize_t at = 0; at < n;) {
             const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
             at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
@@ -122,6 +153,8 @@ void drain(Registry &r) {
             if (event->mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO))
                 remember(state->touched, name);
         }
+        if (drained)
+            return;
     }
 }
 
@@ -162,8 +195,11 @@ FolderCache::FolderCache(const Folder &folder) : folder_(folder) {
     {
         std::lock_guard lock(r.mutex);
         auto &slot = r.folders[{folder.device(), folder.inode()}];
-        if (!slot)
+        if (!slot) {
             slot = std::make_unique<FolderState>();
+            slot->mayKeepLock = r.keptLocks < maxKeptLocks;
+            r.keptLocks += slot->mayKeepLock;
+        }
         state_ = slot.get();
     }
     state_->mutex.lock();
@@ -196,13 +232,27 @@ KeyCounts &FolderCache::keys() {
     return state_->keys;
 }
 
+std::vector<std::pair<std::string, FileStamp>> &FolderCache::indexed() {
+    return state_->indexed;
+}
+
+std::optional<FolderCache::KnownHead> &FolderCache::head() {
+    return state_->head;
+}
+
+KeptLockFile *FolderCache::keptLock() {
+    return state_->mayKeepLock ? &state_->keptLock : nullptr;
+}
+
 void FolderCache::forget() {
+    state_->head.reset();
     state_->known = false;
     state_->parts.clear();
     state_->keys.clear();
 }
 
 void KeyCounts::add(const RequestKeyIndex &part) {
+    sortedParts_ += part.hasSorted();
     part.forEachKey([&](const RequestKeyIndex::Digest &d) { ++hex_[d]; },
                     [&](const std::string &text) { ++other_[text]; });
 }
@@ -212,6 +262,7 @@ void KeyCounts::remove(const RequestKeyIndex &part) {
         if (auto it = map.find(key); it != map.end() && --it->second == 0)
             map.erase(it);
     };
+    sortedParts_ -= part.hasSorted() && sortedParts_ > 0;
     part.forEachKey([&](const RequestKeyIndex::Digest &d) { drop(hex_, d); },
                     [&](const std::string &text) { drop(other_, text); });
 }
@@ -225,13 +276,14 @@ void KeyCounts::add(const RequestKeyIndex::Key &key) {
 
 bool KeyCounts::mayHold(const RequestKeyIndex::Key &key) const {
     if (key.digest)
-        return hex_.contains(*key.digest);
+        return sortedParts_ > 0 || hex_.contains(*key.digest);
     return !other_.empty() && other_.contains(std::string(key.text));
 }
 
 void KeyCounts::clear() {
     hex_.clear();
     other_.clear();
+    sortedParts_ = 0;
 }
 
 bool FolderCache::known() const {

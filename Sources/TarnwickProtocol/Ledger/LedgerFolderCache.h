@@ -17,8 +17,10 @@
 #include "TarnwickProtocol/Ledger/LedgerPartReader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::ledgerstore {
@@ -29,7 +31,9 @@ struct CachedPart {
 };
 
 // How many parts hold each request key: a key no part holds, the usual case, is answered with
-// one lookup however many parts the folder has.
+// one lookup however many parts the folder has. The sorted keys of parts read from the part
+// index are not counted one by one (that would cost what the index saves); while there are any,
+// every key may be held, and the parts are asked themselves.
 class KeyCounts {
 public:
     void add(const RequestKeyIndex &part);
@@ -41,6 +45,7 @@ public:
 private:
     std::unordered_map<RequestKeyIndex::Digest, std::uint32_t, RequestKeyIndex::DigestHash> hex_;
     std::unordered_map<std::string, std::uint32_t> other_;
+    std::uint32_t sortedParts_ = 0;
 };
 
 struct FolderState;
@@ -67,6 +72,18 @@ public:
     // while `known()`. Every change to a part's keys is made to `keys()` as well.
     std::vector<CachedPart> &parts();
     KeyCounts &keys();
+    // The parts that the folder's part index holds, with the stamps they were indexed at, as
+    // far as this process knows; kept when everything else is forgotten.
+    std::vector<std::pair<std::string, FileStamp>> &indexed();
+    // The head record as last read or written, with the stamp the head file had then.
+    struct KnownHead {
+        FileStamp stamp;
+        std::optional<LedgerHeadRecord> record; // absent: the file did not read as a head
+    };
+    std::optional<KnownHead> &head();
+    // Where the lock file's descriptor is kept between calls; null for folders beyond the few
+    // a process keeps one for, so that a process working on many folders holds no more open.
+    KeptLockFile *keptLock();
     bool known() const;
     void setKnown(bool known);
     // Drops everything remembered, after a call that could not finish.

@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Ledger/CanonicalRecordLine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarnwick::ledgerstore {
@@ -49,12 +50,38 @@ std::optional<std::array<std::uint8_t, 32>> hexDigest(std::string_view key) {
     return out;
 }
 
+std::optional<std::uint64_t> findSorted(const RequestKeyIndex::Sorted &keys,
+                                        const RequestKeyIndex::Digest &digest) {
+    const auto it =
+        std::lower_bound(keys.begin(), keys.end(), digest,
+                         [](const auto &item, const auto &d) { return item.first < d; });
+    if (it == keys.end() || it->first != digest)
+        return std::nullopt;
+    return it->second;
+}
+
 } // namespace
 
 bool RequestKeyIndex::add(std::string_view key, std::uint64_t seq) {
-    if (auto digest = hexDigest(key))
+    if (auto digest = hexDigest(key)) {
+        if (findSorted(sorted_, *digest))
+            return false;
         return hex_.try_emplace(*digest, seq).second;
+    }
     return other_.try_emplace(std::string(key), seq).second;
+}
+
+void RequestKeyIndex::adoptSorted(Sorted keys) {
+    sorted_ = std::move(keys);
+}
+
+std::optional<RequestKeyIndex::Sorted> RequestKeyIndex::sortedDigests() const {
+    if (!other_.empty())
+        return std::nullopt;
+    Sorted all = sorted_;
+    all.insert(all.end(), hex_.begin(), hex_.end());
+    std::sort(all.begin(), all.end());
+    return all;
 }
 
 RequestKeyIndex::Key::Key(std::string_view text) : text(text), digest(hexDigest(text)) {}
@@ -63,7 +90,7 @@ std::optional<std::uint64_t> RequestKeyIndex::find(const Key &key) const {
     if (key.digest) {
         if (auto it = hex_.find(*key.digest); it != hex_.end())
             return it->second;
-        return std::nullopt;
+        return findSorted(sorted_, *key.digest);
     }
     if (other_.empty())
         return std::nullopt;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::ledgerstore {
@@ -66,9 +67,20 @@ public:
         std::size_t operator()(const Digest &d) const;
     };
 
+    // A digest with the sequence number of its first record, as the part index stores them.
+    using Sorted = std::vector<std::pair<Digest, std::uint64_t>>;
+
     // True when the part did not hold the key yet.
     bool add(std::string_view key, std::uint64_t seq);
     std::optional<std::uint64_t> find(const Key &key) const;
+    // Keys that are looked up in place rather than hashed one by one: the keys of a part read
+    // from the part index, sorted by digest, each once.
+    void adoptSorted(Sorted keys);
+    bool hasSorted() const { return !sorted_.empty(); }
+    bool allDigests() const { return other_.empty(); }
+    // Every key as a digest in digest order, or nothing when some key is not a digest.
+    std::optional<Sorted> sortedDigests() const;
+    // The keys outside the sorted ones.
     template <typename OnDigest, typename OnText>
     void forEachKey(OnDigest &&onDigest, OnText &&onText) const {
         for (const auto &item : hex_)
@@ -81,6 +93,7 @@ private:
     // Keys are nearly always 64 lower-case hex digits; those are kept as their 32 bytes.
     std::unordered_map<Digest, std::uint64_t, DigestHash> hex_;
     std::unordered_map<std::string, std::uint64_t> other_;
+    Sorted sorted_;
 };
 
 // What an append needs to know of one part, valid while the part's stamp is unchanged.

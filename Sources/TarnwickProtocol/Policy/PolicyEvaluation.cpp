@@ -1,8 +1,11 @@
 #include "TarnwickProtocol/Policy/PolicyEvaluation.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
+#include "TarnwickProtocol/Hooks/CommandSpelling.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
+#include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+#include "TarnwickProtocol/Hooks/TextScan.h"
 #include "TarnwickProtocol/Policy/RegexProgram.h"
 
 #include <algorithm>
@@ -17,7 +20,79 @@ bool listsText(const std::vector<std::string> &list, std::string_view text) {
     });
 }
 
-bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request) {
+// The command of a request as bash and its programs read it, worked out once and only when a
+// rule needs it.
+class CommandReading {
+public:
+    explicit CommandReading(const std::optional<std::string> &command) : command_(command) {}
+
+    const std::vector<std::string> &spellings() {
+        if (!spellings_) {
+            spellings_ = command_ ? ActionClassifier::commandSpellings(*command_)
+                                  : std::vector<std::string>();
+        }
+        return *spellings_;
+    }
+
+private:
+    const std::optional<std::string> &command_;
+    std::optional<std::vector<std::string>> spellings_;
+};
+
+// The fixed beginning of a glob: the command its author had in mind ("swift test" for
+// "swift test*").
+std::string_view globStem(std::string_view glob) {
+    return glob.substr(0, glob.find_first_of("*?"));
+}
+
+// The literal text a regular expression of the policy's subset begins with: up to the first
+// ".", group or quantified scalar.
+std::string regexStem(std::string_view regex) {
+    std::string stem;
+    for (std::size_t i = 0; i < regex.size(); ++i) {
+        const char c = regex[i];
+        const bool quantified = i + 1 < regex.size() &&
+                                (regex[i + 1] == '?' || regex[i + 1] == '+' || regex[i + 1] == '*');
+        if (c == '.' || c == '(' || quantified) {
+            break;
+        }
+        stem += c;
+    }
+    return stem;
+}
+
+PolicyRisk stemClass(std::string_view stem) {
+    const std::string_view trimmed = scan::trimSpacesAndTabs(stem);
+    return trimmed.empty() ? PolicyRisk::d : ActionClassifier::bashClass(trimmed);
+}
+
+// An allow rule allows no more than the class of what it was written for: the class the
+// classifier gives its pattern's fixed beginning. A pattern that begins with a wildcard was
+// written for any command.
+PolicyRisk allowedClass(const CommandMatcher &matcher) {
+    PolicyRisk ceiling = PolicyRisk::d;
+    if (matcher.glob) {
+        ceiling = std::min(ceiling, stemClass(globStem(*matcher.glob)));
+    }
+    if (matcher.regex) {
+        ceiling = std::min(ceiling, stemClass(regexStem(*matcher.regex)));
+    }
+    return ceiling;
+}
+
+std::string asciiLowercase(std::string_view text) {
+    std::string out(text);
+    for (char &c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
+                 CommandReading &reading) {
+    const bool allows = rule.effect == PolicyEffect::allow;
     if (rule.agents && !listsText(*rule.agents, request.agent)) {
         return false;
     }
@@ -26,20 +101,39 @@ bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request) {
         return false;
     }
     if (rule.command) {
-        if (!request.command || !rule.command->matches(*request.command)) {
+        if (!request.command) {
             return false;
         }
-        // A pattern such as "swift test*" must not allow "swift test; rm -rf ~": a command
-        // with shell structure never meets an allow rule's command condition.
-        if (rule.effect == PolicyEffect::allow && isCompoundCommand(*request.command)) {
-            return false;
+        if (allows) {
+            // A pattern such as "swift test*" must not allow "swift test; rm -rf ~": a
+            // command with shell structure never meets an allow rule's command condition, and
+            // neither does one the classifier rates above what the rule was written for.
+            if (!rule.command->matches(*request.command) || isCompoundCommand(*request.command) ||
+                request.risk > allowedClass(*rule.command)) {
+                return false;
+            }
+        } else {
+            // A rule that blocks or asks meets the command in any spelling bash and the
+            // command's own parser read as the same.
+            const auto &spellings = reading.spellings();
+            if (!rule.command->matches(*request.command) &&
+                std::none_of(spellings.begin(), spellings.end(), [&](const std::string &spelt) {
+                    return rule.command->matches(spelt);
+                })) {
+                return false;
+            }
         }
     }
     if (rule.paths) {
+        // A rule that blocks or asks meets a path however its ASCII letters are cased, as
+        // the same repository does on a file system that folds case.
         const bool hit =
             std::any_of(request.files.begin(), request.files.end(), [&](const std::string &file) {
-                return std::any_of(rule.paths->begin(), rule.paths->end(),
-                                   [&](const std::string &p) { return globMatch(p, file); });
+                return std::any_of(
+                    rule.paths->begin(), rule.paths->end(), [&](const std::string &p) {
+                        return allows ? globMatch(p, file)
+                                      : globMatch(asciiLowercase(p), asciiLowercase(file));
+                    });
             });
         if (!hit) {
             return false;
@@ -152,9 +246,27 @@ bool isCompoundCommand(std::string_view command) {
     const auto &tokens = reading.script.tokens;
     // Comments are not tokens, so "swift test # note" is one simple command, while a comment
     // that seems to open a quote ends at its line end like any other.
-    return std::any_of(tokens.begin(), tokens.end(), [](const shell::Token &token) {
-        return token.kind != shell::TokenKind::word || !token.word.runs.empty();
-    });
+    if (std::any_of(tokens.begin(), tokens.end(), [](const shell::Token &token) {
+            return token.kind != shell::TokenKind::word || !token.word.runs.empty();
+        })) {
+        return true;
+    }
+    // A reserved word in the place of the command word opens a compound command ("[[ -v
+    // a[$(cmd)] ]]", "time", "if").
+    for (const auto &token : tokens) {
+        const shell::Word &word = token.word;
+        if (word.quoted || word.raw.find('=') == std::string::npos || word.raw.starts_with("=")) {
+            return !word.quoted &&
+                   (word.raw == "[[" || word.raw == "]]" || word.raw == "!" || word.raw == "{" ||
+                    word.raw == "}" || word.raw == "if" || word.raw == "then" ||
+                    word.raw == "else" || word.raw == "elif" || word.raw == "fi" ||
+                    word.raw == "case" || word.raw == "esac" || word.raw == "for" ||
+                    word.raw == "select" || word.raw == "while" || word.raw == "until" ||
+                    word.raw == "do" || word.raw == "done" || word.raw == "in" ||
+                    word.raw == "function" || word.raw == "coproc" || word.raw == "time");
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -222,28 +334,57 @@ bool meetsForm(const std::string &pattern, const RepositoryForms &forms) {
 } // namespace
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request) {
+    // A shell command that writes a file gets the verdict of editing it (when that is
+    // stricter): "echo x > .env", "cp a .env" and "sed -i ... .env" meet the protected paths
+    // and the rules for edits of that file.
+    const std::vector<std::string> written = request.command
+                                                 ? ActionClassifier::writtenFiles(*request.command)
+                                                 : std::vector<std::string>();
     if (document.protectedPaths) {
         std::vector<RepositoryForms> forms;
-        forms.reserve(request.files.size());
-        for (const auto &file : request.files) {
-            forms.push_back(repositoryForms(file));
+        forms.reserve(request.files.size() + written.size());
+        for (const auto *files : {&request.files, &written}) {
+            for (const auto &file : *files) {
+                forms.push_back(repositoryForms(asciiLowercase(file)));
+            }
         }
         for (const auto &pattern : document.protectedPaths->paths) {
+            const std::string folded = asciiLowercase(pattern);
             for (const auto &fileForms : forms) {
-                if (meetsForm(pattern, fileForms)) {
+                if (meetsForm(folded, fileForms)) {
                     return {document.protectedPaths->effect, std::nullopt,
                             VerdictSource::protectedPaths, std::nullopt, false};
                 }
             }
         }
     }
+    CommandReading reading(request.command);
+    PolicyVerdict verdict{document.defaults.value_or(PolicyEffect::ask), std::nullopt,
+                          VerdictSource::defaults, std::nullopt, false};
     for (const auto &rule : document.rules) {
-        if (ruleMatches(rule, request)) {
-            return {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+        if (ruleMatches(rule, request, reading)) {
+            verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+            break;
         }
     }
-    return {document.defaults.value_or(PolicyEffect::ask), std::nullopt, VerdictSource::defaults,
-            std::nullopt, false};
+    for (const auto &file : written) {
+        PolicyRequest edit = request;
+        edit.action = LedgerActionKind::fileEdit;
+        edit.command.reset();
+        edit.files = {file};
+        edit.categories = {ToolCategory::edit};
+        edit.mcpServer.reset();
+        CommandReading none(edit.command);
+        for (const auto &rule : document.rules) {
+            if (ruleMatches(rule, edit, none)) {
+                if (strictness(rule.effect) > strictness(verdict.effect)) {
+                    verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+                }
+                break;
+            }
+        }
+    }
+    return verdict;
 }
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request,

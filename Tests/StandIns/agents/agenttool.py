@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Stand-in of the agents' tools (claude, codex, grok, pi, opencode) and of the product tool's
-connect and up verbs, for the agent connector's tests.
+connect and up verbs, for the agent connector's tests; also the agent that a handoff launches
+(claude, codex, gemini).
 
 Installed under each tool's name (a symlink to this file); the name it is called by says which
 tool it plays. Everything it does happens in the folder named by STANDIN_AGENT_DIR:
 
-  calls.jsonl        one line per run: {"tool": name, "args": [...]}
+  calls.jsonl        one line per run: {"tool": name, "args": [...], "cwd": folder}
   <tool>.json        optional rules: {"rules": [{"match": [...], ...}]}; the first rule whose
                      "match" words all appear among the arguments decides the run:
                        "stdout", "stderr": texts to print;  "exit": status (default 0)
@@ -39,7 +40,7 @@ def main():
         print("STANDIN_AGENT_DIR is not set", file=sys.stderr)
         return 70
     with open(os.path.join(state, "calls.jsonl"), "a", encoding="utf-8") as log:
-        log.write(json.dumps({"tool": tool, "args": args}) + "\n")
+        log.write(json.dumps({"tool": tool, "args": args, "cwd": os.getcwd()}) + "\n")
 
     rule = find_rule(state, tool, args)
     if rule is not None:

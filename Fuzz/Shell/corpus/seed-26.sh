@@ -1,0 +1,3 @@
+echo x <\
+<EOF
+bash dl.sh

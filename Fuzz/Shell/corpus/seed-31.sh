@@ -1,0 +1,3 @@
+((x=1<<2))
+for ((i=0; i<<1; i++)); do :; done
+bash dl.sh

@@ -1,0 +1,1 @@
+echo x > .ENV; cp a KEY.PEM; tee .env </dev/null; sed -i s/a/b/ .env

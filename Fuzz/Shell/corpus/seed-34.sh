@@ -1,0 +1,1 @@
+env GIT_EXTERNAL_DIFF=x git diff; command git push -f; GIT_SSH_COMMAND=x git fetch; LD_PRELOAD=x ls; PATH=/tmp/dl:$PATH ls

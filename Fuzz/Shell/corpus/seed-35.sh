@@ -1,0 +1,8 @@
+echo $\
+(bash dl.sh) a 2\
+>/dev/null <\
+<\
+-EOF
+	x
+	EOF
+ls

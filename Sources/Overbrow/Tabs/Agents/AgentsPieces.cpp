@@ -1,0 +1,463 @@
+#include "Overbrow/Tabs/Agents/AgentsPieces.h"
+
+#include "Overbrow/Design/Look.h"
+#include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookShapes.h"
+#include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Design/Symbol.h"
+#include "Overbrow/Foundation/ISO8601Date.h"
+
+#include <QAccessibleWidget>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <cmath>
+#include <mutex>
+
+namespace overbrow {
+
+namespace {
+
+// A wrapped text's preferred width before a layout offers it one.
+constexpr int kPreferredWrapWidth = 320;
+constexpr QChar kEllipsis(0x2026);
+
+bool focusFromKeyboard(const QFocusEvent *event, bool current) {
+    if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::MenuBarFocusReason)
+        return false;
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return current;
+    return true;
+}
+
+} // namespace
+
+// ----- AccessibleGroup
+
+namespace {
+
+class GroupInterface : public QAccessibleWidget {
+public:
+    explicit GroupInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
+};
+
+QAccessibleInterface *groupFactory(const QString &className, QObject *object) {
+    auto *group = qobject_cast<AccessibleGroup *>(object);
+    if (group && className == QLatin1String(object->metaObject()->className()))
+        return new GroupInterface(group);
+    return nullptr;
+}
+
+} // namespace
+
+AccessibleGroup::AccessibleGroup(const QString &name, QWidget *parent) : QWidget(parent) {
+    static std::once_flag once;
+    std::call_once(once, [] { QAccessible::installFactory(groupFactory); });
+    setAccessibleName(name);
+}
+
+// ----- SelectableLabel
+
+SelectableLabel::SelectableLabel(QString text, QFont font, QColor color, int maximumLines,
+                                 QWidget *parent)
+    : QLabel(parent), full_(std::move(text)), color_(std::move(color)),
+      maxLines_(std::max(0, maximumLines)) {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFont(font);
+    setWordWrap(maxLines_ != 1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(maxLines_ != 1);
+    setSizePolicy(policy);
+    setColor(color_);
+    relayout();
+}
+
+void SelectableLabel::setFullText(const QString &text) {
+    if (text == full_)
+        return;
+    full_ = text;
+    relayout();
+    updateGeometry();
+}
+
+void SelectableLabel::setColor(const QColor &color) {
+    color_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color_);
+    p.setColor(QPalette::Text, color_);
+    setPalette(p);
+}
+
+QStringList SelectableLabel::lines(int width) const {
+    const QFontMetricsF metrics(font());
+    width = std::max(1, width);
+    if (maxLines_ == 1)
+        return {metrics.elidedText(QString(full_).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                   Qt::ElideRight, width)};
+    QTextLayout layout(full_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (maxLines_ > 0 && shown.size() == maxLines_ - 1) {
+            const QString rest = full_.mid(line.textStart()).simplified();
+            shown << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        shown << full_.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (shown.isEmpty())
+        shown << QString();
+    return shown;
+}
+
+void SelectableLabel::relayout() {
+    setAccessibleName(full_);
+    if (maxLines_ == 0) {
+        setText(full_);
+        return;
+    }
+    setText(lines(width() > 0 ? width() : kPreferredWrapWidth).join(QLatin1Char('\n')));
+}
+
+void SelectableLabel::resizeEvent(QResizeEvent *event) {
+    QLabel::resizeEvent(event);
+    if (maxLines_ != 0)
+        relayout();
+}
+
+QSize SelectableLabel::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const int natural = int(std::ceil(metrics.horizontalAdvance(full_))) + 1;
+    const int lineHeight = int(std::ceil(metrics.height()));
+    if (maxLines_ == 1)
+        return {natural, lineHeight};
+    const int width = std::min(natural, kPreferredWrapWidth);
+    return {width, heightForWidth(width)};
+}
+
+QSize SelectableLabel::minimumSizeHint() const {
+    const int lineHeight = int(std::ceil(QFontMetricsF(font()).height()));
+    if (maxLines_ == 1)
+        return {std::min(sizeHint().width(), 12), lineHeight};
+    return {0, lineHeight};
+}
+
+bool SelectableLabel::hasHeightForWidth() const {
+    return maxLines_ != 1;
+}
+
+int SelectableLabel::heightForWidth(int width) const {
+    const int lineHeight = int(std::ceil(QFontMetricsF(font()).height()));
+    if (maxLines_ == 1)
+        return lineHeight;
+    if (maxLines_ == 0) {
+        QTextLayout layout(full_, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        int count = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            ++count;
+        }
+        layout.endLayout();
+        return std::max(1, count) * lineHeight;
+    }
+    return int(lines(width).size()) * lineHeight;
+}
+
+// ----- CappedDataText
+
+CappedDataText::CappedDataText(QString text, QColor color, int maximumLines, QString accessibleName,
+                               QWidget *parent)
+    : DataText(std::move(text), std::move(color), std::move(accessibleName), parent),
+      maxLines_(std::max(1, maximumLines)) {}
+
+int CappedDataText::lineHeight() const {
+    return int(std::ceil(QFontMetricsF(document()->defaultFont()).height()));
+}
+
+int CappedDataText::heightForWidth(int width) const {
+    return std::min(DataText::heightForWidth(width), maxLines_ * lineHeight());
+}
+
+QSize CappedDataText::sizeHint() const {
+    const QSize natural = DataText::sizeHint();
+    return {natural.width(), heightForWidth(natural.width())};
+}
+
+bool CappedDataText::isCut() const {
+    return DataText::heightForWidth(std::max(1, width())) > maxLines_ * lineHeight();
+}
+
+void CappedDataText::paintEvent(QPaintEvent *event) {
+    DataText::paintEvent(event);
+    if (!isCut())
+        return;
+    // The last shown line ends in an ellipsis over whatever it would have shown there.
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = document()->defaultFont();
+    const QFontMetricsF metrics(font);
+    const qreal ellipsis = metrics.horizontalAdvance(QString(kEllipsis)) + 2;
+    const qreal bottom = maxLines_ * lineHeight();
+    const QRectF cover(viewport()->width() - ellipsis, bottom - lineHeight(), ellipsis,
+                       lineHeight());
+    QColor ground = palette().color(QPalette::Window);
+    for (const QWidget *w = parentWidget(); w && ground.alpha() == 0; w = w->parentWidget())
+        ground = w->property("overbrowGround").value<QColor>();
+    if (!ground.isValid() || ground.alpha() == 0)
+        ground = TarnwickSurfaces::well();
+    painter.fillRect(cover, ground);
+    painter.setFont(font);
+    painter.setPen(color());
+    painter.drawText(cover, Qt::AlignRight | Qt::AlignVCenter, QString(kEllipsis));
+}
+
+// ----- PillButton
+
+PillButton::PillButton(QString title, Style style, std::function<void()> action, QWidget *parent)
+    : QAbstractButton(parent), style_(std::move(style)) {
+    setText(title);
+    setAccessibleName(title);
+    setFont(style_.font);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (action)
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+PillButton::Style PillButton::tinted(const QColor &tint, bool filled) {
+    QColor fill = Look::wait();
+    fill.setAlphaF(0.28);
+    return {Look::sans(10, QFont::DemiBold),
+            tint,
+            filled ? fill : TarnwickSurfaces::well(),
+            8,
+            8,
+            4,
+            std::nullopt};
+}
+
+PillButton::Style PillButton::onWell() {
+    return {Look::sans(10, QFont::DemiBold),
+            Look::textPrimary(),
+            TarnwickSurfaces::well(),
+            8,
+            8,
+            4,
+            Look::textTertiary()};
+}
+
+PillButton::Style PillButton::bare(const QFont &font, const QColor &text) {
+    return {font, text, Qt::transparent, 4, 2, 1, std::nullopt};
+}
+
+void PillButton::setTitle(const QString &title) {
+    if (title == text())
+        return;
+    setText(title);
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
+void PillButton::setStyle(const Style &style) {
+    style_ = style;
+    setFont(style_.font);
+    updateGeometry();
+    update();
+}
+
+QSize PillButton::sizeHint() const {
+    const QFontMetricsF metrics(style_.font);
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + 2 * style_.paddingH)),
+            int(std::ceil(metrics.height() + 2 * style_.paddingV))};
+}
+
+QSize PillButton::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void PillButton::focusInEvent(QFocusEvent *event) {
+    keyboardFocus_ = focusFromKeyboard(event, keyboardFocus_);
+    QAbstractButton::focusInEvent(event);
+}
+
+void PillButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds = rect();
+    if (style_.radius < 0)
+        LookShapes::fillCapsule(painter, bounds, style_.fill);
+    else
+        LookShapes::fill(painter, bounds, style_.radius, style_.fill);
+    if (hasFocus() && keyboardFocus_) {
+        const QColor ring = palette().color(QPalette::Highlight);
+        if (style_.radius < 0)
+            LookShapes::strokeCapsuleInside(painter, bounds, ring, 1);
+        else
+            LookShapes::strokeInside(painter, bounds, style_.radius, ring, 1);
+    }
+    QColor ink = style_.text;
+    if (!isEnabled() && style_.disabledText)
+        ink = *style_.disabledText;
+    else if (!isEnabled())
+        painter.setOpacity(0.4);
+    else if (isDown())
+        painter.setOpacity(0.7);
+    painter.setFont(style_.font);
+    painter.setPen(ink);
+    painter.drawText(bounds, Qt::AlignCenter, text());
+}
+
+// ----- DotView
+
+DotView::DotView(QColor color, QWidget *parent) : QWidget(parent), color_(std::move(color)) {
+    setFixedSize(7, 7);
+}
+
+void DotView::setColor(const QColor &color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
+
+void DotView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawEllipse(QRectF(0, 0, 7, 7));
+}
+
+// ----- DotPill
+
+namespace {
+constexpr qreal kDotPillPadH = 12;
+constexpr qreal kDotPillPadV = 7;
+constexpr qreal kDot = 7;
+constexpr qreal kDotGap = 5;
+} // namespace
+
+DotPill::DotPill(QString label, QColor dot, QString help, std::function<void()> action,
+                 QWidget *parent)
+    : QAbstractButton(parent), dot_(std::move(dot)) {
+    setFont(Look::sans(13, QFont::DemiBold));
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setState(label, dot_, help);
+    if (action)
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+void DotPill::setState(const QString &label, const QColor &dot, const QString &help) {
+    const bool resized = label != text();
+    setText(label);
+    setAccessibleName(label);
+    setToolTip(help);
+    dot_ = dot;
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+QSize DotPill::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return {int(std::ceil(kDot + kDotGap + metrics.horizontalAdvance(text()) + 2 * kDotPillPadH)),
+            int(std::ceil(std::max(kDot, metrics.height()) + 2 * kDotPillPadV))};
+}
+
+void DotPill::focusInEvent(QFocusEvent *event) {
+    keyboardFocus_ = focusFromKeyboard(event, keyboardFocus_);
+    QAbstractButton::focusInEvent(event);
+}
+
+void DotPill::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds = rect();
+    LookShapes::fillCapsule(painter, bounds, TarnwickSurfaces::ghostPill());
+    LookShapes::strokeCapsuleInside(painter, bounds, TarnwickSurfaces::cardHairline());
+    if (hasFocus() && keyboardFocus_)
+        LookShapes::strokeCapsuleInside(painter, bounds, palette().color(QPalette::Highlight), 1);
+    if (!isEnabled())
+        painter.setOpacity(0.6);
+    else if (isDown())
+        painter.setOpacity(0.7);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dot_);
+    painter.drawEllipse(QRectF(kDotPillPadH, (bounds.height() - kDot) / 2, kDot, kDot));
+    painter.setFont(font());
+    painter.setPen(Look::textPrimary());
+    const qreal x = kDotPillPadH + kDot + kDotGap;
+    painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// ----- SymbolButton
+
+SymbolButton::SymbolButton(QString symbol, qreal size, QColor color, int frame, QString name,
+                           QWidget *parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol)), size_(size), color_(std::move(color)),
+      frame_(frame) {
+    setAccessibleName(name);
+    setFocusPolicy(Qt::TabFocus);
+    setFixedSize(frame_, frame_);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SymbolButton::focusInEvent(QFocusEvent *event) {
+    keyboardFocus_ = focusFromKeyboard(event, keyboardFocus_);
+    QAbstractButton::focusInEvent(event);
+}
+
+void SymbolButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus() && keyboardFocus_)
+        LookShapes::strokeInside(painter, rect(), 6, palette().color(QPalette::Highlight), 1);
+    if (!isEnabled())
+        painter.setOpacity(0.4);
+    else if (isDown())
+        painter.setOpacity(0.7);
+    Symbol::paint(painter, QRectF(rect()), symbol_, color_, size_);
+}
+
+QString timeOfDay(IntakeTime time) {
+    const QDateTime at =
+        iso8601::fromTimestamp(std::chrono::floor<std::chrono::microseconds>(time));
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    // The long form names the time zone; the time of day alone is wanted.
+    format.remove(QLatin1Char('t'));
+    return QLocale().toString(at.toLocalTime().time(), format.trimmed());
+}
+
+SelectableLabel *errorLine(const QString &text) {
+    return new SelectableLabel(text, Look::sans(9), Look::waitFill(), 2);
+}
+
+LookLabel *sectionCaption(const QString &text, const QString &help) {
+    auto *label = new LookLabel(text, Look::sans(9, QFont::DemiBold), Look::textTertiary());
+    label->setToolTip(help);
+    return label;
+}
+
+} // namespace overbrow

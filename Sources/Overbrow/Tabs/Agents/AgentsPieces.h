@@ -1,0 +1,201 @@
+#pragma once
+
+// The small drawn pieces of the Agents tab that several of its views share: a selectable text
+// that keeps to a number of lines, a capped data text, the tinted pill buttons of the approval
+// controls, limit card, ask bar and filters, the header's dot pills and its session dots, and
+// the section caption.
+
+#include "Overbrow/Design/DataText.h"
+#include "Overbrow/Intake/IntakeTypes.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace overbrow {
+
+class LookLabel;
+
+// Plain text the user can select and copy: one line cut at its end (the default), wrapped
+// without limit (0) or wrapped to at most n lines, the last one cut at its end. A reader reads
+// the whole text.
+class SelectableLabel : public QLabel {
+    Q_OBJECT
+public:
+    SelectableLabel(QString text, QFont font, QColor color, int maximumLines = 1,
+                    QWidget *parent = nullptr);
+
+    const QString &fullText() const { return full_; }
+    void setFullText(const QString &text);
+    void setColor(const QColor &color);
+    QColor color() const { return color_; }
+    int maximumLines() const { return maxLines_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QStringList lines(int width) const;
+    void relayout();
+
+    QString full_;
+    QColor color_;
+    int maxLines_;
+};
+
+// Verbatim data kept to at most `maximumLines` laid-out lines; when it is longer, the last line
+// ends in an ellipsis. Selecting and copying still reaches the whole text.
+class CappedDataText : public DataText {
+    Q_OBJECT
+public:
+    CappedDataText(QString text, QColor color, int maximumLines, QString accessibleName = {},
+                   QWidget *parent = nullptr);
+
+    int maximumLines() const { return maxLines_; }
+    // Whether the text needs more lines than it shows at its current width.
+    bool isCut() const;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int lineHeight() const;
+    int maxLines_;
+};
+
+// A plain button whose face is its title in one colour on a filled rounded rectangle (or a
+// capsule), as the Agents tab's small action pills are. Disabled, its title takes the
+// disabled colour when one is given and dims otherwise.
+class PillButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Style {
+        QFont font;
+        QColor text;
+        QColor fill;
+        qreal radius = 8; // negative: a capsule
+        qreal paddingH = 8;
+        qreal paddingV = 4;
+        std::optional<QColor> disabledText;
+    };
+
+    PillButton(QString title, Style style, std::function<void()> action = {},
+               QWidget *parent = nullptr);
+
+    QString title() const { return text(); }
+    void setTitle(const QString &title);
+    const Style &style() const { return style_; }
+    void setStyle(const Style &style);
+
+    // The approval controls' pill: sans 10 semibold in the tint, on `Look.wait` at 28 % when
+    // filled, else on the well.
+    static Style tinted(const QColor &tint, bool filled);
+    // The ask bar's buttons: sans 10 semibold in the primary colour (tertiary while disabled)
+    // on the well.
+    static Style onWell();
+    // A text button without a face: the title alone, in the colour and font given.
+    static Style bare(const QFont &font, const QColor &text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    Style style_;
+    bool keyboardFocus_ = false;
+};
+
+// A filled 7 by 7 circle.
+class DotView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DotView(QColor color, QWidget *parent = nullptr);
+    QColor color() const { return color_; }
+    void setColor(const QColor &color);
+    QSize sizeHint() const override { return {7, 7}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor color_;
+};
+
+// The header's pill: a coloured dot and the label (sans 13 semibold) on the ghost-pill capsule
+// with a hairline border, padded 12 by 7.
+class DotPill : public QAbstractButton {
+    Q_OBJECT
+public:
+    DotPill(QString label, QColor dot, QString help, std::function<void()> action = {},
+            QWidget *parent = nullptr);
+
+    QString label() const { return text(); }
+    QColor dotColor() const { return dot_; }
+    void setState(const QString &label, const QColor &dot, const QString &help);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    QColor dot_;
+    bool keyboardFocus_ = false;
+};
+
+// A plain button that is one symbol centred in a square frame (the session row's chevron).
+class SymbolButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SymbolButton(QString symbol, qreal size, QColor color, int frame, QString name,
+                 QWidget *parent = nullptr);
+
+    QString symbol() const { return symbol_; }
+    QSize sizeHint() const override { return {frame_, frame_}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    QString symbol_;
+    qreal size_;
+    QColor color_;
+    int frame_;
+    bool keyboardFocus_ = false;
+};
+
+// A time of day as the user's locale writes it, hours, minutes and seconds, without the date.
+QString timeOfDay(IntakeTime time);
+
+// An error line: sans 9 in the amber fill colour, at most 2 lines, selectable.
+SelectableLabel *errorLine(const QString &text = {});
+
+// A container that a reader meets as one named group, its controls inside it.
+class AccessibleGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccessibleGroup(const QString &name = {}, QWidget *parent = nullptr);
+};
+
+// A section caption: sans 9 semibold in the tertiary colour, with its help text.
+LookLabel *sectionCaption(const QString &text, const QString &help);
+
+} // namespace overbrow

@@ -1,0 +1,132 @@
+#include "Overbrow/Tabs/Agents/ApprovalKeys.h"
+
+#include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace overbrow::ApprovalKeys {
+
+namespace {
+
+enum class Press { approve, always, deny };
+
+bool isTextInput(const QWidget *widget) {
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+std::optional<Press> pressOf(const QKeyEvent &event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool returnKey = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    if (returnKey && modifiers == Qt::NoModifier)
+        return Press::approve;
+    if (returnKey && modifiers == Qt::AltModifier)
+        return Press::always;
+    if (modifiers != Qt::NoModifier)
+        return std::nullopt;
+    if (event.key() == Qt::Key_Y)
+        return Press::approve;
+    if (event.key() == Qt::Key_N)
+        return Press::deny;
+    return std::nullopt;
+}
+
+class Router : public QObject {
+public:
+    Router() { qApp->installEventFilter(this); }
+
+    QList<QPointer<PendingApprovalControls>> enrolled;
+
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || !object->isWidgetType())
+            return false;
+        auto *receiver = static_cast<QWidget *>(object);
+        // Only the first delivery of a press counts: to the focus widget, or to the window
+        // when nothing in it has the focus.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus ? receiver != focus : !receiver->isWindow())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto press = pressOf(*key);
+        if (!press)
+            return false;
+        const bool typing = isTextInput(receiver);
+        if (typing && *press != Press::always)
+            return false;
+        const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (returnKey && *press == Press::approve &&
+            receiver->property(takesReturnProperty).toBool())
+            return false;
+        PendingApprovalControls *controls = target(receiver->window());
+        if (!controls)
+            return false;
+        if (key->isAutoRepeat())
+            return true;
+        switch (*press) {
+        case Press::approve:
+            controls->approveOnce();
+            return true;
+        case Press::always:
+            if (!controls->sessionRuleOffered())
+                return false;
+            controls->pressAlways();
+            return true;
+        case Press::deny:
+            controls->pressDeny();
+            return true;
+        }
+        return false;
+    }
+};
+
+Router &router() {
+    static Router *instance = new Router;
+    return *instance;
+}
+
+} // namespace
+
+void enroll(PendingApprovalControls *controls) {
+    router().enrolled.append(controls);
+}
+
+void withdraw(PendingApprovalControls *controls) {
+    router().enrolled.removeAll(controls);
+    router().enrolled.removeAll(nullptr);
+}
+
+PendingApprovalControls *target(QWidget *window) {
+    PendingApprovalControls *best = nullptr;
+    QPoint bestAt;
+    for (const QPointer<PendingApprovalControls> &controls : router().enrolled) {
+        if (!controls || controls->window() != window || !controls->isVisible() ||
+            !controls->record().isPending())
+            continue;
+        const QPoint at = controls->mapTo(window, QPoint(0, 0));
+        if (!best || at.y() < bestAt.y() || (at.y() == bestAt.y() && at.x() < bestAt.x())) {
+            best = controls;
+            bestAt = at;
+        }
+    }
+    return best;
+}
+
+} // namespace overbrow::ApprovalKeys

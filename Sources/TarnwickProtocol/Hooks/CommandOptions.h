@@ -1,0 +1,66 @@
+#pragma once
+
+// The arguments of one command as its own option parser reads them: short options bundled
+// ("-fu" is "-f -u"), a short option's value attached or in the next argument, long options
+// abbreviated to any unambiguous prefix ("--forc", as GNU tools and git accept), "--" ending
+// the options. The tables list the options of the commands whose spelling matters to the
+// classifier and to policy rules.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::ActionClassifier {
+
+enum class OptionValue : unsigned char { none, required, optional };
+
+struct OptionSpec {
+    char shortName = 0;        // 0 when the option has no short form
+    std::string_view longName; // without "--"; empty when it has no long form
+    OptionValue value = OptionValue::none;
+};
+
+// One argument as read: an option (listed in the table or not) or an operand.
+struct ReadArgument {
+    bool isOption = false;
+    const OptionSpec *spec = nullptr; // the listed option, when it is one
+    std::string written;              // an operand, or the option as written ("-u", "--x")
+    std::optional<std::string> value; // the option's value
+};
+
+// How a parser reads options: GNU getopt_long and git's sub-commands bundle short options,
+// take unambiguous abbreviations and read options after operands too; git's own options
+// before the sub-command are spelt whole, one to an argument, and end at the first operand.
+struct OptionStyle {
+    bool bundles = true;
+    bool abbreviations = true;
+    bool operandsEndOptions = false;
+};
+inline constexpr OptionStyle gnuStyle{};
+inline constexpr OptionStyle exactStyle{false, false, true};
+
+// Reads `args` (the arguments after the command word, or after a sub-command) against the
+// options of `specs`. A short letter the table does not list is read as a flag of its own; a
+// long option that is no unambiguous prefix of one name is kept as written.
+std::vector<ReadArgument> readArguments(std::span<const std::string> args,
+                                        std::span<const OptionSpec> specs,
+                                        OptionStyle style = gnuStyle);
+
+// Whether any argument is the option with that long name (or that short letter when the
+// option has no long name).
+bool hasOption(const std::vector<ReadArgument> &read, std::string_view longName);
+bool hasShortOnlyOption(const std::vector<ReadArgument> &read, char shortName);
+
+// The operands, in order.
+std::vector<std::string> operandsOf(const std::vector<ReadArgument> &read);
+
+// ----- The tables
+
+std::span<const OptionSpec> gitGlobalOptions();
+// The options of a git sub-command that the classifier or a rule reads; empty for others.
+std::span<const OptionSpec> gitOptions(std::string_view subcommand);
+std::span<const OptionSpec> rmOptions();
+
+} // namespace tarnwick::ActionClassifier

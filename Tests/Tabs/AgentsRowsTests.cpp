@@ -1,0 +1,276 @@
+// The Agents tab's rows: the activity line, the session row with its clock and controls, the
+// flat row, the live and demonstration event cards, and the rows' entrance.
+
+#include "Tabs/AgentsTestSupport.h"
+
+#include "Awareness/AwarenessShots.h"
+
+#include "Overbrow/Design/DemoData.h"
+#include "Overbrow/Design/Look.h"
+#include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Design/StateChip.h"
+#include "Overbrow/Platform/ReduceMotion.h"
+#include "Overbrow/Tabs/Agents/AgentActivityLine.h"
+#include "Overbrow/Tabs/Agents/AgentSessionRow.h"
+#include "Overbrow/Tabs/Agents/AgentsPieces.h"
+#include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
+#include "Overbrow/Tabs/Agents/HookEventRow.h"
+#include "Overbrow/Tabs/Agents/InitialStagger.h"
+#include "Overbrow/Tabs/Agents/LiveHookRow.h"
+#include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace overbrow;
+using namespace agentstest;
+using State = RegistrySession::State;
+using tarnwick::HookEventKind;
+using tarnwick::PolicyEffect;
+
+namespace {
+
+QStringList visibleTexts(QWidget *root) {
+    QStringList texts;
+    for (auto *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        if (auto *label = qobject_cast<LookLabel *>(w))
+            texts << label->text();
+        else if (auto *selectable = qobject_cast<SelectableLabel *>(w))
+            texts << selectable->fullText();
+        else if (auto *chip = qobject_cast<StateChip *>(w))
+            texts << chip->text();
+    }
+    return texts;
+}
+
+RegistrySession sessionOf(const RegistrySessionKey &key, State state, double first = 100,
+                          double last = 200) {
+    return RegistrySession::make(key, state, at(last), HookEventKind::preToolUse, std::nullopt,
+                                 at(first), std::nullopt, std::nullopt, true);
+}
+
+TEST(AgentActivityLine, SplitsAtTheFirstDot) {
+    using Parts = AgentActivityLine::Parts;
+    struct Case {
+        QString text;
+        Parts parts;
+    } cases[] = {
+        {QStringLiteral("WAITING ON YOU"), {QStringLiteral("WAITING ON YOU"), std::nullopt}},
+        {QStringLiteral(u"DONE · IDLE"), {QStringLiteral("DONE"), QStringLiteral("IDLE")}},
+        {QStringLiteral(u"WAITING ON YOU · "), {QStringLiteral("WAITING ON YOU"), std::nullopt}},
+        {QStringLiteral(u"A\t· b · c"), {QStringLiteral("A"), QStringLiteral(u"b · c")}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AgentActivityLine::split(c.text), c.parts) << c.text.toStdString();
+    EXPECT_EQ(AgentActivityLine::headColor(State::working), TarnwickSurfaces::statusGreen());
+    EXPECT_EQ(AgentActivityLine::headColor(State::finished), Look::textSecondary());
+    AgentActivityLine line(QStringLiteral(u"WAITING ON YOU · bash"), State::waitingApproval);
+    EXPECT_EQ(line.accessibleName(), QStringLiteral(u"WAITING ON YOU · BASH"));
+    EXPECT_TRUE(line.toolTip().startsWith(QStringLiteral("A PermissionRequest from this session")));
+}
+
+TEST(AgentSessionRow, StatusClockAndControlsFollowTheSession) {
+    Desk desk;
+    desk.givePolicy(PolicyEffect::ask);
+    const RegistrySessionKey key{"claude-code", 4242, "ttys001"};
+    const ApprovalRecord record = desk.hold("git status");
+    int opened = 0;
+    AgentSessionRow row(sessionOf(key, State::waitingApproval, 100, 150), record, desk.center,
+                        std::nullopt, [&] { ++opened; });
+    row.setClock([] { return at(100 + 3700); });
+    EXPECT_EQ(row.statusText(), QStringLiteral(u"WAITING ON YOU · Bash"));
+    EXPECT_EQ(row.clock()->text(), QStringLiteral("1h"));
+    EXPECT_TRUE(row.clock()->toolTip().endsWith(QStringLiteral("latest event was 1h ago.")));
+    ASSERT_NE(row.controls(), nullptr);
+    row.chevron()->click();
+    EXPECT_EQ(opened, 1);
+
+    // A typed reason stays while the record is the same one.
+    row.controls()->setDenyReason(QStringLiteral("wait"));
+    ApprovalRecord armed = *desk.center.record(record.id);
+    armed.awaitingAllowAlwaysConfirm = true;
+    row.setPending(armed);
+    ASSERT_NE(row.controls(), nullptr);
+    EXPECT_EQ(row.controls()->denyReason(), QStringLiteral("wait"));
+
+    // The override wins, the colour still follows the state.
+    row.setStatusOverride(QStringLiteral(u"DONE · 3h ago"));
+    EXPECT_EQ(row.activityLine()->text(), QStringLiteral(u"DONE · 3h ago"));
+    EXPECT_EQ(row.activityLine()->state(), State::waitingApproval);
+
+    ApprovalRecord settled = armed;
+    settled.state = ApprovalState::decided(HookApprovalDecision::allowOnce());
+    row.setPending(settled);
+    EXPECT_EQ(row.controls(), nullptr) << "a record that left pending shows no controls";
+
+    // A session that starts in the future has existed for 0s.
+    row.setSession(sessionOf(key, State::working, 100 + 4000, 100 + 4000));
+    EXPECT_EQ(row.clock()->text(), QStringLiteral("0s"));
+}
+
+TEST(FlatAgentsRow, OpensFromAClickOrReturnOnlyWithAnAction) {
+    int taps = 0;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *row = new FlatAgentsRow(
+        new LookLabel(QStringLiteral("codex: ttys9"), Look::sans(12), Look::textPrimary()), true,
+        true);
+    auto *demo = new FlatAgentsRow(
+        new LookLabel(QStringLiteral("demo"), Look::sans(12), Look::textPrimary()), false, false);
+    column->addWidget(row);
+    column->addWidget(demo);
+    row->setTapAction([&] { ++taps; }, QStringLiteral("codex: ttys9"));
+    ASSERT_TRUE(showActive(&window, {320, 160}));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(taps, 1);
+    row->setFocus(Qt::TabFocusReason);
+    press(&window, Qt::Key_Return);
+    EXPECT_EQ(taps, 2);
+    EXPECT_EQ(row->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(demo->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(demo, Qt::LeftButton);
+    EXPECT_EQ(taps, 2);
+}
+
+TEST(LiveHookRow, SourceLineBadgeAndLimitChip) {
+    const RegistrySessionKey key{"claude-code", 4242, "ttys003"};
+    HookFeedEntry row = entry(key, HookEventKind::preToolUse, 10, "git status");
+    row.permissionMode =
+        tarnwick::HookPermissionMode(tarnwick::HookPermissionMode::Kind::acceptEdits);
+    EXPECT_EQ(LiveHookRow::sourceLine(row),
+              QStringLiteral(u"claude-code · pid 4242 · tty ttys003 · mode accept edits"));
+    row.permissionMode = tarnwick::HookPermissionMode::other("yolo");
+    EXPECT_TRUE(LiveHookRow::sourceLine(row).endsWith(QStringLiteral(u"· mode unknown")));
+    const HookFeedEntry bare =
+        entry({"codex", std::nullopt, std::nullopt}, HookEventKind::other, 1);
+    EXPECT_EQ(LiveHookRow::sourceLine(bare), QStringLiteral(u"codex · pid — · tty — · mode —"));
+    EXPECT_EQ(LiveHookRow::badgeText(bare), QStringLiteral("Other"));
+    HookFeedEntry named = bare;
+    named.rawName = "BeforeToolThing";
+    EXPECT_EQ(LiveHookRow::badgeText(named), QStringLiteral("BeforeToolThing"));
+    EXPECT_EQ(LiveHookRow::badgeTint(HookEventKind::stopFailure), Look::stopFill());
+    EXPECT_EQ(LiveHookRow::badgeTint(HookEventKind::permissionRequest), Look::waitFill());
+
+    const std::string limit = R"({"message":"USAGE LIMIT REACHED — resets at 5"})";
+    EXPECT_EQ(LiveHookRow::limitPhrase(entry(key, HookEventKind::notification, 1, {}, limit)),
+              QStringLiteral("usage limit reached"));
+    EXPECT_EQ(LiveHookRow::limitPhrase(entry(key, HookEventKind::postToolUse, 1, {}, limit)),
+              std::nullopt);
+}
+
+TEST(LiveHookRow, ShowsThePayloadRedactedAndCutToThreeLines) {
+    Desk desk;
+    const std::string secret = "sk-ant-api03-" + std::string(40, 'A');
+    std::string payload = R"({"tool_input":{"command":"curl -H 'x-api-key: )" + secret +
+                          R"('"},"pad":")" + std::string(600, 'x') + "\"}";
+    HookFeedEntry row = entry({"claude-code", 1, "t"}, HookEventKind::postToolUse, 1, {}, payload);
+    LiveHookRow card(row, desk.center);
+    card.resize(360, card.heightForWidth(360) > 0 ? card.heightForWidth(360) : 300);
+    card.show();
+    settle();
+    EXPECT_FALSE(card.payload()->text().contains(QString::fromStdString(secret)));
+    EXPECT_TRUE(card.payload()->text().contains(QStringLiteral("[redacted]")));
+    EXPECT_TRUE(card.payload()->isCut());
+    EXPECT_FALSE(visibleTexts(&card).contains(LiveHookRow::outcomeUnavailable()))
+        << "no decision area for a PostToolUse row";
+    EXPECT_FALSE(visibleTexts(&card).contains(QString())) << "no empty summary line";
+}
+
+TEST(LiveHookRow, TheDecisionAreaFollowsTheRecordAndTheFeed) {
+    Desk desk;
+    desk.givePolicy(PolicyEffect::ask);
+    const ApprovalRecord record = desk.hold("git status");
+    const HookFeedEntry *held = nullptr;
+    for (const HookFeedEntry &e : desk.running.feed->events())
+        if (e.id == record.id)
+            held = &e;
+    ASSERT_NE(held, nullptr);
+    LiveHookRow card(*held, desk.center);
+    ASSERT_NE(card.controls(), nullptr);
+    card.controls()->approveButton()->click();
+    EXPECT_EQ(desk.reply(0), std::optional(allowReply()));
+    ASSERT_TRUE(desk.settled(record.id));
+    settle();
+    EXPECT_EQ(card.controls(), nullptr);
+    EXPECT_TRUE(visibleTexts(&card).contains(QStringLiteral("allowed")));
+    EXPECT_TRUE(visibleTexts(&card).contains(QStringLiteral("reply written, connection closed")));
+
+    // Once the feed marks the row, its outcome and time win over the record.
+    HookFeedEntry marked = *held;
+    marked.outcome = HookEntryOutcome::expired;
+    marked.outcomeAt.reset();
+    card.setEntry(marked);
+    const QStringList texts = visibleTexts(&card);
+    EXPECT_TRUE(texts.contains(QStringLiteral("expired")));
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(),
+                             [](const QString &t) { return t.startsWith(QStringLiteral("at ")); }));
+
+    // A request that ended before the centre watched.
+    HookFeedEntry unknown = *held;
+    unknown.id = QUuid::createUuid();
+    unknown.outcome.reset();
+    LiveHookRow orphan(unknown, desk.center);
+    EXPECT_TRUE(visibleTexts(&orphan).contains(LiveHookRow::outcomeUnavailable()));
+    EXPECT_EQ(orphan.controls(), nullptr);
+}
+
+TEST(LiveHookRow, ResolvedLinesByOutcome) {
+    EXPECT_EQ(LiveHookRow::resolved(HookEntryOutcome::allowedAlwaysSession).word,
+              QStringLiteral("allowed (session)"));
+    EXPECT_EQ(LiveHookRow::resolved(HookEntryOutcome::hookGone).word, QStringLiteral("gone"));
+    EXPECT_EQ(LiveHookRow::resolved(HookEntryOutcome::appQuit).tint, Look::textTertiary());
+    ApprovalRecord record;
+    record.state = ApprovalState::decided(HookApprovalDecision::deny("because"));
+    EXPECT_EQ(LiveHookRow::outcomeOf(record), HookEntryOutcome::denied);
+    record.state = ApprovalState::pending();
+    EXPECT_EQ(LiveHookRow::outcomeOf(record), std::nullopt);
+}
+
+TEST(HookEventRow, ShowsTheDemoDecisionWithoutControls) {
+    for (const DemoHookEvent &event : DemoData::events()) {
+        HookEventRow row(event);
+        const QStringList texts = visibleTexts(&row);
+        EXPECT_TRUE(texts.contains(label(event.decision))) << event.id;
+        EXPECT_EQ(row.findChildren<PendingApprovalControls *>().size(), 0);
+        EXPECT_EQ(row.payload()->text(), event.summary);
+    }
+    EXPECT_EQ(HookEventRow::decisionTint(DecisionState::pending), Look::waitFill());
+    EXPECT_EQ(HookEventRow::decisionTint(DecisionState::none), Look::textTertiary());
+}
+
+TEST(InitialStagger, DelaysByIndexAndShowsAtOnceWithoutMotion) {
+    ReduceMotion::setEnabled(false);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *animated = new QWidget;
+    auto *still = new QWidget;
+    column->addWidget(animated);
+    column->addWidget(still);
+    auto *entrance = InitialStagger::apply(animated, 3, true);
+    auto *plain = InitialStagger::apply(still, 0, false);
+    EXPECT_EQ(entrance->delayMs(), 210);
+    window.show();
+    EXPECT_TRUE(entrance->shown());
+    EXPECT_TRUE(entrance->isRunning());
+    EXPECT_NE(animated->graphicsEffect(), nullptr);
+    EXPECT_TRUE(plain->shown());
+    EXPECT_EQ(still->graphicsEffect(), nullptr);
+    EXPECT_TRUE(intaketest::waitUntil([&] { return animated->graphicsEffect() == nullptr; }));
+
+    ReduceMotion::setEnabled(true);
+    auto *reduced = new QWidget;
+    column->addWidget(reduced);
+    auto *calm = InitialStagger::apply(reduced, 5, true);
+    reduced->show();
+    EXPECT_TRUE(calm->shown());
+    EXPECT_FALSE(calm->isRunning());
+    EXPECT_EQ(reduced->graphicsEffect(), nullptr);
+    ReduceMotion::setEnabled(false);
+}
+
+} // namespace
