@@ -12,9 +12,7 @@
 #include "Overbrow/Desktop/SecurityDecisionsSection.h"
 #include "Overbrow/LedgerViewer/InvestigationsController.h"
 
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -88,17 +86,12 @@ TEST(LedgerAccessibility, RecallNamesItsFieldAndButtons) {
 
 TEST(LedgerAccessibility, TheSectionNamesEveryControlOfItsWrites) {
     // The bridge holds the lesson at a newer stamp: its promotion fails, with Retry and Dismiss.
-    QTemporaryDir folder;
-    QFile state(folder.filePath(QStringLiteral("bridge.json")));
-    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
-    state.write(
+    BridgeStandIn bridge(
         R"({"records":{"les_1":{"status":"proposed","updatedAt":"2026-02-01T00:00:00Z"}}})");
-    state.close();
     StandIn viewer(QStringLiteral("viewer"));
-    StandIn bridge(QStringLiteral("bridge"), {QStringLiteral("--state"), state.fileName()});
-    ASSERT_TRUE(viewer.started() && bridge.started());
+    ASSERT_TRUE(viewer.started() && bridge->started());
     SecurityDecisionsSection section(
-        std::nullopt, [] {}, [&] { return needsYou(viewer, bridge); },
+        std::nullopt, [] {}, [&] { return needsYou(viewer, *bridge); },
         [](const NotchReturnAim &) {});
     showActive(&section);
     NeedsYouController &c = *section.controller();

@@ -12,6 +12,7 @@
 #include "Overbrow/Awareness/AwarenessViewState.h"
 #include "Overbrow/Design/ApprovalCountdownView.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Platform/ReduceMotion.h"
 
 #include <QMenu>
 #include <QScrollArea>
@@ -357,6 +358,19 @@ AwarenessModel withRows(int n) {
     setAt(reply, {"active"}, JSONValue(active));
     setAt(reply, {"counts", "active"}, JSONValue(n));
     return loaded(parsedSummary(reply));
+}
+
+TEST(AwarenessContentView, AChangeOfStateEasesInUnlessMotionIsReduced) {
+    ContentRig rig(inputs(loaded(quietSummary(kNow)), false));
+    rig.view->setInputs(inputs(loaded(quietSummary(kNow)), true));
+    EXPECT_FALSE(rig.view->isFading()) << "the same state";
+    rig.view->setInputs(inputs(loaded(parsedSummary()), true));
+    EXPECT_TRUE(rig.view->isFading());
+    QTRY_VERIFY(!rig.view->isFading());
+    ReduceMotion::setEnabled(true);
+    rig.view->setInputs(inputs(offline(), true));
+    EXPECT_FALSE(rig.view->isFading());
+    ReduceMotion::setEnabled(false);
 }
 
 TEST(AwarenessContentView, RowListScrollsOnlyPastItsHeight) {

@@ -5,6 +5,7 @@
 #include "Shell/LegacyPanelRig.h"
 
 #include "Overbrow/Awareness/BridgeStatusChip.h"
+#include "Overbrow/Awareness/FocusQuiet.h"
 #include "Overbrow/Awareness/HUDPeek.h"
 #include "Overbrow/Awareness/NowPlayingLocal.h"
 #include "Overbrow/Awareness/OrbView.h"
@@ -13,6 +14,8 @@
 #include "Overbrow/Platform/PasteboardReader.h"
 #include "Overbrow/Platform/SystemReadings.h"
 #include "Overbrow/Shell/Legacy/ClosedStripView.h"
+#include "Overbrow/Shell/Legacy/EarControlsRow.h"
+#include "Overbrow/Shell/TarnwickNotchStages.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -179,6 +182,20 @@ TEST(ClosedStrip, ShotsOfEachWingAndTail) {
                       BridgeStatusReading::from({}), &strip);
     tail.setGeometry(138, 0, tail.sizeHint().width(), 32);
     awarenesstest::saveShot(&strip, "legacy-closed-tail-bridge");
+}
+
+TEST(EarControlsRow, ButtonsInOrderWithTheirHelp) {
+    EarControlsRow row;
+    QStringList names;
+    for (EarControl control : EarControls::allCases)
+        names << row.button(control)->accessibleName();
+    EXPECT_EQ(names, QStringList({"Clipboard", "Calendar", "Focus", "Stash window"}));
+    EXPECT_EQ(row.button(EarControl::stash)->toolTip(), "Stash the front window");
+    FocusQuietCenter::shared().note(FocusQuiet::State::focused);
+    EXPECT_EQ(row.button(EarControl::focus)->toolTip(), "Focus quiet hours — focused");
+    FocusQuietCenter::shared().note(FocusQuiet::State::unknown);
+    EXPECT_EQ(row.button(EarControl::focus)->toolTip(), "Focus quiet hours — unknown");
+    EXPECT_EQ(row.button(EarControl::clipboard)->size(), QSize(18, 18));
 }
 
 } // namespace

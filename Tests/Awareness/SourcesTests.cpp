@@ -81,6 +81,31 @@ public:
     }
 };
 
+TEST(CalendarPeek, UsageTextMustBeNonBlankText) {
+    const QString key = QStringLiteral("NSCalendarsUsageDescription");
+    struct Case {
+        QVariantMap info;
+        bool present;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{{key, QString()}}, false},
+        {{{key, QStringLiteral(" \t\n")}}, false},
+        {{{key, 42}}, false},
+        {{{key, QStringList{QStringLiteral("Next event")}}}, false},
+        {{{key, QStringLiteral("Shows your next event")}}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CalendarAccessGate::usageString(c.info, key), c.present)
+            << c.info.value(key).toString().toStdString();
+    CalendarPeekCenter center([] { return std::unique_ptr<CalendarStore>(); });
+    center.connectEvents(false);
+    center.connectReminders(std::nullopt); // the application's dictionary has no usage text
+    EXPECT_EQ(center.access(), CalendarAccess::unavailable);
+    EXPECT_EQ(center.reminderAccess(), CalendarAccess::unavailable);
+    EXPECT_FALSE(center.hasStore()) << "no usage text, no store";
+}
+
 TEST(CalendarPeek, SelectionKeepsWhatHasNotStartedEarliestFirst) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QList<CalendarEventPeek> events{

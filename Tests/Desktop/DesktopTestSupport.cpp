@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLayout>
 #include <QScrollArea>
 
@@ -97,6 +98,15 @@ void saveShot(QWidget *widget, const QString &name, int width) {
 SettledPosts::SettledPosts() {
     overbrow::NotificationHub::shared().observe(overbrow::AwarenessController::operatorWriteSettled,
                                                 this, [this](const QVariant &) { ++count_; });
+}
+
+BridgeStandIn::BridgeStandIn(const QByteArray &state, QStringList arguments) {
+    if (!state.isEmpty()) {
+        QFile file(folder_.filePath(QStringLiteral("bridge.json")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(state) == state.size());
+        arguments += {QStringLiteral("--state"), file.fileName()};
+    }
+    standIn_ = std::make_unique<StandIn>(QStringLiteral("bridge"), arguments);
 }
 
 std::shared_ptr<overbrow::NeedsYouController> needsYou(const StandIn &viewer, const StandIn &bridge,

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -43,6 +44,18 @@ public:
 
 private:
     int count_ = 0;
+};
+
+// The stand-in intent bridge over the records of `state` (its own built-in ones when empty).
+class BridgeStandIn {
+public:
+    explicit BridgeStandIn(const QByteArray &state = {}, QStringList arguments = {});
+    const StandIn &operator*() const { return *standIn_; }
+    const StandIn *operator->() const { return standIn_.get(); }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<StandIn> standIn_;
 };
 
 // The needs-you controller over a running viewer and bridge.

@@ -7,8 +7,6 @@
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/LedgerViewer/LedgerRequestID.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,26 +45,20 @@ std::string text(const JSONValue &v, std::initializer_list<std::string_view> pat
     return at->stringValue() ? *at->stringValue() : at->canonical();
 }
 
-// A bridge whose records the test names.
-struct Bridge {
-    explicit Bridge(const QByteArray &state = {}, QStringList arguments = {}) {
-        if (!state.isEmpty()) {
-            QFile file(folder.filePath(QStringLiteral("bridge.json")));
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(state) == state.size());
-            arguments += {QStringLiteral("--state"), file.fileName()};
-        }
-        standIn = std::make_unique<StandIn>(QStringLiteral("bridge"), arguments);
-    }
-    QTemporaryDir folder;
-    std::unique_ptr<StandIn> standIn;
-};
+// The controller once its first read has landed.
+std::shared_ptr<NeedsYouController> loaded(const StandIn &viewer, const StandIn &bridge) {
+    auto c = needsYou(viewer, bridge);
+    c->refresh();
+    EXPECT_TRUE(waitUntil([&] { return settled(*c); }));
+    return c;
+}
 
 TEST(NeedsYouController, ReadsWhatNeedsYouAndOnlyTheNewestReadLands) {
     StandIn viewer(QStringLiteral("viewer"));
-    Bridge bridge;
-    ASSERT_TRUE(viewer.started() && bridge.standIn->started());
+    BridgeStandIn bridge;
+    ASSERT_TRUE(viewer.started() && bridge->started());
     HeldAnswers held;
-    auto c = needsYou(viewer, *bridge.standIn, held.transport());
+    auto c = needsYou(viewer, *bridge, held.transport());
     int payloads = 0;
     QObject::connect(c.get(), &NeedsYouController::lastPayloadChanged, [&] { ++payloads; });
     c->refresh();
@@ -90,7 +82,7 @@ TEST(NeedsYouController, ReadsWhatNeedsYouAndOnlyTheNewestReadLands) {
     StandIn failing(QStringLiteral("viewer"),
                     {QStringLiteral("--mode"), QStringLiteral("http:500")});
     ASSERT_TRUE(failing.started());
-    auto f = needsYou(failing, *bridge.standIn);
+    auto f = needsYou(failing, *bridge);
     f->refresh();
     ASSERT_TRUE(waitUntil([&] { return !f->model().isLoading(); }));
     EXPECT_EQ(f->model().phase,
@@ -102,12 +94,10 @@ TEST(NeedsYouController, ReadsWhatNeedsYouAndOnlyTheNewestReadLands) {
 
 TEST(NeedsYouController, ApprovingNeedsAReasonAndSendsTheRecordsOwnStamp) {
     StandIn viewer(QStringLiteral("viewer"));
-    Bridge bridge;
-    ASSERT_TRUE(viewer.started() && bridge.standIn->started());
+    BridgeStandIn bridge;
+    ASSERT_TRUE(viewer.started() && bridge->started());
     SettledPosts posts;
-    auto c = needsYou(viewer, *bridge.standIn);
-    c->refresh();
-    ASSERT_TRUE(waitUntil([&] { return settled(*c); }));
+    auto c = loaded(viewer, *bridge);
 
     c->approve(dec1);
     ASSERT_TRUE(c->writes().flow());
@@ -127,7 +117,7 @@ TEST(NeedsYouController, ApprovingNeedsAReasonAndSendsTheRecordsOwnStamp) {
     EXPECT_EQ(c->writes().entries().first().status.kind, Status::sent);
     EXPECT_EQ(c->writes().entries().first().status.record->status, QStringLiteral("accepted"));
 
-    const QList<JSONValue> bodies = writeBodies(*bridge.standIn);
+    const QList<JSONValue> bodies = writeBodies(*bridge);
     ASSERT_EQ(bodies.size(), 1); // the blank reason sent nothing
     const JSONValue &body = bodies.first();
     EXPECT_EQ(text(body, {"method"}), "accept_decision");
@@ -187,12 +177,10 @@ TEST(NeedsYouController, OnlyWritesThatChangedTheLedgerReadAgainAndNotify) {
     };
     for (const auto &k : cases) {
         StandIn viewer(QStringLiteral("viewer"));
-        Bridge bridge(k.state, k.arguments);
-        ASSERT_TRUE(viewer.started() && bridge.standIn->started()) << k.name;
+        BridgeStandIn bridge(k.state, k.arguments);
+        ASSERT_TRUE(viewer.started() && bridge->started()) << k.name;
         SettledPosts posts;
-        auto c = needsYou(viewer, *bridge.standIn);
-        c->refresh();
-        ASSERT_TRUE(waitUntil([&] { return settled(*c); }));
+        auto c = loaded(viewer, *bridge);
         c->retire(dec1);
         c->setReasonText(QStringLiteral("superseded"));
         c->confirm();
@@ -211,12 +199,10 @@ TEST(NeedsYouController, OnlyWritesThatChangedTheLedgerReadAgainAndNotify) {
 
 TEST(NeedsYouController, AnUnconfirmedWriteIsRetriedUnderItsRequestId) {
     StandIn viewer(QStringLiteral("viewer"));
-    Bridge bridge({}, {QStringLiteral("--mode"), QStringLiteral("503-once")});
-    ASSERT_TRUE(viewer.started() && bridge.standIn->started());
+    BridgeStandIn bridge({}, {QStringLiteral("--mode"), QStringLiteral("503-once")});
+    ASSERT_TRUE(viewer.started() && bridge->started());
     SettledPosts posts;
-    auto c = needsYou(viewer, *bridge.standIn);
-    c->refresh();
-    ASSERT_TRUE(waitUntil([&] { return settled(*c); }));
+    auto c = loaded(viewer, *bridge);
     c->approve(dec1);
     c->setReasonText(QStringLiteral("ok"));
     c->confirm();
@@ -232,7 +218,7 @@ TEST(NeedsYouController, AnUnconfirmedWriteIsRetriedUnderItsRequestId) {
     EXPECT_EQ(c->writes().entries().first().status.kind, Status::sent);
     EXPECT_EQ(c->writes().entries().first().attempts, 2);
     EXPECT_EQ(posts.count(), 1);
-    const QList<JSONValue> bodies = writeBodies(*bridge.standIn);
+    const QList<JSONValue> bodies = writeBodies(*bridge);
     ASSERT_EQ(bodies.size(), 2);
     EXPECT_EQ(text(bodies[1], {"params", "requestId"}), first.requestId().toStdString());
     EXPECT_EQ(text(bodies[0], {"params", "requestId"}), first.requestId().toStdString());
@@ -249,13 +235,11 @@ TEST(NeedsYouController, APromotionCarriesTheVerificationReportItFound) {
         R"({"get_lesson": {"lesson": {"id": "les_1", "investigationId": "inv_1"}, "evidence": []}})";
     StandIn viewer(QStringLiteral("viewer"));
     StandIn bare(QStringLiteral("viewer"), {}, unlinked);
-    Bridge bridge;
-    ASSERT_TRUE(viewer.started() && bare.started() && bridge.standIn->started());
+    BridgeStandIn bridge;
+    ASSERT_TRUE(viewer.started() && bare.started() && bridge->started());
 
     // Without a linked report the flow says why, and a confirmation sends nothing.
-    auto missing = needsYou(bare, *bridge.standIn);
-    missing->refresh();
-    ASSERT_TRUE(waitUntil([&] { return settled(*missing); }));
+    auto missing = loaded(bare, *bridge);
     missing->promote(les1, QStringLiteral("tested"));
     EXPECT_EQ(missing->writes().flow()->report, LessonReport::checking());
     ASSERT_TRUE(waitUntil([&] { return missing.use_count() == 1; }));
@@ -268,7 +252,7 @@ TEST(NeedsYouController, APromotionCarriesTheVerificationReportItFound) {
 
     // A report that comes back after the row closed changes nothing.
     HeldAnswers held;
-    auto c = needsYou(viewer, *bridge.standIn, held.transport());
+    auto c = needsYou(viewer, *bridge, held.transport());
     c->refresh();
     held.release(0);
     ASSERT_TRUE(waitUntil([&] { return settled(*c); }));
@@ -293,7 +277,7 @@ TEST(NeedsYouController, APromotionCarriesTheVerificationReportItFound) {
     for (int i = 3; i < 6; ++i)
         held.release(i); // the re-read after the write
     ASSERT_TRUE(waitUntil([&] { return settled(*c) && c.use_count() == 1; }));
-    const QList<JSONValue> bodies = writeBodies(*bridge.standIn);
+    const QList<JSONValue> bodies = writeBodies(*bridge);
     ASSERT_EQ(bodies.size(), 1);
     EXPECT_EQ(text(bodies[0], {"method"}), "promote_lesson");
     EXPECT_EQ(text(bodies[0], {"params", "to"}), "tested");
@@ -303,10 +287,10 @@ TEST(NeedsYouController, APromotionCarriesTheVerificationReportItFound) {
 
 TEST(NeedsYouController, RoutesOpenTheirRowOnceTheReadAllows) {
     StandIn viewer(QStringLiteral("viewer"));
-    Bridge bridge;
-    ASSERT_TRUE(viewer.started() && bridge.standIn->started());
+    BridgeStandIn bridge;
+    ASSERT_TRUE(viewer.started() && bridge->started());
     HeldAnswers held;
-    auto c = needsYou(viewer, *bridge.standIn, held.transport());
+    auto c = needsYou(viewer, *bridge, held.transport());
 
     // A decision route while a read runs waits for it, and starts no second read.
     c->refresh();
@@ -343,7 +327,7 @@ TEST(NeedsYouController, RoutesOpenTheirRowOnceTheReadAllows) {
     StandIn failing(QStringLiteral("viewer"),
                     {QStringLiteral("--mode"), QStringLiteral("http:500")});
     ASSERT_TRUE(failing.started());
-    auto f = needsYou(failing, *bridge.standIn);
+    auto f = needsYou(failing, *bridge);
     f->applyRoute(MainRoute::lesson("les_1"));
     ASSERT_TRUE(waitUntil([&] { return settled(*f); }));
     EXPECT_EQ(f->pendingRoute(), std::nullopt);

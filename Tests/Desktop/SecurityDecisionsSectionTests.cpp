@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -71,12 +70,8 @@ QByteArray bridgeState() {
 struct Rig {
     Rig(const QByteArray &viewerResults, QStringList bridgeArguments = {},
         std::optional<MainRoute> route = std::nullopt, LedgerViewerTransport transport = {})
-        : viewer(QStringLiteral("viewer"), {}, viewerResults) {
-        QFile state(folder.filePath(QStringLiteral("bridge.json")));
-        EXPECT_TRUE(state.open(QIODevice::WriteOnly) && state.write(bridgeState()) > 0);
-        state.close();
-        bridgeArguments += {QStringLiteral("--state"), state.fileName()};
-        bridge = std::make_unique<StandIn>(QStringLiteral("bridge"), bridgeArguments);
+        : viewer(QStringLiteral("viewer"), {}, viewerResults),
+          bridge(bridgeState(), std::move(bridgeArguments)) {
         section = std::make_unique<SecurityDecisionsSection>(
             std::move(route), [this] { ++handled; },
             [this, transport] { return needsYou(viewer, *bridge, transport); },
@@ -121,9 +116,8 @@ struct Rig {
     }
 
     QWidget host;
-    QTemporaryDir folder;
     StandIn viewer;
-    std::unique_ptr<StandIn> bridge;
+    BridgeStandIn bridge;
     std::unique_ptr<SecurityDecisionsSection> section;
     int handled = 0;
     QList<NotchReturnAim> aims;

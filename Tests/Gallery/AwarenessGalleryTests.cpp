@@ -6,6 +6,7 @@
 #include "Gallery/GalleryFixture.h"
 
 #include "Overbrow/Awareness/AwarenessActivityView.h"
+#include "Overbrow/Awareness/AwarenessContentView.h"
 #include "Overbrow/Awareness/AwarenessController.h"
 #include "Overbrow/Awareness/AwarenessHost.h"
 #include "Overbrow/Awareness/AwarenessParsing.h"
@@ -81,6 +82,11 @@ std::shared_ptr<AwarenessHost> summaryHost(AppStore &store) {
     return host;
 }
 
+// The stack's body has finished easing in after a change of state.
+bool settledStack(AwarenessActivityView *view) {
+    return view != nullptr && !view->content()->isFading();
+}
+
 QAbstractButton *buttonNamed(QWidget *root, const QString &name) {
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
         if (b->isVisible() && b->accessibleName() == name)
@@ -101,6 +107,7 @@ TEST_F(GalleryTest, AwarenessStackInItsStates) {
         eventually([&] { return shownTexts(loaded.get()).contains("Ship the hotfix today?"); },
                    "the decision row"));
     EXPECT_TRUE(reads(loaded.get(), {"Needs you", "Expand", "Menu"}));
+    ASSERT_TRUE(eventually([&] { return settledStack(loaded.get()); }, "the stack settling"));
     saveShot(loaded.get(), "awareness-loaded");
     loaded.reset();
 
@@ -119,6 +126,8 @@ TEST_F(GalleryTest, AwarenessStackInItsStates) {
         live->controller().model().headline(QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(eventually([&] { return accessibleNames(failed.get()).contains(headline.text); },
                            "the failure's status"));
+    ASSERT_TRUE(eventually([&] { return settledStack(failed.get()); }, "the stack settling"));
+    EXPECT_TRUE(shows(failed.get(), {"Counts unavailable until it is back"}));
     saveShot(failed.get(), "awareness-failed");
 
     // A held request over the socket: its card, decided through the stack.
@@ -128,6 +137,7 @@ TEST_F(GalleryTest, AwarenessStackInItsStates) {
                            "the held request's card"));
     EXPECT_TRUE(shows(failed.get(), {"Bash", "Allow once", "Deny"}));
     EXPECT_TRUE(reads(failed.get(), {"Allow once", "Deny", "Needs you"}));
+    ASSERT_TRUE(eventually([&] { return settledStack(failed.get()); }, "the stack settling"));
     saveShot(failed.get(), "awareness-held");
 
     // Privacy mode, as the next view built takes it.
@@ -139,6 +149,7 @@ TEST_F(GalleryTest, AwarenessStackInItsStates) {
         "the hidden command"));
     EXPECT_TRUE(showsNone(privacy.get(), {"make test"}));
     EXPECT_TRUE(reads(privacy.get(), {"Review in Tarnwick", "Allow once", "Deny"}));
+    ASSERT_TRUE(eventually([&] { return settledStack(privacy.get()); }, "the stack settling"));
     saveShot(privacy.get(), "awareness-privacy");
 
     QAbstractButton *allow = buttonNamed(privacy.get(), "Allow once");
@@ -207,6 +218,8 @@ TEST_F(GalleryTest, AwarenessStagesInTheNotchRootView) {
         "the stack"));
     EXPECT_TRUE(eventually([&] { return model.openMeasure().pageIdealHeight.has_value(); },
                            "the open height"));
+    ASSERT_TRUE(eventually([&] { return settledStack(open->findChild<AwarenessActivityView *>()); },
+                           "the stack settling"));
     saveShot(&root, "awareness-stages-open");
 
     ASSERT_TRUE(approvals().decide(first->id(), HookApprovalDecision::deny()));

@@ -9,14 +9,17 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Design/TarnwickGlyph.h"
+#include "Overbrow/Platform/ReduceMotion.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -381,13 +384,37 @@ void AwarenessContentView::render() {
     expand_->setExpanded(next.isExpanded);
     privacyAction_->setChecked(inputs_.hideDetails);
     const bool same = built_ && next == state_ && builtHideDetails_ == inputs_.hideDetails;
+    const bool kindChanged = built_ && next.headline.kind != state_.headline.kind;
     state_ = std::move(next);
     if (!same) {
         rebuildBody();
         built_ = true;
         builtHideDetails_ = inputs_.hideDetails;
     }
+    if (kindChanged)
+        fadeIn();
     QTimer::singleShot(0, this, &AwarenessContentView::reportHeight);
+}
+
+void AwarenessContentView::fadeIn() {
+    // A change of state eases in over 0.15 s; with reduced motion it simply shows.
+    if (ReduceMotion::enabled())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(body_);
+    effect->setOpacity(0);
+    body_->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(150);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, body_,
+            [this] { body_->setGraphicsEffect(nullptr); });
+    fade->start();
+}
+
+bool AwarenessContentView::isFading() const {
+    return body_->graphicsEffect() != nullptr;
 }
 
 void AwarenessContentView::rebuildBody() {

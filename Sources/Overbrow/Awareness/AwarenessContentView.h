@@ -57,6 +57,8 @@ public:
     // Whether the row list shows inside its 420-point scroll view.
     bool rowsScroll() const;
     QMenu *menu() const { return menu_; }
+    // Whether the body is easing in after a change of state.
+    bool isFading() const;
     // The last height reported.
     double measuredHeight() const { return measured_; }
 
@@ -73,6 +75,7 @@ private:
     void render();
     void buildHeader();
     void rebuildBody();
+    void fadeIn();
     QWidget *sectionView(const AwarenessViewState::Section &section);
     QWidget *compactView(const AwarenessViewState::Compact &line);
     QWidget *rowList(const QList<AwarenessRow> &rows);

@@ -151,57 +151,53 @@ std::optional<CalendarAccess> settled(int status) {
 }
 } // namespace
 
-void CalendarPeekCenter::beginEvents() {
+void CalendarPeekCenter::begin(CalendarStore::Entity entity) {
+    const bool events = entity == CalendarStore::Entity::events;
+    const auto setState = [events](CalendarPeekCenter &center, CalendarAccess access) {
+        if (events)
+            center.setAccess(access);
+        else
+            center.setReminderAccess(access);
+    };
+    const auto load = [events](CalendarPeekCenter &center, CalendarStore &store) {
+        if (events)
+            center.loadUpcomingEvents(store);
+        else
+            center.loadUpcomingReminders(store);
+    };
     CalendarStore &s = store();
-    const int status = s.authorizationStatus(CalendarStore::Entity::events);
+    const int status = s.authorizationStatus(entity);
     if (status == CalendarStore::notDetermined) {
-        setAccess(CalendarAccess::notAsked);
+        setState(*this, CalendarAccess::notAsked);
         QPointer<CalendarPeekCenter> self(this);
-        s.requestFullAccess(CalendarStore::Entity::events, [self](bool granted) {
+        // The answer may come on any thread; it is taken on the GUI thread, and only while
+        // the centre still exists.
+        s.requestFullAccess(entity, [self, setState, load](bool granted) {
             QMetaObject::invokeMethod(
                 qApp,
-                [self, granted] {
+                [self, granted, setState, load] {
                     if (!self)
                         return;
-                    self->setAccess(granted ? CalendarAccess::allowed : CalendarAccess::denied);
+                    setState(*self, granted ? CalendarAccess::allowed : CalendarAccess::denied);
                     if (granted && self->store_)
-                        self->loadUpcomingEvents(*self->store_);
+                        load(*self, *self->store_);
                 },
                 Qt::QueuedConnection);
         });
         return;
     }
     const CalendarAccess access = *settled(status);
-    setAccess(access);
+    setState(*this, access);
     if (access == CalendarAccess::allowed)
-        loadUpcomingEvents(s);
+        load(*this, s);
+}
+
+void CalendarPeekCenter::beginEvents() {
+    begin(CalendarStore::Entity::events);
 }
 
 void CalendarPeekCenter::beginReminders() {
-    CalendarStore &s = store();
-    const int status = s.authorizationStatus(CalendarStore::Entity::reminders);
-    if (status == CalendarStore::notDetermined) {
-        setReminderAccess(CalendarAccess::notAsked);
-        QPointer<CalendarPeekCenter> self(this);
-        s.requestFullAccess(CalendarStore::Entity::reminders, [self](bool granted) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, granted] {
-                    if (!self)
-                        return;
-                    self->setReminderAccess(granted ? CalendarAccess::allowed
-                                                    : CalendarAccess::denied);
-                    if (granted && self->store_)
-                        self->loadUpcomingReminders(*self->store_);
-                },
-                Qt::QueuedConnection);
-        });
-        return;
-    }
-    const CalendarAccess access = *settled(status);
-    setReminderAccess(access);
-    if (access == CalendarAccess::allowed)
-        loadUpcomingReminders(s);
+    begin(CalendarStore::Entity::reminders);
 }
 
 void CalendarPeekCenter::loadUpcomingEvents(CalendarStore &store) {

@@ -5,6 +5,8 @@
 // centre with the access state of each kind. Answers that come from other threads are
 // published on the GUI thread, and only while the centre still exists.
 
+#include "Overbrow/Platform/CalendarStore.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -16,8 +18,6 @@
 #include <optional>
 
 namespace overbrow {
-
-class CalendarStore;
 
 struct CalendarEventPeek {
     QString id;
@@ -99,6 +99,7 @@ signals:
     void reminderAccessChanged(overbrow::CalendarAccess access);
 
 private:
+    void begin(CalendarStore::Entity entity);
     CalendarStore &store();
     void setNext(std::optional<CalendarEventPeek> next);
     void setNextReminder(std::optional<ReminderPeek> next);

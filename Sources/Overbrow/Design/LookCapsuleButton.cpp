@@ -43,13 +43,17 @@ QSize LookCapsuleButton::minimumSizeHint() const {
     return sizeHint();
 }
 
-void LookCapsuleButton::focusInEvent(QFocusEvent *event) {
+bool LookCapsuleButton::keyboardFocusAfter(const QFocusEvent *event, bool before) {
     // A focus that comes back with its window keeps the mark it had.
     if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::MenuBarFocusReason)
-        keyboardFocus_ = false;
-    else if (event->reason() != Qt::ActiveWindowFocusReason &&
-             event->reason() != Qt::PopupFocusReason)
-        keyboardFocus_ = true;
+        return false;
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return before;
+    return true;
+}
+
+void LookCapsuleButton::focusInEvent(QFocusEvent *event) {
+    keyboardFocus_ = keyboardFocusAfter(event, keyboardFocus_);
     QAbstractButton::focusInEvent(event);
 }
 

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QFont>
 
+class QFocusEvent;
+
 #include <functional>
 #include <optional>
 
@@ -33,6 +35,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // Whether a control shows its keyboard ring after a focus event: not after a click; kept
+    // as it was when the focus only comes back with its window or a popup.
+    static bool keyboardFocusAfter(const QFocusEvent *event, bool before);
 
 protected:
     LookCapsuleButton(QString title, std::optional<QString> icon, std::function<void()> action,

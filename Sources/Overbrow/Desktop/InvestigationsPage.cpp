@@ -2,8 +2,8 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookGhostPill.h"
+#include "Overbrow/Desktop/LedgerContentSlot.h"
 #include "Overbrow/Desktop/LedgerFailureBlock.h"
-#include "Overbrow/Desktop/LedgerFocusKeeper.h"
 #include "Overbrow/Desktop/LedgerPieces.h"
 #include "Overbrow/Desktop/LedgerRowButton.h"
 #include "Overbrow/Desktop/PageRouteBinding.h"
@@ -13,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace overbrow {
@@ -28,14 +27,6 @@ const QString subject = QStringLiteral("investigations");
 QLabel *line(const QString &text, qreal size, QFont::Weight weight, const QColor &color,
              Select select = Select::no) {
     return LedgerPieces::text(text, size, weight, color, select);
-}
-
-// A column of the given spacing with no margins of its own.
-QVBoxLayout *column(QWidget *owner, int spacing, int indent = 0) {
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(indent, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 // "open · updated 06 Jan 10:30Z · inv_1"
@@ -75,14 +66,7 @@ InvestigationsPage::InvestigationsPage(PageRouteBinding &route, MakeController m
                                        QWidget *parent)
     : QWidget(parent), route_(&route), makeController_(std::move(makeController)) {
     setAccessibleName(QStringLiteral("Investigations"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(12);
-    layout->setAlignment(Qt::AlignTop);
-
+    QVBoxLayout *layout = LedgerPieces::pageColumn(this);
     auto *header = new QHBoxLayout;
     back_ = new LookGhostPill(QStringLiteral("Back"), QStringLiteral("chevron.left"), [this] {
         if (controller_)
@@ -98,13 +82,8 @@ InvestigationsPage::InvestigationsPage(PageRouteBinding &route, MakeController m
     header->addWidget(refresh_);
     layout->addLayout(header);
 
-    contentSlot_ = new QVBoxLayout;
-    contentSlot_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentSlot_);
-    layout->addWidget(LedgerPieces::divider());
-    layout->addWidget(line(footnote, 11, QFont::Normal, Look::textTertiary()));
-    outer->addWidget(LedgerPieces::pageScroll(page, this));
-    focus_ = new LedgerFocusKeeper(page);
+    content_ = new LedgerContentSlot(layout->parentWidget(), layout);
+    LedgerPieces::addFooter(layout, footnote);
 
     connect(&route, &PageRouteBinding::changed, this, [this] {
         if (controller_)
@@ -141,20 +120,8 @@ void InvestigationsPage::render() {
     const Model model = controller_ ? controller_->model() : Model();
     back_->setVisible(!std::holds_alternative<Model::DetailClosed>(model.detail));
     refresh_->setEnabled(!model.isLoading());
-
-    focus_->note();
-    if (content_) {
-        // Unparented first: a press of one of its own rows may have led here.
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ =
-        std::holds_alternative<Model::DetailClosed>(model.detail) ? listContent() : detailContent();
-    contentSlot_->addWidget(content_);
-    // Shown now, not on the layout's later turn, so that the page never shows nothing.
-    content_->show();
-    focus_->restore();
+    content_->replace(std::holds_alternative<Model::DetailClosed>(model.detail) ? listContent()
+                                                                                : detailContent());
 }
 
 QWidget *InvestigationsPage::failure(LedgerViewerError reason) {
@@ -174,7 +141,7 @@ QWidget *InvestigationsPage::listContent() {
     if (loaded->items.isEmpty())
         return line(Model::emptyStateLine, 12, QFont::Normal, Look::textSecondary());
     auto *box = new QWidget;
-    QVBoxLayout *layout = column(box, 4);
+    QVBoxLayout *layout = LedgerPieces::column(box, 4);
     layout->addWidget(line(Model::listLine(int(loaded->items.size()), loaded->mayHaveMore), 12,
                            QFont::Normal, Look::textSecondary()));
     for (const LedgerInvestigation &investigation : loaded->items) {
@@ -204,7 +171,7 @@ QWidget *InvestigationsPage::detailBody(const InvestigationDetail &detail,
                                         const QStringList &expanded) {
     const LedgerInvestigation &investigation = detail.investigation;
     auto *body = new QWidget;
-    QVBoxLayout *layout = column(body, 12);
+    QVBoxLayout *layout = LedgerPieces::column(body, 12);
 
     auto *title = new QHBoxLayout;
     title->setSpacing(8);
@@ -233,25 +200,12 @@ QWidget *InvestigationsPage::detailBody(const InvestigationDetail &detail,
     return body;
 }
 
-namespace {
-
-// A section of the detail: its heading, and the line that says it has none when it is empty.
-QVBoxLayout *section(QWidget *box, const QString &heading, bool empty, const QString &noneLine) {
-    QVBoxLayout *layout = column(box, 8);
-    QLabel *title = line(heading, 13, QFont::DemiBold, Look::textSecondary());
-    layout->addWidget(title);
-    if (empty)
-        layout->addWidget(line(noneLine, 12, QFont::Normal, Look::textSecondary()));
-    return layout;
-}
-
-} // namespace
-
 QWidget *InvestigationsPage::findings(const InvestigationDetail &detail,
                                       const QStringList &expanded) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = section(box, QStringLiteral("Findings"), detail.findings.isEmpty(),
-                                  QStringLiteral("This investigation has no findings."));
+    QVBoxLayout *layout =
+        LedgerPieces::block(box, QStringLiteral("Findings"), detail.findings.isEmpty(),
+                            QStringLiteral("This investigation has no findings."));
     const int shown = std::min<int>(int(detail.findings.size()), Model::findingsShown);
     for (int i = 0; i < shown; ++i) {
         const LedgerFinding &finding = detail.findings[i];
@@ -286,7 +240,7 @@ QWidget *InvestigationsPage::findings(const InvestigationDetail &detail,
 
 QWidget *InvestigationsPage::evidence(const LedgerFinding &finding) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = column(box, 2, 16);
+    QVBoxLayout *layout = LedgerPieces::column(box, 2, 16);
     if (finding.detail)
         layout->addWidget(
             line(*finding.detail, 12, QFont::Normal, Look::textSecondary(), Select::yes));
@@ -307,13 +261,14 @@ QWidget *InvestigationsPage::evidence(const LedgerFinding &finding) {
 
 QWidget *InvestigationsPage::decisions(const InvestigationDetail &detail) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = section(box, QStringLiteral("Decisions"), detail.decisions.isEmpty(),
-                                  QStringLiteral("This investigation has no decisions."));
+    QVBoxLayout *layout =
+        LedgerPieces::block(box, QStringLiteral("Decisions"), detail.decisions.isEmpty(),
+                            QStringLiteral("This investigation has no decisions."));
     const int shown = std::min<int>(int(detail.decisions.size()), Model::decisionsShown);
     for (int i = 0; i < shown; ++i) {
         const NeedsDecision &decision = detail.decisions[i];
         auto *row = new QWidget;
-        QVBoxLayout *rows = column(row, 2);
+        QVBoxLayout *rows = LedgerPieces::column(row, 2);
         rows->addWidget(
             line(decision.summary, 13, QFont::DemiBold, Look::textPrimary(), Select::yes));
         rows->addWidget(line(updatedLine(decision.status, decision.updatedAt), 11, QFont::Normal,
@@ -329,13 +284,14 @@ QWidget *InvestigationsPage::decisions(const InvestigationDetail &detail) {
 
 QWidget *InvestigationsPage::lessons(const InvestigationDetail &detail) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = section(box, QStringLiteral("Lessons"), detail.lessons.isEmpty(),
-                                  QStringLiteral("This investigation has no lessons."));
+    QVBoxLayout *layout =
+        LedgerPieces::block(box, QStringLiteral("Lessons"), detail.lessons.isEmpty(),
+                            QStringLiteral("This investigation has no lessons."));
     const int shown = std::min<int>(int(detail.lessons.size()), Model::lessonsShown);
     for (int i = 0; i < shown; ++i) {
         const NeedsLesson &lesson = detail.lessons[i];
         auto *row = new QWidget;
-        QVBoxLayout *rows = column(row, 2);
+        QVBoxLayout *rows = LedgerPieces::column(row, 2);
         rows->addWidget(
             line(lesson.summary, 13, QFont::DemiBold, Look::textPrimary(), Select::yes));
         rows->addWidget(line(updatedLine(lesson.status, lesson.updatedAt), 11, QFont::Normal,

@@ -15,12 +15,10 @@
 #include <functional>
 #include <memory>
 
-class QVBoxLayout;
-
 namespace overbrow {
 
 class InvestigationsController;
-class LedgerFocusKeeper;
+class LedgerContentSlot;
 class LookGhostPill;
 class PageRouteBinding;
 struct InvestigationDetail;
@@ -66,9 +64,7 @@ private:
     std::shared_ptr<InvestigationsController> controller_;
     LookGhostPill *back_ = nullptr;
     LookGhostPill *refresh_ = nullptr;
-    QVBoxLayout *contentSlot_ = nullptr;
-    QWidget *content_ = nullptr;
-    LedgerFocusKeeper *focus_ = nullptr;
+    LedgerContentSlot *content_ = nullptr;
 };
 
 } // namespace overbrow

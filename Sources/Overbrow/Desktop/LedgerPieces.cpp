@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -103,22 +104,51 @@ QWidget *LedgerPieces::divider(QWidget *parent) {
     return line;
 }
 
-QScrollArea *LedgerPieces::pageScroll(QWidget *content, QWidget *parent) {
-    auto *scroll = new QScrollArea(parent);
+QVBoxLayout *LedgerPieces::pageColumn(QWidget *owner) {
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(owner);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The page's own controls take the focus, and the area scrolls to the one that has it.
     scroll->setFocusPolicy(Qt::NoFocus);
-    for (QWidget *w : {static_cast<QWidget *>(scroll), scroll->viewport(), content}) {
+    auto *page = new QWidget;
+    for (QWidget *w : {static_cast<QWidget *>(scroll), scroll->viewport(), page}) {
         QPalette palette = w->palette();
         palette.setColor(QPalette::Window, TarnwickSurfaces::page());
         w->setPalette(palette);
         w->setAutoFillBackground(true);
     }
-    scroll->setWidget(content);
-    return scroll;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->setAlignment(Qt::AlignTop);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+    return column;
+}
+
+void LedgerPieces::addFooter(QVBoxLayout *column, const QString &footnote) {
+    column->addWidget(divider());
+    column->addWidget(text(footnote, 11, QFont::Normal, Look::textTertiary()));
+}
+
+QVBoxLayout *LedgerPieces::column(QWidget *owner, int spacing, int indent, int paddingV) {
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(indent, paddingV, 0, paddingV);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout *LedgerPieces::block(QWidget *owner, const QString &heading, bool empty,
+                                 const QString &noneLine) {
+    QVBoxLayout *layout = column(owner, 8);
+    layout->addWidget(text(heading, 13, QFont::DemiBold, Look::textSecondary()));
+    if (empty)
+        layout->addWidget(text(noneLine, 12, QFont::Normal, Look::textSecondary()));
+    return layout;
 }
 
 LedgerSeverityPill::LedgerSeverityPill(QString severity, QWidget *parent)

@@ -11,7 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPainter;
-class QScrollArea;
+class QVBoxLayout;
 
 namespace overbrow {
 
@@ -39,9 +39,18 @@ void paintPill(QPainter &painter, const QRectF &rect, const QString &severity);
 // A one-point hairline across the page.
 QWidget *divider(QWidget *parent = nullptr);
 
-// A vertical scroll area over `content` on the page background, the content filling its
-// width.
-QScrollArea *pageScroll(QWidget *content, QWidget *parent = nullptr);
+// The column of a page: a leading-aligned stack, 12 points apart with 24 points of padding,
+// filling the width of a vertical scroll area on the page background that fills `owner`.
+QVBoxLayout *pageColumn(QWidget *owner);
+// The end of a page: a divider, then the footnote in small tertiary text.
+void addFooter(QVBoxLayout *column, const QString &footnote);
+
+// A stack laid on `owner`, `spacing` apart, indented `indent` on the leading edge and padded
+// `paddingV` above and below.
+QVBoxLayout *column(QWidget *owner, int spacing, int indent = 0, int paddingV = 0);
+// A block of rows 8 points apart under its heading (13-point semibold, secondary), with the
+// line that says it holds none when it is empty.
+QVBoxLayout *block(QWidget *owner, const QString &heading, bool empty, const QString &noneLine);
 
 } // namespace LedgerPieces
 

@@ -1,5 +1,6 @@
 #include "Overbrow/Desktop/LedgerRowButton.h"
 
+#include "Overbrow/Design/LookCapsuleButton.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Desktop/LedgerPieces.h"
@@ -94,11 +95,7 @@ QSize LedgerRowButton::minimumSizeHint() const {
 }
 
 void LedgerRowButton::focusInEvent(QFocusEvent *event) {
-    if (event->reason() == Qt::MouseFocusReason || event->reason() == Qt::MenuBarFocusReason)
-        keyboardFocus_ = false;
-    else if (event->reason() != Qt::ActiveWindowFocusReason &&
-             event->reason() != Qt::PopupFocusReason)
-        keyboardFocus_ = true;
+    keyboardFocus_ = LookCapsuleButton::keyboardFocusAfter(event, keyboardFocus_);
     QAbstractButton::focusInEvent(event);
 }
 

@@ -2,8 +2,8 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookGhostPill.h"
+#include "Overbrow/Desktop/LedgerContentSlot.h"
 #include "Overbrow/Desktop/LedgerFailureBlock.h"
-#include "Overbrow/Desktop/LedgerFocusKeeper.h"
 #include "Overbrow/Desktop/LedgerPieces.h"
 #include "Overbrow/Desktop/RecallController.h"
 #include "Overbrow/LedgerViewer/LedgerReadCopy.h"
@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace overbrow {
@@ -29,13 +28,7 @@ QLabel *stateLine(const QString &text) {
 RecallPage::RecallPage(MakeController makeController, QWidget *parent)
     : QWidget(parent), makeController_(std::move(makeController)) {
     setAccessibleName(QStringLiteral("Recall"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(12);
-    layout->setAlignment(Qt::AlignTop);
+    QVBoxLayout *layout = LedgerPieces::pageColumn(this);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -59,13 +52,8 @@ RecallPage::RecallPage(MakeController makeController, QWidget *parent)
     row->addWidget(refresh_, 0, Qt::AlignVCenter);
     layout->addLayout(row);
 
-    contentSlot_ = new QVBoxLayout;
-    contentSlot_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentSlot_);
-    layout->addWidget(LedgerPieces::divider());
-    layout->addWidget(LedgerPieces::text(footnote, 11, QFont::Normal, Look::textTertiary()));
-    outer->addWidget(LedgerPieces::pageScroll(page, this));
-    focus_ = new LedgerFocusKeeper(page);
+    content_ = new LedgerContentSlot(layout->parentWidget(), layout);
+    LedgerPieces::addFooter(layout, footnote);
     render();
 }
 
@@ -89,17 +77,7 @@ void RecallPage::render() {
     const RecallModel model = controller_ ? controller_->model() : RecallModel();
     search_->setEnabled(!model.isSearching());
     refresh_->setEnabled(model.refreshQuery().has_value());
-    focus_->note();
-    if (content_) {
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = content();
-    contentSlot_->addWidget(content_);
-    // Shown now, not on the layout's later turn, so that the page never shows nothing.
-    content_->show();
-    focus_->restore();
+    content_->replace(content());
 }
 
 QWidget *RecallPage::content() {
@@ -118,9 +96,7 @@ QWidget *RecallPage::content() {
     if (results->hits.isEmpty())
         return stateLine(RecallModel::noMatchesLine(results->query));
     auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QVBoxLayout *layout = LedgerPieces::column(box, 6);
     layout->addWidget(
         stateLine(RecallModel::resultsLine(int(results->hits.size()), results->mayHaveMore)));
     for (const RecallHit &hit : results->hits)
@@ -130,9 +106,7 @@ QWidget *RecallPage::content() {
 
 QWidget *RecallPage::hitRow(const RecallHit &hit) {
     auto *row = new QWidget;
-    auto *layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(2);
+    QVBoxLayout *layout = LedgerPieces::column(row, 2, 0, 4);
     layout->addWidget(
         LedgerPieces::text(hit.title, 13, QFont::DemiBold, Look::textPrimary(), Select::yes));
     const QString meta = hit.objectType + QStringLiteral(" \u00B7 ") + hit.tierLabel() +

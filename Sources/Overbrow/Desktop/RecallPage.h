@@ -11,11 +11,10 @@
 #include <memory>
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace overbrow {
 
-class LedgerFocusKeeper;
+class LedgerContentSlot;
 class LookGhostPill;
 class RecallController;
 struct RecallHit;
@@ -54,9 +53,7 @@ private:
     QLineEdit *field_ = nullptr;
     LookGhostPill *search_ = nullptr;
     LookGhostPill *refresh_ = nullptr;
-    QVBoxLayout *contentSlot_ = nullptr;
-    QWidget *content_ = nullptr;
-    LedgerFocusKeeper *focus_ = nullptr;
+    LedgerContentSlot *content_ = nullptr;
 };
 
 } // namespace overbrow

@@ -3,8 +3,8 @@
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookGhostPill.h"
 #include "Overbrow/Design/LookPrimaryButton.h"
+#include "Overbrow/Desktop/LedgerContentSlot.h"
 #include "Overbrow/Desktop/LedgerFailureBlock.h"
-#include "Overbrow/Desktop/LedgerFocusKeeper.h"
 #include "Overbrow/Desktop/LedgerPieces.h"
 #include "Overbrow/Desktop/NeedsYouController.h"
 #include "Overbrow/LedgerViewer/LessonLifecycle.h"
@@ -42,13 +42,6 @@ QLabel *dataLine(const QString &name, const QString &value) {
 
 bool nonEmpty(const std::optional<QString> &value) {
     return value && !value->isEmpty();
-}
-
-QVBoxLayout *stack(QWidget *owner, int spacing, int indent = 0, int paddingV = 0) {
-    auto *layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(indent, paddingV, 0, paddingV);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 // A horizontal row of controls, centred, 8 points apart, pushed to the leading edge.
@@ -105,13 +98,10 @@ SecurityDecisionsSection::SecurityDecisionsSection(std::optional<MainRoute> rout
     routeNote_ = label({}, 12, QFont::Normal, Look::textSecondary());
     routeNote_->hide();
     layout->addWidget(routeNote_);
-    contentSlot_ = new QVBoxLayout;
-    contentSlot_->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(contentSlot_);
-    focus_ = new LedgerFocusKeeper(this);
+    content_ = new LedgerContentSlot(this, layout);
     // A control that went with its flow or write ("confirm:decision:d1") leaves the focus on
     // its row's Review or Close pill.
-    focus_->setFallback(
+    content_->setFallback(
         [](const QString &name) { return QStringLiteral("toggle:") + name.section(u':', 1); });
     render();
 }
@@ -186,18 +176,7 @@ void SecurityDecisionsSection::render() {
     routeNote_->setAccessibleName(note.value_or(QString()));
     routeNote_->setVisible(note.has_value());
 
-    focus_->note();
-    if (content_) {
-        // Unparented first: a press of one of its own controls may have led here.
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = content();
-    contentSlot_->addWidget(content_);
-    // Shown now, not on the layout's later turn, so that the page never shows nothing.
-    content_->show();
-    focus_->restore();
+    content_->replace(content());
 
     // A reason flow that has just opened takes the typing at once.
     std::optional<OperatorWriteKind> flow;
@@ -228,7 +207,7 @@ QWidget *SecurityDecisionsSection::content() {
             return loaded(done->payload);
         // Review flags and packets alone do not count: only decisions and lessons do.
         auto *box = new QWidget;
-        QVBoxLayout *layout = stack(box, 8);
+        QVBoxLayout *layout = LedgerPieces::column(box, 8);
         layout->addWidget(
             label(NeedsYouModel::emptyStateLine, 12, QFont::Normal, Look::textSecondary()));
         layout->addWidget(orphanWrites(done->payload));
@@ -242,7 +221,7 @@ QWidget *SecurityDecisionsSection::content() {
 
 QWidget *SecurityDecisionsSection::loaded(const NeedsPayload &payload) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 8);
+    QVBoxLayout *layout = LedgerPieces::column(box, 8);
     layout->addWidget(decisions(payload));
     layout->addWidget(lessons(payload));
     layout->addWidget(orphanWrites(payload));
@@ -268,16 +247,13 @@ QWidget *SecurityDecisionsSection::titleRow(const QString &summary, const QStrin
 
 QWidget *SecurityDecisionsSection::decisions(const NeedsPayload &payload) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 8);
-    layout->addWidget(
-        label(QStringLiteral("Proposed decisions"), 13, QFont::DemiBold, Look::textSecondary()));
-    if (payload.decisions.isEmpty())
-        layout->addWidget(label(QStringLiteral("No proposed decisions right now."), 12,
-                                QFont::Normal, Look::textSecondary()));
+    QVBoxLayout *layout =
+        LedgerPieces::block(box, QStringLiteral("Proposed decisions"), payload.decisions.isEmpty(),
+                            QStringLiteral("No proposed decisions right now."));
     for (const NeedsDecision &decision : payload.decisions) {
         const QString key = decisionKeyPrefix + decision.id;
         auto *row = new QWidget;
-        QVBoxLayout *rows = stack(row, 2, 0, 4);
+        QVBoxLayout *rows = LedgerPieces::column(row, 2, 0, 4);
         rows->addWidget(titleRow(decision.summary, key));
         QString meta = decision.status + QStringLiteral(" \u00B7 updated ") +
                        NeedsYouModel::compactStamp(decision.updatedAt);
@@ -289,9 +265,7 @@ QWidget *SecurityDecisionsSection::decisions(const NeedsPayload &payload) {
         if (controller_->expanded() == key) {
             rows->addWidget(decisionDetail(decision, payload));
         } else if (const auto entry = controller_->writes().entryForTarget(key)) {
-            auto *entries = new QWidget;
-            stack(entries, 4)->addWidget(entryBlock(*entry));
-            rows->addWidget(entries);
+            rows->addWidget(entryBlock(*entry));
         }
         layout->addWidget(row);
     }
@@ -307,7 +281,7 @@ QWidget *SecurityDecisionsSection::decisionDetail(const NeedsDecision &decision,
         packet && !packet->limits.isEmpty() ? packet->limits : ReviewPacket::limitLines();
 
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 8, 12);
+    QVBoxLayout *layout = LedgerPieces::column(box, 8, 12);
     layout->addWidget(quiet(QStringLiteral("A ledger decision \u2014 not an agent tool "
                                            "permission. Nothing above is answered here.")));
     if (packet) {
@@ -375,7 +349,7 @@ QWidget *SecurityDecisionsSection::decisionDetail(const NeedsDecision &decision,
 
 QWidget *SecurityDecisionsSection::flagBlock(const ReviewFlag &flag) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 2, 12);
+    QVBoxLayout *layout = LedgerPieces::column(box, 2, 12);
     layout->addWidget(label(QStringLiteral("Review flag \u2014 lesson (") + flag.lessonStatus +
                                 QStringLiteral("): ") + flag.lessonSummary,
                             12, QFont::Normal, Look::textSecondary(), Select::yes));
@@ -391,28 +365,21 @@ QWidget *SecurityDecisionsSection::flagBlock(const ReviewFlag &flag) {
 
 QWidget *SecurityDecisionsSection::lessons(const NeedsPayload &payload) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 8);
-    layout->addWidget(
-        label(QStringLiteral("Lessons in flight"), 13, QFont::DemiBold, Look::textSecondary()));
-    if (payload.lessons.isEmpty())
-        layout->addWidget(label(QStringLiteral("No lessons in flight right now."), 12,
-                                QFont::Normal, Look::textSecondary()));
+    QVBoxLayout *layout =
+        LedgerPieces::block(box, QStringLiteral("Lessons in flight"), payload.lessons.isEmpty(),
+                            QStringLiteral("No lessons in flight right now."));
     for (const NeedsLesson &lesson : payload.lessons) {
         const QString key = lessonKeyPrefix + lesson.id;
         auto *row = new QWidget;
-        QVBoxLayout *rows = stack(row, 2, 0, 4);
+        QVBoxLayout *rows = LedgerPieces::column(row, 2, 0, 4);
         rows->addWidget(titleRow(lesson.summary, key));
         rows->addWidget(quiet(lesson.status + QStringLiteral(" \u00B7 ") + lesson.awaiting() +
                               QStringLiteral(" \u00B7 updated ") +
                               NeedsYouModel::compactStamp(lesson.updatedAt)));
         if (controller_->expanded() == key) {
-            auto *detail = new QWidget;
-            stack(detail, 8, 12)->addWidget(lessonDetail(lesson, key));
-            rows->addWidget(detail);
+            rows->addWidget(lessonDetail(lesson, key));
         } else if (const auto entry = controller_->writes().entryForTarget(key)) {
-            auto *entries = new QWidget;
-            stack(entries, 4)->addWidget(entryBlock(*entry));
-            rows->addWidget(entries);
+            rows->addWidget(entryBlock(*entry));
         }
         layout->addWidget(row);
     }
@@ -421,7 +388,7 @@ QWidget *SecurityDecisionsSection::lessons(const NeedsPayload &payload) {
 
 QWidget *SecurityDecisionsSection::lessonDetail(const NeedsLesson &lesson, const QString &key) {
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 8);
+    QVBoxLayout *layout = LedgerPieces::column(box, 8, 12);
     for (const QString &condition : lesson.conditions)
         layout->addWidget(quiet(QStringLiteral("Condition: ") + condition));
     layout->addWidget(writeRow(key, [this, id = lesson.id, status = lesson.status, key] {
@@ -442,12 +409,9 @@ QWidget *SecurityDecisionsSection::writeRow(const QString &key,
     const OperatorWriteState &writes = controller_->writes();
     if (writes.flow() && writes.flow()->kind.targetKey() == key)
         return reasonFlow();
-    if (const auto entry = writes.entryForTarget(key)) {
-        // While an entry exists, whatever its state, the row's own controls stay away.
-        auto *box = new QWidget;
-        stack(box, 4)->addWidget(entryBlock(*entry));
-        return box;
-    }
+    // While an entry exists, whatever its state, the row's own controls stay away.
+    if (const auto entry = writes.entryForTarget(key))
+        return entryBlock(*entry);
     return controls();
 }
 
@@ -456,7 +420,7 @@ QWidget *SecurityDecisionsSection::reasonFlow() {
     const OperatorWriteKind &kind = flow.kind;
     const QString key = kind.targetKey();
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 8);
+    QVBoxLayout *layout = LedgerPieces::column(box, 8);
     layout->addWidget(label(kind.headline(), 13, QFont::DemiBold, Look::textPrimary()));
     if (!kind.isDecision()) {
         if (const std::optional<QString> attestation = LessonLifecycle::attestation(kind.to))
@@ -515,14 +479,14 @@ QWidget *SecurityDecisionsSection::entryBlock(const OperatorWriteEntry &entry) {
     switch (entry.status.kind) {
     case OperatorWriteStatus::Case::queued:
     case OperatorWriteStatus::Case::sending: {
-        QVBoxLayout *layout = stack(box, 4);
+        QVBoxLayout *layout = LedgerPieces::column(box, 4);
         layout->addWidget(label(QStringLiteral("Sending \u2014 the write is with the intent "
                                                "bridge\u2026"),
                                 12, QFont::Normal, Look::textSecondary()));
         break;
     }
     case OperatorWriteStatus::Case::sent: {
-        QVBoxLayout *layout = stack(box, 4);
+        QVBoxLayout *layout = LedgerPieces::column(box, 4);
         QString line = entry.write.kind.sentLine();
         if (entry.status.record)
             line += QStringLiteral(" Now \u201C") + entry.status.record->status +
@@ -534,7 +498,7 @@ QWidget *SecurityDecisionsSection::entryBlock(const OperatorWriteEntry &entry) {
     case OperatorWriteStatus::Case::failed:
     case OperatorWriteStatus::Case::unconfirmed: {
         const bool failed = entry.status.kind == OperatorWriteStatus::Case::failed;
-        QVBoxLayout *layout = stack(box, 2);
+        QVBoxLayout *layout = LedgerPieces::column(box, 2);
         layout->addWidget(new LedgerFailureBlock(
             failed && entry.status.fail ? entry.status.fail->copy() : operatorUnconfirmedCopy(),
             LedgerFailureBlock::writeStyle()));
@@ -554,7 +518,7 @@ QWidget *SecurityDecisionsSection::orphanWrites(const NeedsPayload &payload) {
     for (const NeedsLesson &lesson : payload.lessons)
         keys.insert(lessonKeyPrefix + lesson.id);
     auto *box = new QWidget;
-    QVBoxLayout *layout = stack(box, 4);
+    QVBoxLayout *layout = LedgerPieces::column(box, 4);
     bool any = false;
     for (const OperatorWriteEntry &entry : controller_->writes().entries()) {
         if (keys.contains(entry.write.kind.targetKey()))
@@ -565,9 +529,7 @@ QWidget *SecurityDecisionsSection::orphanWrites(const NeedsPayload &payload) {
         any = true;
         layout->addWidget(quiet(entry.write.kind.headline() + QStringLiteral(" \u2014 ") +
                                 entry.write.kind.targetId));
-        auto *entries = new QWidget;
-        stack(entries, 4)->addWidget(entryBlock(entry));
-        layout->addWidget(entries);
+        layout->addWidget(entryBlock(entry));
     }
     box->setVisible(any);
     return box;

@@ -18,11 +18,10 @@
 #include <optional>
 
 class QLabel;
-class QVBoxLayout;
 
 namespace overbrow {
 
-class LedgerFocusKeeper;
+class LedgerContentSlot;
 class LookGhostPill;
 class NeedsYouController;
 struct NeedsDecision;
@@ -87,9 +86,7 @@ private:
     std::shared_ptr<NeedsYouController> controller_;
     LookGhostPill *refresh_ = nullptr;
     QLabel *routeNote_ = nullptr;
-    QVBoxLayout *contentSlot_ = nullptr;
-    QWidget *content_ = nullptr;
-    LedgerFocusKeeper *focus_ = nullptr;
+    LedgerContentSlot *content_ = nullptr;
     std::optional<OperatorWriteKind> shownFlow_; // the flow of the last render
 };
 
