@@ -78,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
     const auto out = tarnwick::SecretRedactor::redact(planted);
+    if (tarnwick::SecretRedactor::redact(out) != out)
+        std::abort();
     for (const auto &p : kPlants) {
         if (count(out, p.secret) > count(text, p.secret)) {
             std::fprintf(stderr, "secret survived: %.*s\n", static_cast<int>(p.secret.size()),

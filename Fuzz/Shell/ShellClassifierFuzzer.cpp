@@ -111,6 +111,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const PolicyRisk got = ActionClassifier::bashClass(runsAfter); got < alone) {
         fail("a line that runs the command after another", runsAfter, got, alone);
     }
+    // In a substitution a here-document's body ends at a line that starts with its delimiter
+    // and holds a ")": such an X is read otherwise there, by bash as by the lexer.
+    if (x.find("<<") != std::string_view::npos && x.find(')') != std::string_view::npos) {
+        return 0;
+    }
     const std::string inside[] = {
         "echo $(" + std::string(x) + "\n)",       "echo \"$(" + std::string(x) + "\n)\"",
         "X=$(" + std::string(x) + "\n)",          "cat <(" + std::string(x) + "\n)",

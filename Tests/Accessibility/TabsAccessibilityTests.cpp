@@ -1,12 +1,29 @@
 #include "AccessibilityAudit.h"
+#include "Stores/HandoffTestSupport.h"
 
 #include "Overbrow/Design/DataBlock.h"
+#include "Overbrow/Design/DataEditor.h"
 #include "Overbrow/Design/DataText.h"
 #include "Overbrow/Design/EventNameBadge.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/PageCard.h"
 #include "Overbrow/Design/StateChip.h"
+#include "Overbrow/Intake/HookSink.h"
+#include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/HandoffComposeStore.h"
+#include "Overbrow/Stores/HandoffDraftStore.h"
+#include "Overbrow/Stores/HistoryStore.h"
+#include "Overbrow/Tabs/Handoff/HandoffView.h"
+#include "Overbrow/Tabs/Policy/PolicyView.h"
+#include "Overbrow/Tabs/TabSourcePicker.h"
+
+#include "Support/TempDir.h"
+#include "Support/Wait.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QScrollArea>
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -25,6 +42,47 @@ void settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
+
+// A tab page in a scrolling window, as the panel holds it: read once, every control named,
+// reached by Tab in reading order and marked under the keyboard.
+void expectServesReadersAndKeyboard(QWidget *page, const QStringList &mustReach) {
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    window.setFocusPolicy(Qt::NoFocus);
+    window.setAccessibleName(QStringLiteral("Tab page"));
+    window.setWidget(page);
+    window.resize(560, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+    const QStringList problems = a11ytest::problems(&window);
+    EXPECT_EQ(problems, QStringList()) << lines(problems);
+    const QList<QWidget *> stops = a11ytest::focusStops(&window);
+    ASSERT_FALSE(stops.isEmpty());
+    const QStringList order = a11ytest::tabOrder(&window, stops.first());
+    EXPECT_EQ(order.size(), stops.size()) << lines(order);
+    for (const QString &name : mustReach)
+        EXPECT_TRUE(order.contains(name)) << "missing [" << name.toStdString() << "] in\n"
+                                          << lines(order);
+    const QStringList back = a11ytest::readingOrderProblems(&window);
+    EXPECT_EQ(back, QStringList()) << lines(back);
+    const QStringList rings = a11ytest::focusRingProblems(&window);
+    EXPECT_EQ(rings, QStringList()) << lines(rings);
+    window.takeWidget();
+}
+
+struct TabStores {
+    testsupport::TempDir dir;
+    overbrow::HistoryStore history{dir / "history"};
+    overbrow::AppStore app{overbrow::AppStore::Parts{
+        std::make_shared<overbrow::HookSink>((dir / "hook.sock").string()),
+        dir.path().string(),
+        nullptr,
+        nullptr,
+        [this]() -> overbrow::HistoryStore & { return history; },
+        {}}};
+};
 
 // The chips read their text, a block's data is read by the block's label, and a card's
 // content reads through it.
@@ -56,6 +114,39 @@ TEST(TabsAccessibility, ChipsBlocksAndCardsReadTheirTexts) {
         EXPECT_NE(a11ytest::find(&page, name).iface, nullptr) << name.toStdString();
     // Selectable data takes the focus from a click, not from Tab.
     EXPECT_EQ(a11ytest::focusStops(&page), QList<QWidget *>());
+}
+
+// The Handoff tab with a composed draft and a decoded packet.
+TEST(TabsAccessibility, HandoffTabReadsOnceAndServesTheKeyboard) {
+    TabStores stores;
+    overbrow::HandoffDraftStore handoffs;
+    overbrow::HandoffComposeStore compose;
+    const std::string folder = (stores.dir / "repo").string();
+    handofftest::makeRepository(folder);
+    ASSERT_TRUE(handofftest::compose(
+        compose, handofftest::request(handofftest::session("claude-code", folder))));
+    auto *tab = new HandoffView(handoffs, compose, stores.app);
+    tab->pasteField()->setPlainText(QString::fromStdString(
+        handofftest::signedPacket(double(QDateTime::currentSecsSinceEpoch())).armored("6F9C2E1A")));
+    tab->decodeInput();
+    expectServesReadersAndKeyboard(
+        tab, {"DEMO", "LIVE", "Discard", "DEPENDENCIES (one per line — Return applies)",
+              "CONTRACT — WHAT DONE MEANS (one clause per line — Return applies)", "Start",
+              "Read from file…", "Decode", "Accept", "Handoff packet (armored or raw JSON)",
+              "Expected sender key (optional, base64 — mismatch ⇒ unknown sender)"});
+    delete tab;
+}
+
+// The Policy tab with the editor open.
+TEST(TabsAccessibility, PolicyTabReadsOnceAndServesTheKeyboard) {
+    TabStores stores;
+    auto *tab = new PolicyView(LocalPolicyStore(stores.dir / "app"), stores.app);
+    tab->setEditorOpen(true);
+    expectServesReadersAndKeyboard(tab, {"DEMO", "LIVE", "Refresh", "Edit", "tool", "command",
+                                         "files", "Edit policy…", "policy.json",
+                                         "tests-ok · allow · glob swift test* · actions command",
+                                         "Validate", "Save", "Reset to starter", "Load current"});
+    delete tab;
 }
 
 } // namespace

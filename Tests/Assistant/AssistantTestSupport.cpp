@@ -110,45 +110,18 @@ std::optional<QString> FakeKeys::stored(AssistantProviderID id) const {
     return QString::fromUtf8(*it);
 }
 
-ProviderStandIn::ProviderStandIn(QStringList arguments) {
-    static int counter = 0;
-    logPath_ = QDir::tempPath() + QStringLiteral("/overbrow-provider-%1-%2.jsonl")
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(++counter);
-    QFile::remove(logPath_);
-    const QString script = QString::fromStdString(
-        (testsupport::sourceDir() / "Tests" / "StandIns" / "assistant_provider.py").string());
-    process_.setProgram(QStringLiteral(OVERBROW_PYTHON3));
-    process_.setArguments(QStringList{script, QStringLiteral("--log"), logPath_} + arguments);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(30000))
-        return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(30000))
-        line += process_.readAll();
-    if (line.startsWith("PORT "))
-        port_ = line.mid(5).trimmed().toInt();
-}
-
-ProviderStandIn::~ProviderStandIn() {
-    process_.kill();
-    process_.waitForFinished(5000);
-    QFile::remove(logPath_);
-}
+ProviderStandIn::ProviderStandIn(QStringList arguments)
+    : server_(QStringLiteral(OVERBROW_PYTHON3), QStringLiteral("assistant_provider.py"),
+              std::move(arguments)) {}
 
 QString ProviderStandIn::base(const QString &scenario) const {
-    return QStringLiteral("http://127.0.0.1:%1/%2/v1").arg(port_).arg(scenario);
+    return QStringLiteral("http://127.0.0.1:%1/%2/v1").arg(port()).arg(scenario);
 }
 
 QList<tarnwick::JSONValue> ProviderStandIn::log() const {
     QList<tarnwick::JSONValue> out;
-    QFile f(logPath_);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            out.push_back(json(line));
+    for (const QByteArray &line : server_.logLines())
+        out.push_back(json(line));
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include "Overbrow/Assistant/AssistantReadiness.h"
 #include "Overbrow/Assistant/AssistantTransport.h"
 #include "Support/FakeSecretStore.h"
+#include "Support/StandInServer.h"
 #include "Support/Wait.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
@@ -23,7 +24,6 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -100,21 +100,16 @@ struct FakeKeys {
 class ProviderStandIn {
 public:
     explicit ProviderStandIn(QStringList arguments = {});
-    ~ProviderStandIn();
-    ProviderStandIn(const ProviderStandIn &) = delete;
-    ProviderStandIn &operator=(const ProviderStandIn &) = delete;
 
-    bool started() const { return port_ > 0; }
-    int port() const { return port_; }
+    bool started() const { return server_.started(); }
+    int port() const { return server_.port(); }
     // http://127.0.0.1:<port>/<scenario>/v1
     QString base(const QString &scenario) const;
     // The requests it received, oldest first: method, path, headers, body.
     QList<tarnwick::JSONValue> log() const;
 
 private:
-    QProcess process_;
-    QString logPath_;
-    int port_ = 0;
+    testsupport::StandInServer server_;
 };
 
 } // namespace assistanttest

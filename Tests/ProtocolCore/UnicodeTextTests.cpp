@@ -1,6 +1,8 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 namespace text = tarnwick::text;
 
@@ -60,4 +62,49 @@ TEST(UnicodeText, NormalFormCheckAgreesWithNormalising) {
     }
     EXPECT_TRUE(text::quicklyNFC("gr\xc3\xb6\xc3\x9f"
                                  "e \xe6\x97\xa5"));
+}
+
+// Normalising orders long runs of marks without utf8proc's neighbour swaps, and gives what
+// utf8proc gives, on texts drawn from scalars that decompose, compose, reorder and mix.
+TEST(UnicodeText, NormalisingAgreesWithUtf8procOnRunsOfMarks) {
+    const char32_t pool[] = {U'a',   U'e',    U'K',   0x00E9, 0x0301, 0x0316, 0x0323,
+                             0x0302, 0x0345,  0x05B0, 0x0591, 0x1100, 0x1161, 0x11A8,
+                             0xAC00, 0x212A,  0x1E0A, 0x0F71, 0x0F72, 0x0F74, 0x3099,
+                             0x304B, 0x1D15E, 0xFB2C, 0x0344, 0x0958};
+    std::uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const auto utf8procForm = [](const std::string &s, int options) {
+        utf8proc_uint8_t *out = nullptr;
+        const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t *>(s.data()),
+                                    static_cast<utf8proc_ssize_t>(s.size()), &out,
+                                    static_cast<utf8proc_option_t>(options));
+        std::string result(reinterpret_cast<char *>(out), static_cast<std::size_t>(n));
+        std::free(out);
+        return result;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::string s;
+        const auto length = 1 + next() % 24;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            text::appendUTF8(s, pool[next() % std::size(pool)]);
+        }
+        ASSERT_EQ(text::nfc(s), utf8procForm(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE)) << s;
+        ASSERT_EQ(text::nfd(s), utf8procForm(s, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE)) << s;
+    }
+    // Long runs of alternating marks: a few KB (which utf8proc itself orders in the square of
+    // the length) give what utf8proc gives; 64 KB are ordered in one sort.
+    std::string marks = "a";
+    while (marks.size() < 4 * 1024) {
+        marks += "\xcc\x81\xcc\x96";
+    }
+    EXPECT_EQ(text::nfc(marks), utf8procForm(marks, UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    while (marks.size() < 64 * 1024) {
+        marks += "\xcc\x81\xcc\x96";
+    }
+    const std::string normal = text::nfc(marks);
+    EXPECT_EQ(normal.size(), marks.size() - 1); // "a" and the first acute compose
+    EXPECT_EQ(normal.substr(0, 4), "\xc3\xa1\xcc\x96");
 }

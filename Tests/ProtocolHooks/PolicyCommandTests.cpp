@@ -201,7 +201,7 @@ TEST(PolicyCommands, RmSpellingsAreOneCommandToCoreutils) {
 
 TEST(PolicyCommands, SpellingsOfACommand) {
     const auto spellings =
-        ActionClassifier::commandSpellings("env X=1 git -C . push -fu origin +main");
+        ActionClassifier::readCommandLine("env X=1 git -C . push -fu origin +main").spellings;
     for (const auto expected :
          {"env X=1 git -C . push -fu origin +main", "git -C . push -fu origin +main",
           "git push -fu origin +main", "git push --force --force --set-upstream origin +main",
@@ -215,7 +215,7 @@ TEST(PolicyCommands, SpellingsOfACommand) {
         many += "rm -r -f x; ";
     }
     std::size_t bytes = 0;
-    for (const auto &s : ActionClassifier::commandSpellings(many)) {
+    for (const auto &s : ActionClassifier::readCommandLine(many).spellings) {
         bytes += s.size();
     }
     EXPECT_LE(bytes, 16 * many.size() + 4096);

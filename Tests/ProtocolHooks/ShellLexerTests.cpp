@@ -159,6 +159,7 @@ const RunRow runRows[] = {
     {"touch $'\\x61\\'b' \"c\\$d\" e'f'\"g\"", {"a'b", "c$d", "efg"}},
     // Operators.
     {"touch a |& touch b; false || touch c && touch d", {"a", "b", "c", "d"}},
+    {"touch a 2>&-b; >&-touch c", {"a", "b", "c"}},
     {"touch a &>/dev/null; touch b 2>/dev/null c", {"a", "b", "c"}},
     {"case a in a) touch p;& b) touch q;;& *) touch r;; esac", {"p", "q", "r"}},
     {"(touch a; (touch b))", {"a", "b"}},

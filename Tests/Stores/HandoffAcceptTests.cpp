@@ -61,6 +61,11 @@ TEST(HandoffAccept, ChecksDecodeMarkersExpiryAndSignatureInOrder) {
         {"tampered", tampered.encoded(), kNow, {}, Failure::badSignature},
         {"one byte over the cap", withPadding(98305), kNow, {}, Failure::tooLarge},
         {"at the cap, not a packet", withPadding(98304), kNow, {}, Failure::badSignature},
+        {"armour longer than any packet",
+         good.armored("6F9C2E1A") + std::string(99000, ' ') + "x",
+         kNow,
+         {},
+         Failure::tooLarge},
         // With a sender key expected, only that key's signature passes.
         {"expected key", good.encoded(), kNow, "  " + key + "\n", {}},
         {"blank expected key", livePacket().encoded(), kNow, std::string("  "), {}},

@@ -98,6 +98,12 @@ void DataText::setLines(Lines lines) {
     updateGeometry();
 }
 
+void DataText::setMaximumLines(int lines) {
+    maxLines_ = std::max(0, lines);
+    cachedWidth_ = -1;
+    updateGeometry();
+}
+
 int DataText::lineHeight() const {
     return int(std::ceil(QFontMetricsF(document()->defaultFont()).height()));
 }
@@ -136,6 +142,8 @@ int DataText::heightForWidth(int width) const {
             doc->setTextWidth(shown);
         cachedWidth_ = width;
     }
+    if (maxLines_ > 0)
+        return std::min(cachedHeight_, maxLines_ * lineHeight());
     return cachedHeight_;
 }
 

@@ -31,6 +31,9 @@ public:
     void setTextFont(const QFont &font);
     void setLines(Lines lines);
     Lines lines() const { return lines_; }
+    // A wrapped text shows at most this many lines, the rest cut off; 0 (the default) shows
+    // them all.
+    void setMaximumLines(int lines);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,6 +48,7 @@ private:
     QColor color_;
     bool namedByText_ = false;
     Lines lines_ = Lines::wrapped;
+    int maxLines_ = 0;
     mutable int cachedWidth_ = -1;
     mutable int cachedHeight_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace tarnwick::text {
 
@@ -156,10 +157,72 @@ std::string fromScalars(const std::vector<char32_t> &cs) {
     return out;
 }
 
+namespace {
+
+// Canonical decomposition, then composition when asked. utf8proc orders the marks of a run by
+// swapping neighbours, which takes time in the square of the run's length (a key of 256 KB of
+// alternating marks took 39 s); here each scalar is decomposed on its own, each run of
+// non-starters is put in order of combining class by a stable sort (the canonical ordering),
+// and utf8proc only composes, which it does in one pass.
+std::string normalized(std::string_view s, bool compose) {
+    const std::string repaired = isValidUTF8(s) ? std::string() : repairUTF8(s);
+    const std::string_view safe = repaired.empty() ? s : std::string_view(repaired);
+    const auto options = static_cast<utf8proc_option_t>(
+        UTF8PROC_STABLE | (compose ? UTF8PROC_COMPOSE : UTF8PROC_DECOMPOSE));
+    std::vector<utf8proc_int32_t> scalars;
+    scalars.reserve(safe.size());
+    std::size_t i = 0;
+    while (i < safe.size()) {
+        char32_t c = 0;
+        const std::size_t length = decodeOne(safe, i, c);
+        i += length == 0 ? 1 : length;
+        utf8proc_int32_t piece[32];
+        int boundary = 0;
+        const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), piece, 32, options,
+                                               &boundary);
+        if (n < 0 || n > 32)
+            return mapWith(s, options);
+        scalars.insert(scalars.end(), piece, piece + n);
+    }
+    const auto combiningClass = [](utf8proc_int32_t c) {
+        return utf8proc_get_property(c)->combining_class;
+    };
+    for (std::size_t start = 0; start < scalars.size();) {
+        if (combiningClass(scalars[start]) == 0) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start + 1;
+        while (end < scalars.size() && combiningClass(scalars[end]) != 0)
+            ++end;
+        std::stable_sort(scalars.begin() + static_cast<std::ptrdiff_t>(start),
+                         scalars.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](utf8proc_int32_t a, utf8proc_int32_t b) {
+                             return combiningClass(a) < combiningClass(b);
+                         });
+        start = end;
+    }
+    std::size_t count = scalars.size();
+    if (compose && count > 0) {
+        const auto composed =
+            utf8proc_normalize_utf32(scalars.data(), static_cast<utf8proc_ssize_t>(count), options);
+        if (composed < 0)
+            return mapWith(s, options);
+        count = static_cast<std::size_t>(composed);
+    }
+    std::string out;
+    out.reserve(safe.size());
+    for (std::size_t k = 0; k < count; ++k)
+        appendUTF8(out, static_cast<char32_t>(scalars[k]));
+    return out;
+}
+
+} // namespace
+
 std::string nfc(std::string_view s) {
     if (isASCII(s))
         return std::string(s);
-    return mapWith(s, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+    return normalized(s, true);
 }
 
 namespace {
@@ -247,7 +310,7 @@ bool isNFC(std::string_view s) {
 std::string nfd(std::string_view s) {
     if (isASCII(s))
         return std::string(s);
-    return mapWith(s, UTF8PROC_STABLE | UTF8PROC_DECOMPOSE);
+    return normalized(s, false);
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {

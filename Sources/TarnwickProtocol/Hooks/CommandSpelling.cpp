@@ -613,19 +613,14 @@ std::size_t budgetFor(std::string_view line) {
 
 } // namespace
 
-std::vector<std::string> commandSpellings(std::string_view line) {
+CommandReading readCommandLine(std::string_view line) {
     Reader reader(budgetFor(line));
     reader.line(line, 0);
-    std::vector<std::string> out = std::move(reader.spellings);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-std::vector<std::string> writtenFiles(std::string_view line) {
-    Reader reader(budgetFor(line));
-    reader.line(line, 0);
-    return std::move(reader.written);
+    CommandReading reading{std::move(reader.spellings), std::move(reader.written)};
+    std::sort(reading.spellings.begin(), reading.spellings.end());
+    reading.spellings.erase(std::unique(reading.spellings.begin(), reading.spellings.end()),
+                            reading.spellings.end());
+    return reading;
 }
 
 } // namespace tarnwick::ActionClassifier

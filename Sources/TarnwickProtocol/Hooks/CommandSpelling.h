@@ -13,17 +13,20 @@
 
 namespace tarnwick::ActionClassifier {
 
-// The spellings of the commands of a line, each a text of words joined by single blanks:
-// for each command, its words as bash reads them, the command without wrappers and
-// assignments, and, for commands whose options are known, the options by their long names
-// and as one bundle of short letters (in the order written and in sorted order). A forced
-// push by "+ref" or "--mirror" is also spelt with "--force". Bounded by a fixed multiple of
-// the line's length.
-std::vector<std::string> commandSpellings(std::string_view line);
+struct CommandReading {
+    // The spellings of the commands of the line, each a text of words joined by single
+    // blanks: for each command, its words as bash reads them, the command without wrappers
+    // and assignments, and, for commands whose options are known, the options by their long
+    // names and as one bundle of short letters (in the order written and in sorted order). A
+    // forced push by "+ref" or "--mirror" is also spelt with "--force". Sorted, without
+    // repeats, and bounded by a fixed multiple of the line's length.
+    std::vector<std::string> spellings;
+    // The files the line writes or removes: the targets of its output redirections, and the
+    // files that cp, mv, install, ln, tee, dd, sed -i, perl -i, truncate, touch, rm, shred,
+    // curl -o and wget -O write or remove, as written.
+    std::vector<std::string> written;
+};
 
-// The files a line writes or removes: the targets of its output redirections, and the files
-// that cp, mv, install, ln, tee, dd, sed -i, perl -i, truncate, touch, rm, shred, curl -o and
-// wget -O write or remove, as written.
-std::vector<std::string> writtenFiles(std::string_view line);
+CommandReading readCommandLine(std::string_view line);
 
 } // namespace tarnwick::ActionClassifier

@@ -372,8 +372,10 @@ private:
     // goes straight to the substitution or subshell (otherwise nested failures would double
     // the work).
     std::unordered_set<std::size_t> notArithmetic_;
-    // Backticks read so far, by position and by whether double quotes hold them.
+    // Backticks read while a "$((" was tried as arithmetic, by position and by whether
+    // double quotes hold them.
     std::unordered_map<std::size_t, BacktickReading> backticks_[2];
+    int arithmeticAttempts_ = 0;
 };
 
 bool Lexer::enter() {
@@ -623,6 +625,12 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
     const bool process = (at('<') || at('>')) && at('(', 1);
     if (p_ >= t_.size() || t_[p_] == '#' || (isMeta(t_[p_]) && !process)) {
         f_.complete = false; // a redirection without its target
+    } else if ((redirect.op == "<&" || redirect.op == ">&") && t_[p_] == '-') {
+        // bash reads a "-" right after "<&" or ">&" as a token of its own (the descriptor is
+        // closed); what follows it starts the next word.
+        redirect.word.raw = "-";
+        redirect.word.value = "-";
+        ++p_;
     } else {
         const std::size_t targetBegin = p_;
         readWord(redirect.word);
@@ -1014,8 +1022,12 @@ void Lexer::readBacktick(Word &w, bool inDouble) {
             closed = true;
             break;
         }
-        inner += c;
-        ++p_;
+        std::size_t end = p_ + 1;
+        while (end < t_.size() && t_[end] != '\\' && t_[end] != '`') {
+            ++end;
+        }
+        inner.append(t_.substr(p_, end - p_));
+        p_ = end;
     }
     BacktickReading reading;
     reading.flags.complete = closed;
@@ -1034,8 +1046,13 @@ void Lexer::readBacktick(Word &w, bool inDouble) {
         p_ = t_.size();
         return;
     }
-    w.runs.push_back(reading.script);
-    memory.emplace(start, std::move(reading));
+    // Only a "$((" being tried as arithmetic may read this backtick again.
+    if (arithmeticAttempts_ > 0) {
+        w.runs.push_back(reading.script);
+        memory.emplace(start, std::move(reading));
+    } else {
+        w.runs.push_back(std::move(reading.script));
+    }
 }
 
 void Lexer::readDollar(Word &w, bool inDouble) {
@@ -1103,6 +1120,7 @@ bool Lexer::readArithmetic(Word &w, std::size_t start, std::size_t body, Arithme
     int depth = 0;
     bool closed = false;
     std::size_t bodyEnd = t_.size();
+    ++arithmeticAttempts_;
     const char open = end == ArithmeticEnd::bracket ? '[' : '(';
     const char close = end == ArithmeticEnd::bracket ? ']' : ')';
     while (!f_.tooDeep) {
@@ -1144,6 +1162,7 @@ bool Lexer::readArithmetic(Word &w, std::size_t start, std::size_t body, Arithme
         }
     }
     leave();
+    --arithmeticAttempts_;
     if (f_.tooDeep) {
         return true;
     }

@@ -20,25 +20,6 @@ bool listsText(const std::vector<std::string> &list, std::string_view text) {
     });
 }
 
-// The command of a request as bash and its programs read it, worked out once and only when a
-// rule needs it.
-class CommandReading {
-public:
-    explicit CommandReading(const std::optional<std::string> &command) : command_(command) {}
-
-    const std::vector<std::string> &spellings() {
-        if (!spellings_) {
-            spellings_ = command_ ? ActionClassifier::commandSpellings(*command_)
-                                  : std::vector<std::string>();
-        }
-        return *spellings_;
-    }
-
-private:
-    const std::optional<std::string> &command_;
-    std::optional<std::vector<std::string>> spellings_;
-};
-
 // The fixed beginning of a glob: the command its author had in mind ("swift test" for
 // "swift test*").
 std::string_view globStem(std::string_view glob) {
@@ -91,7 +72,7 @@ std::string asciiLowercase(std::string_view text) {
 }
 
 bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
-                 CommandReading &reading) {
+                 const ActionClassifier::CommandReading &reading) {
     const bool allows = rule.effect == PolicyEffect::allow;
     if (rule.agents && !listsText(*rule.agents, request.agent)) {
         return false;
@@ -115,7 +96,7 @@ bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
         } else {
             // A rule that blocks or asks meets the command in any spelling bash and the
             // command's own parser read as the same.
-            const auto &spellings = reading.spellings();
+            const auto &spellings = reading.spellings;
             if (!rule.command->matches(*request.command) &&
                 std::none_of(spellings.begin(), spellings.end(), [&](const std::string &spelt) {
                     return rule.command->matches(spelt);
@@ -337,9 +318,10 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
     // A shell command that writes a file gets the verdict of editing it (when that is
     // stricter): "echo x > .env", "cp a .env" and "sed -i ... .env" meet the protected paths
     // and the rules for edits of that file.
-    const std::vector<std::string> written = request.command
-                                                 ? ActionClassifier::writtenFiles(*request.command)
-                                                 : std::vector<std::string>();
+    const ActionClassifier::CommandReading reading =
+        request.command ? ActionClassifier::readCommandLine(*request.command)
+                        : ActionClassifier::CommandReading();
+    const std::vector<std::string> &written = reading.written;
     if (document.protectedPaths) {
         std::vector<RepositoryForms> forms;
         forms.reserve(request.files.size() + written.size());
@@ -358,7 +340,6 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             }
         }
     }
-    CommandReading reading(request.command);
     PolicyVerdict verdict{document.defaults.value_or(PolicyEffect::ask), std::nullopt,
                           VerdictSource::defaults, std::nullopt, false};
     for (const auto &rule : document.rules) {
@@ -374,9 +355,8 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
         edit.files = {file};
         edit.categories = {ToolCategory::edit};
         edit.mcpServer.reset();
-        CommandReading none(edit.command);
         for (const auto &rule : document.rules) {
-            if (ruleMatches(rule, edit, none)) {
+            if (ruleMatches(rule, edit, {})) {
                 if (strictness(rule.effect) > strictness(verdict.effect)) {
                     verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
                 }

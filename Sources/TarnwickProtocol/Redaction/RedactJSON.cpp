@@ -33,6 +33,10 @@ JSONValue masked(const JSONValue &v) {
     }
 }
 
+bool isValueMemberName(std::string_view lower) {
+    return lower == "value" || lower == "parametervalue" || lower == "secretvalue";
+}
+
 bool namesSecret(std::string_view key) {
     const auto lower = text::lowercased(key);
     return lower == "pwd" || lower == "pass" || SecretRedactor::isSecretKeyName(key);
@@ -88,12 +92,16 @@ JSONValue walk(const JSONValue &value, int depth) {
         if (depth > 31)
             return JSONValue(kOmitted);
         const auto &object = *value.objectValue();
+        // A name/value pair ({"Name": "ApiKey", "Value": ...}), its member names in any case.
         bool namedSecret = false;
-        for (auto name : {"name", "key", "header"}) {
-            const auto *member = object.find(name);
-            if (!member)
-                continue;
-            if (const auto *s = member->stringValue(); s && namesSecret(*s)) {
+        for (const auto &[key, member] : object) {
+            const auto lower = text::lowercased(key);
+            const auto *s = member.stringValue();
+            if (s &&
+                (lower == "name" || lower == "key" || lower == "header" ||
+                 lower == "parametername" || lower == "parameterkey" || lower == "secretname" ||
+                 lower == "variable") &&
+                namesSecret(*s)) {
                 namedSecret = true;
                 break;
             }
@@ -102,7 +110,7 @@ JSONValue walk(const JSONValue &value, int depth) {
         for (const auto &[key, member] : object) {
             auto rk = SecretRedactor::redact(key);
             const bool secret = namesSecret(key) || namesSecret(rk) ||
-                                (namedSecret && text::lowercased(key) == "value");
+                                (namedSecret && isValueMemberName(text::lowercased(key)));
             auto redacted = secret ? masked(member) : walk(member, depth + 1);
             std::string slot = rk;
             for (int suffix = 2; out.contains(slot); ++suffix)

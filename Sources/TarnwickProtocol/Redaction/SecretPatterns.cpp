@@ -100,7 +100,26 @@ Patterns::Patterns()
       secretNameHint(R"re(secret|pass|pwd|pw|token|key|cred|cookie|auth|signature|connection)re",
                      true),
       codeCall(R"re(^[A-Za-z_][A-Za-z0-9_.]*[?!]?[(\[])re", false),
-      typeName(R"re(^[A-Z][A-Za-z]*(?:<.*)?[?!]?$)re", false) {}
+      typeName(R"re(^[A-Z][A-Za-z]*(?:<.*)?[?!]?$)re", false),
+      escapedKey(
+          R"re("((?:[^"\\\r\n]|\\[^\r\n])++)"[ \t]{0,8}:[ \t]{0,8}"((?:[^"\\\r\n]|\\[^\r\n])++)")re",
+          false),
+      encodedAuthorization(
+          R"re((?<![A-Za-z0-9_])(?:proxy-)?authorization(?:%3a|%3d|=)(?:%20|%09|\+)*(?:(?:bearer|basic|token|digest|apikey|bot|oauth)(?:%20|%09|\+)+)?([A-Za-z0-9._~%\-+/=]{6,8192}))re",
+          true),
+      markupElement(
+          R"re(<([A-Za-z_][A-Za-z0-9_.:\-]{0,127})(?:[ \t][^<>\r\n]{0,1024})?>[ \t]{0,64}([^<\r\n \t]{1,8192})[ \t]{0,64}</\1[ \t]{0,8}>)re",
+          false),
+      markupTag(R"re(<[A-Za-z][A-Za-z0-9_:\-]{0,63}([ \t][^<>\r\n]{1,4096})>)re", false),
+      markupAttribute(
+          R"re(([A-Za-z_][A-Za-z0-9_:\-]{0,63})[ \t]{0,8}=[ \t]{0,8}(?:"([^"\r\n]*)"|'([^'\r\n]*)'|([^\s"'<>=`]+)))re",
+          false),
+      nameThenValue(
+          R"re("(?:name|key|parametername|parameterkey|variable|secretname|settingname)"[ \t]{0,8}:[ \t]{0,8}"((?:[^"\\\r\n]|\\[^\r\n])++)"[ \t]{0,8},[ \t]{0,8}"(?:value|parametervalue|secretvalue|settingvalue)"[ \t]{0,8}:[ \t]{0,8}("(?:[^"\\\r\n]|\\[^\r\n])*+"|[^\s,}\]"]{1,8192}))re",
+          true),
+      valueThenName(
+          R"re("(?:value|parametervalue|secretvalue|settingvalue)"[ \t]{0,8}:[ \t]{0,8}("(?:[^"\\\r\n]|\\[^\r\n])*+"|[^\s,}\]"]{1,8192})[ \t]{0,8},[ \t]{0,8}"(?:name|key|parametername|parameterkey|variable|secretname|settingname)"[ \t]{0,8}:[ \t]{0,8}"((?:[^"\\\r\n]|\\[^\r\n])++)")re",
+          true) {}
 
 const Patterns &patterns() {
     static const Patterns shared;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tarnwick::redaction {
 
@@ -520,15 +521,15 @@ std::string replacing(std::string_view text, const std::vector<Range> &ranges,
     return out;
 }
 
-void replacingInto(std::string &out, std::string_view text, const std::vector<Range> &ranges,
-                   std::string_view replacement) {
-    out.clear();
-    if (ranges.empty()) {
-        out.assign(text);
-        return;
-    }
+namespace {
+
+// The ranges that a rebuild replaces: in order, none overlapping one before it, and in review
+// mode none whose text holds white space or shell structure.
+std::vector<Range> rangesToReplace(std::string_view text, const std::vector<Range> &ranges,
+                                   std::string_view replacement) {
     const bool review = reviewing && replacement != SecretRedactor::privateKeyMarker;
-    out.reserve(text.size());
+    std::vector<Range> kept;
+    kept.reserve(ranges.size());
     std::size_t cursor = 0;
     for (const auto &[start, end] : ranges) {
         if (start < cursor)
@@ -545,11 +546,57 @@ void replacingInto(std::string &out, std::string_view text, const std::vector<Ra
             if (structural)
                 continue;
         }
+        kept.emplace_back(start, end);
+        cursor = end;
+    }
+    return kept;
+}
+
+// Whether the text can be rebuilt where it stands: at no point does what was written run
+// ahead of what is still to be read.
+bool shrinksThroughout(const std::vector<Range> &kept, std::size_t replacement) {
+    std::ptrdiff_t ahead = 0;
+    for (const auto &[start, end] : kept) {
+        ahead +=
+            static_cast<std::ptrdiff_t>(replacement) - static_cast<std::ptrdiff_t>(end - start);
+        if (ahead > 0)
+            return false;
+    }
+    return true;
+}
+
+// Rebuilds `buffer` where it stands, for ranges that shrink it throughout.
+void replaceInPlace(std::string &buffer, const std::vector<Range> &kept,
+                    std::string_view replacement) {
+    char *data = buffer.data();
+    std::size_t written = kept.empty() ? buffer.size() : kept.front().first;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        std::memcpy(data + written, replacement.data(), replacement.size());
+        written += replacement.size();
+        const std::size_t from = kept[i].second;
+        const std::size_t to = i + 1 < kept.size() ? kept[i + 1].first : buffer.size();
+        std::memmove(data + written, data + from, to - from);
+        written += to - from;
+    }
+    buffer.resize(written);
+}
+
+} // namespace
+
+void replacingInto(std::string &out, std::string_view text, const std::vector<Range> &ranges,
+                   std::string_view replacement, std::vector<Range> *replaced) {
+    out.clear();
+    const auto kept = rangesToReplace(text, ranges, replacement);
+    out.reserve(text.size());
+    std::size_t cursor = 0;
+    for (const auto &[start, end] : kept) {
         out.append(text.substr(cursor, start - cursor));
         out.append(replacement);
         cursor = end;
     }
     out.append(text.substr(cursor));
+    if (replaced)
+        replaced->insert(replaced->end(), kept.begin(), kept.end());
 }
 
 namespace {
@@ -597,20 +644,88 @@ struct Buffers {
     }
 };
 
+// Where a pass put its markers, in the coordinates of the text it gives, kept as its steps
+// rebuild the text.
+struct PassEdits {
+    std::vector<std::size_t> starts; // sorted
+    std::size_t longest = 0;         // the longest marker
+    bool acrossLines = false;        // some replaced range held a line feed
+    LowerGates gates{std::string_view(), 0};
+
+    // `replaced` are the ranges of `text` that a step replaced with `marker` bytes.
+    void follow(std::string_view text, const std::vector<Range> &replaced, std::size_t marker) {
+        longest = std::max(longest, marker);
+        std::vector<std::size_t> moved;
+        moved.reserve(starts.size() + replaced.size());
+        std::size_t k = 0;
+        std::ptrdiff_t shift = 0;
+        const auto place = [&](std::size_t at) {
+            moved.push_back(at + static_cast<std::size_t>(shift));
+        };
+        for (const auto &[first, second] : replaced) {
+            while (k < starts.size() && starts[k] < first)
+                place(starts[k++]);
+            while (k < starts.size() && starts[k] < second)
+                ++k; // a marker inside the range is gone with it
+            place(first);
+            shift +=
+                static_cast<std::ptrdiff_t>(marker) - static_cast<std::ptrdiff_t>(second - first);
+            acrossLines =
+                acrossLines || std::memchr(text.data() + first, '\n', second - first) != nullptr;
+        }
+        while (k < starts.size())
+            place(starts[k++]);
+        starts = std::move(moved);
+    }
+};
+
+// The gate words that a step needs somewhere in the text rather than in its match (curl's and
+// wget's flags, netrc's lines): a pass over an excerpt takes them from the whole text.
+constexpr std::uint32_t textWideGates =
+    gateWords({GateWord::curl, GateWord::wget, GateWord::http, GateWord::machine, GateWord::login});
+
 // One run of every step; nothing when no step replaced anything, else the new text, which
-// lives in one of the buffers.
-std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers) {
+// lives in one of the buffers. `wholeText` gives the text-wide gates when the input is an
+// excerpt.
+std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers,
+                                        const LowerGates *wholeText = nullptr,
+                                        PassEdits *edits = nullptr) {
     if (input.size() < 16 && text::utf16Length(input) < 4)
         return std::nullopt;
     const auto &pats = patterns();
     std::string_view t = input;
     bool changed = false;
+    std::vector<Range> replaced;
     const auto apply = [&](const Step &step) {
         if (step.ranges.empty())
             return;
-        auto &out = buffers.other(input, t);
-        replacingInto(out, t, step.ranges, step.replacement);
-        t = out;
+        replaced = rangesToReplace(t, step.ranges, step.replacement);
+        if (replaced.empty())
+            return;
+        if (edits)
+            edits->follow(t, replaced, step.replacement.size());
+        // A text already in a buffer of this pass that only shrinks is rebuilt where it
+        // stands; otherwise into another buffer.
+        std::string *own = nullptr;
+        for (auto &buffer : buffers.text)
+            if (t.data() != input.data() && buffer.data() == t.data() && buffer.size() == t.size())
+                own = &buffer;
+        if (own && shrinksThroughout(replaced, step.replacement.size())) {
+            replaceInPlace(*own, replaced, step.replacement);
+            t = *own;
+        } else {
+            auto &out = buffers.other(input, t);
+            out.clear();
+            out.reserve(t.size());
+            std::size_t cursor = 0;
+            for (const auto &[start, end] : replaced) {
+                out.append(t.substr(cursor, start - cursor));
+                out.append(step.replacement);
+                cursor = end;
+            }
+            out.append(t.substr(cursor));
+            t = out;
+        }
         changed = true;
     };
     // Replacements only put ASCII markers in place of whole characters, so this holds for
@@ -620,6 +735,8 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
 
     if (containsBytes(t, "PRIVATE KEY"))
         apply(redactPrivateKeys(t));
+    if (containsBytes(t, "LS0t"))
+        apply(redactEncodedPrivateKeys(t));
     apply(redactProviderTokens(t));
     if (containsBytes(t, ":AA"))
         apply(mask(t, pats.botToken, 0,
@@ -634,15 +751,23 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     // the gate's word), and such a step finds its own anchors quickly; the gates of the curl,
     // wget and netrc steps decide what the step may replace, and are always taken.
     using W = GateWord;
-    std::uint32_t wanted = gateWords({W::curl, W::wget, W::http, W::machine, W::login});
+    std::uint32_t wanted = wholeText ? 0 : textWideGates;
     if (folds)
         wanted |= gateWords({W::key, W::token, W::cookie});
-    const LowerGates lower(t, wanted);
+    const LowerGates inText(t, wanted);
+    const auto gate = [&](W word) {
+        const bool textWide = (textWideGates >> static_cast<unsigned>(word)) & 1u;
+        return wholeText && textWide ? wholeText->contains(word) : inText.contains(word);
+    };
+    if (edits)
+        edits->gates = inText;
 
     apply(redactAuthorization(t));
+    if (containsByte(t, '%') && CaselessFinder(t, "authorization").find(0) != CaselessFinder::npos)
+        apply(redactEncodedAuthorization(t));
     // Without characters that fold onto ASCII letters, the steps search near their anchors;
     // with them, they search the whole text behind their gates.
-    if (!folds || lower.contains(W::key) || lower.contains(W::token))
+    if (!folds || gate(W::key) || gate(W::token))
         apply(mask(
             t, pats.secretHeaders, 1,
             [](const Match &m, std::string_view s) {
@@ -653,21 +778,22 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
                 return !isPlaceholder(value) && !isNonSecretWord(value);
             },
             unlessFolds(nearHeaderNames(t))));
-    if (!folds || lower.contains(W::cookie))
+    if (!folds || gate(W::cookie))
         apply(maskValue(
             t, pats.cookieHeader, 1,
             [](std::string_view v) { return v.contains("=") && !isPlaceholder(v); },
             unlessFolds(nearWord(t, "cookie", 4))));
-    const bool curl = lower.contains(W::curl);
+    const bool curl = gate(W::curl);
     if (curl)
         apply(mask(t, pats.curlCookie, std::nullopt, nullptr));
-    if (curl || lower.contains(W::wget) || lower.contains(W::http))
+    if (curl || gate(W::wget) || gate(W::http))
         apply(maskValue(t, pats.userFlag, 1,
                         [](std::string_view v) { return !isPlaceholder(v) && !allNumeric(v); }));
     const auto notPlaceholder = [](std::string_view v) { return !isPlaceholder(v); };
     apply(maskValue(t, pats.mysqlPassword, std::nullopt, notPlaceholder));
     apply(maskValue(t, pats.sshpassPassword, std::nullopt, notPlaceholder));
-    if (lower.contains(W::machine) && lower.contains(W::login))
+    apply(redactClientPasswords(t));
+    if (gate(W::machine) && gate(W::login))
         apply(maskValue(t, pats.netrcPassword, 1, notPlaceholder));
     if (containsBytes(t, "--"))
         apply(maskKeep(t, pats.secretFlag,
@@ -686,6 +812,15 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
                 return text::utf16Length(value) > 15;
             return true;
         }));
+    if (containsBytes(t, "\\u"))
+        apply(redactEscapedKeys(t));
+    // Markup's elements need "</"; its value attributes and name/value pairs the word.
+    const bool elements = containsBytes(t, "</");
+    const bool values = CaselessFinder(t, "value").find(0) != CaselessFinder::npos;
+    if (elements || (values && containsByte(t, '<')))
+        apply(redactMarkup(t, elements, values));
+    if (values && containsByte(t, '"'))
+        apply(redactNameValuePairs(t));
     if (containsByte(t, '=') || containsByte(t, ':'))
         apply(redactAssignments(t));
     apply(maskValue(t, pats.bareBearer, 1,
@@ -708,21 +843,96 @@ std::string pass(std::string_view input) {
 
 namespace {
 
+bool isBlankLine(std::string_view line) {
+    std::size_t pos = 0;
+    while (pos < line.size())
+        if (!text::isWhitespaceOrNewline(text::nextScalar(line, pos)))
+            return false;
+    return true;
+}
+
+// The line around `at`: [start, end) without its line feed.
+Range lineAround(std::string_view text, std::size_t at) {
+    std::size_t start = std::min(at, text.size());
+    while (start > 0 && text[start - 1] != '\n')
+        --start;
+    const auto *feed =
+        static_cast<const char *>(std::memchr(text.data() + start, '\n', text.size() - start));
+    return {start, feed ? static_cast<std::size_t>(feed - text.data()) : text.size()};
+}
+
+// Whether another pass over `text` would change nothing, or nothing when that takes a pass
+// over the whole text; `edits` are where the pass that made it put its markers. A pass
+// replaces ranges of single lines with markers, and every step but the private-key and netrc
+// steps reads its match from one line, or from lines that only white space separates (a
+// header's "\s{0,8}"): only there can another pass find what the last one did not. So the
+// pass is tried on those lines alone, each widened by the line before and after it and the
+// blank lines between, the groups kept apart by more line feeds than any match crosses, and
+// with the text-wide gates of the pass that made the text (they only lose words as a pass
+// replaces text, so they hold at least what the whole text's would).
+std::optional<bool> settlesBesideItsEdits(std::string_view text, const PassEdits &edits) {
+    if (edits.acrossLines || edits.starts.empty() || containsBytes(text, "PRIVATE KEY"))
+        return std::nullopt;
+    if (edits.gates.contains(GateWord::machine) && edits.gates.contains(GateWord::login))
+        return std::nullopt;
+    std::string excerpt;
+    std::size_t covered = 0; // the text before this is in the excerpt already
+    for (const std::size_t at : edits.starts) {
+        if (at < covered)
+            continue;
+        Range group = lineAround(text, at);
+        // The line before and the blank lines between, then the same after.
+        while (group.first > 0) {
+            const Range previous = lineAround(text, group.first - 1);
+            group.first = previous.first;
+            if (!isBlankLine(slice(text, previous)))
+                break;
+        }
+        while (group.second < text.size()) {
+            const Range next = lineAround(text, group.second + 1);
+            group.second = next.second;
+            if (!isBlankLine(slice(text, next)))
+                break;
+        }
+        if (group.first < covered) {
+            excerpt.append(text.substr(covered, group.second - covered)); // one group
+        } else {
+            if (!excerpt.empty())
+                excerpt.append("\n\n\n\n\n\n\n\n\n\n");
+            excerpt.append(slice(text, group));
+        }
+        covered = group.second;
+        if (excerpt.size() > text.size() / 2)
+            return std::nullopt; // no cheaper than the whole text
+    }
+    Buffers buffers;
+    const auto next = runPass(excerpt, buffers, &edits.gates);
+    if (Pattern::matchFailed())
+        return std::nullopt;
+    return !next || *next == excerpt;
+}
+
+std::string owned(std::string_view view, Buffers &buffers) {
+    for (auto &buffer : buffers.text)
+        if (buffer.data() == view.data() && buffer.size() == view.size())
+            return std::move(buffer);
+    return std::string(view);
+}
+
 std::string settle(std::string_view input) {
     Pattern::resetMatchFault();
     Buffers buffers;
     std::string_view view = input;
     for (int run = 0; run < 5; ++run) {
-        const auto next = runPass(view, buffers);
+        PassEdits edits;
+        const auto next = runPass(view, buffers, nullptr, &edits);
         if (Pattern::matchFailed())
             break; // an engine fault: fail closed
         // A step that replaced something may still have rebuilt the same text.
-        if (!next || *next == view) {
-            for (auto &buffer : buffers.text)
-                if (buffer.data() == view.data() && buffer.size() == view.size())
-                    return std::move(buffer);
-            return std::string(view);
-        }
+        if (!next || *next == view)
+            return owned(view, buffers);
+        if (settlesBesideItsEdits(*next, edits) == true)
+            return owned(*next, buffers);
         view = *next;
     }
     return std::string(SecretRedactor::marker);

@@ -32,7 +32,9 @@ struct Patterns {
     Pattern pemHeader, pemFooter, providerTokens, botToken, webhooks, urlUserInfo, authorization,
         secretHeaders, cookieHeader, curlCookie, userFlag, mysqlPassword, sshpassPassword,
         netrcPassword, secretFlag, signedQuery, assignment, bareBearer, bareBasic,
-        variableReference, identifierPath, secretNameHint, codeCall, typeName;
+        variableReference, identifierPath, secretNameHint, codeCall, typeName, escapedKey,
+        encodedAuthorization, markupElement, markupTag, markupAttribute, nameThenValue,
+        valueThenName;
     Patterns();
 };
 const Patterns &patterns();
@@ -55,13 +57,23 @@ struct Edit {
 
 // The assignment step: the values it replaces.
 Edit redactAssignments(std::string_view text);
+
+// The steps for secrets in other forms (SecretForms.cpp).
+Edit redactEscapedKeys(std::string_view text);
+Edit redactEncodedAuthorization(std::string_view text);
+Edit redactEncodedPrivateKeys(std::string_view text);
+Edit redactClientPasswords(std::string_view text);
+// `elements`: the text holds "</"; `values`: it holds the word "value" in any case.
+Edit redactMarkup(std::string_view text, bool elements, bool values);
+Edit redactNameValuePairs(std::string_view text);
 // Rebuilds the text with the ranges (ascending by start) replaced; in review mode a range
 // whose text holds white space or shell structure stays.
 std::string replacing(std::string_view text, const std::vector<Range> &ranges,
                       std::string_view replacement);
-// The same, into `out` (whose storage is reused).
+// The same, into `out` (whose storage is reused); the ranges it did replace are added to
+// `replaced` when given.
 void replacingInto(std::string &out, std::string_view text, const std::vector<Range> &ranges,
-                   std::string_view replacement);
+                   std::string_view replacement, std::vector<Range> *replaced = nullptr);
 
 // Character helpers used by the predicates: the Unicode properties of one scalar.
 bool isAlphabetic(char32_t c);

@@ -14,6 +14,11 @@
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/HandoffComposeStore.h"
+#include "Overbrow/Stores/HandoffDraftStore.h"
+#include "Overbrow/Stores/LocalPolicyStore.h"
+#include "Overbrow/Tabs/Handoff/HandoffView.h"
+#include "Overbrow/Tabs/Policy/PolicyView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -440,9 +445,9 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::ledger:
         return nullptr; // LedgerView
     case NotchTab::handoff:
-        return nullptr; // HandoffView
+        return new HandoffView(HandoffDraftStore::shared(), HandoffComposeStore::shared(), store_);
     case NotchTab::policy:
-        return nullptr; // PolicyView
+        return new PolicyView(LocalPolicyStore::defaultStore(), store_);
     case NotchTab::search:
         return nullptr; // SearchView, over the shelf (caught_)
     case NotchTab::assistant:

@@ -1,0 +1,459 @@
+// Secrets that arrive in a form the other steps do not read: a JSON key written with escapes
+// ("\u0070assword"), a URL-encoded Authorization header, a private key encoded in base64, a
+// password given to a client program as an option (redis-cli -a, mongosh -p, smbclient -U
+// user%pw, docker login -p), a secret in markup (<password>, <input type="password"
+// value=...>), and a secret named by a name/value pair of JSON text
+// ({"Name":"ApiKey","Value":...}). Each step reads one line at a time, except the base64 key
+// step, whose block may be wrapped.
+
+#include "TarnwickProtocol/Redaction/LiteralScan.h"
+#include "TarnwickProtocol/Redaction/SecretRedaction.h"
+#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
+
+#include "TarnwickProtocol/Core/CanonicalJSON.h"
+#include "TarnwickProtocol/Core/Crypto.h"
+#include "TarnwickProtocol/Core/UnicodeText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tarnwick::redaction {
+
+namespace {
+
+std::string_view slice(std::string_view text, Range r) {
+    return text.substr(r.first, r.second - r.first);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isBase64Byte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+// The text of a JSON string's contents with its escapes read, or nothing when they are not
+// JSON's.
+std::optional<std::string> jsonString(std::string_view contents) {
+    std::string quoted = "\"";
+    quoted.append(contents);
+    quoted += '"';
+    const auto value = JSONValue::parse(quoted);
+    if (!value || !value->stringValue())
+        return std::nullopt;
+    return *value->stringValue();
+}
+
+bool isSecretValue(std::string_view value) {
+    return !value.empty() && !isPlaceholder(value) && !isMasked(value) &&
+           !patterns().variableReference.matches(value);
+}
+
+Edit ranges(std::vector<Range> found) {
+    std::sort(found.begin(), found.end());
+    return {std::move(found), SecretRedactor::marker};
+}
+
+// The percent-escapes of a URL read ("%2B" is "+"), and "+" as a blank.
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto hex = [](char c) {
+            return c >= '0' && c <= '9'   ? c - '0'
+                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
+        };
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+// ----- The value a client program is given as a password, by the option its manual names.
+
+enum class Given : std::uint8_t { separate, attached, afterPercent, afterPassPrefix };
+
+struct ClientOption {
+    std::string_view option;
+    Given given;
+};
+
+struct Client {
+    std::string_view program;
+    std::array<ClientOption, 3> options;
+    std::string_view needs = {}; // a word that must stand between the program and the option
+};
+
+constexpr std::array kClients{
+    Client{"redis-cli", {{{"-a", Given::separate}, {"--pass", Given::separate}}}},
+    Client{"redis-benchmark", {{{"-a", Given::separate}}}},
+    Client{"mongosh", {{{"-p", Given::separate}}}},
+    Client{"mongo", {{{"-p", Given::separate}}}},
+    Client{"mongodump", {{{"-p", Given::separate}}}},
+    Client{"mongorestore", {{{"-p", Given::separate}}}},
+    Client{"mongoimport", {{{"-p", Given::separate}}}},
+    Client{"mongoexport", {{{"-p", Given::separate}}}},
+    Client{"cqlsh", {{{"-p", Given::separate}}}},
+    Client{"az", {{{"-p", Given::separate}}}, "login"},
+    Client{"docker", {{{"-p", Given::separate}}}, "login"},
+    Client{"podman", {{{"-p", Given::separate}}}, "login"},
+    Client{"nerdctl", {{{"-p", Given::separate}}}, "login"},
+    Client{"helm", {{{"-p", Given::separate}}}, "login"},
+    Client{"oras", {{{"-p", Given::separate}}}, "login"},
+    Client{"buildah", {{{"-p", Given::separate}}}, "login"},
+    Client{"skopeo", {{{"-p", Given::separate}}}, "login"},
+    Client{"ldapsearch", {{{"-w", Given::separate}}}},
+    Client{"ldapadd", {{{"-w", Given::separate}}}},
+    Client{"ldapmodify", {{{"-w", Given::separate}}}},
+    Client{"ldapdelete", {{{"-w", Given::separate}}}},
+    Client{"ldapwhoami", {{{"-w", Given::separate}}}},
+    Client{"ldappasswd", {{{"-w", Given::separate}}}},
+    Client{"zip", {{{"-P", Given::separate}}}},
+    Client{"unzip", {{{"-P", Given::separate}}}},
+    Client{"zipcloak", {{{"-P", Given::separate}}}},
+    Client{"7z", {{{"-p", Given::attached}}}},
+    Client{"7za", {{{"-p", Given::attached}}}},
+    Client{"7zr", {{{"-p", Given::attached}}}},
+    Client{"sqlcmd", {{{"-P", Given::separate}, {"-P", Given::attached}}}},
+    Client{"bcp", {{{"-P", Given::separate}, {"-P", Given::attached}}}},
+    Client{"mosquitto_pub", {{{"-P", Given::separate}}}},
+    Client{"mosquitto_sub", {{{"-P", Given::separate}}}},
+    Client{"influx", {{{"-password", Given::separate}}}},
+    Client{"smbclient", {{{"-U", Given::afterPercent}, {"--user", Given::afterPercent}}}},
+    Client{"smbget", {{{"-U", Given::afterPercent}, {"--user", Given::afterPercent}}}},
+    Client{"smbcacls", {{{"-U", Given::afterPercent}, {"--user", Given::afterPercent}}}},
+    Client{"smbmap", {{{"-u", Given::afterPercent}}}},
+    Client{"rpcclient", {{{"-U", Given::afterPercent}, {"--user", Given::afterPercent}}}},
+    Client{"openssl",
+           {{{"-k", Given::separate},
+             {"-passin", Given::afterPassPrefix},
+             {"-passout", Given::afterPassPrefix}}}},
+};
+
+bool endsCommand(char c) {
+    return c == '\n' || c == '\r' || c == ';' || c == '|' || c == '&' || c == '(' || c == '`' ||
+           c == '{';
+}
+
+// The value that stands at `at` (quoted, or a bare word): its range, without the quotes.
+std::optional<Range> valueAt(std::string_view text, std::size_t at) {
+    if (at >= text.size())
+        return std::nullopt;
+    if (text[at] == '"' || text[at] == '\'') {
+        const auto *close = static_cast<const char *>(
+            std::memchr(text.data() + at + 1, text[at], text.size() - at - 1));
+        if (!close)
+            return std::nullopt;
+        const auto end = static_cast<std::size_t>(close - text.data());
+        if (std::memchr(text.data() + at, '\n', end - at))
+            return std::nullopt;
+        return Range{at + 1, end};
+    }
+    std::size_t end = at;
+    while (end < text.size() && !isBlank(text[end]) && !endsCommand(text[end]) &&
+           text[end] != '"' && text[end] != '\'')
+        ++end;
+    return end > at ? std::optional<Range>(Range{at, end}) : std::nullopt;
+}
+
+// The part of a value after "%" (user%password) or after "pass:" (openssl's pass:PASSWORD).
+std::optional<Range> within(std::string_view text, Range value, Given given) {
+    const auto v = slice(text, value);
+    if (given == Given::afterPercent) {
+        const auto percent = v.find('%');
+        if (percent == std::string_view::npos || percent + 1 >= v.size())
+            return std::nullopt;
+        return Range{value.first + percent + 1, value.second};
+    }
+    if (given == Given::afterPassPrefix) {
+        if (!v.starts_with("pass:") || v.size() == 5)
+            return std::nullopt;
+        return Range{value.first + 5, value.second};
+    }
+    return value;
+}
+
+// The command word of the simple command that the option at `at` belongs to, and where that
+// command begins.
+std::pair<std::string_view, std::size_t> commandBefore(std::string_view text, std::size_t at) {
+    std::size_t start = at;
+    const std::size_t floor = at > 500 ? at - 500 : 0;
+    while (start > floor && !endsCommand(text[start - 1]))
+        --start;
+    while (start < at && isBlank(text[start]))
+        ++start;
+    // "sudo" and assignments before the program run it as well.
+    while (true) {
+        std::size_t end = start;
+        while (end < at && !isBlank(text[end]))
+            ++end;
+        const auto word = text.substr(start, end - start);
+        const bool assignment = word.find('=') != std::string_view::npos &&
+                                !word.starts_with("-") && !word.starts_with("=");
+        if ((word == "sudo" || word == "command" || word == "exec" || assignment) && end < at) {
+            start = end;
+            while (start < at && isBlank(text[start]))
+                ++start;
+            continue;
+        }
+        const std::size_t slash = word.rfind('/');
+        return {slash == std::string_view::npos ? word : word.substr(slash + 1), start};
+    }
+}
+
+} // namespace
+
+// Whether the option as written is one of a client's, with its value given as the client
+// takes it: in the next word (or after "="), or attached.
+bool takesOption(const ClientOption &o, std::string_view written) {
+    if (o.option.empty() || !written.starts_with(o.option))
+        return false;
+    return o.given == Given::attached ? written.size() > o.option.size()
+                                      : written.size() == o.option.size();
+}
+
+Edit redactClientPasswords(std::string_view text) {
+    std::vector<Range> found;
+    // Every option stands after a blank: the blanks followed by a hyphen are found sixteen at
+    // a time, and the command word is read back from one only when it is an option that some
+    // client takes.
+    // Every client's option is one of these letters after its hyphen, or after two hyphens.
+    constexpr std::string_view optionLetters = "apwPUuk-";
+    std::vector<std::size_t> options;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const auto equal = [](Bytes16 v, char c) {
+        return static_cast<Bytes16>(v == static_cast<unsigned char>(c));
+    };
+    std::size_t i = 0;
+    for (; i + 18 <= text.size(); i += 16) {
+        const Bytes16 here = load16(bytes + i);
+        const Bytes16 letter = load16(bytes + i + 2);
+        Bytes16 letters{};
+        for (const char c : optionLetters)
+            letters |= equal(letter, c);
+        const Bytes16 hit =
+            (equal(here, ' ') | equal(here, '\t')) & equal(load16(bytes + i + 1), '-') & letters;
+        for (unsigned bits = bitsOf(hit); bits; bits &= bits - 1)
+            options.push_back(i + 1 + static_cast<std::size_t>(__builtin_ctz(bits)));
+    }
+    for (; i + 2 < text.size(); ++i)
+        if (isBlank(text[i]) && text[i + 1] == '-' &&
+            optionLetters.find(text[i + 2]) != std::string_view::npos)
+            options.push_back(i + 1);
+    for (const std::size_t p : options) {
+        std::size_t wordEnd = p;
+        while (wordEnd < text.size() && !isBlank(text[wordEnd]) && text[wordEnd] != '=' &&
+               !endsCommand(text[wordEnd]) && text[wordEnd] != '"' && text[wordEnd] != '\'')
+            ++wordEnd;
+        const auto written = text.substr(p, wordEnd - p);
+        // Some client's option, its value attached ("-pSECRET") or in the next word.
+        static constexpr std::array<std::string_view, 12> kSeparate = {
+            "-a", "--pass", "-p", "-w", "-P",      "-password",
+            "-U", "--user", "-u", "-k", "-passin", "-passout"};
+        const bool attached = written.size() > 2 && (written[1] == 'p' || written[1] == 'P');
+        if (!attached && std::find(kSeparate.begin(), kSeparate.end(), written) == kSeparate.end())
+            continue;
+        const auto [command, begin] = commandBefore(text, p);
+        const auto client = std::find_if(kClients.begin(), kClients.end(),
+                                         [&](const Client &c) { return c.program == command; });
+        if (client == kClients.end() ||
+            (!client->needs.empty() &&
+             text.substr(begin, p - begin).find(client->needs) == std::string_view::npos))
+            continue;
+        for (const auto &o : client->options) {
+            if (!takesOption(o, written))
+                continue;
+            std::optional<Range> value;
+            if (o.given == Given::attached) {
+                value = Range{p + o.option.size(), wordEnd};
+            } else {
+                std::size_t v = wordEnd;
+                if (v < text.size() && text[v] == '=')
+                    ++v;
+                for (int blanks = 0; blanks < 8 && v < text.size() && isBlank(text[v]); ++blanks)
+                    ++v;
+                value = valueAt(text, v);
+            }
+            if (value)
+                value = within(text, *value, o.given);
+            if (value && !slice(text, *value).starts_with("-") &&
+                isSecretValue(slice(text, *value)))
+                found.push_back(*value);
+            break;
+        }
+    }
+    return ranges(std::move(found));
+}
+
+Edit redactEscapedKeys(std::string_view text) {
+    std::vector<Range> found;
+    patterns().escapedKey.enumerate(text, [&](const Match &m) {
+        const auto key = slice(text, *m.group(1));
+        if (key.find("\\u") == std::string_view::npos)
+            return true;
+        const auto name = jsonString(key);
+        const auto value = jsonString(slice(text, *m.group(2)));
+        if (name && value && SecretRedactor::isSecretKeyName(*name) && isSecretValue(*value))
+            found.push_back(*m.group(2));
+        return true;
+    });
+    return ranges(std::move(found));
+}
+
+Edit redactEncodedAuthorization(std::string_view text) {
+    std::vector<Range> found;
+    patterns().encodedAuthorization.enumerate(text, [&](const Match &m) {
+        // A blank in it is a scheme word the pattern did not take ("Bearer%20" before a
+        // credential already masked).
+        const auto credential = percentDecoded(slice(text, *m.group(1)));
+        if (text::utf16Length(credential) > 5 && credential.find(' ') == std::string::npos &&
+            isSecretValue(credential) && !isNonSecretWord(credential))
+            found.push_back(*m.group(1));
+        return true;
+    });
+    return ranges(std::move(found));
+}
+
+namespace {
+
+// "-----BEGIN" encoded in base64 when it starts at each of the three offsets from a group of
+// three bytes.
+constexpr std::array<std::string_view, 3> kEncodedBegin = {"LS0tLS1CRUdJTi", "LS0tQkVHSU4",
+                                                           "LS0tLUJFR0lO"};
+
+// A line break inside a wrapped block: a line feed (after a carriage return or not), or the
+// two characters "\n" of an escaped one.
+std::size_t lineBreakAt(std::string_view text, std::size_t at) {
+    if (at < text.size() && text[at] == '\n')
+        return 1;
+    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n')
+        return 2;
+    if (at + 1 < text.size() && text[at] == '\\' && text[at + 1] == 'n')
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+Edit redactEncodedPrivateKeys(std::string_view text) {
+    std::vector<Range> blocks;
+    std::size_t consumed = 0;
+    for (std::size_t at = findBytes(text, "LS0t"); at != std::string_view::npos;
+         at = findBytes(text, "LS0t", at + 1)) {
+        if (at < consumed ||
+            std::none_of(kEncodedBegin.begin(), kEncodedBegin.end(),
+                         [&](std::string_view b) { return text.substr(at).starts_with(b); }))
+            continue;
+        std::size_t start = at;
+        while (start > 0 && isBase64Byte(text[start - 1]))
+            --start;
+        // The encoded text, its line breaks left out, as far as it goes on lines of base64.
+        std::string encoded;
+        std::size_t end = start;
+        while (true) {
+            std::size_t run = end;
+            while (run < text.size() && isBase64Byte(text[run]))
+                ++run;
+            while (run < text.size() && text[run] == '=')
+                ++run;
+            encoded.append(text.substr(end, run - end));
+            end = run;
+            const std::size_t gap = lineBreakAt(text, end);
+            if (gap == 0 || end + gap >= text.size() || !isBase64Byte(text[end + gap]) ||
+                encoded.back() == '=')
+                break;
+            end += gap;
+        }
+        // The header line is enough to tell a private key.
+        const std::size_t head = std::min<std::size_t>(encoded.size() / 4 * 4, 240);
+        const auto bytes = crypto::base64Decode(encoded.substr(0, head));
+        if (!bytes)
+            continue;
+        const std::string_view decoded(reinterpret_cast<const char *>(bytes->data()),
+                                       bytes->size());
+        const auto begin = decoded.find("-----BEGIN ");
+        const auto line = decoded.substr(begin == std::string_view::npos ? decoded.size() : begin);
+        if (line.substr(0, line.find('\n')).find("PRIVATE KEY") == std::string_view::npos)
+            continue;
+        blocks.emplace_back(start, end);
+        consumed = end;
+    }
+    return {std::move(blocks), SecretRedactor::privateKeyMarker};
+}
+
+Edit redactMarkup(std::string_view text, bool elements, bool values) {
+    std::vector<Range> found;
+    const auto &pats = patterns();
+    if (elements)
+        pats.markupElement.enumerate(text, [&](const Match &m) {
+            auto name = slice(text, *m.group(1));
+            if (const auto colon = name.rfind(':'); colon != std::string_view::npos)
+                name.remove_prefix(colon + 1); // a namespace prefix
+            const auto value = slice(text, *m.group(2));
+            if (SecretRedactor::isSecretKeyName(name) && isSecretValue(value))
+                found.push_back(*m.group(2));
+            return true;
+        });
+    // A tag whose value attribute holds a secret: a password field, or one named by a secret
+    // name (<add key="ApiKey" value="...">).
+    if (!values)
+        return ranges(std::move(found));
+    pats.markupTag.enumerate(text, [&](const Match &m) {
+        const auto attributes = *m.group(1);
+        std::optional<Range> value;
+        bool secret = false;
+        pats.markupAttribute.enumerate(slice(text, attributes), [&](const Match &a) {
+            const auto name =
+                text::lowercased(slice(text, {attributes.first + a.group(1)->first,
+                                              attributes.first + a.group(1)->second}));
+            const auto quotedValue = a.group(2) ? a.group(2) : a.group(3) ? a.group(3) : a.group(4);
+            if (!quotedValue)
+                return true;
+            const Range range{attributes.first + quotedValue->first,
+                              attributes.first + quotedValue->second};
+            const auto content = slice(text, range);
+            if (name == "value")
+                value = range;
+            else if (name == "type")
+                secret = secret || text::lowercased(content) == "password";
+            else if (name == "name" || name == "id" || name == "key" || name == "for")
+                secret = secret || SecretRedactor::isSecretKeyName(content);
+            return true;
+        });
+        if (secret && value && isSecretValue(slice(text, *value)))
+            found.push_back(*value);
+        return true;
+    });
+    return ranges(std::move(found));
+}
+
+Edit redactNameValuePairs(std::string_view text) {
+    std::vector<Range> found;
+    const auto take = [&](const Pattern &pattern, int nameGroup, int valueGroup) {
+        pattern.enumerate(text, [&](const Match &m) {
+            const auto name = jsonString(slice(text, *m.group(nameGroup)));
+            Range value = *m.group(valueGroup);
+            if (value.second - value.first >= 2 && text[value.first] == '"') {
+                ++value.first;
+                --value.second;
+            }
+            if (name && SecretRedactor::isSecretKeyName(*name) && isSecretValue(slice(text, value)))
+                found.push_back(value);
+            return true;
+        });
+    };
+    take(patterns().nameThenValue, 1, 2);
+    take(patterns().valueThenName, 2, 1);
+    return ranges(std::move(found));
+}
+
+} // namespace tarnwick::redaction
