@@ -247,10 +247,13 @@ TEST(ApprovalControls, KeysActOnTheFirstPendingBlockOnce) {
     page.key(Qt::Key_Return);
     EXPECT_EQ(desk.reply(0), std::optional(allowReply()));
     EXPECT_TRUE(desk.center.record(second.id)->isPending());
-    EXPECT_EQ(ApprovalKeys::target(&page.window), page.controls[1]);
+    // The blocks learn of the decision from the centre on a later turn of the loop.
+    EXPECT_TRUE(intaketest::waitUntil(
+        [&] { return ApprovalKeys::target(&page.window) == page.controls[1]; }));
     page.key(Qt::Key_N);
     EXPECT_EQ(desk.reply(1), std::optional(denyReply()));
-    EXPECT_EQ(ApprovalKeys::target(&page.window), nullptr);
+    EXPECT_TRUE(
+        intaketest::waitUntil([&] { return ApprovalKeys::target(&page.window) == nullptr; }));
 }
 
 TEST(ApprovalControls, TheWaitNoteCutsTheTimeout) {
