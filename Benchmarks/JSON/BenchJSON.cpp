@@ -1,9 +1,11 @@
-// Parsing and canonical printing of a hook-frame-sized and a large document, with RapidJSON on
-// the same bytes as the peer: its DOM parser checking UTF-8 (as ours always does) and its
-// Writer. The *VsRapidJSON rows run ours and the peer by turns within each iteration and report
-// the ratio of their times, `ratio` (peer time / our time: above 1 means ours is faster), so
-// that the load of a shared machine falls on both alike. The key rows show that reading an
-// object costs time linear in its count of keys beyond ASCII.
+// Parsing and canonical printing of a hook frame (2 KB) and of record documents of 4 MB and
+// 20 MB, with RapidJSON on the same bytes as the peer: its DOM parser without checking UTF-8
+// (its default, and the goal's bar; ours always checks), the same checking UTF-8 as ours does,
+// and its Writer; simdjson's DOM is reported beside as the next bar. The *Vs* rows run ours and
+// the peer by turns within each iteration and report the ratio of their times, `ratio` (peer
+// time / our time: above 1 means ours is faster), so that the load of a shared machine falls on
+// both alike; `ns_per_byte` shows whether our cost per byte stays level from 4 MB to 20 MB. The
+// key rows show that reading an object costs time linear in its count of keys beyond ASCII.
 
 #include "JSONDocuments.h"
 
@@ -13,6 +15,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <simdjson.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,8 +33,14 @@ const std::string &largeDocument() {
     return text;
 }
 
+const std::string &hugeDocument() {
+    static const std::string text = benchdata::records(20 * 1024 * 1024);
+    return text;
+}
+
+// Argument 0 is the hook frame, 1 the 4 MB document, 2 the 20 MB one.
 const std::string &document(int which) {
-    return which == 0 ? smallDocument() : largeDocument();
+    return which == 0 ? smallDocument() : which == 1 ? largeDocument() : hugeDocument();
 }
 
 tarnwick::JSONValue parsedOrDie(const std::string &text) {
@@ -54,7 +63,30 @@ void reportRatio(benchmark::State &state, double ours, double peer, std::size_t 
     const double n = double(state.iterations());
     state.counters["ours_MBps"] = double(bytes) * n / ours / 1e6;
     state.counters["peer_MBps"] = double(bytes) * n / peer / 1e6;
+    state.counters["ns_per_byte"] = ours / n / double(bytes) * 1e9;
     state.counters["ratio"] = peer / ours;
+}
+
+// Ours and a peer parser by turns; `peer` parses the text and fails the row when it cannot.
+template <typename Peer> void parseByTurns(benchmark::State &state, Peer peer) {
+    const std::string &text = document(int(state.range(0)));
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        {
+            auto value = tarnwick::JSONValue::parseBytes(text);
+            benchmark::DoNotOptimize(value);
+        }
+        const auto b = Clock::now();
+        if (!peer(text)) {
+            state.SkipWithError("the peer did not parse the document");
+            return;
+        }
+        const auto c = Clock::now();
+        ours += seconds(a, b);
+        theirs += seconds(b, c);
+    }
+    reportRatio(state, ours, theirs, text.size());
 }
 
 void BM_Parse(benchmark::State &state) {
@@ -140,29 +172,37 @@ void BM_RapidJSONParseValidating(benchmark::State &state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 
-// Each document read and dropped, ours and RapidJSON's validating DOM by turns.
+// Each document read and dropped, ours and RapidJSON's DOM by turns: its default, which does
+// not check UTF-8 (the bar), and checking it as ours does.
 void BM_ParseVsRapidJSON(benchmark::State &state) {
-    const std::string &text = document(int(state.range(0)));
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        {
-            auto value = tarnwick::JSONValue::parseBytes(text);
-            benchmark::DoNotOptimize(value);
-        }
-        const auto b = Clock::now();
-        {
-            rapidjson::Document dom;
-            dom.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
-            if (dom.HasParseError())
-                state.SkipWithError("RapidJSON did not parse the document");
-            benchmark::DoNotOptimize(dom);
-        }
-        const auto c = Clock::now();
-        ours += seconds(a, b);
-        peer += seconds(b, c);
-    }
-    reportRatio(state, ours, peer, text.size());
+    parseByTurns(state, [](const std::string &text) {
+        rapidjson::Document dom;
+        dom.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(dom);
+        return !dom.HasParseError();
+    });
+}
+
+void BM_ParseVsRapidJSONValidating(benchmark::State &state) {
+    parseByTurns(state, [](const std::string &text) {
+        rapidjson::Document dom;
+        dom.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
+        benchmark::DoNotOptimize(dom);
+        return !dom.HasParseError();
+    });
+}
+
+// simdjson's DOM (which checks UTF-8), reported beside as the next bar: its parser object is
+// reused, as its users do, and its padded copy of the text is made outside the timing.
+void BM_ParseVsSimdjson(benchmark::State &state) {
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(document(int(state.range(0))));
+    parseByTurns(state, [&](const std::string &) {
+        simdjson::dom::element root;
+        const auto error = parser.parse(padded).get(root);
+        benchmark::DoNotOptimize(root);
+        return error == simdjson::SUCCESS;
+    });
 }
 
 // The canonical text of the parsed document against RapidJSON's Writer over its own DOM of
@@ -215,7 +255,7 @@ void BM_ParseNonASCIIKeys(benchmark::State &state) {
 
 } // namespace
 
-// Argument 0 is the hook frame, 1 the large document.
+// Argument 0 is the hook frame, 1 the 4 MB document, 2 the 20 MB one.
 BENCHMARK(BM_Parse)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CanonicalPrint)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RapidJSONParse)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -226,8 +266,13 @@ BENCHMARK(BM_RapidJSONParseValidating)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseVsRapidJSON)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PrintVsRapidJSON)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseVsRapidJSON)->ArgName("size")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseVsRapidJSONValidating)
+    ->ArgName("size")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseVsSimdjson)->ArgName("size")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrintVsRapidJSON)->ArgName("size")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseNonASCIIKeys)
     ->ArgNames({"keys", "decomposed"})
     ->ArgsProduct({{10000, 100000}, {0, 1}})

@@ -259,7 +259,11 @@ QStringList readingOrderProblems(QWidget *window) {
     QStringList found;
     // From the stop a reader meets first: the leftmost on the top line, where a line is every
     // stop that overlaps the topmost one vertically (controls of one row differ in height).
-    const QList<QWidget *> stops = focusStops(window);
+    // Stops scrolled out of their area's view are not on the screen a reader starts from.
+    QList<QWidget *> stops;
+    for (QWidget *stop : focusStops(window))
+        if (!stop->visibleRegion().isEmpty())
+            stops << stop;
     QWidget *top = nullptr;
     QRect topRect;
     for (QWidget *stop : stops) {

@@ -25,10 +25,11 @@ TEST(LegacyAccessibility, OpenPanelControlsAreNamedAndReachedByTab) {
     EXPECT_EQ(a11ytest::problems(panel), QStringList()) << lines(a11ytest::problems(panel));
     EXPECT_EQ(a11ytest::focusRingProblems(panel), QStringList())
         << lines(a11ytest::focusRingProblems(panel));
-    EXPECT_EQ(a11ytest::namesWithRole(panel, QAccessible::PushButton),
+    // The header's buttons and the pills come first; the page's own controls follow them.
+    EXPECT_EQ(a11ytest::namesWithRole(panel, QAccessible::PushButton).mid(0, 8),
               (QStringList{"Clipboard", "Calendar", "Focus", "Stash window", "Search", "Expand",
                            "More", "Gear"}));
-    EXPECT_EQ(a11ytest::namesWithRole(panel, QAccessible::RadioButton),
+    EXPECT_EQ(a11ytest::namesWithRole(panel, QAccessible::RadioButton).mid(0, 3),
               (QStringList{"Agents", "Workspaces", "Replay"}));
     const a11ytest::Element running = a11ytest::find(panel, "1 RUNNING");
     ASSERT_NE(running.iface, nullptr);

@@ -1,5 +1,6 @@
 #include "AccessibilityAudit.h"
 #include "Stores/HandoffTestSupport.h"
+#include "Tabs/TabsTestSupport.h"
 
 #include "Overbrow/Design/DataBlock.h"
 #include "Overbrow/Design/DataEditor.h"
@@ -72,18 +73,6 @@ void expectServesReadersAndKeyboard(QWidget *page, const QStringList &mustReach)
     window.takeWidget();
 }
 
-struct TabStores {
-    testsupport::TempDir dir;
-    overbrow::HistoryStore history{dir / "history"};
-    overbrow::AppStore app{overbrow::AppStore::Parts{
-        std::make_shared<overbrow::HookSink>((dir / "hook.sock").string()),
-        dir.path().string(),
-        nullptr,
-        nullptr,
-        [this]() -> overbrow::HistoryStore & { return history; },
-        {}}};
-};
-
 // The chips read their text, a block's data is read by the block's label, and a card's
 // content reads through it.
 TEST(TabsAccessibility, ChipsBlocksAndCardsReadTheirTexts) {
@@ -118,7 +107,7 @@ TEST(TabsAccessibility, ChipsBlocksAndCardsReadTheirTexts) {
 
 // The Handoff tab with a composed draft and a decoded packet.
 TEST(TabsAccessibility, HandoffTabReadsOnceAndServesTheKeyboard) {
-    TabStores stores;
+    tabstest::TabStores stores;
     overbrow::HandoffDraftStore handoffs;
     overbrow::HandoffComposeStore compose;
     const std::string folder = (stores.dir / "repo").string();
@@ -139,7 +128,7 @@ TEST(TabsAccessibility, HandoffTabReadsOnceAndServesTheKeyboard) {
 
 // The Policy tab with the editor open.
 TEST(TabsAccessibility, PolicyTabReadsOnceAndServesTheKeyboard) {
-    TabStores stores;
+    tabstest::TabStores stores;
     auto *tab = new PolicyView(LocalPolicyStore(stores.dir / "app"), stores.app);
     tab->setEditorOpen(true);
     expectServesReadersAndKeyboard(tab, {"DEMO", "LIVE", "Refresh", "Edit", "tool", "command",

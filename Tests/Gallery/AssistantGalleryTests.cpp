@@ -11,9 +11,9 @@
 #include "Overbrow/Assistant/AssistantView.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/SecretStore.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
+#include "Overbrow/Stores/CaughtStore.h"
 
 #include <QAbstractButton>
 #include <QTest>

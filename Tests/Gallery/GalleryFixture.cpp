@@ -7,11 +7,11 @@
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/PromptQueue.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/ClosedStripView.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
 #include "Overbrow/Work/WorkPieces.h"
 

@@ -6,10 +6,10 @@
 #include "Overbrow/Design/DataText.h"
 #include "Overbrow/Foundation/CommandRunner.h"
 #include "Overbrow/Intake/HookFeed.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Stores/HandoffComposeStore.h"
 #include "Overbrow/Stores/LocalPaths.h"
 #include "Overbrow/Tabs/Handoff/HandoffComposeSection.h"
@@ -112,10 +112,15 @@ TEST_F(GalleryTest, PolicyLiveShowsTheStarterAndEvaluates) {
     ASSERT_TRUE(eventually([&] { return tab->isVisible() && tab->loaded(); },
                            "the policy page, read from its file"));
     EXPECT_EQ(tab->loaded()->source, LocalPolicyStore::Source::starter);
-    EXPECT_TRUE(shows(&panel, {"Policy", "Refresh", "Starter policy is effective",
-                               QString::fromStdString(LocalPaths::policyURL().string()),
-                               "Rules (first match wins)", "Protected paths", "Live evaluator",
-                               "Edit policy\u2026"}));
+    // The page lays out what it read on its next turn: a loaded machine can be a turn behind.
+    EXPECT_TRUE(eventually(
+        [&] {
+            return shows(&panel, {"Policy", "Refresh", "Starter policy is effective",
+                                  QString::fromStdString(LocalPaths::policyURL().string()),
+                                  "Rules (first match wins)", "Protected paths", "Live evaluator",
+                                  "Edit policy\u2026"});
+        },
+        "the starter policy's page"));
     tab->commandField()->setText(QStringLiteral("git push origin main --force"));
     EXPECT_TRUE(
         reads(&panel, {"Policy source", "starter (no policy.json yet)", "verdict: block",

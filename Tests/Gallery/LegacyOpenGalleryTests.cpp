@@ -2,16 +2,18 @@
 
 #include "Gallery/GalleryFixture.h"
 
+#include "Overbrow/Design/NotchChrome.h"
+
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/NotchRootView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 
@@ -124,11 +126,13 @@ TEST_F(GalleryTest, LegacyOpenInTheNotchRootView) {
     ASSERT_TRUE(eventually([&] { return !root.isAnimating() && panel->isVisible(); },
                            "the open stage settling"));
     EXPECT_EQ(root.stageRect(NotchSize::open).width(), NotchDimensions::recovered().openWidth);
-    // The empty page is shorter than the legacy floor, which the open stage keeps.
+    // The open stage follows the page's measured height, between the legacy floor and the
+    // screen's cap.
     EXPECT_TRUE(
         eventually([&] { return controller->model().openMeasure().pageIdealHeight.has_value(); },
                    "the page's measured height"));
-    EXPECT_EQ(controller->layout().open.height, NotchDimensions::recovered().openHeight);
+    EXPECT_GE(controller->layout().open.height, NotchDimensions::recovered().openHeight);
+    EXPECT_LE(controller->layout().open.height, NotchChrome::openHeightCapFraction * 900);
     EXPECT_TRUE(shows(panel, {"tarnwick", "0 RUNNING"}));
     EXPECT_TRUE(reads(&root, {"Search", "Expand", "More", "Gear", "Agents"}));
     saveShot(&root, "legacy-open-root");

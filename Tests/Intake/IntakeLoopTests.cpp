@@ -1,5 +1,5 @@
-// The server's loop and one connection on it, below the server: a line that is already
-// waiting when the connection begins, work run at the end of a turn.
+// One connection on the server's loop, below the server: a line that is already waiting when
+// the connection begins.
 
 #include "Overbrow/Intake/HookConnection.h"
 #include "Overbrow/Intake/IntakeLoop.h"
@@ -86,19 +86,4 @@ TEST(HookConnectionReading, ALineWaitingWhenTheConnectionBeginsIsHandledAtOnce) 
         ::close(agent);
         loop.sync([&] { connection->detach(); });
     }
-}
-
-TEST(IntakeLoop, TurnEndWorkRunsAfterTheTurnInOrder) {
-    IntakeLoop loop;
-    std::vector<int> order;
-    loop.sync([&] {
-        loop.atTurnEnd([&] {
-            order.push_back(2);
-            loop.atTurnEnd([&] { order.push_back(4); });
-        });
-        loop.atTurnEnd([&] { order.push_back(3); });
-        order.push_back(1);
-    });
-    loop.sync([] {}); // a turn has ended since
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 }

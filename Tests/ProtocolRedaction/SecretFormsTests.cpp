@@ -187,3 +187,12 @@ TEST(SecretForms, SettlingBesideTheEditsAgreesWithWholePasses) {
     }
     EXPECT_GT(settledLater, 20); // texts that took more than one pass
 }
+
+// A step whose first markers lengthen the text and whose later ones shorten it more, on a text
+// an earlier step already rebuilt.
+TEST(SecretForms, MarkersThatLengthenAndShortenTheTextInOneStep) {
+    const std::string text = "ghp_16C7e42F292c6912E7710c838347Ae178B4a\npassword: Ab1!x\n"
+                             "token = ghx0123456789abcdefghijklmnop\nand the text after them\n";
+    EXPECT_EQ(SecretRedactor::redact(text), "[redacted]\npassword: [redacted]\ntoken = [redacted]\n"
+                                            "and the text after them\n");
+}

@@ -7,7 +7,6 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Intake/HookFeed.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/NotchPanel.h"
 #include "Overbrow/Shell/NotchRootView.h"
@@ -15,12 +14,16 @@
 #include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Stores/HistoryStore.h"
 
 #include "Support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QTest>
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -228,10 +231,19 @@ TEST(LegacyOpenPanel, DemoMarksShowOnlyOnTheDemoTab) {
 TEST(LegacyOpenPanel, ReportsThePageHeightAndTheShelfWhenItMatters) {
     PanelRig rig;
     ASSERT_TRUE(rig.show());
-    // An empty page is its padding below.
+    // The page's natural height at the width it is shown at, and its padding below.
     ASSERT_TRUE(waitUntil([&] { return rig.model.openMeasure().pageIdealHeight.has_value(); }));
-    EXPECT_EQ(rig.model.openMeasure().pageIdealHeight, 12);
-    EXPECT_EQ(rig.model.dynamicOpenHeight(1000), 210); // the legacy floor
+    QLayout *column = rig.panel->page()->parentWidget()->layout();
+    const auto *area = rig.panel->findChild<QScrollArea *>();
+    const int width =
+        rig.panel->width() -
+        (area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->width() : 0);
+    const int natural = std::max(column->sizeHint().height(),
+                                 column->hasHeightForWidth() ? column->heightForWidth(width) : 0);
+    EXPECT_EQ(rig.model.openMeasure().pageIdealHeight, natural);
+    EXPECT_GE(natural, rig.panel->page()->sizeHint().height() + 12);
+    // Never below the legacy floor.
+    EXPECT_GE(rig.model.dynamicOpenHeight(1000), 210);
     EXPECT_FALSE(rig.panel->shelfRelevant());
 
     const auto hairlines = [&] {

@@ -1,7 +1,7 @@
 #include "Overbrow/Shell/CaughtExtractor.h"
-#include "Overbrow/Shell/CaughtStore.h"
-#include "Overbrow/Shell/ShelfStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Stores/LocalPaths.h"
+#include "Overbrow/Stores/ShelfStore.h"
 
 #include "Support/TempDir.h"
 #include "Support/TempHome.h"

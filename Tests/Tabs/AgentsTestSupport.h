@@ -7,10 +7,18 @@
 
 #include "Intake/IntakeTestSupport.h"
 
+#include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeedEntry.h"
 #include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/Intake/SessionRegistry.h"
+#include "Overbrow/Platform/LoginItem.h"
+#include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/HandoffComposeStore.h"
+#include "Overbrow/Stores/HandoffDraftStore.h"
+#include "Overbrow/Stores/HistoryStore.h"
+#include "Overbrow/Stores/ReceiptsStore.h"
+#include "Overbrow/Tabs/Agents/AgentsView.h"
 
 #include "Support/TempDir.h"
 
@@ -53,6 +61,36 @@ struct Desk {
     std::vector<std::unique_ptr<intaketest::HookClient>> clients;
 };
 
+// A notch store of its own over a sink in a temporary folder (closed until `listen`), with the
+// centre, queue, handoff stores, history, defaults and login item the Agents page uses.
+struct PageRig {
+    explicit PageRig(bool installedApp = false);
+    ~PageRig();
+
+    testsupport::TempDir dir;
+    overbrow::AutostartLoginItem loginItem;
+    overbrow::HistoryStore history;
+    std::optional<tarnwick::PolicyDocument> policy;
+    overbrow::AppStore store;
+    overbrow::ApprovalCenter center;
+    overbrow::PromptQueue queue;
+    overbrow::HandoffDraftStore handoffs;
+    overbrow::HandoffComposeStore compose;
+    overbrow::UserDefaults defaults;
+    overbrow::ReceiptsStore receipts;
+    std::vector<std::unique_ptr<intaketest::HookClient>> clients;
+
+    overbrow::AgentsView::Stores stores();
+    overbrow::HookFeed &feed() { return store.hookFeed(); }
+    bool listen();
+    // A frame of the session's agent, pid and terminal, taken in as the sink takes it.
+    void event(const overbrow::RegistrySessionKey &key, const std::string &name,
+               tarnwick::JSONValue extra = tarnwick::JSONValue::object());
+    // A Bash permission request held on the listening sink.
+    std::optional<overbrow::HookPendingRequest> hold(const std::string &command,
+                                                     const overbrow::RegistrySessionKey &key);
+};
+
 // The reply lines of the sink.
 std::string allowReply();
 std::string denyReply(const std::optional<std::string> &message = std::nullopt);
@@ -64,6 +102,10 @@ void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
 // Shows the widget as an active window of the size and waits until it is.
 bool showActive(QWidget *widget, QSize size = {480, 480});
 void settle();
+
+// Saves a picture of the widget at its natural height on the notch page's ground, into the
+// build folder's screenshots.
+void saveShot(QWidget *widget, const QString &name, int width = 560);
 
 // A feed row of the session (agent, pid, tty), of the kind, at a time (seconds since 1970).
 overbrow::HookFeedEntry entry(const overbrow::RegistrySessionKey &key, tarnwick::HookEventKind kind,

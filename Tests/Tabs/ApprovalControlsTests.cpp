@@ -246,14 +246,14 @@ TEST(ApprovalControls, KeysActOnTheFirstPendingBlockOnce) {
     EXPECT_EQ(ApprovalKeys::target(&page.window), page.controls[0]);
     page.key(Qt::Key_Return);
     EXPECT_EQ(desk.reply(0), std::optional(allowReply()));
+    // The request settles once the server has written its reply, on its own thread.
+    ASSERT_TRUE(desk.settled(first.id));
     EXPECT_TRUE(desk.center.record(second.id)->isPending());
-    // The blocks learn of the decision from the centre on a later turn of the loop.
-    EXPECT_TRUE(intaketest::waitUntil(
-        [&] { return ApprovalKeys::target(&page.window) == page.controls[1]; }));
+    EXPECT_EQ(ApprovalKeys::target(&page.window), page.controls[1]);
     page.key(Qt::Key_N);
     EXPECT_EQ(desk.reply(1), std::optional(denyReply()));
-    EXPECT_TRUE(
-        intaketest::waitUntil([&] { return ApprovalKeys::target(&page.window) == nullptr; }));
+    ASSERT_TRUE(desk.settled(second.id));
+    EXPECT_EQ(ApprovalKeys::target(&page.window), nullptr);
 }
 
 TEST(ApprovalControls, TheWaitNoteCutsTheTimeout) {

@@ -9,7 +9,6 @@
 #include "Overbrow/Tabs/Agents/DemoAskBarSection.h"
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 

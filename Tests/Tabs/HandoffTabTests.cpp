@@ -44,15 +44,7 @@ double nowSeconds() {
                       .count());
 }
 
-struct HandoffTab : ::testing::Test {
-    testsupport::TempDir dir;
-    HistoryStore history{dir / "history"};
-    AppStore app{AppStore::Parts{std::make_shared<HookSink>((dir / "hook.sock").string()),
-                                 dir.path().string(),
-                                 nullptr,
-                                 nullptr,
-                                 [this]() -> HistoryStore & { return history; },
-                                 {}}};
+struct HandoffTab : ::testing::Test, tabstest::TabStores {
     HandoffDraftStore handoffs;
     HandoffComposeStore compose;
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();

@@ -42,15 +42,7 @@ const char *kCustom =
     R"({"version":1,"rules":[{"id":"no-curl","command":"curl *","effect":"block",)"
     R"("reason":"No fetching"},{"effect":"ask","actions":["fileEdit"]}],"defaults":{"effect":"block"}})";
 
-struct PolicyTab : ::testing::Test {
-    testsupport::TempDir dir;
-    HistoryStore history{dir / "history"};
-    AppStore app{AppStore::Parts{std::make_shared<HookSink>((dir / "hook.sock").string()),
-                                 dir.path().string(),
-                                 nullptr,
-                                 nullptr,
-                                 [this]() -> HistoryStore & { return history; },
-                                 {}}};
+struct PolicyTab : ::testing::Test, tabstest::TabStores {
     fs::path folder = dir / "app";
     LocalPolicyStore store{folder};
     std::unique_ptr<PolicyView> view;

@@ -211,6 +211,9 @@ TEST_F(NewWorkDialogTest, DictatedWordsAreAddedToTheGoal) {
     // A change elsewhere in the dialog does not abandon the recording.
     live()->draft().setSubmitted("unrelated");
     settleDialog();
+    // The stand-in logs a run once its interpreter is going, which on a loaded machine can be
+    // after the dialog already offers Stop: the start is in the log before Stop is pressed.
+    ASSERT_TRUE(waitUntil([&] { return hex.runs().size() >= 2; }));
     ASSERT_TRUE(click(dialog, "■  Stop"));
     const auto heard = [&] { return live()->draft().goal() == "Fix login and check the logs"; };
     ASSERT_TRUE(waitUntil(heard));

@@ -479,23 +479,16 @@ void HookSink::onMain(std::function<void()> block) const {
     {
         std::lock_guard lock(mainBatch_->mutex);
         mainBatch_->blocks.push_back(std::move(block));
-        if (std::exchange(mainBatch_->scheduled, true))
-            return; // the batch's post is on its way and will run this block too
+        if (std::exchange(mainBatch_->posted, true))
+            return; // the batch's post is on its way and runs this block too
     }
-    if (loop_ && loop_->isLoopThread())
-        loop_->atTurnEnd([this] { postMainBatch(); });
-    else
-        postMainBatch();
-}
-
-void HookSink::postMainBatch() const {
     std::weak_ptr<int> alive = alive_;
     mainQueue_([alive, batch = mainBatch_] {
         std::vector<std::function<void()>> blocks;
         {
             std::lock_guard lock(batch->mutex);
             blocks.swap(batch->blocks);
-            batch->scheduled = false;
+            batch->posted = false;
         }
         for (auto &block : blocks) {
             if (alive.expired())

@@ -213,19 +213,18 @@ private:
     // gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 
-    // Blocks on their way to the main thread, in the order they were handed over. One post
-    // to the main queue carries every block handed over before it runs; the loop thread posts
-    // at the end of its turn, so a busy turn costs the main thread one wake-up rather than one
-    // for each frame and counter.
+    // Blocks on their way to the main thread, in the order they were handed over. Only the
+    // first block of a batch posts to the main queue; the ones handed over before that post
+    // has run go with it, so a busy server costs the main thread one wake-up for many frames
+    // and counters rather than one for each.
     struct MainBatch {
         std::mutex mutex;
         std::vector<std::function<void()>> blocks;
-        bool scheduled = false; // a post that will take the blocks is on its way
+        bool posted = false; // a post that will take the blocks is on its way
     };
-    void postMainBatch() const;
+    std::shared_ptr<MainBatch> mainBatch_ = std::make_shared<MainBatch>();
     // This process's effective user, the only one whose processes may connect.
     uid_t owner_;
-    std::shared_ptr<MainBatch> mainBatch_ = std::make_shared<MainBatch>();
 
     // Loop thread only.
     IntakeLoop::WatchID listenWatch_ = 0;

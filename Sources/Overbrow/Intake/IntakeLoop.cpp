@@ -57,19 +57,6 @@ bool IntakeLoop::isLoopThread() const {
     return std::this_thread::get_id() == threadID_;
 }
 
-void IntakeLoop::atTurnEnd(Task task) {
-    turnEnd_.push_back(std::move(task));
-}
-
-void IntakeLoop::runTurnEnd() {
-    while (!turnEnd_.empty()) {
-        std::vector<Task> due;
-        due.swap(turnEnd_);
-        for (auto &task : due)
-            task();
-    }
-}
-
 IntakeLoop::TimerID IntakeLoop::startTimer(std::chrono::steady_clock::duration delay, Task fire) {
     const Deadline deadline = std::chrono::steady_clock::now() + delay;
     TimerID id;
@@ -170,8 +157,6 @@ void IntakeLoop::run() {
     }
     std::vector<EventPoller::Ready> ready;
     for (;;) {
-        // What the last pass left for the end of its turn runs before anything new.
-        runTurnEnd();
         std::deque<Task> batch;
         bool stopping;
         {
@@ -183,7 +168,6 @@ void IntakeLoop::run() {
             task();
         if (stopping) {
             // Work handed over during the last batch still runs; nothing new is polled.
-            runTurnEnd();
             std::lock_guard lock(mutex_);
             if (tasks_.empty())
                 return;
@@ -193,13 +177,6 @@ void IntakeLoop::run() {
         {
             std::lock_guard lock(mutex_);
             if (!tasks_.empty() || stopping_)
-                continue;
-        }
-        runTurnEnd();
-        {
-            // The turn's end may have handed over work of its own.
-            std::lock_guard lock(mutex_);
-            if (!tasks_.empty())
                 continue;
         }
         if (!poller_->wait(timeout, ready))

@@ -17,7 +17,6 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace overbrow {
 
@@ -44,10 +43,6 @@ public:
     // From any thread but the loop's own: runs the task on the loop and returns after it ran.
     void sync(Task task);
     bool isLoopThread() const;
-    // Loop thread only: runs the task once the current pass of the loop (its batch of tasks,
-    // or its timers and descriptor handlers) is done, before anything else runs; tasks
-    // handed over in one pass run together, in order.
-    void atTurnEnd(Task task);
 
     // From any thread: a one-shot timer. A cancelled timer never fires; cancelling one that
     // fired or an unknown id does nothing.
@@ -64,7 +59,6 @@ public:
 private:
     void run();
     void wake();
-    void runTurnEnd();
     // Loop thread: runs the due timers and returns how long the next wait may last, in
     // milliseconds.
     int fireDueTimers();
@@ -89,7 +83,6 @@ private:
         std::shared_ptr<FDHandler> handler;
     };
     std::unordered_map<WatchID, Watch> watches_;
-    std::vector<Task> turnEnd_;
     WatchID nextWatch_ = 1;
     std::unique_ptr<EventPoller> poller_;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Overbrow/Shell/CaughtItem.h"
+#include "Overbrow/Stores/CaughtItem.h"
 
 #include <QList>
 

@@ -8,7 +8,7 @@
 #include "Overbrow/Awareness/WingHUD.h"
 #include "Overbrow/Design/NotchPeek.h"
 #include "Overbrow/Design/NotchSize.h"
-#include "Overbrow/Shell/CaughtItem.h"
+#include "Overbrow/Stores/CaughtItem.h"
 
 #include <QList>
 #include <QString>

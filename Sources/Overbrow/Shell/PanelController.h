@@ -10,12 +10,12 @@
 #include "Overbrow/Design/ScreenSpace.h"
 #include "Overbrow/Platform/PanelWindowSystem.h"
 #include "Overbrow/Shell/CaughtExtractor.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/NotchContentMode.h"
 #include "Overbrow/Shell/NotchInteraction.h"
 #include "Overbrow/Shell/NotchRootView.h"
 #include "Overbrow/Shell/NotchStateMachine.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
+#include "Overbrow/Stores/CaughtStore.h"
 
 #include <QObject>
 #include <QPoint>

@@ -4,6 +4,7 @@
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QAbstractButton>
@@ -64,10 +65,10 @@ private:
 
 } // namespace
 
-TabSourcePicker::TabSourcePicker(QString tab, const QString &label, const QString &help,
-                                 QWidget *parent)
-    : QWidget(parent), tab_(std::move(tab)),
-      mode_(TabModePreference::load(tab_, UserDefaults::standard())) {
+TabSourcePicker::TabSourcePicker(NotchTab tab, AppStore &store, const QString &label,
+                                 const QString &help, QWidget *parent)
+    : QWidget(parent), tab_(tab), store_(store),
+      mode_(TabModePreference::load(NotchTabs::rawValue(tab), UserDefaults::standard())) {
     setAccessibleName(label);
     setToolTip(help);
     setFixedWidth(width);
@@ -94,8 +95,27 @@ void TabSourcePicker::setMode(TabMode mode) {
     if (mode == mode_)
         return;
     mode_ = mode;
-    TabModePreference::save(mode_, tab_, UserDefaults::standard());
+    TabModePreference::save(mode_, NotchTabs::rawValue(tab_), UserDefaults::standard());
+    showPage();
+    publishDemoState();
     emit modeChanged(mode_);
+}
+
+void TabSourcePicker::showPages(QWidget *demo, QWidget *live) {
+    demoPage_ = demo;
+    livePage_ = live;
+    showPage();
+}
+
+void TabSourcePicker::showPage() {
+    if (demoPage_)
+        demoPage_->setVisible(mode_ == TabMode::demo);
+    if (livePage_)
+        livePage_->setVisible(mode_ == TabMode::live);
+}
+
+void TabSourcePicker::publishDemoState() {
+    store_.setDemoVisibleTab(mode_ == TabMode::demo ? std::optional(tab_) : std::nullopt);
 }
 
 QSize TabSourcePicker::sizeHint() const {

@@ -12,8 +12,11 @@ namespace {
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kLargestBlock = 1024 * 1024;
 // Blocks given back are kept for the thread's next documents, up to this much: reading one
-// document after another then takes no memory from the system and gives none back.
-constexpr std::size_t kCacheLimit = 16 * 1024 * 1024;
+// document after another then takes no memory from the system and gives none back. A limit
+// below the tree of a 20 MB document made every such read fault its memory in afresh, at
+// three-quarters of the speed per byte of a 4 MB one; the room stays with the threads that
+// read such documents only.
+constexpr std::size_t kCacheLimit = 64 * 1024 * 1024;
 
 class BlockCache {
 public:

@@ -360,7 +360,9 @@ std::string JSONValue::canonical() const {
     room->clear();
     appendCanonical(*room);
     std::string out(*room);
-    if (room->capacity() > 16 * 1024 * 1024)
+    // The room stays for texts up to the size the reader's arena keeps room for as well: a
+    // limit below a 20 MB text made each such print grow its room afresh.
+    if (room->capacity() > 64 * 1024 * 1024)
         std::string().swap(*room);
     return out;
 }

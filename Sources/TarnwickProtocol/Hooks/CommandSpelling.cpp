@@ -161,14 +161,6 @@ constexpr std::array curlOptions{
     OptionSpec{'O', "output-document", OptionValue::required},
 };
 
-std::string basenameOf(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/')) {
-        path.remove_suffix(1);
-    }
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 class Reader {
 public:
     explicit Reader(std::size_t budget) : budget_(budget) {}
@@ -543,7 +535,7 @@ private:
             }
             const std::size_t sources = operands.size() - (operands.back() == *folder ? 1 : 0);
             for (std::size_t i = 0; i < sources; ++i) {
-                add(written, *folder + "/" + basenameOf(operands[i]));
+                add(written, *folder + "/" + ActionClassifier::basename(operands[i]));
                 if (name == "mv") {
                     add(written, operands[i]); // moved away
                 }

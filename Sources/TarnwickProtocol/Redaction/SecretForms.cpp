@@ -225,30 +225,28 @@ Edit redactClientPasswords(std::string_view text) {
     std::vector<Range> found;
     // Every option stands after a blank: the blanks followed by a hyphen are found sixteen at
     // a time, and the command word is read back from one only when it is an option that some
-    // client takes.
-    // Every client's option is one of these letters after its hyphen, or after two hyphens.
+    // client takes: one of these letters after its hyphen, or after two hyphens.
     constexpr std::string_view optionLetters = "apwPUuk-";
     std::vector<std::size_t> options;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const auto equal = [](Bytes16 v, char c) {
         return static_cast<Bytes16>(v == static_cast<unsigned char>(c));
     };
+    const auto consider = [&](std::size_t p) {
+        if (p + 1 < text.size() && optionLetters.find(text[p + 1]) != std::string_view::npos)
+            options.push_back(p);
+    };
     std::size_t i = 0;
-    for (; i + 18 <= text.size(); i += 16) {
+    for (; i + 17 <= text.size(); i += 16) {
         const Bytes16 here = load16(bytes + i);
-        const Bytes16 letter = load16(bytes + i + 2);
-        Bytes16 letters{};
-        for (const char c : optionLetters)
-            letters |= equal(letter, c);
         const Bytes16 hit =
-            (equal(here, ' ') | equal(here, '\t')) & equal(load16(bytes + i + 1), '-') & letters;
+            (equal(here, ' ') | equal(here, '\t')) & equal(load16(bytes + i + 1), '-');
         for (unsigned bits = bitsOf(hit); bits; bits &= bits - 1)
-            options.push_back(i + 1 + static_cast<std::size_t>(__builtin_ctz(bits)));
+            consider(i + 1 + static_cast<std::size_t>(__builtin_ctz(bits)));
     }
-    for (; i + 2 < text.size(); ++i)
-        if (isBlank(text[i]) && text[i + 1] == '-' &&
-            optionLetters.find(text[i + 2]) != std::string_view::npos)
-            options.push_back(i + 1);
+    for (; i + 1 < text.size(); ++i)
+        if (isBlank(text[i]) && text[i + 1] == '-')
+            consider(i + 1);
     for (const std::size_t p : options) {
         std::size_t wordEnd = p;
         while (wordEnd < text.size() && !isBlank(text[wordEnd]) && text[wordEnd] != '=' &&

@@ -565,6 +565,38 @@ bool shrinksThroughout(const std::vector<Range> &kept, std::size_t replacement) 
     return true;
 }
 
+// Rebuilds `buffer` where it stands for ranges that make it longer, from its end backwards,
+// when its storage has the room.
+bool growInPlace(std::string &buffer, const std::vector<Range> &kept,
+                 std::string_view replacement) {
+    // From the end backwards, what is written must never run ahead of what is still to be
+    // read: every tail of the ranges lengthens the text.
+    std::ptrdiff_t behind = 0;
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        behind += static_cast<std::ptrdiff_t>(replacement.size()) -
+                  static_cast<std::ptrdiff_t>(kept[i].second - kept[i].first);
+        if (behind < 0)
+            return false;
+    }
+    const std::size_t size = buffer.size() + static_cast<std::size_t>(behind);
+    if (size > buffer.capacity())
+        return false;
+    const std::size_t old = buffer.size();
+    buffer.resize(size);
+    char *data = buffer.data();
+    std::size_t readEnd = old;
+    std::size_t writeEnd = size;
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        const std::size_t tail = readEnd - kept[i].second;
+        std::memmove(data + writeEnd - tail, data + kept[i].second, tail);
+        writeEnd -= tail;
+        std::memcpy(data + writeEnd - replacement.size(), replacement.data(), replacement.size());
+        writeEnd -= replacement.size();
+        readEnd = kept[i].first;
+    }
+    return true; // the text before the first range stays where it was
+}
+
 // Rebuilds `buffer` where it stands, for ranges that shrink it throughout.
 void replaceInPlace(std::string &buffer, const std::vector<Range> &kept,
                     std::string_view replacement) {
@@ -713,10 +745,13 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
         if (own && shrinksThroughout(replaced, step.replacement.size())) {
             replaceInPlace(*own, replaced, step.replacement);
             t = *own;
+        } else if (own && growInPlace(*own, replaced, step.replacement)) {
+            t = *own;
         } else {
             auto &out = buffers.other(input, t);
             out.clear();
-            out.reserve(t.size());
+            // Room for later steps to write longer markers where they stand.
+            out.reserve(t.size() + t.size() / 16 + 64);
             std::size_t cursor = 0;
             for (const auto &[start, end] : replaced) {
                 out.append(t.substr(cursor, start - cursor));

@@ -13,10 +13,10 @@
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/SessionRegistry.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/NotchAwareness.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 
 #include <cmath>
 

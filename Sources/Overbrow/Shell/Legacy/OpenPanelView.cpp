@@ -9,14 +9,15 @@
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Intake/HookFeed.h"
-#include "Overbrow/Shell/CaughtStore.h"
 #include "Overbrow/Shell/Legacy/EarControlsRow.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Stores/HandoffComposeStore.h"
 #include "Overbrow/Stores/HandoffDraftStore.h"
 #include "Overbrow/Stores/LocalPolicyStore.h"
+#include "Overbrow/Tabs/Agents/AgentsView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
@@ -437,7 +438,7 @@ OpenPanelView::~OpenPanelView() = default;
 QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     switch (tab) {
     case NotchTab::agents:
-        return nullptr; // AgentsView
+        return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
         return nullptr; // WorkspacesView
     case NotchTab::replay:

@@ -10,10 +10,13 @@
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <mutex>
@@ -93,13 +96,14 @@ void SelectableLabel::setColor(const QColor &color) {
     setPalette(p);
 }
 
-QStringList SelectableLabel::lines(int width) const {
+void SelectableLabel::setElideMode(Qt::TextElideMode mode) {
+    elide_ = mode;
+    relayout();
+}
+
+QStringList SelectableLabel::wrapped(const QString &text, int width, int limit) const {
     const QFontMetricsF metrics(font());
-    width = std::max(1, width);
-    if (maxLines_ == 1)
-        return {metrics.elidedText(QString(full_).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                                   Qt::ElideRight, width)};
-    QTextLayout layout(full_, font());
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -110,17 +114,32 @@ QStringList SelectableLabel::lines(int width) const {
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (maxLines_ > 0 && shown.size() == maxLines_ - 1) {
-            const QString rest = full_.mid(line.textStart()).simplified();
+        if (limit > 0 && shown.size() == limit - 1) {
+            const QString rest = text.mid(line.textStart()).simplified();
             shown << metrics.elidedText(rest, Qt::ElideRight, width);
             break;
         }
-        shown << full_.mid(line.textStart(), line.textLength()).trimmed();
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     if (shown.isEmpty())
         shown << QString();
     return shown;
+}
+
+QStringList SelectableLabel::lines(int width) const {
+    const QFontMetricsF metrics(font());
+    width = std::max(1, width);
+    const QString flat = QString(full_).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (maxLines_ == 1)
+        return {metrics.elidedText(flat, elide_, width)};
+    if (elide_ == Qt::ElideMiddle && maxLines_ > 1 &&
+        int(wrapped(full_, width, 0).size()) > maxLines_) {
+        // Cut from the middle so that the whole fits the lines, then wrap what is left.
+        const qreal room = qreal(width) * maxLines_ * 0.9;
+        return wrapped(metrics.elidedText(flat, Qt::ElideMiddle, room), width, maxLines_);
+    }
+    return wrapped(full_, width, maxLines_);
 }
 
 void SelectableLabel::relayout() {
@@ -326,6 +345,89 @@ void PillButton::paintEvent(QPaintEvent *) {
     painter.drawText(bounds, Qt::AlignCenter, text());
 }
 
+// ----- MenuPicker
+
+MenuPicker::MenuPicker(QString name, QString placeholder, QWidget *parent)
+    : QAbstractButton(parent), placeholder_(std::move(placeholder)) {
+    setAccessibleName(name);
+    setFont(Look::sans(11));
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &MenuPicker::openMenu);
+}
+
+void MenuPicker::setOptions(const QList<Option> &options, const QString &current) {
+    options_ = options;
+    current_ = current;
+    setText(currentText());
+    updateGeometry();
+    update();
+}
+
+QString MenuPicker::currentText() const {
+    for (const Option &option : options_)
+        if (option.value == current_)
+            return option.title;
+    return {};
+}
+
+void MenuPicker::choose(const QString &value) {
+    current_ = value;
+    setText(currentText());
+    update();
+    emit picked(value);
+}
+
+void MenuPicker::openMenu() {
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const Option &option : options_) {
+        QAction *action = menu->addAction(option.title);
+        action->setCheckable(true);
+        action->setChecked(option.value == current_);
+        const QString value = option.value;
+        connect(action, &QAction::triggered, this, [this, value] { choose(value); });
+    }
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+QSize MenuPicker::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const QString shown = currentText().isEmpty() ? placeholder_ : currentText();
+    return {int(std::ceil(metrics.horizontalAdvance(shown) + 8 + 12 + 8)),
+            int(std::ceil(metrics.height() + 8))};
+}
+
+QSize MenuPicker::minimumSizeHint() const {
+    return {40, sizeHint().height()};
+}
+
+void MenuPicker::focusInEvent(QFocusEvent *event) {
+    keyboardFocus_ = focusFromKeyboard(event, keyboardFocus_);
+    QAbstractButton::focusInEvent(event);
+}
+
+void MenuPicker::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF bounds = rect();
+    LookShapes::fill(painter, bounds, 8, TarnwickSurfaces::well());
+    if (hasFocus() && keyboardFocus_)
+        LookShapes::strokeInside(painter, bounds, 8, palette().color(QPalette::Highlight), 1);
+    const bool chosen = !currentText().isEmpty();
+    const QFontMetricsF metrics(font());
+    const QRectF textRect = bounds.adjusted(8, 0, -20, 0);
+    painter.setFont(font());
+    painter.setPen(chosen ? Look::textSecondary() : Look::textTertiary());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(chosen ? currentText() : placeholder_, Qt::ElideRight,
+                                        textRect.width()));
+    Symbol::paint(painter, QRectF(bounds.right() - 18, (bounds.height() - 12) / 2, 12, 12),
+                  QStringLiteral("chevron.down"), Look::textTertiary(), 9);
+}
+
 // ----- DotView
 
 DotView::DotView(QColor color, QWidget *parent) : QWidget(parent), color_(std::move(color)) {
@@ -412,6 +514,91 @@ void DotPill::paintEvent(QPaintEvent *) {
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
+// ----- KeyedColumn
+
+KeyedColumn::KeyedColumn(int spacing, QWidget *parent) : QWidget(parent) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(spacing);
+}
+
+void KeyedColumn::sync(const QStringList &keys, const std::function<QWidget *(int)> &make,
+                       const std::function<void(QWidget *, int)> &update) {
+    QHash<QString, QWidget *> next;
+    next.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i) {
+        QWidget *widget = byKey_.take(keys[i]);
+        if (widget && update)
+            update(widget, i);
+        if (!widget)
+            widget = make(i);
+        next.insert(keys[i], widget);
+    }
+    for (QWidget *gone : std::as_const(byKey_)) {
+        column_->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    byKey_ = std::move(next);
+    if (keys != keys_) {
+        for (int i = 0; i < keys.size(); ++i) {
+            QWidget *widget = byKey_.value(keys[i]);
+            if (column_->indexOf(widget) != i) {
+                column_->removeWidget(widget);
+                column_->insertWidget(i, widget);
+            }
+        }
+        keys_ = keys;
+    }
+}
+
+QWidget *KeyedColumn::widget(const QString &key) const {
+    return byKey_.value(key);
+}
+
+QList<QWidget *> KeyedColumn::widgets() const {
+    QList<QWidget *> ordered;
+    for (const QString &key : keys_)
+        ordered << byKey_.value(key);
+    return ordered;
+}
+
+// ----- SwitchButton
+
+SwitchButton::SwitchButton(const QString &name, QWidget *parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setAccessibleName(name);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SwitchButton::nextCheckState() {
+    // The position follows the value it stands for, not the press.
+    emit requested(!isChecked());
+}
+
+void SwitchButton::focusInEvent(QFocusEvent *event) {
+    keyboardFocus_ = focusFromKeyboard(event, keyboardFocus_);
+    QAbstractButton::focusInEvent(event);
+}
+
+void SwitchButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    LookShapes::fillCapsule(
+        painter, track, isChecked() ? TarnwickSurfaces::statusGreen() : TarnwickSurfaces::well());
+    LookShapes::strokeCapsuleInside(painter, track, TarnwickSurfaces::cardHairline());
+    if (hasFocus() && keyboardFocus_)
+        LookShapes::strokeCapsuleInside(painter, track, palette().color(QPalette::Highlight), 1);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isEnabled() ? Look::textPrimary() : Look::textTertiary());
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
 // ----- SymbolButton
 
 SymbolButton::SymbolButton(QString symbol, qreal size, QColor color, int frame, QString name,
@@ -448,6 +635,23 @@ QString timeOfDay(IntakeTime time) {
     // The long form names the time zone; the time of day alone is wanted.
     format.remove(QLatin1Char('t'));
     return QLocale().toString(at.toLocalTime().time(), format.trimmed());
+}
+
+void plainField(QLineEdit *field, const QColor &text) {
+    field->setFrame(false);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette colours = field->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Window, Qt::transparent);
+    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::PlaceholderText, Look::textTertiary());
+    field->setPalette(colours);
+    field->setAutoFillBackground(false);
+    // A style sheet further up (the panel's scroll area has one) would otherwise give the
+    // field the style's own light face.
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
+                                        "color: %1; }")
+                             .arg(text.name(QColor::HexArgb)));
 }
 
 SelectableLabel *errorLine(const QString &text) {

@@ -11,11 +11,15 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+
+class QLineEdit;
+class QVBoxLayout;
 
 namespace overbrow {
 
@@ -35,6 +39,8 @@ public:
     void setColor(const QColor &color);
     QColor color() const { return color_; }
     int maximumLines() const { return maxLines_; }
+    // Where a text too long for its lines is cut: at the end (the default) or in the middle.
+    void setElideMode(Qt::TextElideMode mode);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,11 +52,13 @@ protected:
 
 private:
     QStringList lines(int width) const;
+    QStringList wrapped(const QString &text, int width, int limit) const;
     void relayout();
 
     QString full_;
     QColor color_;
     int maxLines_;
+    Qt::TextElideMode elide_ = Qt::ElideRight;
 };
 
 // Verbatim data kept to at most `maximumLines` laid-out lines; when it is longer, the last line
@@ -120,6 +128,47 @@ private:
     bool keyboardFocus_ = false;
 };
 
+// A menu-style picker: a bare button showing the chosen option (or the placeholder) with a
+// small arrow, whose menu lists the options; choosing one reports its value.
+class MenuPicker : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Option {
+        QString title;
+        QString value;
+        bool operator==(const Option &) const = default;
+    };
+    MenuPicker(QString name, QString placeholder, QWidget *parent = nullptr);
+
+    // The current value need not be among the options; then nothing shows as chosen.
+    void setOptions(const QList<Option> &options, const QString &current);
+    const QList<Option> &options() const { return options_; }
+    int count() const { return int(options_.size()); }
+    // The chosen option's title, or empty.
+    QString currentText() const;
+    // As the user's pick from the menu.
+    void choose(const QString &value);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // Emitted when the user picked an option, with its value.
+    void picked(const QString &value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    void openMenu();
+
+    QString placeholder_;
+    QList<Option> options_;
+    QString current_;
+    bool keyboardFocus_ = false;
+};
+
 // A filled 7 by 7 circle.
 class DotView : public QWidget {
     Q_OBJECT
@@ -185,6 +234,10 @@ private:
 // A time of day as the user's locale writes it, hours, minutes and seconds, without the date.
 QString timeOfDay(IntakeTime time);
 
+// A plain field on the caller's own face: no frame, no fill of its own, the text in `text` and
+// the placeholder in the tertiary colour, also inside a page whose ancestors carry a style sheet.
+void plainField(QLineEdit *field, const QColor &text);
+
 // An error line: sans 9 in the amber fill colour, at most 2 lines, selectable.
 SelectableLabel *errorLine(const QString &text = {});
 
@@ -193,6 +246,48 @@ class AccessibleGroup : public QWidget {
     Q_OBJECT
 public:
     explicit AccessibleGroup(const QString &name = {}, QWidget *parent = nullptr);
+};
+
+// A column of widgets kept by key: a sync keeps the widget of a key that stays (and its state),
+// makes one for a new key, drops the ones whose key went, and puts them in the given order.
+class KeyedColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeyedColumn(int spacing, QWidget *parent = nullptr);
+
+    // `make(i)` builds the widget of keys[i]; `update(widget, i)` brings a kept one up to date.
+    void sync(const QStringList &keys, const std::function<QWidget *(int)> &make,
+              const std::function<void(QWidget *, int)> &update = {});
+    QWidget *widget(const QString &key) const;
+    // In order.
+    QList<QWidget *> widgets() const;
+    const QStringList &keys() const { return keys_; }
+
+private:
+    QVBoxLayout *column_;
+    QStringList keys_;
+    QHash<QString, QWidget *> byKey_;
+};
+
+// A switch: a capsule track with a knob, read as a check box. Pressing it asks for the other
+// position through `requested`; it shows whatever `setChecked` is given afterwards.
+class SwitchButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SwitchButton(const QString &name, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {32, 18}; }
+
+signals:
+    // Emitted when the user flips it, with the position asked for.
+    void requested(bool on);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void nextCheckState() override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    bool keyboardFocus_ = false;
 };
 
 // A section caption: sans 9 semibold in the tertiary colour, with its help text.

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTextEdit>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -54,6 +56,7 @@ public:
     Router() { qApp->installEventFilter(this); }
 
     QList<QPointer<PendingApprovalControls>> enrolled;
+    QSet<QUuid> decided;
 
     bool eventFilter(QObject *object, QEvent *event) override {
         if (event->type() != QEvent::KeyPress || !object->isWidgetType())
@@ -109,8 +112,18 @@ void enroll(PendingApprovalControls *controls) {
 }
 
 void withdraw(PendingApprovalControls *controls) {
-    router().enrolled.removeAll(controls);
-    router().enrolled.removeAll(nullptr);
+    Router &keys = router();
+    keys.enrolled.removeAll(controls);
+    keys.enrolled.removeAll(nullptr);
+    // Forget the decided requests that no controls show any more.
+    QSet<QUuid> shown;
+    for (const QPointer<PendingApprovalControls> &c : std::as_const(keys.enrolled))
+        shown.insert(c->record().id);
+    keys.decided.intersect(shown);
+}
+
+void noteDecided(const QUuid &id) {
+    router().decided.insert(id);
 }
 
 PendingApprovalControls *target(QWidget *window) {
@@ -118,7 +131,7 @@ PendingApprovalControls *target(QWidget *window) {
     QPoint bestAt;
     for (const QPointer<PendingApprovalControls> &controls : router().enrolled) {
         if (!controls || controls->window() != window || !controls->isVisible() ||
-            !controls->record().isPending())
+            !controls->record().isPending() || router().decided.contains(controls->record().id))
             continue;
         const QPoint at = controls->mapTo(window, QPoint(0, 0));
         if (!best || at.y() < bestAt.y() || (at.y() == bestAt.y() && at.x() < bestAt.x())) {

@@ -8,6 +8,7 @@
 // which the field keeps (the deny-reason field denies with it); Return also stays with a row
 // that opens on it. Held keys do not repeat a decision.
 
+class QUuid;
 class QWidget;
 
 namespace overbrow {
@@ -19,6 +20,10 @@ namespace ApprovalKeys {
 // Controls take part while they exist; the first enrolment installs the keys.
 void enroll(PendingApprovalControls *controls);
 void withdraw(PendingApprovalControls *controls);
+
+// A decision on the request went out (or found it settled): no key goes to it again, even
+// before the centre reports it settled.
+void noteDecided(const QUuid &id);
 
 // The controls a key pressed in `window` goes to: the first shown, pending ones, top first.
 PendingApprovalControls *target(QWidget *window);

@@ -60,7 +60,7 @@ LinkInvestigationControl::LinkInvestigationControl(RegistrySession session, AppS
     field_->setPlaceholderText(QStringLiteral(u"investigation id (inv_…)"));
     field_->setAccessibleName(field_->placeholderText());
     field_->setFont(Look::sans(11));
-    field_->setFrame(false);
+    plainField(field_, Look::textSecondary());
     linkButton_ = new PillButton(QStringLiteral("Link"), quiet(11), [this] { link(); });
     auto *cancelButton = new PillButton(QStringLiteral("Cancel"), quiet(11), [this] { cancel(); });
     failedNote_ = new LookLabel(QStringLiteral(u"not linked — see the Bridge chip"), Look::sans(10),

@@ -1,14 +1,15 @@
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 
+#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookAskBar.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/StateChip.h"
+#include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -45,17 +46,18 @@ LiveAskBarSection::LiveAskBarSection(std::vector<RegistrySession> sessions, Prom
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    picker_ = new QComboBox;
-    picker_->setAccessibleName(QStringLiteral("Target session"));
+    picker_ = new MenuPicker(QStringLiteral("Target session"), QStringLiteral("Target session"));
     picker_->setMaximumWidth(260);
-    picker_->setFont(Look::sans(11));
-    picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker_->setToolTip(QStringLiteral(
         "The session the follow-up is pinned to — the session's full identity (session id + pid "
         "+ tty) when its latest ring entry carries a session id; older agents without one "
         "degrade to the pid/tty tier (most-specific-wins, never across agent words)"));
     askBar_ = new LookAskBar(QString(), AppCopy::Notch::askPlaceholder());
     askBar_->field()->setAccessibleName(AppCopy::Notch::askPlaceholder());
+    plainField(askBar_->field(), Look::textPrimary());
+    // The bar's sparkle is decoration; its field says what it is for.
+    if (auto *mark = askBar_->findChild<SymbolView *>())
+        AccessibleElement::markHidden(mark);
     steer_ =
         new PillButton(QStringLiteral("Steer"), PillButton::onWell(), [this] { queueDraft(); });
     steer_->setToolTip(QStringLiteral("Steer enqueues the composer text for the selected session "
@@ -84,8 +86,7 @@ LiveAskBarSection::LiveAskBarSection(std::vector<RegistrySession> sessions, Prom
     column->addWidget(lastError_);
     column->addWidget(lastReceiptError_);
 
-    connect(picker_, &QComboBox::activated, this,
-            [this](int index) { setTargetKey(picker_->itemData(index).toString()); });
+    connect(picker_, &MenuPicker::picked, this, &LiveAskBarSection::setTargetKey);
     connect(askBar_, &LookAskBar::textChanged, this, [this] { refreshButtons(); });
     connect(askBar_, &LookAskBar::returnPressed, this, &LiveAskBarSection::queueDraft);
     connect(&queue_, &PromptQueue::entriesChanged, this, &LiveAskBarSection::refreshRows);
@@ -188,16 +189,15 @@ void LiveAskBarSection::showEvent(QShowEvent *event) {
 }
 
 void LiveAskBarSection::refreshPicker() {
-    const QSignalBlocker blocker(picker_);
-    picker_->clear();
-    int selected = -1;
-    for (const RegistrySession &session : sessions_) {
-        const QString key = QString::fromStdString(session.key.pickerKey());
-        if (key == targetKey_)
-            selected = picker_->count();
-        picker_->addItem(QStringLiteral("to: ") + QString::fromStdString(session.title()), key);
-    }
-    picker_->setCurrentIndex(selected);
+    QList<MenuPicker::Option> options;
+    for (const RegistrySession &session : sessions_)
+        options.push_back({QStringLiteral("to: ") + QString::fromStdString(session.title()),
+                           QString::fromStdString(session.key.pickerKey())});
+    // With nothing picked, the session the bar falls back to shows as the choice.
+    const auto shown = target();
+    picker_->setOptions(options, targetKey_.isEmpty() && shown
+                                     ? QString::fromStdString(shown->key.pickerKey())
+                                     : targetKey_);
 }
 
 void LiveAskBarSection::refreshButtons() {

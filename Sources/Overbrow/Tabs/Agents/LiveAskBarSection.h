@@ -15,12 +15,12 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
 class QVBoxLayout;
 
 namespace overbrow {
 
 class LookAskBar;
+class MenuPicker;
 class PillButton;
 class SelectableLabel;
 
@@ -53,7 +53,7 @@ public:
     // "pending — sends on Stop", "sent 14:03:12", "cancelled".
     static QString stateText(const PromptQueue::Entry &entry);
 
-    QComboBox *picker() const { return picker_; }
+    MenuPicker *picker() const { return picker_; }
     LookAskBar *askBar() const { return askBar_; }
     PillButton *steerButton() const { return steer_; }
     PillButton *queueButton() const { return queueButton_; }
@@ -71,7 +71,7 @@ private:
     std::vector<RegistrySession> sessions_;
     PromptQueue &queue_;
     QString targetKey_;
-    QComboBox *picker_;
+    MenuPicker *picker_;
     LookAskBar *askBar_;
     PillButton *steer_;
     PillButton *queueButton_;

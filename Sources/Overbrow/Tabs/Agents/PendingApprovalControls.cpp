@@ -149,15 +149,8 @@ PendingApprovalControls::PendingApprovalControls(ApprovalRecord record, Approval
     reason_ = new QLineEdit(std::move(denyReason));
     reason_->setPlaceholderText(QStringLiteral("Deny reason (optional)"));
     reason_->setAccessibleName(QStringLiteral("Deny reason (optional)"));
-    reason_->setFrame(false);
     reason_->setFont(Look::sans(10));
-    reason_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette colours = reason_->palette();
-    colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Window, Qt::transparent);
-    colours.setColor(QPalette::Text, Look::textSecondary());
-    colours.setColor(QPalette::PlaceholderText, Look::textTertiary());
-    reason_->setPalette(colours);
+    plainField(reason_, Look::textSecondary());
     auto *well = new ReasonWell(reason_);
     well->setToolTip(QStringLiteral(u"Optional — sent as the deny message, trimmed and capped at "
                                     u"1000 chars; empty = plain deny"));
@@ -199,16 +192,32 @@ QString PendingApprovalControls::keyHint(bool offered) {
     return qs(offered ? SessionGrantCopy::hintWithGrant : SessionGrantCopy::hintWithoutGrant);
 }
 
+void PendingApprovalControls::decide(const HookApprovalDecision &decision) {
+    const DecisionGate gate = center_.decideGated(record_.id, decision);
+    switch (gate.kind) {
+    case DecisionGate::Kind::applied:
+    case DecisionGate::Kind::refused:
+    case DecisionGate::Kind::notPending:
+    case DecisionGate::Kind::alreadySettled:
+        ApprovalKeys::noteDecided(record_.id);
+        break;
+    case DecisionGate::Kind::armedSecondApprover:
+    case DecisionGate::Kind::waitingDistinctReviewer:
+    case DecisionGate::Kind::sessionGrantNotOffered:
+        break;
+    }
+}
+
 void PendingApprovalControls::approveOnce() {
     center_.disarmSessionGrant(record_.id);
-    center_.decideGated(record_.id, HookApprovalDecision::allowOnce());
+    decide(HookApprovalDecision::allowOnce());
 }
 
 void PendingApprovalControls::pressAlways() {
     if (!sessionRuleOffered())
         return;
     if (record_.isSessionGrantArmed())
-        center_.decideGated(record_.id, HookApprovalDecision::allowAlwaysSession());
+        decide(HookApprovalDecision::allowAlwaysSession());
     else
         center_.requestAllowAlwaysConfirm(record_.id);
 }
@@ -220,9 +229,8 @@ void PendingApprovalControls::pressDeny() {
 
 void PendingApprovalControls::decideDeny() {
     const QString reason = Text::trimmed(reason_->text());
-    center_.decideGated(record_.id, reason.isEmpty()
-                                        ? HookApprovalDecision::deny()
-                                        : HookApprovalDecision::deny(reason.toStdString()));
+    decide(reason.isEmpty() ? HookApprovalDecision::deny()
+                            : HookApprovalDecision::deny(reason.toStdString()));
     reason_->clear();
 }
 

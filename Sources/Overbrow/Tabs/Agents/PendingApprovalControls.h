@@ -60,6 +60,8 @@ public:
     QWidget *disclosure() const { return disclosure_; }
 
 private:
+    // Sends the decision through the centre's gate; what the gate did shows through the record.
+    void decide(const HookApprovalDecision &decision);
     void follow();
     void refresh();
 

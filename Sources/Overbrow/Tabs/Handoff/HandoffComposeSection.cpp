@@ -214,6 +214,7 @@ void HandoffComposeSection::showDraft() {
     inspector_ = new PacketInspectorView(
         HandoffInspector::Decoded{draft->packet, draft->nonce, draft->capsProblems}, QString());
     inspectorSlot_->layout()->addWidget(inspector_);
+    inspector_->show();
     capsLine_->setText(q(HandoffCompose::capsSummary(draft->packet, draft->capsProblems)));
     capsLine_->setColor(draft->capsProblems.empty() ? Look::textTertiary() : Look::waitFill());
     omitted_->setVisible(draft->omittedSummaries > 0);

@@ -54,7 +54,7 @@ HandoffView::HandoffView(HandoffDraftStore &handoffs, HandoffComposeStore &compo
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(16, 12, 16, 12);
     stack->setSpacing(8);
-    picker_ = new TabSourcePicker(QStringLiteral("handoff"), QStringLiteral("Handoff source"),
+    picker_ = new TabSourcePicker(NotchTab::handoff, store_, QStringLiteral("Handoff source"),
                                   QStringLiteral("DEMO is the sample packet preview. LIVE decodes "
                                                  "a packet you paste \u2014 as data, never "
                                                  "executed."));
@@ -65,10 +65,7 @@ HandoffView::HandoffView(HandoffDraftStore &handoffs, HandoffComposeStore &compo
     stack->addWidget(live_);
     stack->addStretch(1);
 
-    connect(picker_, &TabSourcePicker::modeChanged, this, [this] {
-        showSource();
-        publishDemoState();
-    });
+    picker_->showPages(demo_, live_);
     connect(&compose_, &HandoffComposeStore::pendingRequestChanged, this, [this] {
         if (compose_.pendingRequest())
             compose_.consumePendingRequest();
@@ -76,7 +73,6 @@ HandoffView::HandoffView(HandoffDraftStore &handoffs, HandoffComposeStore &compo
     connect(&compose_, &HandoffComposeStore::draftChanged, this, &HandoffView::showComposeSection);
     connect(&compose_, &HandoffComposeStore::composeErrorChanged, this,
             &HandoffView::showComposeSection);
-    showSource();
     showComposeSection();
     showDecode();
 }
@@ -198,18 +194,8 @@ void HandoffView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    publishDemoState();
+    picker_->publishDemoState();
     compose_.consumePendingRequest();
-}
-
-void HandoffView::publishDemoState() {
-    store_.setDemoVisibleTab(source() == TabMode::demo ? std::optional(NotchTab::handoff)
-                                                       : std::nullopt);
-}
-
-void HandoffView::showSource() {
-    demo_->setVisible(source() == TabMode::demo);
-    live_->setVisible(source() == TabMode::live);
 }
 
 void HandoffView::showComposeSection() {
@@ -241,6 +227,7 @@ void HandoffView::decodeInput() {
         failure_.reset();
         inspector_ = new PacketInspectorView(*decoded_, key_->text());
         inspectorSlot_->layout()->addWidget(inspector_);
+        inspector_->show();
     } else {
         failure_ = result.error();
         decoded_.reset();

@@ -83,8 +83,6 @@ protected:
 private:
     QWidget *buildDemo();
     QWidget *buildLive();
-    void publishDemoState();
-    void showSource();
     void showComposeSection();
     void showDecode();
     void setAcceptNote(std::optional<QString> note);

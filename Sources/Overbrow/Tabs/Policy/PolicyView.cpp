@@ -218,7 +218,7 @@ PolicyView::PolicyView(LocalPolicyStore store, AppStore &app, IntakeClock clock,
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(8);
-    picker_ = new TabSourcePicker(QStringLiteral("policy"), QStringLiteral("Policy source"),
+    picker_ = new TabSourcePicker(NotchTab::policy, app_, QStringLiteral("Policy source"),
                                   QStringLiteral("DEMO is sample data. LIVE is your own "
                                                  "policy.json (or the starter, until you save "
                                                  "one)."));
@@ -236,11 +236,7 @@ PolicyView::PolicyView(LocalPolicyStore store, AppStore &app, IntakeClock clock,
     stack->addWidget(demo_);
     stack->addWidget(live_);
     stack->addStretch(1);
-    connect(picker_, &TabSourcePicker::modeChanged, this, [this] {
-        showSource();
-        publishDemoState();
-    });
-    showSource();
+    picker_->showPages(demo_, live_);
     showLoaded();
 }
 
@@ -419,19 +415,9 @@ void PolicyView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    publishDemoState();
+    picker_->publishDemoState();
     loaded_ = store_.load();
     showLoaded();
-}
-
-void PolicyView::publishDemoState() {
-    app_.setDemoVisibleTab(source() == TabMode::demo ? std::optional(NotchTab::policy)
-                                                     : std::nullopt);
-}
-
-void PolicyView::showSource() {
-    demo_->setVisible(source() == TabMode::demo);
-    live_->setVisible(source() == TabMode::live);
 }
 
 tarnwick::PolicyDocument PolicyView::document() const {
@@ -510,6 +496,10 @@ void PolicyView::showLoaded() {
     } else {
         pathColumn->addWidget(quietLine(QStringLiteral("no protected paths section")));
     }
+    // The rebuilt pieces show at once, not on the next turn of the loop.
+    for (QWidget *owner : {bannerSlot_->parentWidget(), rules_, protected_})
+        for (QWidget *child : owner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->show();
     // The rebuilt banner and rows take their places in the reading order.
     QWidget *previous = refresh_;
     const auto next = [&previous](QWidget *widget) {

@@ -103,8 +103,6 @@ private:
     QWidget *buildLive();
     QWidget *buildEvaluator();
     QWidget *buildEditor();
-    void publishDemoState();
-    void showSource();
     void showLoaded();
     void showVerdict();
     void showMessages();

@@ -1,6 +1,6 @@
-#include "Overbrow/Shell/CaughtStore.h"
+#include "Overbrow/Stores/CaughtStore.h"
 
-#include "Overbrow/Shell/ShelfStore.h"
+#include "Overbrow/Stores/ShelfStore.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // The shelf file `caught.json`: its document, the guard against folders that a cloud service
 // syncs, the default location and the atomic writer.
 
-#include "Overbrow/Shell/CaughtItem.h"
+#include "Overbrow/Stores/CaughtItem.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Overbrow/Shell/ShelfStore.h"
+#include "Overbrow/Stores/ShelfStore.h"
 
 #include "Overbrow/Stores/LocalPaths.h"
 

@@ -1,4 +1,4 @@
-#include "Overbrow/Shell/CaughtItem.h"
+#include "Overbrow/Stores/CaughtItem.h"
 
 namespace overbrow {
 
