@@ -2,9 +2,8 @@
 
 #include "Gallery/GalleryFixture.h"
 
-#include "Overbrow/Design/NotchChrome.h"
-
 #include "Overbrow/Design/Look.h"
+#include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"

@@ -42,7 +42,7 @@ const RegistrySessionKey kThird{"claude-code", 13, std::string("ttys003")};
 
 } // namespace
 
-TEST(LegacyOpenPanel, TabRequestsWaitForTheNextChangeOrAppearance) {
+TEST(LegacyOpenPanel, TabRequestsTakeEffectOnScreenOrAtTheNextAppearance) {
     // Made before the panel comes on screen: taken when it does.
     {
         PanelRig rig;
@@ -55,18 +55,29 @@ TEST(LegacyOpenPanel, TabRequestsWaitForTheNextChangeOrAppearance) {
         // No pill for the Ledger tab, so no highlight.
         EXPECT_EQ(rig.panel->highlightedTab(), std::nullopt);
     }
-    // Made while it shows: it waits, and wins the user's next choice of tab.
+    // Made while it shows (the Agents tab's "Hand off"): taken on the next turn of the loop,
+    // not left to win the user's next choice of tab.
     {
         PanelRig rig;
         ASSERT_TRUE(rig.show());
         rig.store.requestNotchTab(NotchTab::replay);
-        shelltest::settle();
-        EXPECT_EQ(rig.model.activeTab(), NotchTab::agents);
-        rig.tab(NotchTab::workspaces)->click();
-        EXPECT_EQ(rig.model.activeTab(), NotchTab::replay);
+        EXPECT_TRUE(waitUntil([&] { return rig.model.activeTab() == NotchTab::replay; }));
         EXPECT_EQ(rig.store.pendingTabRequest(), std::nullopt);
         EXPECT_EQ(rig.panel->highlightedTab(), std::optional(NotchTab::replay));
         EXPECT_EQ(rig.panel->pageTab(), NotchTab::replay);
+        rig.tab(NotchTab::workspaces)->click();
+        EXPECT_EQ(rig.model.activeTab(), NotchTab::workspaces);
+    }
+    // Made while it is off screen: it waits for the next appearance.
+    {
+        PanelRig rig;
+        ASSERT_TRUE(rig.show());
+        rig.panel->hide();
+        rig.store.requestNotchTab(NotchTab::replay);
+        shelltest::settle();
+        EXPECT_EQ(rig.model.activeTab(), NotchTab::agents);
+        ASSERT_TRUE(rig.show());
+        EXPECT_EQ(rig.model.activeTab(), NotchTab::replay);
     }
 }
 

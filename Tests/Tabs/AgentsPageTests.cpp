@@ -6,13 +6,17 @@
 #include "Tabs/AgentsTestSupport.h"
 
 #include "Awareness/AwarenessShots.h"
+#include "Support/TempHome.h"
 
 #include "Overbrow/Design/DemoData.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Design/TabModePreference.h"
+#include "Overbrow/Stores/LiveConnectionState.h"
+#include "Overbrow/Tabs/Agents/AgentActivityLine.h"
 #include "Overbrow/Tabs/Agents/AgentSessionRow.h"
+#include "Overbrow/Tabs/Agents/AgentsHandoff.h"
 #include "Overbrow/Tabs/Agents/AgentsHeader.h"
 #include "Overbrow/Tabs/Agents/AgentsLiveStates.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
@@ -22,6 +26,8 @@
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
+#include <QFile>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTest>
 
@@ -83,13 +89,13 @@ TEST(AgentsPage, ThePageFollowsTheSinkAndTheSessions) {
     Shown page(rig);
     EXPECT_EQ(page.view->snapshot().livePage, AgentsLivePage::sinkOff);
     EXPECT_TRUE(page.texts().contains(QStringLiteral("Connect your agents")));
-    page.shot(QStringLiteral("agents-sink-off"));
+    page.shot(QStringLiteral("agents-page-sink-off"));
 
     ASSERT_TRUE(rig.listen());
     page.refresh();
     EXPECT_EQ(page.view->snapshot().livePage, AgentsLivePage::listeningNoAgent);
     EXPECT_TRUE(page.texts().contains(QStringLiteral(u"Listening — no agent connected yet")));
-    page.shot(QStringLiteral("agents-listening-no-agent"));
+    page.shot(QStringLiteral("agents-page-listening-no-agent"));
 
     rig.event(kClaude, "UserPromptSubmit");
     rig.event(kCodex, "Stop");
@@ -99,7 +105,557 @@ TEST(AgentsPage, ThePageFollowsTheSinkAndTheSessions) {
     EXPECT_TRUE(texts.contains(QStringLiteral("SESSIONS")));
     EXPECT_TRUE(texts.contains(QStringLiteral("EVENTS")));
     EXPECT_EQ(page.view->sessionRows()->rows().size(), 2);
-    page.shot(QStringLiteral("agents-live"));
+    page.shot(QStringLiteral("agents-page-live"));
+}
+
+} // namespace
+
+namespace {
+
+using AgentsPageModel::AgentFilter;
+using AgentsPageModel::FeedSource;
+using State = RegistrySession::State;
+using tarnwick::HookEventKind;
+
+HookInstallStatus withEntries(bool present) {
+    HookInstallStatus status;
+    status.entriesPresent = present;
+    return status;
+}
+
+TEST(AgentsSnapshot, TheLivePageFollowsTheSinkTheSessionsAndTheHooks) {
+    const std::vector<HookFeedEntry> none;
+    const std::vector<HookFeedEntry> one{entry(kClaude, HookEventKind::preToolUse, 10)};
+    const std::vector<HookPendingRequest> held;
+    struct Case {
+        const char *name;
+        HookSinkState sink;
+        const std::vector<HookFeedEntry> &events;
+        std::vector<HookInstallStatus> statuses;
+        AgentsLivePage page;
+    } cases[] = {
+        {"failed, with sessions",
+         HookSinkState::failed("bind: in use"),
+         one,
+         {},
+         AgentsLivePage::sinkDown},
+        {"idle", HookSinkState::idle(), none, {withEntries(true)}, AgentsLivePage::sinkOff},
+        {"stopped", HookSinkState::stopped(), one, {}, AgentsLivePage::sinkOff},
+        {"listening, nobody hooked up",
+         HookSinkState::listening("/s"),
+         none,
+         {withEntries(false), withEntries(false)},
+         AgentsLivePage::listeningNoAgent},
+        {"listening, an agent hooked up",
+         HookSinkState::listening("/s"),
+         none,
+         {withEntries(false), withEntries(true)},
+         AgentsLivePage::needsYou},
+        {"listening with a session, nobody hooked up",
+         HookSinkState::listening("/s"),
+         one,
+         {},
+         AgentsLivePage::sessions},
+    };
+    for (const Case &c : cases) {
+        const auto snapshot = AgentsTabSnapshot::make(
+            {c.events, held, c.sink, {}, c.statuses, FeedSource::live, AgentFilter::all, {}});
+        EXPECT_EQ(snapshot.livePage, c.page) << c.name;
+    }
+}
+
+TEST(AgentsSnapshot, RowsCarryTheirHeldRecordOfferSeparatorAndEntrance) {
+    const RegistrySessionKey bare{"pi", std::nullopt, std::nullopt};
+    const std::string limit = R"({"message":"You've hit your rate limit"})";
+    const std::vector<HookFeedEntry> events{
+        entry(kCodex, HookEventKind::stop, 10),
+        entry(bare, HookEventKind::notification, 20, {}, limit),
+        entry(kClaude, HookEventKind::userPromptSubmit, 30),
+    };
+    HookPendingRequest request;
+    request.id = QUuid::createUuid();
+    request.agent = kClaude.agent;
+    request.pid = kClaude.pid;
+    request.tty = kClaude.tty;
+    ApprovalRecord record;
+    record.id = request.id;
+    record.request = request;
+    // A record of another process of the same agent is not the session's.
+    ApprovalRecord other = record;
+    other.id = QUuid::createUuid();
+    other.request.pid = 1;
+    const auto make = [&](AgentFilter filter) {
+        return AgentsTabSnapshot::make({events,
+                                        {request},
+                                        HookSinkState::listening("/s"),
+                                        {other, record},
+                                        {},
+                                        FeedSource::live,
+                                        filter,
+                                        {}});
+    };
+    const AgentsTabSnapshot all = make(AgentFilter::all);
+    ASSERT_EQ(all.rows.size(), 3u);
+    // Latest activity first: claude (waiting on its held request), pi, codex.
+    EXPECT_EQ(all.rows[0].session.key, kClaude);
+    EXPECT_EQ(all.rows[0].session.state, State::waitingApproval);
+    EXPECT_EQ(all.rows[0].held->id, record.id);
+    EXPECT_TRUE(all.rows[0].pending);
+    EXPECT_FALSE(all.rows[0].offer);
+    EXPECT_EQ(all.rows[1].offer->kind, HookLimitKind::rateLimit);
+    EXPECT_TRUE(all.rows[1].pending);
+    EXPECT_FALSE(all.rows[2].pending);
+    EXPECT_EQ((std::vector<bool>{all.rows[0].showsSeparator, all.rows[1].showsSeparator,
+                                 all.rows[2].showsSeparator}),
+              (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(all.summaryStates,
+              (std::vector<State>{State::waitingApproval, State::working, State::finished}));
+    EXPECT_EQ(all.working, 1);
+    EXPECT_EQ(all.waiting, 1);
+    EXPECT_EQ(all.finished, 1);
+
+    // A filter keeps the counts and the entrance position in the whole list.
+    const AgentsTabSnapshot done = make(AgentFilter::done);
+    ASSERT_EQ(done.rows.size(), 1u);
+    EXPECT_EQ(done.rows[0].session.key, kCodex);
+    EXPECT_EQ(done.rows[0].staggerIndex, 2);
+    EXPECT_FALSE(done.rows[0].showsSeparator);
+    EXPECT_EQ(done.summaryStates.size(), 3u);
+    EXPECT_TRUE(make(AgentFilter::working).rows.size() == 1 &&
+                make(AgentFilter::working).rows[0].session.key == bare);
+
+    // The demonstration feed counts its fixture: running green, the other done.
+    const auto demo = AgentsTabSnapshot::make({events,
+                                               {request},
+                                               HookSinkState::listening("/s"),
+                                               {record},
+                                               {},
+                                               FeedSource::demo,
+                                               AgentFilter::all,
+                                               {}});
+    EXPECT_EQ(demo.summaryStates, (std::vector<State>{State::working, State::finished}));
+    EXPECT_TRUE(demo.rows.empty());
+}
+
+TEST(AgentsHandoff, TheCandidateIsTheFirstFinishedOrLimitHitSession) {
+    const auto session = [](const RegistrySessionKey &key, State state) {
+        return RegistrySession::make(key, state, at(0), HookEventKind::stop, std::nullopt, at(0),
+                                     std::nullopt, std::nullopt, true);
+    };
+    const RegistrySessionKey third{"pi", 9, "ttys9"};
+    struct Case {
+        const char *name;
+        std::vector<RegistrySession> sessions;
+        std::vector<HookFeedEntry> events;
+        std::optional<RegistrySessionKey> candidate;
+    } cases[] = {
+        {"no sessions", {}, {}, std::nullopt},
+        {"working, then finished",
+         {session(kClaude, State::working), session(kCodex, State::finished)},
+         {entry(kClaude, HookEventKind::preToolUse, 1, "ls")},
+         kCodex},
+        {"a full context",
+         {session(kClaude, State::working)},
+         {entry(kClaude, HookEventKind::notification, 1, "Context window is FULL")},
+         kClaude},
+        {"context alone is no limit",
+         {session(kClaude, State::working)},
+         {entry(kClaude, HookEventKind::notification, 1, "context loaded")},
+         std::nullopt},
+        {"an earlier finished session wins over a later usage limit",
+         {session(kCodex, State::finished), session(third, State::working)},
+         {entry(third, HookEventKind::notification, 1, "usage limit reached")},
+         kCodex},
+        {"another process's limit is not the session's",
+         {session(kClaude, State::waitingApproval)},
+         {entry({"claude-code", 1, "ttys002"}, HookEventKind::notification, 1, "rate limit")},
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto found = AgentsHandoff::candidate(c.sessions, c.events);
+        EXPECT_EQ(found ? std::optional(found->key) : std::nullopt, c.candidate) << c.name;
+    }
+}
+
+TEST(AgentsPage, HandingOffAsksForTheHandoffTabOrSaysWhyNot) {
+    PageRig rig;
+    AgentsView view(rig.stores());
+    view.requestHandoffCompose();
+    EXPECT_EQ(rig.handoffs.lastError(),
+              std::optional(QStringLiteral("No finished or limit-hit session to hand off yet")));
+    EXPECT_EQ(rig.store.pendingTabRequest(), std::nullopt);
+
+    rig.event(kClaude, "UserPromptSubmit");
+    rig.event(kCodex, "Stop");
+    view.requestHandoffCompose();
+    ASSERT_TRUE(rig.compose.pendingRequest());
+    EXPECT_EQ(rig.compose.pendingRequest()->session.key, kCodex);
+    EXPECT_EQ(rig.store.pendingTabRequest(), std::optional(NotchTab::handoff));
+    EXPECT_EQ(rig.handoffs.lastError(), std::nullopt) << "a hand-off that went through clears it";
+
+    // A card's hand-off works for a working session too, and asks the notch to open.
+    int opened = 0;
+    rig.store.registerNotchOpenHandler([&] { ++opened; });
+    rig.store.takeNotchTabRequest();
+    view.openHandoffTab(rig.feed().registrySessionsNow().back());
+    EXPECT_EQ(rig.compose.pendingRequest()->session.key, kClaude);
+    EXPECT_EQ(opened, 1);
+    // A session whose rows left the ring has nothing to hand off.
+    RegistrySession gone = rig.feed().registrySessionsNow().front();
+    gone.key.pid = 1;
+    rig.store.takeNotchTabRequest();
+    view.openHandoffTab(gone);
+    EXPECT_EQ(rig.handoffs.lastError(),
+              std::optional(QStringLiteral("No events recorded for that session yet")));
+    EXPECT_EQ(rig.store.pendingTabRequest(), std::nullopt);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(AgentsPage, TheFeedSourceIsRestoredOnceAndStored) {
+    const QString key = QStringLiteral("tarnwick.shell.agents.mode");
+    struct Case {
+        std::optional<QString> stored;
+        FeedSource source;
+        std::optional<QString> after;
+    } cases[] = {
+        {std::nullopt, FeedSource::live, std::nullopt},
+        {QStringLiteral("Demo"), FeedSource::live, QStringLiteral("Demo")},
+        {QStringLiteral("demo"), FeedSource::demo, QStringLiteral("demo")},
+    };
+    for (const Case &c : cases) {
+        PageRig rig;
+        if (c.stored)
+            rig.defaults.setString(key, *c.stored);
+        rig.store.setDemoVisibleTab(NotchTab::policy);
+        int changes = 0;
+        {
+            Shown page(rig);
+            QObject::connect(page.view, &AgentsView::sourceChanged, [&] { ++changes; });
+            EXPECT_EQ(page.view->source(), c.source) << c.stored.value_or("none").toStdString();
+            EXPECT_EQ(rig.defaults.stringValue(key), c.after);
+            EXPECT_EQ(rig.store.demoVisibleTab(), c.source == FeedSource::demo
+                                                      ? std::optional(NotchTab::agents)
+                                                      : std::nullopt);
+            // A second appearance reads nothing again.
+            page.area.hide();
+            rig.defaults.setString(key, QStringLiteral("demo"));
+            page.area.show();
+            settle();
+            EXPECT_EQ(page.view->source(), c.source);
+            EXPECT_TRUE(page.view->restoredSource());
+        }
+        EXPECT_EQ(changes, 0);
+    }
+
+    PageRig rig;
+    Shown page(rig);
+    page.view->setSource(FeedSource::demo);
+    EXPECT_EQ(rig.defaults.stringValue(key), std::optional(QStringLiteral("demo")));
+    EXPECT_NE(page.view->demoPage(), nullptr);
+    EXPECT_TRUE(page.view->header()->feedSourceGroup()->isVisibleTo(page.view));
+    EXPECT_NE(page.view->demoAskBar(), nullptr);
+    page.shot(QStringLiteral("agents-page-demo"));
+    // Choosing the same source again reports no change.
+    int changes = 0;
+    QObject::connect(page.view, &AgentsView::sourceChanged, [&] { ++changes; });
+    page.view->setSource(FeedSource::demo);
+    EXPECT_EQ(changes, 0);
+    page.view->setSource(FeedSource::live);
+    EXPECT_EQ(rig.store.demoVisibleTab(), std::nullopt);
+    EXPECT_EQ(rig.defaults.stringValue(key), std::optional(QStringLiteral("live")));
+    EXPECT_NE(page.view->liveAskBar(), nullptr);
+}
+
+TEST(AgentsPage, OnlyAnInstallerFocusIsConsumed) {
+    PageRig rig;
+    rig.event(kClaude, "UserPromptSubmit");
+    rig.store.requestAgentsFocus(AgentsFocus::installer());
+    Shown page(rig);
+    EXPECT_EQ(rig.store.agentsTabFocus(), std::nullopt) << "consumed on appearance";
+    EXPECT_TRUE(page.view->installerExpanded());
+    EXPECT_EQ(page.view->allAgentStatuses().size(), 2u);
+
+    rig.store.requestAgentsFocus(AgentsFocus::session(kClaude));
+    rig.store.openSessionDetail(kClaude);
+    settle();
+    EXPECT_EQ(rig.store.agentsTabFocus(), std::optional(AgentsFocus::session(kClaude)));
+    EXPECT_EQ(rig.store.sessionDetail(), std::optional(kClaude));
+
+    rig.store.requestAgentsFocus(AgentsFocus::installer());
+    settle();
+    EXPECT_EQ(rig.store.agentsTabFocus(), std::nullopt);
+    EXPECT_EQ(rig.store.sessionDetail(), std::nullopt) << "the detail closes";
+}
+
+TEST(AgentsPage, ASessionDetailShowsAloneAndAnUnknownKeyClearsItself) {
+    PageRig rig;
+    ASSERT_TRUE(rig.listen());
+    rig.event(kClaude, "UserPromptSubmit");
+    rig.event(kCodex, "UserPromptSubmit");
+    Shown page(rig);
+    page.refresh();
+    ASSERT_EQ(page.view->sessionRows()->rows().size(), 2);
+    // A tap on a row records it and opens its detail.
+    page.view->sessionRows()->row(QString::fromStdString(kClaude.pickerKey()))->row()->tap();
+    EXPECT_EQ(rig.store.sessionDetail(), std::optional(kClaude));
+    EXPECT_EQ(page.view->returnAnchor(),
+              std::optional(QString::fromStdString(kClaude.pickerKey())));
+    page.refresh();
+    EXPECT_FALSE(page.view->header()->isVisibleTo(page.view));
+    EXPECT_NE(page.view->focusedPage(), nullptr);
+    EXPECT_EQ(page.view->liveAskBar(), nullptr) << "the bar gives way to the focused page";
+
+    rig.store.closeSessionDetail();
+    EXPECT_EQ(page.view->returnAnchor(), std::nullopt) << "cleared before the scroll";
+    page.refresh();
+    EXPECT_TRUE(page.view->header()->isVisibleTo(page.view));
+    EXPECT_NE(page.view->liveAskBar(), nullptr);
+
+    rig.store.openSessionDetail({"grok", 77, "ttys77"});
+    EXPECT_TRUE(intaketest::waitUntil([&] { return !rig.store.sessionDetail(); }));
+}
+
+TEST(AgentsPage, AFilterChosenWithoutSessionsStaysWhenTheyArrive) {
+    PageRig rig;
+    ASSERT_TRUE(rig.listen());
+    Shown page(rig);
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::listeningNoAgent);
+    page.view->listeningNoAgentState()->filterRow()->pill(AgentFilter::done)->click();
+    EXPECT_EQ(page.view->filter(), AgentFilter::done);
+    rig.event(kClaude, "UserPromptSubmit");
+    page.refresh();
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::sessions);
+    EXPECT_TRUE(page.view->sessionRows()->rows().isEmpty());
+    EXPECT_TRUE(page.texts().contains(QStringLiteral("No sessions match this filter.")));
+    // The header still counts every session.
+    EXPECT_EQ(page.view->header()->summaryCaption()->accessibleName(),
+              QStringLiteral("1 agents: 1 working"));
+    rig.event(kCodex, "Stop");
+    page.refresh();
+    EXPECT_EQ(page.view->sessionRows()->rows().size(), 1);
+}
+
+TEST(AgentsPage, TheHeaderSaysWhatTheStoresHold) {
+    PageRig rig;
+    Shown page(rig);
+    AgentsHeader *header = page.view->header();
+    EXPECT_EQ(header->summaryCaption()->accessibleName(), QStringLiteral("0 agents: "));
+    EXPECT_FALSE(header->dots()->isVisibleTo(page.view));
+    // The sink does not listen: its chip, dimmed, with the counts and the note; it starts
+    // nothing when pressed.
+    ASSERT_TRUE(header->sinkChip()->isVisibleTo(page.view));
+    EXPECT_FALSE(header->sinkChip()->isEnabled());
+    EXPECT_EQ(header->sinkChip()->dotColor(), Look::textTertiary());
+    const QString help = header->sinkChip()->toolTip();
+    EXPECT_TRUE(help.contains(QStringLiteral(u"0 connections · 0 events · 0 pending approvals · 0 "
+                                             u"parse errors")));
+    EXPECT_TRUE(help.contains(QStringLiteral(u"off — nothing is being collected")));
+    header->sinkChip()->click();
+    EXPECT_FALSE(rig.store.sinkEnabled());
+    EXPECT_EQ(rig.feed().listeningState(), HookSinkState::idle());
+    std::unique_ptr<QMenu> menu(header->makeContextMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Preview with sample data"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Start the hook sink"));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(page.view->source(), FeedSource::demo);
+    page.view->setSource(FeedSource::live);
+
+    EXPECT_EQ(header->bridgeChip()->label(), QStringLiteral("Bridge idle"));
+    EXPECT_EQ(header->bridgeChip()->accessibleName(),
+              QStringLiteral(u"Desktop bridge idle — no sessions bridged yet"));
+    EXPECT_FALSE(header->bridgeChip()->isEnabled());
+    EXPECT_EQ(header->hooksPill()->label(), QStringLiteral("Hooks off"));
+
+    // The error lines in their order, and the handoff error over the armoured packet.
+    rig.handoffs.setLastArmored(QStringLiteral("-----BEGIN-----"));
+    rig.handoffs.setLastError(QStringLiteral("compose failed"));
+    for (std::size_t i = 0; i <= PromptQueue::pendingCap; ++i)
+        rig.queue.queue("codex", "follow-up " + std::to_string(i));
+    ASSERT_TRUE(rig.queue.lastError()) << "the cap reports the cancelled follow-up";
+    page.refresh();
+    EXPECT_EQ(header->errorLines(), (QStringList{QString::fromStdString(*rig.queue.lastError()),
+                                                 QStringLiteral("compose failed")}));
+    EXPECT_FALSE(
+        page.texts().contains(QStringLiteral("Unsigned local packet copied on this Mac.")));
+    rig.handoffs.setLastError(std::nullopt);
+    EXPECT_TRUE(page.texts().contains(QStringLiteral("Unsigned local packet copied on this Mac.")));
+
+    // Listening: the chip goes, the menu offers to stop.
+    ASSERT_TRUE(rig.listen());
+    page.refresh();
+    EXPECT_FALSE(header->sinkChip()->isVisibleTo(page.view));
+    menu.reset(header->makeContextMenu(nullptr));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Stop the hook sink"));
+    // A failed sink: the red dot and the reason.
+    rig.feed().stopSink();
+    EXPECT_EQ(AgentsHeader::sinkColor(HookSinkState::failed("x")), Look::stopFill());
+    EXPECT_EQ(AgentsHeader::usageHelp(FeedSource::demo),
+              QStringLiteral("Sample data. Usage is not measured for this session."));
+}
+
+TEST(AgentsPage, TheJournalNoteFollowsThePick) {
+    PageRig rig;
+    Shown page(rig);
+    std::optional<std::filesystem::path> answer;
+    page.view->setJournalPicker(
+        [&](QWidget *, std::function<void(std::optional<std::filesystem::path>)> done) {
+            done(answer);
+        });
+    const auto file = rig.dir.write("gemini-journal.md", "\n  Fix the flaky login test\nmore\n");
+    answer = file;
+    page.view->pickJournalTitle();
+    EXPECT_EQ(page.view->journalNote(),
+              std::optional(QStringLiteral("gemini: Fix the flaky login test")));
+    EXPECT_TRUE(page.texts().contains(QStringLiteral("gemini: Fix the flaky login test")));
+    answer.reset();
+    page.view->pickJournalTitle();
+    EXPECT_EQ(page.view->journalNote(),
+              std::optional(QStringLiteral("gemini: Fix the flaky login test")))
+        << "a cancelled pick leaves the note";
+    answer = rig.dir.path(); // a folder is no journal
+    page.view->pickJournalTitle();
+    EXPECT_EQ(page.view->journalNote(), std::optional(QStringLiteral("No journal title.")));
+}
+
+TEST(FirstRun, DetectionCommandAndTheLoginSwitch) {
+    PageRig rig;
+    Shown page(rig);
+    FirstRunCard *card = page.view->firstRunState();
+    ASSERT_TRUE(card->isVisibleTo(page.view));
+    const QString home = testsupport::currentHome().qpath();
+    EXPECT_FALSE(FirstRunCard::detected(HookAgentKind::claudeCode, home));
+    // Any entry counts, a plain file too.
+    QFile marker(home + QStringLiteral("/.codex"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_TRUE(FirstRunCard::detected(HookAgentKind::codex, home));
+    card->refresh();
+    const QStringList texts = page.texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("installed")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("not detected")));
+
+    // Choosing a row aims the installer; the same row again changes nothing.
+    int reads = 0;
+    QObject::connect(&page.view->installer(), &HookInstallerModel::agentKindChanged,
+                     [&] { ++reads; });
+    card->detectionRow(HookAgentKind::codex)->click();
+    card->detectionRow(HookAgentKind::codex)->click();
+    EXPECT_EQ(page.view->installer().agentKind(), HookAgentKind::codex);
+    EXPECT_EQ(reads, 1);
+
+    struct Case {
+        QString shortPath;
+        QString tail;
+    } cases[] = {
+        {QStringLiteral("~/.local/share/Tarn Vantrel/agents/hook.sock"),
+         QStringLiteral("nc -U ~/'.local/share/Tarn Vantrel/agents/hook.sock'")},
+        {QStringLiteral("/run/it's/hook.sock"), QStringLiteral("nc -U '/run/it'\\''s/hook.sock'")},
+    };
+    for (const Case &c : cases) {
+        const QString command = FirstRunCard::manualCommand(c.shortPath);
+        EXPECT_TRUE(command.endsWith(c.tail)) << command.toStdString();
+        EXPECT_TRUE(command.startsWith(QStringLiteral(
+            "printf "
+            "'{\"pid\":1,\"tty\":\"\",\"agent\":\"claude-code\",\"event\":{\"hook_event_name\":"
+            "\"Notification\"}}\\n' | ")));
+    }
+
+    // This build is not an installed application: registering is refused, the error shows,
+    // and the switch stays off.
+    card->loginSwitch()->click();
+    EXPECT_FALSE(rig.store.loginItemEnabled());
+    EXPECT_FALSE(card->loginSwitch()->isChecked());
+    ASSERT_TRUE(page.view->loginItemError());
+    EXPECT_TRUE(page.view->loginItemError()->startsWith(QStringLiteral(u"Run at login failed — ")));
+    EXPECT_TRUE(card->loginError()->isVisibleTo(page.view));
+    EXPECT_EQ(rig.defaults.boolValue(AppStore::loginItemEnabledDefaultsKey), std::nullopt);
+}
+
+TEST(FirstRun, AnInstalledApplicationRegistersAtLogin) {
+    PageRig rig(true);
+    Shown page(rig);
+    FirstRunCard *card = page.view->firstRunState();
+    card->loginSwitch()->click();
+    EXPECT_TRUE(rig.store.loginItemEnabled());
+    EXPECT_TRUE(card->loginSwitch()->isChecked());
+    EXPECT_EQ(page.view->loginItemError(), std::nullopt);
+    EXPECT_TRUE(QFile::exists(rig.loginItem.entryPath()));
+    card->loginSwitch()->click();
+    EXPECT_FALSE(rig.store.loginItemEnabled());
+    EXPECT_FALSE(QFile::exists(rig.loginItem.entryPath()));
+}
+
+TEST(AgentsPage, TheSinkStatesStartNothing) {
+    PageRig rig;
+    Shown page(rig);
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::sinkOff);
+    EXPECT_FALSE(page.view->sinkOffState()->startButton()->isEnabled());
+    EXPECT_TRUE(page.texts().contains(HookSinkCopy::notStartedNote()));
+    page.view->sinkOffState()->startButton()->click();
+    EXPECT_EQ(rig.feed().listeningState(), HookSinkState::idle());
+
+    // A socket path longer than a socket address holds cannot be bound: the sink fails, and
+    // the page shows the reason as data.
+    PageRig blocked(false, std::string(120, 's') + ".sock");
+    blocked.feed().startSink();
+    ASSERT_TRUE(intaketest::waitUntil(
+        [&] { return blocked.feed().listeningState().kind == HookSinkState::Kind::failed; }));
+    Shown down(blocked);
+    EXPECT_EQ(down.view->snapshot().livePage, AgentsLivePage::sinkDown);
+    EXPECT_EQ(down.view->sinkDownState()->reason()->fullText(),
+              QString::fromStdString(blocked.feed().listeningState().text));
+    EXPECT_FALSE(down.view->sinkDownState()->retryButton()->isEnabled());
+    EXPECT_TRUE(down.view->header()->sinkChip()->toolTip().contains(QStringLiteral("FAILED: ")));
+    EXPECT_EQ(down.view->header()->sinkChip()->dotColor(), Look::stopFill());
+    down.shot(QStringLiteral("agents-page-sink-failed"));
+}
+
+TEST(AgentsPage, NeedsYouListsThePersistedSessionsOrSaysAllIsClear) {
+    PageRig rig;
+    const std::string event = HookAgentKinds::eventNames(HookAgentKind::claudeCode).front();
+    rig.dir.write(
+        "home/.claude/settings.json",
+        JSONValue::object(
+            {{"hooks", JSONValue::object(
+                           {{event, JSONValue::array({JSONValue::object(
+                                        {{"command", "'" + rig.store.hookInstaller().scriptPath() +
+                                                         "' claude-code"}})})}})}})
+            .canonical());
+    ASSERT_TRUE(rig.listen());
+    Shown page(rig);
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::needsYou);
+    EXPECT_TRUE(page.texts().contains(QStringLiteral("Nobody is waiting on you")));
+    EXPECT_TRUE(page.view->header()->hooksPill()->label() == QStringLiteral("Hooks on"));
+    page.shot(QStringLiteral("agents-page-needs-you"));
+
+    // A session of an earlier day that the ring no longer holds.
+    HookFeedEntry earlier = entry(kCodex, tarnwick::HookEventKind::stop, 0);
+    earlier.timestamp = std::chrono::system_clock::now() - std::chrono::hours(3);
+    rig.history.absorb({earlier});
+    page.refresh();
+    ASSERT_EQ(page.view->snapshot().recentSessions.size(), 1u);
+    const QStringList texts = page.texts();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Nobody is waiting on you")));
+    EXPECT_TRUE(texts.contains(QStringLiteral(u"RECENT SESSIONS — PERSISTED")));
+    const auto rows = page.view->needsYouState()->recentList()->rows();
+    ASSERT_EQ(rows.size(), 1);
+    auto *row = static_cast<AgentSessionRow *>(rows[0]->content());
+    EXPECT_EQ(row->activityLine()->text(), QStringLiteral(u"DONE · 3h ago"));
+    EXPECT_FALSE(rows[0]->showsSeparator());
+    // Tapping it opens its detail; the page finds it in the history.
+    rows[0]->tap();
+    EXPECT_EQ(rig.store.sessionDetail(), std::optional(kCodex));
+    page.refresh();
+    EXPECT_NE(page.view->focusedPage(), nullptr);
+    rig.store.closeSessionDetail();
+
+    // Once the ring holds the session again, it is no longer listed as persisted.
+    rig.event(kCodex, "UserPromptSubmit");
+    page.refresh();
+    EXPECT_EQ(page.view->snapshot().livePage, AgentsLivePage::sessions);
+    EXPECT_TRUE(page.view->snapshot().recentSessions.empty());
 }
 
 } // namespace

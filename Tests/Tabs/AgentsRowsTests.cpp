@@ -10,6 +10,7 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Design/StateChip.h"
+#include "Overbrow/LedgerViewer/InvestigationsController.h"
 #include "Overbrow/Platform/ReduceMotion.h"
 #include "Overbrow/Tabs/Agents/AgentActivityLine.h"
 #include "Overbrow/Tabs/Agents/AgentSessionRow.h"
@@ -17,10 +18,13 @@
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
 #include "Overbrow/Tabs/Agents/HookEventRow.h"
 #include "Overbrow/Tabs/Agents/InitialStagger.h"
+#include "Overbrow/Tabs/Agents/LinkInvestigationControl.h"
 #include "Overbrow/Tabs/Agents/LiveHookRow.h"
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -271,6 +275,77 @@ TEST(InitialStagger, DelaysByIndexAndShowsAtOnceWithoutMotion) {
     EXPECT_FALSE(calm->isRunning());
     EXPECT_EQ(reduced->graphicsEffect(), nullptr);
     ReduceMotion::setEnabled(false);
+}
+
+} // namespace
+
+namespace {
+
+// A viewer that answers every read with two investigations, counting the reads.
+std::shared_ptr<InvestigationsController> countingViewer(int &reads) {
+    LedgerViewerTransport transport =
+        [&reads](LedgerViewerRequest) -> QCoro::Task<LedgerTransportResult> {
+        ++reads;
+        co_return LedgerHTTPResponse{
+            200,
+            QByteArrayLiteral(
+                R"({"ok":true,"result":{"investigations":[)"
+                R"({"id":"inv_1","title":"Flaky login","status":"open","summary":"",)"
+                R"("createdAt":"2026-01-05T09:00:00Z","updatedAt":"2026-01-06T10:30:00Z"},)"
+                R"({"id":"inv_2","title":"Slow build","status":"open","summary":"",)"
+                R"("createdAt":"2026-01-05T09:00:00Z","updatedAt":"2026-01-06T10:30:00Z"}]}})")};
+    };
+    return InvestigationsController::make(
+        LedgerViewerClient(QStringLiteral("http://127.0.0.1:9"), transport,
+                           [] { return std::optional(QStringLiteral("t")); }));
+}
+
+TEST(LinkInvestigationControl, OpensReadsOnceAndFailsWithoutABridge) {
+    PageRig rig;
+    int reads = 0;
+    RegistrySession session =
+        RegistrySession::make({"codex", 7, "ttys7"}, State::working, at(1), HookEventKind::stop,
+                              std::nullopt, at(1), std::nullopt, std::nullopt, true);
+    LinkInvestigationControl control(session, rig.store, {}, [&] { return countingViewer(reads); });
+    // No desktop bridge in this store, as in every store of this build: every attempt would
+    // fail, so the control does not show.
+    EXPECT_TRUE(control.isHidden());
+
+    control.expand();
+    EXPECT_TRUE(control.expanded());
+    ASSERT_TRUE(intaketest::waitUntil([&] {
+        return std::holds_alternative<InvestigationsModel::ListLoaded>(
+            control.picker()->model().list);
+    }));
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(control.chooseMenu()->isHidden());
+    ASSERT_EQ(control.chooseMenu()->menu()->actions().size(), 2);
+    EXPECT_EQ(control.chooseMenu()->menu()->actions()[0]->text(),
+              QStringLiteral(u"Flaky login — inv_1"));
+    control.chooseMenu()->menu()->actions()[1]->trigger();
+    EXPECT_EQ(control.investigationId(), QStringLiteral("inv_2"));
+    EXPECT_FALSE(control.busy());
+    EXPECT_FALSE(control.failed());
+
+    // Closing and opening again reads nothing more.
+    control.cancel();
+    EXPECT_FALSE(control.expanded());
+    control.expand();
+    EXPECT_EQ(reads, 1);
+
+    // A blank id links nothing.
+    control.setInvestigationId(QStringLiteral("  \t "));
+    EXPECT_FALSE(control.linkButton()->isEnabled());
+    control.link();
+    EXPECT_FALSE(control.busy());
+    EXPECT_FALSE(control.failed());
+
+    control.setInvestigationId(QStringLiteral(" inv_2 "));
+    EXPECT_TRUE(control.linkButton()->isEnabled());
+    control.link();
+    ASSERT_TRUE(intaketest::waitUntil([&] { return !control.busy(); }));
+    EXPECT_TRUE(control.failed());
+    EXPECT_TRUE(control.expanded());
 }
 
 } // namespace

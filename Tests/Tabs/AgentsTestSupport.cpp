@@ -58,11 +58,11 @@ bool Desk::settled(const QUuid &id) {
     });
 }
 
-PageRig::PageRig(bool installedApp)
+PageRig::PageRig(bool installedApp, const std::string &socketName)
     : loginItem(QString::fromStdString((dir / "autostart").string()),
                 QStringLiteral("/opt/overbrow/bin/overbrow"), installedApp),
       history(dir / "history"),
-      store(AppStore::Parts{std::make_shared<HookSink>((dir / "hook.sock").string()),
+      store(AppStore::Parts{std::make_shared<HookSink>((dir / socketName).string()),
                             (dir / "home").string(),
                             &loginItem,
                             [this]() -> ApprovalCenter & { return center; },

@@ -64,7 +64,7 @@ struct Desk {
 // A notch store of its own over a sink in a temporary folder (closed until `listen`), with the
 // centre, queue, handoff stores, history, defaults and login item the Agents page uses.
 struct PageRig {
-    explicit PageRig(bool installedApp = false);
+    explicit PageRig(bool installedApp = false, const std::string &socketName = "hook.sock");
     ~PageRig();
 
     testsupport::TempDir dir;

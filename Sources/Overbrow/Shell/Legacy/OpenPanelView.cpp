@@ -415,6 +415,15 @@ OpenPanelView::OpenPanelView(OverbrowModel &model, CaughtStore &caught, AppStore
     connect(&model_, &OverbrowModel::dragInFlightChanged, this, &OpenPanelView::refreshShelf);
     connect(&store_, &AppStore::sessionDetailChanged, this, &OpenPanelView::sessionDetailChanged);
     connect(&store_, &AppStore::demoVisibleTabChanged, this, &OpenPanelView::refreshDemo);
+    // A tab asked for while the panel is on screen (the Agents tab's "Hand off") is shown at
+    // once, on the next turn of the loop, rather than the next time the notch opens.
+    connect(&store_, &AppStore::pendingTabRequestChanged, this, [this] {
+        if (isVisible() && store_.pendingTabRequest())
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible())
+                    consumeTabRequest();
+            });
+    });
     connect(&caught_, &CaughtStore::itemsChanged, this, &OpenPanelView::refreshShelf);
     connect(&caught_, &CaughtStore::lastPersistenceErrorChanged, this,
             &OpenPanelView::refreshShelf);

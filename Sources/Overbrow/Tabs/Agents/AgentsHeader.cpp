@@ -172,13 +172,15 @@ public:
     explicit FeedSourcePicker(std::function<void(FeedSource)> choose)
         : AccessibleGroup(QStringLiteral("Feed source")) {
         setFixedWidth(100);
-        setToolTip(QStringLiteral(
-            "DEMO is sample data. LIVE is what the local hook sink actually received."));
+        // The help stands on the segments: on the group a reader would hear their names twice.
+        const QString help = QStringLiteral(
+            "DEMO is sample data. LIVE is what the local hook sink actually received.");
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         for (FeedSource source : AgentsPageModel::allSources) {
             auto *segment = new Segment(AgentsPageModel::rawValue(source).toUpper());
+            segment->setToolTip(help);
             QObject::connect(segment, &QAbstractButton::clicked, this,
                              [choose, source] { choose(source); });
             row->addWidget(segment);
@@ -218,9 +220,8 @@ AgentsHeader::AgentsHeader(AppStore &store, ApprovalCenter &center, PromptQueue 
     summary->addWidget(caption_, 1, Qt::AlignVCenter);
     column->addLayout(summary);
 
-    controls_ = new QWidget;
-    controls_->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *row = new QHBoxLayout(controls_);
+    auto *leading = new QWidget;
+    auto *row = new QHBoxLayout(leading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     usage_ = new LookLabel(QStringLiteral("No usage yet"), Look::sans(13), Look::textTertiary());
@@ -245,17 +246,26 @@ AgentsHeader::AgentsHeader(AppStore &store, ApprovalCenter &center, PromptQueue 
     bridgeChip_ = new DotPill(QString(), Look::textTertiary(), QString());
     bridgeChip_->setEnabled(false);
     row->addWidget(bridgeChip_);
-    row->addStretch(1);
+
+    auto *trailing = new QWidget;
+    auto *end = new QHBoxLayout(trailing);
+    end->setContentsMargins(0, 0, 0, 0);
+    end->setSpacing(8);
     handOff_ =
         new LookGhostPill(QStringLiteral("Hand off"), QStringLiteral("paperplane.fill"), [this] {
             if (actions_.handOff)
                 actions_.handOff();
         });
     handOff_->setToolTip(handOffHelp());
-    row->addWidget(handOff_);
+    end->addWidget(handOff_);
     hooksPill_ = new DotPill(QString(), Look::textTertiary(), QString());
     hooksPill_->setEnabled(false);
-    row->addWidget(hooksPill_);
+    end->addWidget(hooksPill_);
+
+    // The controls keep to one line when the page is wide enough, else the hand-off and hooks
+    // pills go to a line of their own at the end.
+    controls_ = new SplitRow(leading, trailing, 8);
+    controls_->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(controls_);
     connect(controls_, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu *menu = makeContextMenu(this);

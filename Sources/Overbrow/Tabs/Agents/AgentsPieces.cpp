@@ -8,6 +8,7 @@
 #include "Overbrow/Foundation/ISO8601Date.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -512,6 +513,66 @@ void DotPill::paintEvent(QPaintEvent *) {
     const qreal x = kDotPillPadH + kDot + kDotGap;
     painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// ----- SplitRow
+
+SplitRow::SplitRow(QWidget *leading, QWidget *trailing, int spacing, QWidget *parent)
+    : QWidget(parent), leading_(leading), trailing_(trailing), spacing_(spacing) {
+    leading_->setParent(this);
+    trailing_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool SplitRow::fitsOneLine(int width) const {
+    return leading_->sizeHint().width() + spacing_ + trailing_->sizeHint().width() <= width;
+}
+
+QSize SplitRow::sizeHint() const {
+    const QSize a = leading_->sizeHint();
+    const QSize b = trailing_->sizeHint();
+    return {a.width() + spacing_ + b.width(), std::max(a.height(), b.height())};
+}
+
+QSize SplitRow::minimumSizeHint() const {
+    return {std::max(leading_->minimumSizeHint().width(), trailing_->minimumSizeHint().width()),
+            std::max(leading_->sizeHint().height(), trailing_->sizeHint().height())};
+}
+
+int SplitRow::heightForWidth(int width) const {
+    const int a = leading_->sizeHint().height();
+    const int b = trailing_->sizeHint().height();
+    return fitsOneLine(width) ? std::max(a, b) : a + spacing_ + b;
+}
+
+bool SplitRow::event(QEvent *event) {
+    // A group that changes what it holds asks for room again.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void SplitRow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SplitRow::place() {
+    const QSize a = leading_->sizeHint();
+    const QSize b = trailing_->sizeHint();
+    if (fitsOneLine(width())) {
+        const int line = std::max(a.height(), b.height());
+        leading_->setGeometry(0, (line - a.height()) / 2, std::min(a.width(), width()), a.height());
+        trailing_->setGeometry(width() - b.width(), (line - b.height()) / 2, b.width(), b.height());
+        return;
+    }
+    leading_->setGeometry(0, 0, std::min(a.width(), width()), a.height());
+    trailing_->setGeometry(std::max(0, width() - b.width()), a.height() + spacing_,
+                           std::min(b.width(), width()), b.height());
 }
 
 // ----- KeyedColumn

@@ -248,6 +248,32 @@ public:
     explicit AccessibleGroup(const QString &name = {}, QWidget *parent = nullptr);
 };
 
+// A row of two groups: the leading group at the start and the trailing one at the end of one
+// line when both fit, else the trailing group on a line of its own under it, still at the end.
+class SplitRow : public QWidget {
+    Q_OBJECT
+public:
+    SplitRow(QWidget *leading, QWidget *trailing, int spacing, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Whether both groups share one line at the given width.
+    bool fitsOneLine(int width) const;
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    QWidget *leading_;
+    QWidget *trailing_;
+    int spacing_;
+};
+
 // A column of widgets kept by key: a sync keeps the widget of a key that stays (and its state),
 // makes one for a new key, drops the ones whose key went, and puts them in the given order.
 class KeyedColumn : public QWidget {

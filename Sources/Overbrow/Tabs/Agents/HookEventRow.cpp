@@ -60,7 +60,11 @@ HookEventRow::HookEventRow(DemoHookEvent event, QWidget *parent)
         header->addWidget(
             new LookLabel(*event_.tool, Look::sans(12, QFont::Medium), Look::textSecondary()));
     header->addStretch(1);
-    header->addWidget(new StateChip(label(event_.decision), decisionTint(event_.decision)));
+    auto *decision = new StateChip(label(event_.decision), decisionTint(event_.decision));
+    // The dash of no decision says nothing read aloud.
+    if (event_.decision == DecisionState::none)
+        decision->setAccessibleName(QStringLiteral("No decision"));
+    header->addWidget(decision);
     column->addLayout(header);
 
     payload_ = new CappedDataText(event_.summary, Look::textSecondary(), 2);
