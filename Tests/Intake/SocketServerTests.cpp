@@ -422,6 +422,44 @@ TEST(SocketHeld, StoppingTheServerSettlesEachHeldRequestOnceAsGone) {
     EXPECT_EQ(running.feed->listeningState(), HookSinkState::stopped());
 }
 
+// The server remembers the last 1,024 settled requests: a decision for one of them is late,
+// and one for a request settled before them is for an id it no longer knows.
+TEST(SocketHeld, TheLast1024SettledRequestsAreRemembered) {
+    RunningSink running;
+    std::vector<QUuid> decided;
+    for (const char *session : {"first", "second"}) {
+        HookClient client(running.path);
+        const auto request = running.hold(client, bashPermission("ls", session));
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(running.sink->decide(request->id, HookApprovalDecision::allowOnce()));
+        decided.push_back(request->id);
+    }
+    // The others are settled a batch at a time, as at a quit.
+    const auto settle = [&](int count) {
+        std::vector<std::unique_ptr<HookClient>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<HookClient>(running.path));
+            clients.back()->send(frameLine(bashPermission("ls", "batch-" + std::to_string(i))));
+        }
+        if (!waitUntil([&] { return running.sink->heldRequests().size() == std::size_t(count); }))
+            return false;
+        return running.sink->settleAllHeld(HookSettleReason::appQuit).size() == std::size_t(count);
+    };
+    const auto decideAgain = [&](const QUuid &id) {
+        return running.sink->decideResult(id, HookApprovalDecision::allowOnce());
+    };
+    int settled = 2;
+    while (settled < 1024) {
+        const int batch = std::min(64, 1024 - settled);
+        ASSERT_TRUE(settle(batch)) << settled;
+        settled += batch;
+    }
+    EXPECT_EQ(decideAgain(decided[0]), HookSettleResult::alreadySettled);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(decideAgain(decided[0]), HookSettleResult::unknown);
+    EXPECT_EQ(decideAgain(decided[1]), HookSettleResult::alreadySettled);
+}
+
 TEST(SocketListener, AConnectionStillWaitingToBeAcceptedWhenTheServerStopsIsNotServed) {
     // A policy provider that keeps the loop inside its n-th call until `released` reaches n.
     struct Gates {

@@ -94,17 +94,7 @@ struct LegacyPanelHost {
     // With legacy content, the legacy content mode; without, the shipped workspace stages.
     std::unique_ptr<overbrow::PanelController> make(overbrow::LegacyNotchContent content) {
         using namespace overbrow;
-        PanelEnvironment env;
-        env.clock = [] { return 100.0; };
-        env.cursor = [] { return QPoint(720, 600); };
-        env.screens = [] {
-            NotchScreenSnapshot screen;
-            screen.id = 1;
-            screen.frame = {0, 0, 1440, 900};
-            screen.visibleFrame = {0, 0, 1440, 875};
-            return std::vector<NotchScreenSnapshot>{screen};
-        };
-        env.space = [] { return ScreenSpace(900); };
+        PanelEnvironment env = shelltest::stillPanelEnvironment();
         auto panel = std::make_unique<PanelController>(
             viewer, agents, ui, [] {}, TarnwickNotchOpenServices{}, std::move(env),
             std::move(content));

@@ -1,3 +1,4 @@
+#include "Overbrow/Platform/SystemEventMonitors.h"
 #include "Overbrow/Shell/NotchPanel.h"
 #include "Overbrow/Shell/NotchRootView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
@@ -52,6 +53,15 @@ protected:
         env.cursor = [this] { return pointer; };
         env.screens = [this] { return screens; };
         env.space = [this] { return ScreenSpace(900); };
+        env.monitors = &monitors;
+        env.activeForeignWindow = [this] {
+            ++foreignAsks;
+            return foreign;
+        };
+        env.activateForeignWindow = [this](PanelWindowSystem::ForeignWindow window) {
+            activated.push_back(window.id);
+            return foreignRuns;
+        };
         return env;
     }
 
@@ -80,6 +90,12 @@ protected:
     QPoint pointer{720, 600};
     std::vector<NotchScreenSnapshot> screens{screen(1, 0, 1440, 900)};
     int windowOpens = 0;
+    // This application's own events only: the tests play every other application.
+    SystemEventMonitors monitors{SystemEventMonitors::Options::localOnly()};
+    std::optional<PanelWindowSystem::ForeignWindow> foreign;
+    bool foreignRuns = true;
+    int foreignAsks = 0;
+    std::vector<std::uint32_t> activated;
 };
 
 const QPoint inNotch(720, 10);
@@ -363,4 +379,79 @@ TEST_F(PanelTest, TheOpenPanelFitsTheGlanceAtItsWidth) {
             << text->accessibleName().toStdString();
     }
     EXPECT_TRUE(wrapped) << "the sample question wraps in the open panel";
+}
+
+TEST_F(PanelTest, ClosingHandsTheKeyboardBackToTheApplicationActiveBefore) {
+    foreign = PanelWindowSystem::ForeignWindow{42};
+    auto p = make();
+    p->show();
+    // Opened by hovering, the panel never takes the keyboard.
+    pointer = inNotch;
+    at(*p, 1);
+    at(*p, 1.12 + kPast);
+    at(*p, 1.67 + kPast);
+    ASSERT_EQ(p->model().size(), NotchSize::open);
+    pointer = away;
+    at(*p, 2);
+    at(*p, 2.3 + kPast);
+    ASSERT_EQ(p->model().size(), NotchSize::closed);
+    EXPECT_EQ(foreignAsks, 0);
+    EXPECT_TRUE(activated.empty());
+
+    // Opened by a click, it remembers the other application's window and gives it the
+    // keyboard back once it closes.
+    pointer = inNotch;
+    at(*p, 3);
+    p->notchMouseUp(3.05);
+    ASSERT_EQ(p->model().size(), NotchSize::open);
+    EXPECT_EQ(foreignAsks, 1);
+    ASSERT_TRUE(waitUntil([&] { return p->panel().isActiveWindow(); }));
+    pointer = away;
+    at(*p, 4);
+    at(*p, 4.3 + kPast);
+    ASSERT_EQ(p->model().size(), NotchSize::closed);
+    EXPECT_EQ(activated, std::vector<std::uint32_t>{42});
+
+    // When that window has gone, this application's window that had the keyboard gets it.
+    QLineEdit work;
+    work.show();
+    work.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return work.isActiveWindow(); }));
+    foreignRuns = false;
+    pointer = inNotch;
+    at(*p, 5);
+    p->notchMouseUp(5.05);
+    ASSERT_TRUE(waitUntil([&] { return p->panel().isActiveWindow(); }));
+    pointer = away;
+    at(*p, 6);
+    at(*p, 6.3 + kPast);
+    EXPECT_EQ(activated, (std::vector<std::uint32_t>{42, 42}));
+    EXPECT_TRUE(waitUntil([&] { return work.isActiveWindow(); }));
+}
+
+// Escape in a text field of the open panel ends the editing and leaves the notch open; a
+// field that cannot be edited leaves Escape to the notch.
+TEST_F(PanelTest, EscapeInAPanelTextFieldEndsTheEditingFirst) {
+    for (const bool editable : {true, false}) {
+        auto p = make();
+        p->show();
+        auto *field = new QLineEdit(&p->panel());
+        field->setReadOnly(!editable);
+        field->show();
+        pointer = inNotch;
+        at(*p, 1);
+        p->notchMouseUp(1.05);
+        ASSERT_EQ(p->model().size(), NotchSize::open);
+        ASSERT_TRUE(waitUntil([&] { return p->panel().isActiveWindow(); }));
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Escape);
+        if (editable) {
+            EXPECT_EQ(p->model().size(), NotchSize::open);
+            EXPECT_FALSE(field->hasFocus());
+            QTest::keyClick(&p->panel(), Qt::Key_Escape);
+        }
+        EXPECT_EQ(p->model().size(), NotchSize::closed) << editable;
+        pointer = away;
+    }
 }

@@ -104,4 +104,20 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
+overbrow::PanelEnvironment stillPanelEnvironment() {
+    using namespace overbrow;
+    PanelEnvironment env;
+    env.clock = [] { return 100.0; };
+    env.cursor = [] { return QPoint(720, 600); };
+    env.screens = [] {
+        NotchScreenSnapshot screen;
+        screen.id = 1;
+        screen.frame = {0, 0, 1440, 900};
+        screen.visibleFrame = {0, 0, 1440, 875};
+        return std::vector<NotchScreenSnapshot>{screen};
+    };
+    env.space = [] { return ScreenSpace(900); };
+    return env;
+}
+
 } // namespace shelltest

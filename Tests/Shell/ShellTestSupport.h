@@ -6,6 +6,7 @@
 #include "Overbrow/Agents/TarnwickAgentIO.h"
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
@@ -36,6 +37,10 @@ struct QuietAgentIO {
     std::shared_ptr<int> lookups = std::make_shared<int>(0);
     overbrow::TarnwickAgentIO io() const;
 };
+
+// A panel's surroundings that never change: one 1440 × 900 screen, the pointer far below the
+// notch, and the clock at 100 s.
+overbrow::PanelEnvironment stillPanelEnvironment();
 
 // Runs the event loop until `done` holds or 10 s pass; true when it held.
 bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);

@@ -15,21 +15,12 @@
 
 #include "Support/TempDir.h"
 #include "Support/TempHome.h"
+#include "Support/XvfbServer.h"
 
 #include <QCoroTask>
 #include <QDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 using namespace overbrow;
 using namespace storestest;
@@ -443,63 +434,11 @@ TEST(GlobalHotkeys, NoHandlerNoChords) {
               "0 of 3 shortcuts registered \u2014 4 problems");
 }
 
-namespace {
-
-// An X server of its own on a free display, or nothing when none can be started.
-class XServer {
-public:
-    XServer() {
-        const char *program = "/usr/bin/Xvfb";
-        if (::access(program, X_OK) != 0)
-            return;
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const std::string fd = std::to_string(fds[1]);
-        char *args[] = {const_cast<char *>(program),    const_cast<char *>("-displayfd"),
-                        const_cast<char *>(fd.c_str()), const_cast<char *>("-nolisten"),
-                        const_cast<char *>("tcp"),      nullptr};
-        if (posix_spawn(&pid_, program, &actions, nullptr, args, environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (pid_ > 0 && ::poll(&wait, 1, 10000) > 0) {
-            char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number.push_back(c);
-        }
-        ::close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::optional<std::string> &display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<std::string> display_;
-};
-
-} // namespace
-
 TEST(X11HotKeys, GrabsAChordOnTheRootWindowThatOthersCannotTake) {
-    XServer server;
-    if (!server.display())
+    testsupport::XvfbServer server;
+    if (!server.running())
         GTEST_SKIP() << "no X server could be started";
-    X11HotKeys ours(*server.display()), theirs(*server.display());
+    X11HotKeys ours(server.display()), theirs(server.display());
     ASSERT_EQ(ours.installHandler([](const HotKeyID &) {}), GlobalHotKeyService::noErr);
     ASSERT_EQ(theirs.installHandler([](const HotKeyID &) {}), GlobalHotKeyService::noErr);
     GlobalHotKeyService::Ref ref = 0, other = 0;

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -427,12 +428,21 @@ TEST(AgentsPage, AFilterChosenWithoutSessionsStaysWhenTheyArrive) {
     ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::sessions);
     EXPECT_TRUE(page.view->sessionRows()->rows().isEmpty());
     EXPECT_TRUE(page.texts().contains(QStringLiteral("No sessions match this filter.")));
+    // The pills stay to undo a filter that hides every live session.
+    ASSERT_TRUE(page.view->sessionRows()->filterRow()->isVisibleTo(page.view));
+    EXPECT_TRUE(page.view->sessionRows()->filterRow()->pill(AgentFilter::done)->isChecked());
     // The header still counts every session.
     EXPECT_EQ(page.view->header()->summaryCaption()->accessibleName(),
               QStringLiteral("1 agents: 1 working"));
     rig.event(kCodex, "Stop");
     page.refresh();
     EXPECT_EQ(page.view->sessionRows()->rows().size(), 1);
+    EXPECT_FALSE(page.view->sessionRows()->filterRow()->isVisibleTo(page.view));
+    page.view->setFilter(AgentFilter::waiting);
+    page.refresh();
+    page.view->sessionRows()->filterRow()->pill(AgentFilter::all)->click();
+    EXPECT_EQ(page.view->filter(), AgentFilter::all);
+    EXPECT_EQ(page.view->sessionRows()->rows().size(), 2);
 }
 
 TEST(AgentsPage, TheHeaderSaysWhatTheStoresHold) {
@@ -656,6 +666,38 @@ TEST(AgentsPage, NeedsYouListsThePersistedSessionsOrSaysAllIsClear) {
     page.refresh();
     EXPECT_EQ(page.view->snapshot().livePage, AgentsLivePage::sessions);
     EXPECT_TRUE(page.view->snapshot().recentSessions.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(AgentsPage, ClosingADetailScrollsBackToItsRowOnce) {
+    PageRig rig;
+    ASSERT_TRUE(rig.listen());
+    for (std::uint32_t i = 0; i < 12; ++i)
+        rig.event({"codex", 5000 + i, "ttys" + std::to_string(i)}, "UserPromptSubmit");
+    Shown page(rig);
+    page.area.resize(560, 300);
+    page.refresh();
+    const RegistrySessionKey last{"codex", 5000, "ttys0"}; // the oldest: at the bottom
+    AgentsLiveRow *row = page.view->sessionRows()->row(QString::fromStdString(last.pickerKey()));
+    ASSERT_NE(row, nullptr);
+    row->row()->tap();
+    page.refresh();
+    page.area.verticalScrollBar()->setValue(0);
+    rig.store.closeSessionDetail();
+    EXPECT_TRUE(intaketest::waitUntil([&] { return page.area.verticalScrollBar()->value() > 0; }));
+    const QRect shown(row->mapTo(page.area.viewport(), QPoint(0, 0)), row->size());
+    EXPECT_TRUE(page.area.viewport()->rect().intersects(shown)) << "the row is back in view";
+
+    // A detail opened elsewhere has no row to come back to.
+    page.area.verticalScrollBar()->setValue(0);
+    rig.store.openSessionDetail(last);
+    page.refresh();
+    rig.store.closeSessionDetail();
+    page.refresh();
+    EXPECT_EQ(page.area.verticalScrollBar()->value(), 0);
 }
 
 } // namespace

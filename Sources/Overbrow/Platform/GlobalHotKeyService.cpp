@@ -1,8 +1,7 @@
 #include "Overbrow/Platform/GlobalHotKeyService.h"
 
 #include "Overbrow/Platform/X11/X11HotKeys.h"
-
-#include <QtGlobal>
+#include "Overbrow/Platform/X11/X11Session.h"
 
 namespace overbrow {
 
@@ -19,20 +18,12 @@ public:
     void unregisterHotKey(Ref) override {}
 };
 
-bool waylandSession() {
-    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland");
-}
-
 } // namespace
 
 GlobalHotKeyService &GlobalHotKeyService::system() {
-    // A Wayland session's X server sees only the keys typed into its own clients, so a grab
-    // there would look registered and never fire.
     static GlobalHotKeyService *service =
-        waylandSession() || !qEnvironmentVariableIsSet("DISPLAY")
-            ? static_cast<GlobalHotKeyService *>(new UnavailableHotKeys)
-            : static_cast<GlobalHotKeyService *>(new X11HotKeys);
+        x11SessionAvailable() ? static_cast<GlobalHotKeyService *>(new X11HotKeys)
+                              : static_cast<GlobalHotKeyService *>(new UnavailableHotKeys);
     return *service;
 }
 

@@ -2,90 +2,101 @@
 
 #include "Overbrow/Shell/InteractionClock.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QPointer>
 
 namespace overbrow {
 
-NotchInteraction::NotchInteraction(NotchInteractionDelegate *delegate, QObject *parent)
-    : QObject(parent), delegate_(delegate) {}
+NotchInteraction::NotchInteraction(NotchInteractionDelegate *delegate, EventMonitors &monitors,
+                                   QObject *parent)
+    : QObject(parent), platform_(monitors) {
+    setDelegate(delegate);
+}
 
-NotchInteraction::~NotchInteraction() {
-    stop();
+NotchInteraction::~NotchInteraction() = default;
+
+void NotchInteraction::setDelegate(NotchInteractionDelegate *delegate) {
+    delegate_ = delegate;
+    delegateLifetime_ = delegate ? delegate->lifetime_ : nullptr;
+}
+
+NotchInteractionDelegate *NotchInteraction::delegate() const {
+    return delegateLifetime_.expired() ? nullptr : delegate_;
+}
+
+GlobalMonitoring NotchInteraction::globalMonitoring() const {
+    return monitoring_ ? *monitoring_ : platform_.globalMonitoring();
+}
+
+void NotchInteraction::add(std::optional<EventMonitors::Token> token) {
+    if (token)
+        monitors_.push_back(*token);
 }
 
 void NotchInteraction::install() {
-    if (installed_ || QCoreApplication::instance() == nullptr)
+    if (!monitors_.empty())
         return;
-    QCoreApplication::instance()->installEventFilter(this);
-    installed_ = true;
+    const QPointer<NotchInteraction> self(this);
+    // What each handler reaches: none once the interaction or its delegate is gone.
+    const auto target = [self]() -> NotchInteractionDelegate * {
+        return self ? self->delegate() : nullptr;
+    };
+    using Event = MonitoredEvent;
+
+    add(platform_.addGlobalMonitor(mouseMoved | leftMouseDragged, [target](const Event &) {
+        if (auto *d = target())
+            d->notchPointerMoved();
+    }));
+    add(platform_.addLocalMonitor(mouseMoved | leftMouseDragged, [target](const Event &e) {
+        auto *d = target();
+        if (d == nullptr)
+            return false;
+        d->notchPointerMoved();
+        d = target();
+        return d != nullptr && d->notchPointerOverOpenPanel() && !d->notchOwnsWindow(e.target);
+    }));
+    add(platform_.addGlobalMonitor(leftMouseDown, [target](const Event &) {
+        if (auto *d = target())
+            d->notchMouseDown(InteractionClock::now());
+    }));
+    add(platform_.addGlobalMonitor(leftMouseUp, [target](const Event &) {
+        if (auto *d = target())
+            d->notchMouseUp(InteractionClock::now());
+    }));
+    add(platform_.addLocalMonitor(leftMouseUp, [target](const Event &) {
+        if (auto *d = target())
+            d->notchMouseUp(InteractionClock::now());
+        return false;
+    }));
+    add(platform_.addGlobalMonitor(keyDown, [target](const Event &e) {
+        if (e.keyCode != Event::escapeKey)
+            return;
+        if (auto *d = target())
+            d->notchEscape();
+    }));
+    add(platform_.addLocalMonitor(keyDown, [target](const Event &e) {
+        if (e.keyCode != Event::escapeKey)
+            return false;
+        auto *d = target();
+        if (d == nullptr)
+            return false;
+        if (d->notchEscapeConsumedByContent())
+            return true;
+        d = target();
+        return d != nullptr && d->notchEscape();
+    }));
+    add(platform_.addLocalMonitor(keyDown, [target](const Event &e) {
+        if (e.keyCode != Event::returnKey)
+            return false;
+        auto *d = target();
+        return d != nullptr && d->notchReturnPressed();
+    }));
+    monitoring_ = platform_.globalMonitoring();
 }
 
 void NotchInteraction::stop() {
-    if (!installed_)
-        return;
-    if (QCoreApplication::instance() != nullptr)
-        QCoreApplication::instance()->removeEventFilter(this);
-    installed_ = false;
-}
-
-bool NotchInteraction::seen(const QEvent *event) {
-    const auto *input = dynamic_cast<const QInputEvent *>(event);
-    const quint64 stamp = input ? input->timestamp() : 0;
-    if (event == lastEvent_ && stamp == lastTimestamp_ && int(event->type()) == lastType_)
-        return true;
-    lastEvent_ = event;
-    lastTimestamp_ = stamp;
-    lastType_ = int(event->type());
-    return false;
-}
-
-bool NotchInteraction::eventFilter(QObject *watched, QEvent *event) {
-    if (delegate_ == nullptr)
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseMove: {
-        if (seen(event))
-            return false;
-        delegate_->notchPointerMoved();
-        // Moves over the open panel stay with it; the panel's own widgets still hover.
-        return delegate_->notchPointerOverOpenPanel() && !delegate_->notchOwnsWindow(watched);
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto *mouse = static_cast<const QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton || seen(event))
-            return false;
-        delegate_->notchMouseUp(InteractionClock::now());
-        return false;
-    }
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<const QKeyEvent *>(event);
-        const bool escape = key->key() == Qt::Key_Escape;
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if ((!escape && !enter) || seen(event))
-            return false;
-        if (escape && event->type() == QEvent::KeyPress && swallowEscapePress_) {
-            swallowEscapePress_ = false;
-            return true;
-        }
-        bool taken = false;
-        if (escape)
-            taken = delegate_->notchEscapeConsumedByContent() || delegate_->notchEscape();
-        else if (event->type() == QEvent::KeyPress)
-            taken = delegate_->notchReturnPressed();
-        if (taken && event->type() == QEvent::ShortcutOverride) {
-            // Accepting the override keeps Escape from any shortcut; the key press that follows
-            // is then swallowed too.
-            event->accept();
-            swallowEscapePress_ = true;
-        }
-        return taken;
-    }
-    default:
-        return false;
-    }
+    for (const EventMonitors::Token token : monitors_)
+        platform_.removeMonitor(token);
+    monitors_.clear();
 }
 
 } // namespace overbrow

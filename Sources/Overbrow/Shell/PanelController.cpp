@@ -77,7 +77,7 @@ PanelController::PanelController(TarnwickViewerStore &store, TarnwickAgentServic
     : QObject(parent), env_(std::move(environment)),
       contentMode_(legacy ? NotchContentMode::legacy : NotchContentMode::awareness),
       machine_(NotchTiming::recovered(), /*opensFromPeekOnHover=*/true),
-      interaction_(nullptr, this) {
+      interaction_(nullptr, env_.monitors ? *env_.monitors : EventMonitors::system(), this) {
     panel_ = new NotchPanel;
     model_ = new OverbrowModel(this);
     model_->contentMode = contentMode_;
@@ -366,7 +366,8 @@ void PanelController::publish() {
 }
 
 void PanelController::takeKeyboard() {
-    previousApp_ = PanelWindowSystem::activeForeignWindow();
+    previousApp_ = env_.activeForeignWindow ? env_.activeForeignWindow()
+                                            : PanelWindowSystem::activeForeignWindow();
     QWidget *active = QApplication::activeWindow();
     previousOwnWindow_ = active != panel_ ? active : nullptr;
     // The panel itself takes the keys (Escape, Return, Tab into its buttons); no button is
@@ -376,7 +377,9 @@ void PanelController::takeKeyboard() {
 }
 
 void PanelController::giveBackKeyboard() {
-    if (previousApp_ && PanelWindowSystem::activate(*previousApp_))
+    const auto activate =
+        env_.activateForeignWindow ? env_.activateForeignWindow : PanelWindowSystem::activate;
+    if (previousApp_ && activate(*previousApp_))
         return;
     if (previousOwnWindow_ && previousOwnWindow_->isVisible()) {
         previousOwnWindow_->activateWindow();

@@ -44,6 +44,12 @@ struct PanelEnvironment {
     std::function<QPoint()> cursor; // the pointer in Qt's global coordinates
     std::function<std::vector<NotchScreenSnapshot>()> screens; // in the platform's order
     std::function<ScreenSpace()> space;                        // the conversion to screen space
+    // The pointer and key monitors; none: the system's.
+    EventMonitors *monitors = nullptr;
+    // The other application's window that has the keyboard, and handing the keyboard back to
+    // it; none: the window system's.
+    std::function<std::optional<PanelWindowSystem::ForeignWindow>()> activeForeignWindow;
+    std::function<bool(PanelWindowSystem::ForeignWindow)> activateForeignWindow;
 
     static PanelEnvironment system();
     // One screen of the system in screen space. Linux reports no camera housing.
@@ -90,6 +96,7 @@ public:
     std::function<void()> keyboardOpenHandler;
 
     bool isShown() const { return isShown_; }
+    const NotchInteraction &interaction() const { return interaction_; }
     bool isTicking() const { return tick_.isActive(); }
     bool dwellRuns() const { return dwell_.isActive(); }
     // Where the panel takes the pointer, in its own coordinates.

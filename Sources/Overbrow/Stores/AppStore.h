@@ -22,6 +22,7 @@
 
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,8 @@ public:
     virtual QCoro::Task<bool> link(RegistrySession session, std::string investigationId) = 0;
     virtual void sync(const std::vector<RegistrySession> &sessions,
                       const std::vector<HookFeedEntry> &events) = 0;
+    // The external session id of each linked session to the id of its investigation.
+    virtual std::map<QString, QString> investigations() const = 0;
 };
 
 // The bridge's state for display.

@@ -4,7 +4,6 @@
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Workspace/TarnwickDeviceSessions.h"
 #include "Overbrow/Workspace/TarnwickHarnessID.h"
-#include "Overbrow/Workspace/WorkspaceMembership.h"
 
 #include <QRegularExpression>
 
@@ -187,18 +186,5 @@ QList<TarnwickListedAgent> merge(const QList<TarnwickAgentSession> &viewer,
 }
 
 } // namespace TarnwickDeviceSessions
-
-std::optional<QString> WorkspaceMembership::normalizeRepositoryPath(const QString &path) {
-    const QString trimmed = Text::trimmed(path);
-    if (!trimmed.startsWith(u'/'))
-        return std::nullopt;
-    const QStringList parts = trimmed.split(u'/', Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return std::nullopt;
-    for (const QString &part : parts)
-        if (part == u"." || part == u"..")
-            return std::nullopt;
-    return u'/' + parts.join(u'/');
-}
 
 } // namespace overbrow

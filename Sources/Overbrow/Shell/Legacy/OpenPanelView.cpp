@@ -20,6 +20,7 @@
 #include "Overbrow/Tabs/Agents/AgentsView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
+#include "Overbrow/Tabs/Workspaces/WorkspacesView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
@@ -449,7 +450,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::agents:
         return new AgentsView(AgentsView::sharedStores(store_));
     case NotchTab::workspaces:
-        return nullptr; // WorkspacesView
+        return new WorkspacesView(store_);
     case NotchTab::replay:
         return nullptr; // ReplayTabView
     case NotchTab::ledger:

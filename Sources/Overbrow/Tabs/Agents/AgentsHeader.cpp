@@ -14,6 +14,7 @@
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/HandoffDraftStore.h"
 #include "Overbrow/Stores/LiveConnectionState.h"
+#include "Overbrow/Tabs/Agents/AgentActivityLine.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Agents/AgentsTabSnapshot.h"
 
@@ -324,15 +325,8 @@ QString AgentsHeader::usageHelp(FeedSource source) {
 }
 
 QColor AgentsHeader::dotColor(State state) {
-    switch (state) {
-    case State::working:
-        return TarnwickSurfaces::statusGreen();
-    case State::waitingApproval:
-        return Look::waitFill();
-    case State::finished:
-        return Look::textTertiary();
-    }
-    return Look::textTertiary();
+    // The activity line's colours, with a done session dimmer still.
+    return state == State::finished ? Look::textTertiary() : AgentActivityLine::headColor(state);
 }
 
 QColor AgentsHeader::sinkColor(const HookSinkState &state) {

@@ -184,9 +184,8 @@ SinkDownState::SinkDownState(AppStore &store, QWidget *parent) : QWidget(parent)
     retry_->setParent(block_);
     // Retrying starts nothing here, so the button only stands where it would.
     retry_->setEnabled(false);
+    // The header's line under the sink chip says so in words.
     retry_->setToolTip(HookSinkCopy::notStartedNote());
-    column->addWidget(
-        new LookLabel(HookSinkCopy::notStartedNote(), Look::sans(9), Look::textTertiary()));
 }
 
 void SinkDownState::setReason(const QString &reason) {
@@ -215,10 +214,8 @@ SinkOffCard::SinkOffCard(AppStore &store, QWidget *parent) : PageCard(nullptr, 1
                                       "(PermissionRequest connections are held for a decision)"));
     // Nothing starts the sink from this flag; the button is shown for what it would do.
     start_->setEnabled(false);
+    start_->setToolTip(start_->toolTip() + QLatin1Char('\n') + HookSinkCopy::notStartedNote());
     column->addWidget(start_, 0, Qt::AlignLeft);
-    auto *note = new LookLabel(HookSinkCopy::notStartedNote(), Look::sans(9), Look::textTertiary());
-    note->setMaximumLines(0);
-    column->addWidget(note);
 }
 
 // ----- FirstRunCard

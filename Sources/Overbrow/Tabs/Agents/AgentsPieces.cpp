@@ -69,7 +69,8 @@ AccessibleGroup::AccessibleGroup(const QString &name, QWidget *parent) : QWidget
 SelectableLabel::SelectableLabel(QString text, QFont font, QColor color, int maximumLines,
                                  QWidget *parent)
     : QLabel(parent), full_(std::move(text)), color_(std::move(color)),
-      maxLines_(std::max(0, maximumLines)) {
+      maxLines_(std::max(0, maximumLines)),
+      measure_(std::make_unique<LookLabel>(QString(), font, color_)) {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFont(font);
@@ -102,45 +103,22 @@ void SelectableLabel::setElideMode(Qt::TextElideMode mode) {
     relayout();
 }
 
-QStringList SelectableLabel::wrapped(const QString &text, int width, int limit) const {
-    const QFontMetricsF metrics(font());
-    QTextLayout layout(text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList shown;
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (limit > 0 && shown.size() == limit - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            shown << metrics.elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        shown << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (shown.isEmpty())
-        shown << QString();
-    return shown;
-}
-
 QStringList SelectableLabel::lines(int width) const {
-    const QFontMetricsF metrics(font());
     width = std::max(1, width);
-    const QString flat = QString(full_).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (maxLines_ == 1)
-        return {metrics.elidedText(flat, elide_, width)};
-    if (elide_ == Qt::ElideMiddle && maxLines_ > 1 &&
-        int(wrapped(full_, width, 0).size()) > maxLines_) {
-        // Cut from the middle so that the whole fits the lines, then wrap what is left.
-        const qreal room = qreal(width) * maxLines_ * 0.9;
-        return wrapped(metrics.elidedText(flat, Qt::ElideMiddle, room), width, maxLines_);
+    QString text = full_;
+    if (elide_ == Qt::ElideMiddle && maxLines_ > 0) {
+        measure_->setText(full_);
+        measure_->setMaximumLines(0);
+        if (measure_->visibleLines(width).size() > maxLines_) {
+            // Cut from the middle so that the whole fits the lines, then wrap what is left.
+            const QString flat = QString(full_).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            text = QFontMetricsF(font()).elidedText(flat, Qt::ElideMiddle,
+                                                    qreal(width) * maxLines_ * 0.75);
+        }
     }
-    return wrapped(full_, width, maxLines_);
+    measure_->setText(text);
+    measure_->setMaximumLines(maxLines_);
+    return measure_->visibleLines(width);
 }
 
 void SelectableLabel::relayout() {
@@ -183,20 +161,6 @@ int SelectableLabel::heightForWidth(int width) const {
     const int lineHeight = int(std::ceil(QFontMetricsF(font()).height()));
     if (maxLines_ == 1)
         return lineHeight;
-    if (maxLines_ == 0) {
-        QTextLayout layout(full_, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        int count = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max(1, width));
-            ++count;
-        }
-        layout.endLayout();
-        return std::max(1, count) * lineHeight;
-    }
     return int(lines(width).size()) * lineHeight;
 }
 

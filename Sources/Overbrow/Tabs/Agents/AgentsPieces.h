@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QVBoxLayout;
@@ -52,13 +53,14 @@ protected:
 
 private:
     QStringList lines(int width) const;
-    QStringList wrapped(const QString &text, int width, int limit) const;
     void relayout();
 
     QString full_;
     QColor color_;
     int maxLines_;
     Qt::TextElideMode elide_ = Qt::ElideRight;
+    // Lays the text out as the notch's labels do; never shown.
+    std::unique_ptr<LookLabel> measure_;
 };
 
 // Verbatim data kept to at most `maximumLines` laid-out lines; when it is longer, the last line

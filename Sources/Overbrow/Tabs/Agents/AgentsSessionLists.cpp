@@ -5,6 +5,7 @@
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Tabs/Agents/AgentSessionRow.h"
+#include "Overbrow/Tabs/Agents/AgentsLiveStates.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Agents/ApprovalKeys.h"
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
@@ -77,7 +78,9 @@ void AgentsLiveRow::setModel(const AgentsSessionRowModel &model, bool sinkListen
 
 // ----- AgentsSessionRows
 
-AgentsSessionRows::AgentsSessionRows(const AgentsRowContext &context, QWidget *parent)
+AgentsSessionRows::AgentsSessionRows(const AgentsRowContext &context,
+                                     std::function<void(AgentsPageModel::AgentFilter)> choose,
+                                     QWidget *parent)
     : QWidget(parent), context_(context) {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,6 +90,8 @@ AgentsSessionRows::AgentsSessionRows(const AgentsRowContext &context, QWidget *p
         QStringLiteral(u"One row per agent session — envelope identity (agent + pid + tty), from "
                        u"the shared SessionRegistry; the LATEST event kind decides the state, a "
                        u"held approval overrides it. Tap a row to open its focused view.")));
+    filters_ = new AgentsFilterRow(std::move(choose));
+    column->addWidget(filters_);
     empty_ = new LookLabel(QStringLiteral("No sessions match this filter."), Look::sans(11),
                            Look::textTertiary());
     column->addWidget(empty_);
@@ -94,8 +99,11 @@ AgentsSessionRows::AgentsSessionRows(const AgentsRowContext &context, QWidget *p
     column->addWidget(column_);
 }
 
-void AgentsSessionRows::refresh(const AgentsTabSnapshot &snapshot) {
+void AgentsSessionRows::refresh(const AgentsTabSnapshot &snapshot,
+                                AgentsPageModel::AgentFilter filter) {
     empty_->setVisible(snapshot.rows.empty());
+    filters_->setVisible(snapshot.rows.empty() && !snapshot.liveSessions.empty());
+    filters_->show(filter);
     QStringList keys;
     for (const AgentsSessionRowModel &row : snapshot.rows)
         keys << pickerKeyOf(row.session);

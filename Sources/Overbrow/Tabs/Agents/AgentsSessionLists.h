@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace overbrow {
 
 class AgentSessionRow;
+class AgentsFilterRow;
 class AppStore;
 class ApprovalCenter;
 class FlatAgentsRow;
@@ -66,20 +67,25 @@ private:
     QVBoxLayout *content_;
 };
 
-// "SESSIONS", the empty-filter note, and one row per filtered live session.
+// "SESSIONS", the empty-filter note, and one row per filtered live session. While the filter
+// hides every live session, its pills show above the note, so that it can be undone here.
 class AgentsSessionRows : public QWidget {
     Q_OBJECT
 public:
-    explicit AgentsSessionRows(const AgentsRowContext &context, QWidget *parent = nullptr);
-    void refresh(const AgentsTabSnapshot &snapshot);
+    AgentsSessionRows(const AgentsRowContext &context,
+                      std::function<void(AgentsPageModel::AgentFilter)> choose,
+                      QWidget *parent = nullptr);
+    void refresh(const AgentsTabSnapshot &snapshot, AgentsPageModel::AgentFilter filter);
 
     LookLabel *emptyNote() const { return empty_; }
+    AgentsFilterRow *filterRow() const { return filters_; }
     // The row of a session by its picker key.
     AgentsLiveRow *row(const QString &pickerKey) const;
     QList<AgentsLiveRow *> rows() const;
 
 private:
     const AgentsRowContext &context_;
+    AgentsFilterRow *filters_;
     LookLabel *empty_;
     KeyedColumn *column_;
 };

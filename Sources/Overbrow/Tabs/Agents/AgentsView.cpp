@@ -118,7 +118,7 @@ AgentsView::AgentsView(Stores stores, QWidget *parent)
     firstRun_ = new FirstRunCard(stores_.store, *installer_,
                                  [this]() -> std::optional<QString> & { return loginItemError_; });
     listeningNoAgent_ = new ListeningNoAgentCard(stores_.store, choose);
-    sessionRows_ = new AgentsSessionRows(*rowContext_);
+    sessionRows_ = new AgentsSessionRows(*rowContext_, choose);
     recent_ = new RecentSessionsList(*rowContext_, RecentSessionsList::Help::besideLive);
     events_ = new AgentsEventsSection(stores_.center);
     needsYou_ = new NeedsYouState(*rowContext_, choose);
@@ -319,7 +319,7 @@ void AgentsView::refreshPage() {
             demoPage_->hide();
         for (QWidget *w : liveHost_->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             w->setVisible(w == sessionRows_);
-        sessionRows_->refresh(snapshot_);
+        sessionRows_->refresh(snapshot_, filter_);
         showAskBar(std::nullopt);
         QTimer::singleShot(0, this, [this] {
             if (stores_.store.sessionDetail())
@@ -363,7 +363,7 @@ void AgentsView::refreshPage() {
         listeningNoAgent_->refresh(filter_);
         break;
     case AgentsLivePage::sessions:
-        sessionRows_->refresh(snapshot_);
+        sessionRows_->refresh(snapshot_, filter_);
         recent_->refresh(snapshot_.recentSessions, now);
         events_->refresh(stores_.store.hookFeed().events());
         break;

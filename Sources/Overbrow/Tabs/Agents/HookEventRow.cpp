@@ -31,17 +31,9 @@ HookEventRowSnapshot hookEventRowSnapshot(const HookFeedEntry &entry, IntakeTime
 }
 
 QColor HookEventRow::decisionTint(DecisionState decision) {
-    switch (decision) {
-    case DecisionState::allowed:
-        return Look::doneFill();
-    case DecisionState::denied:
-        return Look::stopFill();
-    case DecisionState::pending:
-        return Look::waitFill();
-    case DecisionState::none:
-        return Look::textTertiary();
-    }
-    return Look::textTertiary();
+    // As the event's badge, but a row without a decision stays quiet.
+    return decision == DecisionState::none ? Look::textTertiary()
+                                           : EventNameBadge::decisionColor(decision);
 }
 
 HookEventRow::HookEventRow(DemoHookEvent event, QWidget *parent)
