@@ -39,7 +39,7 @@ WorkspaceMembershipStore::WorkspaceMembershipStore(std::filesystem::path directo
 }
 
 const WorkspaceMembershipRecord &WorkspaceMembershipStore::load() {
-    const auto bytes = StoreFiles::readWhole(fileURL());
+    const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse);
     if (!bytes) {
         record_ = {};
         return record_;
@@ -77,7 +77,7 @@ void WorkspaceMembershipStore::replaceWorkspaces(const QList<DurableWorkspaceRec
     // An empty list empties the whole membership. What it held goes aside first, so that
     // approvals and assignments lost to a service that answered with nothing can be put back.
     if (kept.isEmpty()) {
-        const auto bytes = StoreFiles::readWhole(fileURL());
+        const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse);
         if (bytes && *bytes != WorkspaceMembershipRecord().fileBytes())
             ::rename(fileURL().c_str(), previousFileURL().c_str());
     }
