@@ -11,6 +11,10 @@
 namespace awarenesstest {
 
 void saveShot(QWidget *widget, const QString &name) {
+    saveShot(widget, name, overbrow::Look::ground());
+}
+
+void saveShot(QWidget *widget, const QString &name, const QColor &ground) {
     const QByteArray dir = qgetenv("OVERBROW_TEST_BINARY_DIR");
     if (dir.isEmpty())
         return;
@@ -25,7 +29,7 @@ void saveShot(QWidget *widget, const QString &name) {
     const qreal ratio = 2;
     QImage image(widget->size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
-    image.fill(overbrow::Look::ground());
+    image.fill(ground);
     QPainter painter(&image);
     widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();

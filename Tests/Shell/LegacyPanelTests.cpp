@@ -206,7 +206,11 @@ TEST(LegacyOpenPanel, AnotherSessionEmptiesTheFocusMeasureFirst) {
     rig.store.closeSessionDetail();
     rig.store.openSessionDetail(kSecond);
     shelltest::settle();
-    EXPECT_EQ(seen.size(), 2u) << "emptied on close, emptied again for the next key";
+    // Emptied on close; what follows is the page's own height, never an empty measure again.
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), OpenContentMeasure{});
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i].pageIdealHeight.value_or(0), 0) << i;
 }
 
 TEST(LegacyOpenPanel, AKeyWithoutASessionClearsItselfOnScreen) {

@@ -1,5 +1,6 @@
 #include "Overbrow/Stores/ReplaySteps.h"
 
+#include "Overbrow/Stores/HistoryRecords.h"
 #include "Overbrow/Stores/HistoryRedaction.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
@@ -15,6 +16,21 @@ namespace {
 constexpr std::array<std::string_view, 4> markers{"sk-", "-----BEGIN", "github_pat_", "AKIA"};
 constexpr std::int64_t detailScalars = 500;
 } // namespace
+
+std::vector<StoredReplayStep> from(const std::vector<HistoryEntry> &history) {
+    std::vector<StoredReplayStep> steps;
+    steps.reserve(history.size());
+    std::int64_t index = 0;
+    for (const HistoryEntry &entry : history) {
+        std::optional<std::string> outcome;
+        if (entry.outcome)
+            outcome = entry.outcome->code();
+        steps.push_back({entry.id, ++index, entry.summary.empty() ? "Step" : entry.summary,
+                         entry.toolName, std::string(tarnwick::tarnwickName(entry.kind)),
+                         std::move(outcome), entry.timestamp, entry.cwd, entry.detail});
+    }
+    return steps;
+}
 
 bool containsSecretMarker(std::string_view text) {
     for (std::string_view marker : markers)

@@ -8,7 +8,9 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/Shell/Legacy/EarControlsRow.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Shell/TarnwickNotchStages.h"
@@ -16,10 +18,14 @@
 #include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Stores/HandoffComposeStore.h"
 #include "Overbrow/Stores/HandoffDraftStore.h"
+#include "Overbrow/Stores/HistoryStore.h"
 #include "Overbrow/Stores/LocalPolicyStore.h"
+#include "Overbrow/Stores/ReceiptsStore.h"
 #include "Overbrow/Tabs/Agents/AgentsView.h"
+#include "Overbrow/Tabs/Focused/FocusedSessionView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
+#include "Overbrow/Tabs/Replay/ReplayTabView.h"
 #include "Overbrow/Tabs/Workspaces/WorkspacesView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -452,7 +458,7 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::workspaces:
         return new WorkspacesView(store_);
     case NotchTab::replay:
-        return nullptr; // ReplayTabView
+        return new ReplayTabView(store_, HistoryStore::shared());
     case NotchTab::ledger:
         return nullptr; // LedgerView
     case NotchTab::handoff:
@@ -500,8 +506,12 @@ QWidget *OpenPanelView::makeFocusedSession(const RegistrySession &session) {
     // The focused-session page of the session, with its held request (store_.heldApproval),
     // the approval centre, the prompt queue, the history timeline and decisions, and a back
     // action that clears store_'s session detail.
-    static_cast<void>(session);
-    return nullptr;
+    HistoryStore &history = HistoryStore::shared();
+    return new FocusedSessionView(
+        session, store_.heldApproval(session), ApprovalCenter::shared(), PromptQueue::shared(),
+        history.timeline(session.key),
+        history.decisions(session.key, ReceiptsStore::defaultStore()),
+        [this] { store_.closeSessionDetail(); }, &history);
 }
 
 // ----- Building

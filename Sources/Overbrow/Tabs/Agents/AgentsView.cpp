@@ -25,6 +25,7 @@
 #include "Overbrow/Tabs/Agents/HookEventRow.h"
 #include "Overbrow/Tabs/Agents/InitialStagger.h"
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
+#include "Overbrow/Tabs/Focused/FocusedSessionView.h"
 
 #include <QFileDialog>
 #include <QScrollArea>
@@ -383,6 +384,19 @@ void AgentsView::showFocused(const RegistrySession &session) {
         demoPage_->hide();
     showAskBar(std::nullopt);
     focusedHost_->show();
+    if (auto *page = qobject_cast<FocusedSessionView *>(focused_)) {
+        // The page stays: another session keeps its segment, draft and fold-out.
+        if (focusedKey_ == session.key)
+            page->updateSession(session);
+        else
+            page->showSession(
+                session,
+                AgentsTabSnapshot::heldRecord(session.key, stores_.center.pendingRecords()),
+                stores_.history.timeline(session.key),
+                stores_.history.decisions(session.key, stores_.receipts));
+        focusedKey_ = session.key;
+        return;
+    }
     if (focusedKey_ == session.key && focused_)
         return;
     if (focused_) {
@@ -408,12 +422,9 @@ QWidget *AgentsView::makeFocusedPage(const RegistrySession &session,
                                      std::function<void()> onBack) {
     // The focused-session view: session, pending, the centre and the queue of this page, the
     // timeline, the decisions and the back action.
-    static_cast<void>(session);
-    static_cast<void>(pending);
-    static_cast<void>(historyEntries);
-    static_cast<void>(decisions);
-    static_cast<void>(onBack);
-    return nullptr;
+    return new FocusedSessionView(session, pending, stores_.center, stores_.queue,
+                                  std::move(historyEntries), std::move(decisions),
+                                  std::move(onBack), &stores_.history);
 }
 
 void AgentsView::onSessionDetailChanged() {

@@ -14,6 +14,11 @@ MenuPill::MenuPill(QString title, QWidget *parent)
     connect(this, &QAbstractButton::clicked, this, &MenuPill::openMenu);
 }
 
+QAction *MenuPill::addItem(const QString &text, std::function<void()> chosen) {
+    return menu_->addAction(QString(text).replace(u'&', QStringLiteral("&&")), this,
+                            std::move(chosen));
+}
+
 void MenuPill::openMenu() {
     if (!menu_->isEmpty())
         menu_->popup(mapToGlobal(QPoint(0, height())));

@@ -9,6 +9,9 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
+class QAction;
 class QMenu;
 class QVBoxLayout;
 class QWidget;
@@ -24,6 +27,8 @@ class MenuPill : public LookGhostPill {
 public:
     explicit MenuPill(QString title, QWidget *parent = nullptr);
     QMenu *menu() const { return menu_; }
+    // An item shown as plain text (an "&" in a workspace's name stays an "&").
+    QAction *addItem(const QString &text, std::function<void()> chosen);
 
 private:
     void openMenu();

@@ -378,9 +378,8 @@ WorkspacesView::unassignedRow(const RegistrySession &session,
     assign->setObjectName(QStringLiteral("assign|") + key);
     for (const DurableWorkspaceBoard::Section &workspace : workspaces) {
         const QString id = workspace.id;
-        assign->menu()->addAction(
-            QStringLiteral("Assign to ") + workspace.name, this,
-            [this, session, key, id] { note(key, membership_->assign(session, id)); });
+        assign->addItem(QStringLiteral("Assign to ") + workspace.name,
+                        [this, session, key, id] { note(key, membership_->assign(session, id)); });
     }
     column->addWidget(assign, 0, Qt::AlignLeft);
 
@@ -391,11 +390,11 @@ WorkspacesView::unassignedRow(const RegistrySession &session,
         approve->setObjectName(QStringLiteral("approve|") + key);
         for (const DurableWorkspaceBoard::Section &workspace : workspaces) {
             const QString id = workspace.id;
-            approve->menu()->addAction(QStringLiteral("Approve directory for ") + workspace.name,
-                                       this, [this, directory, key, id] {
-                                           if (directory)
-                                               note(key, membership_->approve(*directory, id));
-                                       });
+            approve->addItem(QStringLiteral("Approve directory for ") + workspace.name,
+                             [this, directory, key, id] {
+                                 if (directory)
+                                     note(key, membership_->approve(*directory, id));
+                             });
         }
         column->addWidget(approve, 0, Qt::AlignLeft);
     }
