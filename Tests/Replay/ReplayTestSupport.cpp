@@ -10,11 +10,6 @@ using namespace overbrow;
 
 namespace replaytest {
 
-IntakeTime at(double seconds) {
-    return IntakeTime(
-        std::chrono::duration_cast<IntakeTime::duration>(std::chrono::duration<double>(seconds)));
-}
-
 RegistrySession session(const RegistrySessionKey &key, RegistrySession::State state, double last,
                         bool live, std::optional<std::string> sessionID) {
     return RegistrySession::make(key, state, at(last), tarnwick::HookEventKind::preToolUse,

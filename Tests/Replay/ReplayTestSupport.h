@@ -3,6 +3,8 @@
 // What the replay tests share: times as seconds since 1970, sessions, history entries and
 // stored steps built by hand, and a history store in a temporary folder fed with hook rows.
 
+#include "Tabs/AgentsTestSupport.h"
+
 #include "Overbrow/Intake/HookFeedEntry.h"
 #include "Overbrow/Intake/SessionRegistry.h"
 #include "Overbrow/Stores/HistoryRecords.h"
@@ -20,7 +22,7 @@ class QWidget;
 
 namespace replaytest {
 
-overbrow::IntakeTime at(double seconds);
+using agentstest::at;
 
 inline const overbrow::RegistrySessionKey codexKey{"codex", 4102, "ttys002"};
 

@@ -1,5 +1,7 @@
 // The session row of the Replay and Workspaces tabs: its title, its second line and its clock.
 
+#include "Replay/ReplayTestSupport.h"
+
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Tabs/Agents/AgentActivityLine.h"
 #include "Overbrow/Tabs/SessionChromeRow.h"
@@ -10,13 +12,9 @@
 
 using namespace overbrow;
 using State = RegistrySession::State;
+using replaytest::at;
 
 namespace {
-
-IntakeTime at(double seconds) {
-    return IntakeTime(
-        std::chrono::duration_cast<IntakeTime::duration>(std::chrono::duration<double>(seconds)));
-}
 
 RegistrySession session(State state, std::optional<std::string> title = std::nullopt) {
     return RegistrySession::make({"codex", 4102, "ttys002"}, state, at(1000),

@@ -3,28 +3,17 @@
 #include "Overbrow/Work/Glance/WorkNotifier.h"
 #include "Overbrow/Work/WorkAlertWatch.h"
 #include "Overbrow/Workspace/TarnwickRecords.h"
-#include "Support/TempDir.h"
+#include "Support/PrivateBus.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace overbrow;
 
 namespace {
-
-// Reads one line of a child's output, waiting for it to be written.
-QString readLine(QProcess &process, int timeoutMs = 10000) {
-    while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(timeoutMs))
-            return {};
-    }
-    return QString::fromUtf8(process.readLine()).trimmed();
-}
 
 struct Notified {
     QString app;
@@ -53,69 +42,29 @@ Notified parse(const QString &line) {
     return n;
 }
 
-// A bus of its own: no services that the bus could start on demand, so the only notification
-// service is the stand-in.
-const char *const busConfig = R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
-// A private message bus with the stand-in notification service on it.
+// The stand-in notification service on a private message bus (no services that the bus could
+// start on demand, so the only notification service is the stand-in).
 class PrivateBus {
 public:
     explicit PrivateBus(const QStringList &serviceArguments) {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
+        if (!bus_.running())
             return;
-        const QString config = QString::fromStdString((dir_.path() / "bus.conf").string());
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly) || file.write(busConfig) < 0)
-            return;
-        file.close();
-        bus_.setProgram(daemon);
-        bus_.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")});
-        bus_.setStandardInputFile(QProcess::nullDevice());
-        bus_.start();
-        address = readLine(bus_);
-        if (address.isEmpty())
-            return;
+        address = bus_.address();
         service.setProgram(qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") +
                            QStringLiteral("/Tests/WorkGlance/notification_service_standin"));
         service.setArguments(QStringList{address} + serviceArguments);
         service.setStandardInputFile(QProcess::nullDevice());
         service.start();
-        ready = readLine(service) == QLatin1String("ready");
+        ready = testsupport::PrivateBus::readLine(service) == QLatin1String("ready");
     }
-    ~PrivateBus() {
-        for (QProcess *p : {&service, &bus_}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
-    }
+    ~PrivateBus() { testsupport::PrivateBus::stop(service); }
 
     QString address;
     QProcess service;
     bool ready = false;
 
 private:
-    testsupport::TempDir dir_;
-    QProcess bus_;
+    testsupport::PrivateBus bus_;
 };
 
 TarnwickWorkspaceContext needing(QList<const char *> ids) {
@@ -156,7 +105,7 @@ TEST(WorkNotificationBus, AlertsReachTheServiceOnlyWhileTheirSwitchIsOn) {
         defaults.setBool(WorkNotifier::soundKey, true);
         watch.noteContext(needing({"a", "b", "c"}));
 
-        const Notified first = parse(readLine(bus.service));
+        const Notified first = parse(testsupport::PrivateBus::readLine(bus.service));
         EXPECT_EQ(first.app, QStringLiteral("Tarnwick"));
         EXPECT_EQ(first.summary, QStringLiteral("Work needs your input"));
         EXPECT_EQ(first.body, QStringLiteral("Decide c"));
@@ -166,7 +115,7 @@ TEST(WorkNotificationBus, AlertsReachTheServiceOnlyWhileTheirSwitchIsOn) {
         QCoro::waitFor(notifier.perform(WorkAlertKind::interrupted,
                                         {QStringLiteral("<b>Codex</b>"), QStringLiteral("Pi")},
                                         false));
-        const Notified second = parse(readLine(bus.service));
+        const Notified second = parse(testsupport::PrivateBus::readLine(bus.service));
         EXPECT_EQ(second.summary, QStringLiteral("A session was interrupted"));
         EXPECT_EQ(second.body, QStringLiteral("&lt;b&gt;Codex&lt;/b&gt;\nPi"));
         EXPECT_EQ(second.hints, QStringLiteral("suppress-sound=true"));

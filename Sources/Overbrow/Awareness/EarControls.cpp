@@ -4,6 +4,7 @@
 #include "Overbrow/Awareness/FocusQuiet.h"
 #include "Overbrow/Awareness/WindowStash.h"
 #include "Overbrow/Platform/ApplicationInfo.h"
+#include "Overbrow/Stores/ClipboardHistoryStore.h"
 
 namespace overbrow::EarControls {
 
@@ -41,6 +42,7 @@ const QHash<QString, QString> &symbols() {
 void activate(EarControl control) {
     switch (control) {
     case EarControl::clipboard:
+        ClipboardHistoryStore::shared().enablePolling();
         break;
     case EarControl::calendar: {
         const QVariantMap info = ApplicationInfo::dictionary();

@@ -27,8 +27,8 @@ const QHash<QString, QString> &symbols();
 
 // Calendar: begins the events and the reminders peek where the application declares why it
 // reads them, else marks that kind unavailable. Focus: reads the live Focus state once. Stash:
-// tucks the front window away (a failure is not reported). Clipboard: starts the clipboard
-// history's polling once that history is part of the application; until then it does nothing.
+// tucks the front window away (a failure is not reported). Clipboard: starts the shared
+// clipboard history's 2-second poll.
 void activate(EarControl control);
 
 } // namespace EarControls

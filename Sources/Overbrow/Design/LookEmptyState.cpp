@@ -1,5 +1,6 @@
 #include "Overbrow/Design/LookEmptyState.h"
 
+#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookIconTile.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -16,6 +17,8 @@ LookEmptyState::LookEmptyState(QString icon, QColor tint, QString title, QString
     column->setSpacing(12);
 
     tile_ = new LookIconTile(std::move(icon), std::move(tint), 44, 12, 20, this);
+    // The tile is decoration: the title says what the state is.
+    AccessibleElement::markHidden(tile_);
     title_ =
         new LookLabel(std::move(title), Look::sans(20, QFont::Bold), Look::textPrimary(), this);
     description_ = new LookLabel(std::move(description), Look::sans(13, QFont::Normal),

@@ -37,6 +37,20 @@ QString PasteboardReader::text() const {
     return clipboard != nullptr ? clipboard->text() : QString();
 }
 
+std::optional<QString> PasteboardReader::plainText() const {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    if (data == nullptr || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+QByteArray PasteboardReader::data(const QString &mimeFormat) const {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard != nullptr ? clipboard->mimeData() : nullptr;
+    return data != nullptr ? data->data(mimeFormat) : QByteArray();
+}
+
 QString PasteboardReader::typeIdentifier(const QString &mimeFormat) {
     const QString format = mimeFormat.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     if (format == QLatin1String("text/uri-list") ||

@@ -8,9 +8,12 @@
 // "public.utf8-plain-text"; any other format keeps its MIME name. Reading the formats never
 // reads the data.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace overbrow {
 
@@ -24,6 +27,10 @@ public:
     QStringList formats() const;
     QStringList typeIdentifiers() const;
     QString text() const;
+    // The plain text of the contents; none when they hold no text.
+    std::optional<QString> plainText() const;
+    // The bytes of one format of the contents (empty when it is not offered).
+    QByteArray data(const QString &mimeFormat) const;
 
     // The type id of one MIME format.
     static QString typeIdentifier(const QString &mimeFormat);

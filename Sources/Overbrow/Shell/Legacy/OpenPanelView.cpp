@@ -19,13 +19,17 @@
 #include "Overbrow/Stores/HandoffComposeStore.h"
 #include "Overbrow/Stores/HandoffDraftStore.h"
 #include "Overbrow/Stores/HistoryStore.h"
+#include "Overbrow/Stores/LocalPaths.h"
 #include "Overbrow/Stores/LocalPolicyStore.h"
 #include "Overbrow/Stores/ReceiptsStore.h"
 #include "Overbrow/Tabs/Agents/AgentsView.h"
+#include "Overbrow/Tabs/Caught/CaughtStripView.h"
 #include "Overbrow/Tabs/Focused/FocusedSessionView.h"
 #include "Overbrow/Tabs/Handoff/HandoffView.h"
+#include "Overbrow/Tabs/Ledger/LedgerView.h"
 #include "Overbrow/Tabs/Policy/PolicyView.h"
 #include "Overbrow/Tabs/Replay/ReplayTabView.h"
+#include "Overbrow/Tabs/Search/SearchView.h"
 #include "Overbrow/Tabs/Workspaces/WorkspacesView.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -460,13 +464,15 @@ QWidget *OpenPanelView::makeTabPage(NotchTab tab) {
     case NotchTab::replay:
         return new ReplayTabView(store_, HistoryStore::shared());
     case NotchTab::ledger:
-        return nullptr; // LedgerView
+        return new LedgerView(ReceiptsStore::defaultStore(), LocalPaths::tarnwickLedgerDirectory(),
+                              store_);
     case NotchTab::handoff:
         return new HandoffView(HandoffDraftStore::shared(), HandoffComposeStore::shared(), store_);
     case NotchTab::policy:
         return new PolicyView(LocalPolicyStore::defaultStore(), store_);
     case NotchTab::search:
-        return nullptr; // SearchView, over the shelf (caught_)
+        return new SearchView(caught_, store_, PromptQueue::shared(), HistoryStore::shared(),
+                              ReceiptsStore::defaultStore());
     case NotchTab::assistant:
         return new AssistantPageView;
     }
@@ -498,8 +504,7 @@ QWidget *OpenPanelView::makeEarControls() {
 }
 
 QWidget *OpenPanelView::makeCaughtStrip() {
-    // The caught-items strip over caught_.
-    return nullptr;
+    return new CaughtStripView(caught_);
 }
 
 QWidget *OpenPanelView::makeFocusedSession(const RegistrySession &session) {

@@ -11,8 +11,8 @@
 #include "Overbrow/Tabs/Agents/ApprovalKeys.h"
 #include "Overbrow/Tabs/History/HistoryPieces.h"
 #include "Overbrow/Tabs/History/SessionHistoryModel.h"
+#include "Overbrow/Tabs/PressableElement.h"
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,49 +20,12 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include <mutex>
-
 namespace overbrow {
 
 namespace {
 
 constexpr int kEaseMs = 200;
 constexpr double kDimmed = 0.25;
-
-// A row is one list item a reader can press to seek; its pieces are its picture.
-class RowInterface : public QAccessibleWidget {
-public:
-    explicit RowInterface(ReplayRowView *row) : QAccessibleWidget(row, QAccessible::ListItem) {}
-    ReplayRowView *row() const { return static_cast<ReplayRowView *>(widget()); }
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.focusable = true;
-        s.focused = row()->hasFocus();
-        s.selected = row()->isCurrent();
-        return s;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QStringList actionNames() const override {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override {
-        if (action == pressAction()) {
-            row()->tap();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
-};
-
-QAccessibleInterface *rowFactory(const QString &className, QObject *object) {
-    if (className == QLatin1String(ReplayRowView::staticMetaObject.className()))
-        if (auto *row = qobject_cast<ReplayRowView *>(object))
-            return new RowInterface(row);
-    return nullptr;
-}
 
 // What dims a row still to come: the panel's ground laid over the row, so that the row reads
 // as drawn at a quarter of its strength. A graphics effect would do the same but draws nothing
@@ -125,8 +88,9 @@ ReplayRowView::ReplayRowView(ReplayRow row, int index, int revealed,
                              std::function<void(int)> onSeek, IntakeTime now, QWidget *parent)
     : QWidget(parent), row_(std::move(row)), index_(index), revealed_(revealed),
       onSeek_(std::move(onSeek)), now_(now) {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(rowFactory); });
+    // A row is one list item a reader can press to seek; its pieces are its picture.
+    PressableElement::mark(
+        this, QAccessible::ListItem, [this] { tap(); }, [this] { return isCurrent(); });
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setProperty(ApprovalKeys::takesReturnProperty, true);

@@ -4,6 +4,7 @@
 #include "Overbrow/Design/LookCapsuleButton.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Tabs/PressableElement.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -19,13 +20,12 @@ namespace overbrow {
 
 namespace {
 
-const char *const segmentProperty = "overbrowSegmentTab";
-
 class SegmentButton : public QAbstractButton {
 public:
     explicit SegmentButton(const QString &label) {
-        // Marked before anything asks a reader's interface of it.
-        setProperty(segmentProperty, true);
+        // A tab of the bar for a reader, selected while its segment is the shown one.
+        PressableElement::mark(
+            this, QAccessible::PageTab, [this] { click(); }, [this] { return isChecked(); });
         setText(label);
         setAccessibleName(label);
         setCheckable(true);
@@ -68,40 +68,10 @@ private:
     bool keyboardFocus_ = false;
 };
 
-// A segment is read as a tab of the bar, selected while it is the shown one.
-class TabInterface : public QAccessibleWidget {
-public:
-    explicit TabInterface(QAbstractButton *button)
-        : QAccessibleWidget(button, QAccessible::PageTab) {}
-    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = button()->isChecked();
-        s.focusable = true;
-        s.focused = button()->hasFocus();
-        return s;
-    }
-    QStringList actionNames() const override {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override {
-        if (action == pressAction()) {
-            button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
-};
-
 QAccessibleInterface *barFactory(const QString &className, QObject *object) {
     if (className == QLatin1String(SegmentBar::staticMetaObject.className()))
         if (auto *bar = qobject_cast<SegmentBar *>(object))
             return new QAccessibleWidget(bar, QAccessible::PageTabList);
-    if (className == QLatin1String(QAbstractButton::staticMetaObject.className()) &&
-        object->property(segmentProperty).toBool())
-        if (auto *button = qobject_cast<QAbstractButton *>(object))
-            return new TabInterface(button);
     return nullptr;
 }
 

@@ -6,11 +6,11 @@
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Agents/ApprovalKeys.h"
+#include "Overbrow/Tabs/PressableElement.h"
 #include "Overbrow/Tabs/Replay/ReplayTabView.h"
 #include "Overbrow/Tabs/SessionChromeRow.h"
 
 #include <QAbstractButton>
-#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,19 +18,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <mutex>
 
 namespace overbrow {
 
 namespace {
 
-const char *const sessionRowProperty = "overbrowReplaySessionRow";
-
 // A plain button whose face is the session's row; Return opens it as a click does.
 class SessionRowButton : public QAbstractButton {
 public:
     explicit SessionRowButton(SessionChromeRow *row) {
-        setProperty(sessionRowProperty, true);
+        // One button for a reader, named by the row's title and count.
+        PressableElement::mark(this, QAccessible::Button, [this] { click(); });
         setProperty(ApprovalKeys::takesReturnProperty, true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
@@ -68,49 +66,12 @@ private:
     bool keyboardFocus_ = false;
 };
 
-// The row button is one button for a reader, named by the row's title and count.
-class SessionRowInterface : public QAccessibleWidget {
-public:
-    explicit SessionRowInterface(QAbstractButton *button)
-        : QAccessibleWidget(button, QAccessible::Button) {}
-    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.focusable = true;
-        s.focused = button()->hasFocus();
-        return s;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QStringList actionNames() const override {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override {
-        if (action == pressAction()) {
-            button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
-};
-
-QAccessibleInterface *rowFactory(const QString &className, QObject *object) {
-    if (className == QLatin1String(QAbstractButton::staticMetaObject.className()) &&
-        object->property(sessionRowProperty).toBool())
-        if (auto *button = qobject_cast<QAbstractButton *>(object))
-            return new SessionRowInterface(button);
-    return nullptr;
-}
-
 } // namespace
 
 ReplaySessionBlock::ReplaySessionBlock(RegistrySession session, std::vector<HistoryEntry> timeline,
                                        Actions actions, QWidget *parent)
     : QWidget(parent), session_(std::move(session)), timeline_(std::move(timeline)),
       actions_(std::move(actions)) {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(rowFactory); });
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 4, 0, 4);
     column_->setSpacing(8);

@@ -1,0 +1,72 @@
+#include "Overbrow/Platform/FileManagerReveal.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+
+namespace overbrow {
+
+namespace {
+
+std::shared_ptr<FileManagerReveal> &sharedSlot() {
+    static std::shared_ptr<FileManagerReveal> slot;
+    return slot;
+}
+
+} // namespace
+
+FileManagerReveal &FileManagerReveal::shared() {
+    std::shared_ptr<FileManagerReveal> &slot = sharedSlot();
+    if (!slot)
+        slot = std::make_shared<DesktopFileManager>();
+    return *slot;
+}
+
+void FileManagerReveal::setShared(std::shared_ptr<FileManagerReveal> reveal) {
+    sharedSlot() = std::move(reveal);
+}
+
+QString FileManagerReveal::target(const QString &path) {
+    const QFileInfo info(path);
+    // A link that leads nowhere still stands at the path.
+    if (info.exists() || info.isSymLink())
+        return info.absoluteFilePath();
+    return info.absolutePath();
+}
+
+void FileManagerReveal::reveal(const QString &path) {
+    shared().select(target(path));
+}
+
+DesktopFileManager::DesktopFileManager()
+    : DesktopFileManager(QDBusConnection::sessionBus(),
+                         [](const QUrl &folder) { QDesktopServices::openUrl(folder); }) {}
+
+DesktopFileManager::DesktopFileManager(QDBusConnection bus, FolderOpener openFolder)
+    : bus_(std::move(bus)), openFolder_(std::move(openFolder)) {}
+
+void DesktopFileManager::select(const QString &target) {
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(target).absolutePath());
+    if (!bus_.isConnected()) {
+        openFolder_(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)} << QString();
+    // The file manager may have to start first: the answer is awaited on the event loop.
+    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, folder, open = openFolder_] {
+                         if (watcher->isError())
+                             open(folder);
+                         watcher->deleteLater();
+                     });
+}
+
+} // namespace overbrow
