@@ -6,12 +6,14 @@
 
 #include "Overbrow/Awareness/AwarenessActivityView.h"
 #include "Overbrow/Awareness/AwarenessApprovalCard.h"
+#include "Overbrow/Awareness/AwarenessContentView.h"
 #include "Overbrow/Awareness/AwarenessHost.h"
 #include "Overbrow/Awareness/AwarenessRows.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Shell/NotchAwarenessViews.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QTest>
 
@@ -121,6 +123,40 @@ TEST(NotchAwarenessStages, PeekLiveReviewsInPrivacyAndDismisses) {
     EXPECT_EQ(escapes, 1);
     EXPECT_EQ(qobject_cast<AwarenessNotchClosedLive *>(closed.get())->strip()->strip().badgeCount,
               1);
+}
+
+TEST(NotchAwarenessStages, EachShowingReadsThePrivacySwitchAfresh) {
+    HostRig h;
+    h.rig.approvals->publish({held(uuid(5), "Bash", QString("cat ~/.netrc"))});
+    OverbrowModel model;
+    AwarenessNotchStages stages = AwarenessNotchLive::stages(model, h.host);
+    std::unique_ptr<QWidget> closed(stages.closed), peek(stages.peek), open(stages.open);
+    auto *live = qobject_cast<AwarenessNotchPeekLive *>(peek.get());
+    ASSERT_NE(live, nullptr);
+    live->show();
+    QTRY_VERIFY(texts(live).contains("cat ~/.netrc"));
+
+    // Privacy mode switched on elsewhere (the open stage's menu) while nothing else changed.
+    live->hide();
+    AwarenessSettings(h.rig.defaults).setHideDetails(true);
+    live->show();
+    QCoreApplication::processEvents(); // the new card's widgets show on the next turn
+    EXPECT_TRUE(texts(live).contains("Command hidden (privacy mode)"));
+    EXPECT_FALSE(texts(live).contains("cat ~/.netrc"));
+
+    // The open stage opened again starts collapsed, with the stored switch.
+    auto *activity = open->findChild<AwarenessActivityView *>();
+    ASSERT_NE(activity, nullptr);
+    AwarenessSettings(h.rig.defaults).setHideDetails(false);
+    open->show();
+    activity->content()->findChild<QAbstractButton *>()->click();
+    ASSERT_TRUE(activity->isExpanded());
+    EXPECT_FALSE(activity->hideDetails());
+    open->hide();
+    AwarenessSettings(h.rig.defaults).setHideDetails(true);
+    open->show();
+    EXPECT_FALSE(activity->isExpanded());
+    EXPECT_TRUE(activity->hideDetails());
 }
 
 TEST(NotchAwarenessStages, OpenLiveRefreshesOnEachOpening) {

@@ -321,6 +321,21 @@ TEST(SecurityDecisionsSection, RoutesAreHandedOnceAndTheAimFollows) {
     EXPECT_EQ(rig.aims[0].route, std::nullopt);
     EXPECT_EQ(rig.aims[1].route, MainRoute::decision("dec_1"));
 
+    // The user moves on to a lesson's promotion; minimising and restoring the window is no
+    // new appearance, so the route is not handed again over what the user has open.
+    rig.controller().toggleDetail(QStringLiteral("lesson:les_2"));
+    ASSERT_TRUE(press(rig.section.get(), QStringLiteral("Promote to proposed")));
+    ASSERT_NE(rig.reason(), nullptr);
+    QTest::keyClicks(rig.reason(), QStringLiteral("seen twice"));
+    rig.host.setWindowState(Qt::WindowMinimized);
+    rig.host.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(rig.handled, 1);
+    EXPECT_EQ(methods(rig.viewer).size(), 1);
+    EXPECT_EQ(rig.controller().expanded(), QStringLiteral("lesson:les_2"));
+    EXPECT_EQ(rig.controller().reasonText(), QStringLiteral("seen twice"));
+    rig.controller().cancelFlow();
+
     rig.section->setRoute(MainRoute::lesson("les_9"));
     EXPECT_EQ(rig.handled, 2);
     ASSERT_TRUE(waitUntil([&] { return rig.settled(); }));

@@ -16,6 +16,7 @@
 #include "Overbrow/Tabs/Agents/AgentsHeader.h"
 #include "Overbrow/Tabs/Agents/AgentsSessionLists.h"
 #include "Overbrow/Tabs/Agents/AgentsView.h"
+#include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
@@ -99,6 +100,15 @@ TEST_F(GalleryTest, AgentsDemoShowsTheFixturesAndItsFeedPicker) {
     EXPECT_TRUE(shows(&panel, {"claude-code: demo", "codex: demo-2", "EVENTS (demo)",
                                "QUEUE A FOLLOW-UP (DEMO)", "DEMO data only"}));
     EXPECT_TRUE(reads(&panel, {"Feed source", "DEMO", "LIVE", "Demo data"}));
+    // The rows fade in on the first presentation; the picture shows them in place.
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (auto *row : page->demoPage()->findChildren<FlatAgentsRow *>())
+                if (row->graphicsEffect())
+                    return false;
+            return true;
+        },
+        "the demonstration rows in place"));
     saveShot(&panel, "agents-demo");
 
     // LIVE on the picker switches the tab back, and the badge goes with it.

@@ -9,6 +9,7 @@
 #include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/Shell/Legacy/ClosedStripView.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
+#include "Overbrow/Shell/Legacy/PeekStripView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/CaughtStore.h"
@@ -79,6 +80,7 @@ std::optional<std::string> HeldRequest::waitForReply(int limitMs) {
 LegacyNotchViews legacyViews(OverbrowModel &model, CaughtStore &caught) {
     LegacyNotchViews views;
     views.closed = new ClosedStripView(model, caught);
+    views.peek = new PeekStripView(model);
     views.open = new OpenPanelView(model, caught);
     return views;
 }

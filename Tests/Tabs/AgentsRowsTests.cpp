@@ -22,7 +22,9 @@
 #include "Overbrow/Tabs/Agents/LiveHookRow.h"
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -139,6 +141,32 @@ TEST(FlatAgentsRow, OpensFromAClickOrReturnOnlyWithAnAction) {
     EXPECT_EQ(demo->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(demo, Qt::LeftButton);
     EXPECT_EQ(taps, 2);
+}
+
+TEST(FlatAgentsRow, AClickOnItsSelectableTitleOpensItADragSelects) {
+    int taps = 0;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *title = new SelectableLabel(QStringLiteral("claude-code: ttys002 in the big repository"),
+                                      Look::sans(14.5, QFont::Medium), Look::textPrimary());
+    auto *row = new FlatAgentsRow(title, false, false);
+    row->setTapAction([&] { ++taps; }, title->fullText());
+    column->addWidget(row);
+    ASSERT_TRUE(showActive(&window, {420, 80}));
+    const QPoint mid(20, title->height() / 2);
+    QTest::mouseClick(title, Qt::LeftButton, {}, mid);
+    settle();
+    EXPECT_EQ(taps, 1) << "a click on the title opens the row";
+
+    QTest::mousePress(title, Qt::LeftButton, {}, mid);
+    QMouseEvent move(QEvent::MouseMove, QPointF(mid + QPoint(120, 0)),
+                     title->mapToGlobal(QPointF(mid + QPoint(120, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &move);
+    QTest::mouseRelease(title, Qt::LeftButton, {}, mid + QPoint(120, 0));
+    settle();
+    EXPECT_TRUE(title->hasSelectedText());
+    EXPECT_EQ(taps, 1) << "a drag selects and opens nothing";
 }
 
 TEST(LiveHookRow, SourceLineBadgeAndLimitChip) {

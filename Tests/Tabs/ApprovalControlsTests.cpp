@@ -84,6 +84,12 @@ TEST(ApprovalControls, KeysAndPillsDecideTheHeldRequest) {
              p.controls[0]->denyButton()->click();
          },
          denyReply()},
+        {"Return on the Deny pill reached by Tab",
+         [](Page &p) {
+             p.controls[0]->denyButton()->setFocus(Qt::TabFocusReason);
+             p.key(Qt::Key_Return);
+         },
+         denyReply()},
         {"Return in the reason field",
          [](Page &p) {
              QLineEdit *field = p.controls[0]->reasonField();

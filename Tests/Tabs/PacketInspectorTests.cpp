@@ -88,6 +88,21 @@ TEST(PacketInspector, ExpiryAndSignatureChips) {
         PacketInspectorView before(decoded(good), {}, fixed(kNow - 1));
         EXPECT_EQ(before.expiryChip()->text(), "not expired");
         EXPECT_FALSE(tabstest::shownTexts(&before).join('|').contains(QStringLiteral("EXPIRED")));
+
+        // The clock is read again at each redraw, such as a key typed once the moment passed.
+        double seconds = kNow - 1;
+        PacketInspectorView live(decoded(good), {}, [&seconds] { return at(seconds); });
+        EXPECT_EQ(live.expiryChip()->text(), "not expired");
+        seconds = kNow;
+        live.setExpectedKey(QStringLiteral("k"));
+        EXPECT_EQ(live.expiryChip()->text(), "EXPIRED");
+        EXPECT_EQ(live.expiryChip()->toolTip(), "expiresAt is in the past (computed live)");
+        EXPECT_TRUE(tabstest::shownTexts(&live).join('|').contains(
+            QStringLiteral(")  \u26A0\uFE0E EXPIRED")));
+        seconds = kNow - 1; // a clock set back: the packet reads as live again
+        live.refreshExpiry();
+        EXPECT_EQ(live.expiryChip()->text(), "not expired");
+        EXPECT_TRUE(live.expiryChip()->toolTip().isEmpty());
     }
 
     PacketInspectorView view(decoded(good), {}, fixed(kNow - 1));

@@ -3,7 +3,10 @@
 #include "Overbrow/Awareness/AwarenessContentView.h"
 #include "Overbrow/Awareness/AwarenessController.h"
 
+#include <QHideEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace overbrow {
 
@@ -101,6 +104,11 @@ void AwarenessActivityView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!controller_)
         return;
+    // A surface opened again shows the stack as new: collapsed, with the stored privacy switch.
+    if (std::exchange(closed_, false)) {
+        isExpanded_ = false;
+        hideDetails_ = settings_.hideDetails();
+    }
     timeline_.start();
     render();
     controller_->refresh();
@@ -109,6 +117,8 @@ void AwarenessActivityView::showEvent(QShowEvent *event) {
 void AwarenessActivityView::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     timeline_.stop();
+    if (!event->spontaneous())
+        closed_ = true;
 }
 
 } // namespace overbrow

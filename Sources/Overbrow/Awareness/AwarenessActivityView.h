@@ -5,7 +5,8 @@
 // once when built, written back when the user changes it), renders the stack again at every
 // published change and every 30 seconds so that ages and the "as of" line stay current,
 // refreshes the controller each time it is shown, and hands routing, decisions, the open
-// action and its measured height to its owner.
+// action and its measured height to its owner. Shown again after it was hidden (the surface
+// closed and opened), it starts over: collapsed, with the stored privacy switch.
 
 #include "Overbrow/Awareness/AwarenessSettings.h"
 #include "Overbrow/Stores/MainRoute.h"
@@ -55,6 +56,8 @@ private:
     AwarenessSettings settings_;
     bool hideDetails_;
     bool isExpanded_ = false;
+    // Hidden since it was last shown (the surface closed), not only covered by another window.
+    bool closed_ = false;
     std::function<void(const MainRoute &)> onRoute_;
     std::function<void(const QString &, bool)> onDecide_;
     std::function<void()> onOpenTarnwick_;

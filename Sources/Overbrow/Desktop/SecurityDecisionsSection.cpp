@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <set>
@@ -110,6 +111,10 @@ SecurityDecisionsSection::~SecurityDecisionsSection() = default;
 
 void SecurityDecisionsSection::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    // A window restored after being minimised is no new appearance: the route has been
+    // handled, and handing it again would reopen its row over the one the user has open.
+    if (event->spontaneous() && controller_)
+        return;
     if (!controller_) {
         controller_ = makeController_ ? makeController_()
                                       : NeedsYouController::make(LedgerViewerClient::live(),

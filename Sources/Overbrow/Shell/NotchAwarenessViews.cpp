@@ -219,6 +219,11 @@ AwarenessNotchPeekLive::AwarenessNotchPeekLive(OverbrowModel &model,
     render();
 }
 
+void AwarenessNotchPeekLive::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    render();
+}
+
 void AwarenessNotchPeekLive::render() {
     if (!controller_)
         return;

@@ -103,6 +103,10 @@ public:
     // "Needs you", "Blocked", "Resolved", "Running", "Monitoring" or the headline's text.
     static QString statusLabel(const AwarenessController &controller);
 
+protected:
+    // Each time the peek comes on screen it reads the privacy switch and the headline afresh.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void render();
 

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkWindowView.h"
 
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
@@ -253,14 +254,7 @@ void WorkWindowView::applyScrollStyle() {
         return;
     scrollStyleColor_ = line;
     // Thin scroll bars in the Work line colour, drawn over the column's own background.
-    setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; "
-                       "min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
-                       "{ background: none; }")
-            .arg(line));
+    setStyleSheet(LookScrollBars::thinVertical(QColor(line)));
 }
 
 void WorkWindowView::changeEvent(QEvent *event) {

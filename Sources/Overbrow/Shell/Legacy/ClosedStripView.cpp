@@ -77,8 +77,22 @@ ClosedStripView::ClosedStripView(OverbrowModel &model, CaughtStore &caught, AppS
         place();
     });
     ticker_.setInterval(2000);
-    connect(&ticker_, &QTimer::timeout, this, &ClosedStripView::refresh);
+    connect(&ticker_, &QTimer::timeout, this, &ClosedStripView::tick);
+    readHookStatus();
     refresh();
+}
+
+void ClosedStripView::tick() {
+    readHookStatus();
+    refresh();
+}
+
+void ClosedStripView::readHookStatus() {
+    // Reading the agents' configuration files is a trip to the disk: it happens on the tick,
+    // not at every redraw that a feed event brings.
+    const NotchHookInstaller &hooks = store_.hookInstaller();
+    hooksConnected_ = hooks.readStatus(HookAgentKind::claudeCode).entriesPresent ||
+                      hooks.readStatus(HookAgentKind::codex).entriesPresent;
 }
 
 ClosedWingChooser::Input ClosedStripView::wingInput() const {
@@ -108,11 +122,8 @@ std::optional<ClosedStripView::Tail> ClosedStripView::additiveTail() const {
 }
 
 QString ClosedStripView::accessibilityLabel() const {
-    const NotchHookInstaller &hooks = store_.hookInstaller();
-    const bool connected = hooks.readStatus(HookAgentKind::claudeCode).entriesPresent ||
-                           hooks.readStatus(HookAgentKind::codex).entriesPresent;
     const ClosedStripModel::Mode mode =
-        ClosedStripModel::mode(store_.hookFeed().registrySessionsNow(), connected);
+        ClosedStripModel::mode(store_.hookFeed().registrySessionsNow(), hooksConnected_);
     switch (mode.kind) {
     case ClosedStripModel::Mode::Kind::live:
         return AppCopy::Notch::closedStripLive(mode.sessions, mode.waiting);
@@ -201,7 +212,7 @@ void ClosedStripView::resizeEvent(QResizeEvent *event) {
 void ClosedStripView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     MacReadings::postCurrentHUD();
-    refresh();
+    tick();
     ticker_.start();
 }
 

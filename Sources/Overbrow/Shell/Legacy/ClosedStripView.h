@@ -5,7 +5,8 @@
 // wing (agents, music, the shelf, stashed windows, the battery) or, when none applies, the
 // additive tail (the clipboard, else the desktop bridge). It draws no background; the wing is
 // worked out again every 2 seconds while the strip is on screen, so that the battery and the
-// clipboard's change count stay current. The whole strip is one button for assistive
+// clipboard's change count stay current; so is the agents' hook configuration, which the
+// spoken label names, read then and kept between ticks. The whole strip is one button for assistive
 // technologies, labelled with the sessions it stands for; it opens the notch through the
 // store's registered open handler (none is registered as the system stands).
 
@@ -46,8 +47,10 @@ public:
         std::optional<BridgeStatusReading> bridgeReading;
     };
     std::optional<Tail> additiveTail() const;
-    // The accessibility label for the sessions and the hook configuration now.
+    // The accessibility label for the sessions now and the hook configuration as last read.
     QString accessibilityLabel() const;
+    // Whether the agents' hook configuration had our entries when it was last read.
+    bool hooksConnected() const { return hooksConnected_; }
     // The gap over the notch: as wide as the notch and at least 32 points high.
     QSizeF gapSize() const;
 
@@ -57,8 +60,10 @@ public:
     bool showsTail() const;
     bool isTicking() const { return ticker_.isActive(); }
 
-    // Works the orb, the wing and the label out again (the 2-second tick calls it).
+    // Works the orb, the wing and the label out again, from the hook status as last read.
     void refresh();
+    // The 2-second tick: reads the hook configuration again, then refreshes.
+    void tick();
     // The default and the named accessibility action.
     Q_INVOKABLE void openNotch();
 
@@ -71,6 +76,7 @@ protected:
 
 private:
     void place();
+    void readHookStatus();
 
     OverbrowModel &model_;
     CaughtStore &caught_;
@@ -82,6 +88,7 @@ private:
     OrbView *orb_;
     ClosedWingView *wing_;
     WingTailView *tail_ = nullptr;
+    bool hooksConnected_ = false;
     QTimer ticker_;
 };
 

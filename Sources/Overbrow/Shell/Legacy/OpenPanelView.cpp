@@ -6,6 +6,7 @@
 #include "Overbrow/Design/DemoBadge.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
@@ -155,6 +156,9 @@ QScrollArea *makeScrollArea(QWidget *content) {
     area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                                        "{ background: transparent; }"));
     area->setWidget(content);
+    // A thin light handle over the black panel, where the style's own bar would draw a frame.
+    area->verticalScrollBar()->setStyleSheet(
+        LookScrollBars::thinVertical(QColor(255, 255, 255, 56)));
     // A region the arrow and page keys scroll, read by its name.
     WorkAccessibility::markRegion(area);
     workShowKeyboardFocus(area);

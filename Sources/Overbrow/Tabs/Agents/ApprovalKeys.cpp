@@ -2,6 +2,7 @@
 
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -17,10 +18,6 @@
 
 namespace overbrow::ApprovalKeys {
 
-namespace {
-
-enum class Press { approve, always, deny };
-
 bool isTextInput(const QWidget *widget) {
     if (const auto *line = qobject_cast<const QLineEdit *>(widget))
         return !line->isReadOnly();
@@ -34,6 +31,10 @@ bool isTextInput(const QWidget *widget) {
         return combo->isEditable();
     return false;
 }
+
+namespace {
+
+enum class Press { approve, always, deny };
 
 std::optional<Press> pressOf(const QKeyEvent &event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -81,6 +82,15 @@ public:
         PendingApprovalControls *controls = target(receiver->window());
         if (!controls)
             return false;
+        // Return presses the button that has the keyboard focus, as it does everywhere on this
+        // desktop: Deny reached by Tab must not approve.
+        if (returnKey && *press == Press::approve) {
+            if (auto *button = qobject_cast<QAbstractButton *>(receiver)) {
+                if (!key->isAutoRepeat() && button->isEnabled())
+                    button->click();
+                return true;
+            }
+        }
         if (key->isAutoRepeat())
             return true;
         switch (*press) {

@@ -6,7 +6,8 @@
 // controls the window shows (top first), once per press; several blocks on one page never
 // all act. A letter never acts while a text field has the keyboard focus, nor does Return,
 // which the field keeps (the deny-reason field denies with it); Return also stays with a row
-// that opens on it. Held keys do not repeat a decision.
+// that opens on it, and presses a button that has the focus. Held keys do not repeat a
+// decision.
 
 class QUuid;
 class QWidget;
@@ -27,6 +28,10 @@ void noteDecided(const QUuid &id);
 
 // The controls a key pressed in `window` goes to: the first shown, pending ones, top first.
 PendingApprovalControls *target(QWidget *window);
+
+// A widget that takes typed text (an editable line, text, spin box or combo box): no letter
+// and no Return decides anything while it has the focus.
+bool isTextInput(const QWidget *widget);
 
 // The property by which a widget keeps Return for itself (a row that opens on Return).
 inline constexpr const char *takesReturnProperty = "overbrowTakesReturn";

@@ -4,10 +4,14 @@
 #include "Overbrow/Design/NotchChrome.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -52,9 +56,54 @@ QAccessibleInterface *rowFactory(const QString &className, QObject *object) {
     return nullptr;
 }
 
+// A selectable text keeps the pointer's press for itself (a drag selects), so a click that
+// lands on one, pressed and released in place with nothing selected, goes to the row around it.
+class TextClicks : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *object, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+            return false;
+        auto *label = qobject_cast<QLabel *>(object);
+        if (!label || !(label->textInteractionFlags() & Qt::TextSelectableByMouse))
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const QPoint at = mouse->globalPosition().toPoint();
+        if (type == QEvent::MouseButtonPress) {
+            pressed_ = label;
+            pressedAt_ = at;
+            return false;
+        }
+        const bool click = pressed_ == label && !label->hasSelectedText() &&
+                           (at - pressedAt_).manhattanLength() < QApplication::startDragDistance();
+        pressed_.clear();
+        if (!click)
+            return false;
+        for (QWidget *w = label->parentWidget(); w; w = w->parentWidget())
+            if (auto *row = qobject_cast<FlatAgentsRow *>(w)) {
+                // After the text has seen its release: the tap may take the row off screen.
+                if (row->isTappable())
+                    QTimer::singleShot(0, row, [row] { row->tap(); });
+                break;
+            }
+        return false;
+    }
+
+private:
+    QPointer<QLabel> pressed_;
+    QPoint pressedAt_;
+};
+
 void installFactory() {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(rowFactory); });
+    std::call_once(once, [] {
+        QAccessible::installFactory(rowFactory);
+        qApp->installEventFilter(new TextClicks(qApp));
+    });
 }
 
 } // namespace

@@ -231,6 +231,8 @@ void HandoffComposeSection::showLaunch() {
     const HandoffLaunch::State &state = store_.launchState();
     if (const auto &draft = store_.draft())
         start_->setEnabled(startEnabled(*draft, state));
+    if (inspector_)
+        inspector_->refreshExpiry();
     launching_->setVisible(state.kind == Kind::launching);
     launchLine_->setVisible(state.kind == Kind::running || state.kind == Kind::completed);
     if (state.kind == Kind::running)

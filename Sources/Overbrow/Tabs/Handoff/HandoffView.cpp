@@ -206,6 +206,8 @@ void HandoffView::showComposeSection() {
 void HandoffView::setAcceptNote(std::optional<QString> note) {
     note_->setVisible(note.has_value());
     note_->setText(note.value_or(QString()));
+    if (inspector_)
+        inspector_->refreshExpiry();
 }
 
 std::optional<QString> HandoffView::acceptNote() const {
@@ -277,6 +279,9 @@ void HandoffView::readFromFile(const QString &path) {
 }
 
 void HandoffView::showDecode() {
+    // The tab redraws: the inspector reads the clock again for the expiry.
+    if (inspector_)
+        inspector_->refreshExpiry();
     accept_->setEnabled(decoded_.has_value());
     failureBlock_->setVisible(failure_.has_value());
     empty_->setVisible(Text::isBlank(paste_->toPlainText()) && !decoded_ && !failure_);

@@ -50,11 +50,14 @@ QVBoxLayout *column(QWidget *owner, int spacing, QMargins margins = {}) {
 }
 
 // A card with the upper-cased label over the value, selectable, at its full height.
-QWidget *dataRow(const QString &label, const QString &value) {
+QWidget *dataRow(const QString &label, const QString &value, DataText **valueText = nullptr) {
     auto *inner = new QWidget;
     QVBoxLayout *stack = column(inner, 2, {12, 8, 12, 8});
     stack->addWidget(heading(label.toUpper()));
-    stack->addWidget(new DataText(value, Look::textSecondary(), label));
+    auto *text = new DataText(value, Look::textSecondary(), label);
+    stack->addWidget(text);
+    if (valueText)
+        *valueText = text;
     return pageCard(inner, 12);
 }
 
@@ -91,9 +94,8 @@ QString rawNumber(double epoch) {
 PacketInspectorView::PacketInspectorView(HandoffInspector::Decoded decoded,
                                          const QString &expectedKey, IntakeClock now,
                                          QWidget *parent)
-    : QWidget(parent), decoded_(std::move(decoded)) {
+    : QWidget(parent), decoded_(std::move(decoded)), clock_(std::move(now)) {
     const tarnwick::HandoffPacket &p = decoded_.packet;
-    const bool expired = isExpired(p, intakeNow(now));
     QVBoxLayout *stack = column(this, 8);
 
     auto *chips = new QHBoxLayout;
@@ -101,10 +103,7 @@ PacketInspectorView::PacketInspectorView(HandoffInspector::Decoded decoded,
     chips->addWidget(new StateChip(QStringLiteral("schema ") + QString::number(p.schemaVersion),
                                    Look::glacier()));
     chips->addWidget(new StateChip(QStringLiteral("id ") + q(p.id), Look::glacier()));
-    expiryChip_ = expired ? new StateChip(QStringLiteral("EXPIRED"), Look::stopFill())
-                          : new StateChip(QStringLiteral("not expired"), Look::doneFill());
-    if (expired)
-        expiryChip_->setToolTip(QStringLiteral("expiresAt is in the past (computed live)"));
+    expiryChip_ = new StateChip(QString(), Look::doneFill());
     chips->addWidget(expiryChip_);
     chips->addStretch(1);
     signatureChip_ = new StateChip(QString(), Look::textTertiary());
@@ -113,16 +112,13 @@ PacketInspectorView::PacketInspectorView(HandoffInspector::Decoded decoded,
                                               "binary's tag order)"));
     chips->addWidget(signatureChip_);
     stack->addLayout(chips);
-    setExpectedKey(expectedKey);
 
     stack->addWidget(dataRow(QStringLiteral("task"), q(p.task)));
     stack->addWidget(dataRow(QStringLiteral("repo"), q(p.repoName)));
     stack->addWidget(dataRow(QStringLiteral("branch"), q(p.branch)));
     stack->addWidget(dataRow(QStringLiteral("baseCommit"), q(p.baseCommit)));
     stack->addWidget(dataRow(QStringLiteral("code"), codeText(p.code)));
-    stack->addWidget(
-        dataRow(QStringLiteral("created/expires"),
-                datesText(p) + (expired ? QStringLiteral("  \u26A0\uFE0E EXPIRED") : QString())));
+    stack->addWidget(dataRow(QStringLiteral("created/expires"), QString(), &dates_));
     stack->addWidget(dataRow(QStringLiteral("diff"), diffText(p.diff)));
 
     auto *files = new QWidget;
@@ -181,12 +177,27 @@ PacketInspectorView::PacketInspectorView(HandoffInspector::Decoded decoded,
                                                       "not detectable here)"),
                                        rows));
     }
+    setExpectedKey(expectedKey);
 }
 
 void PacketInspectorView::setExpectedKey(const QString &expectedKey) {
     const std::optional<std::string> key = expectedKey.toStdString();
     const auto verdict = HandoffInspector::verification(decoded_.packet, key);
     signatureChip_->setState(signatureText(verdict), signatureColor(verdict));
+    refreshExpiry();
+}
+
+void PacketInspectorView::refreshExpiry() {
+    const tarnwick::HandoffPacket &p = decoded_.packet;
+    const bool expired = isExpired(p, intakeNow(clock_));
+    if (expired)
+        expiryChip_->setState(QStringLiteral("EXPIRED"), Look::stopFill());
+    else
+        expiryChip_->setState(QStringLiteral("not expired"), Look::doneFill());
+    expiryChip_->setToolTip(expired ? QStringLiteral("expiresAt is in the past (computed live)")
+                                    : QString());
+    dates_->setText(datesText(p) +
+                    (expired ? QStringLiteral("  \u26A0\uFE0E EXPIRED") : QString()));
 }
 
 bool PacketInspectorView::isExpired(const tarnwick::HandoffPacket &packet, IntakeTime now) {

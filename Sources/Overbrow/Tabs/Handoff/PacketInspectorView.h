@@ -14,6 +14,7 @@
 
 namespace overbrow {
 
+class DataText;
 class StateChip;
 
 class PacketInspectorView : public QWidget {
@@ -24,8 +25,12 @@ public:
                         IntakeClock now = {}, QWidget *parent = nullptr);
 
     const HandoffInspector::Decoded &decoded() const { return decoded_; }
-    // The signature chip follows the key as it is typed.
+    // The signature chip follows the key as it is typed; like every redraw, a key typed also
+    // reads the clock again for the expiry.
     void setExpectedKey(const QString &expectedKey);
+    // Reads the clock again: the expiry chip and the created/expires card follow it. The view
+    // that holds the inspector calls it whenever it redraws.
+    void refreshExpiry();
     StateChip *signatureChip() const { return signatureChip_; }
     StateChip *expiryChip() const { return expiryChip_; }
 
@@ -50,8 +55,10 @@ public:
 
 private:
     HandoffInspector::Decoded decoded_;
+    IntakeClock clock_;
     StateChip *signatureChip_ = nullptr;
     StateChip *expiryChip_ = nullptr;
+    DataText *dates_ = nullptr;
 };
 
 } // namespace overbrow

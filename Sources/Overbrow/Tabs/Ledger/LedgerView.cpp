@@ -5,9 +5,7 @@
 #include "Overbrow/Design/DemoData.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
-#include "Overbrow/Design/LookGhostPill.h"
 #include "Overbrow/Design/LookLabel.h"
-#include "Overbrow/Design/LookPageHeader.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/LocalPaths.h"
@@ -15,6 +13,7 @@
 #include "Overbrow/Tabs/Ledger/LedgerRow.h"
 #include "Overbrow/Tabs/Ledger/ReceiptRow.h"
 #include "Overbrow/Tabs/Ledger/TarnwickLedgerRow.h"
+#include "Overbrow/Tabs/TabPageHeader.h"
 #include "Overbrow/Tabs/TabSourcePicker.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 
@@ -93,20 +92,16 @@ LedgerView::LedgerView(ReceiptsStore receipts, std::filesystem::path importedFol
     stack->setContentsMargins(16, 12, 16, 12);
     stack->setSpacing(12);
 
-    auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(8);
-    picker_ = new TabSourcePicker(NotchTab::ledger, app_, QStringLiteral("Ledger source"),
-                                  AppCopy::ImportedLedger::demoHelp());
-    actionRow->addWidget(picker_);
-    refresh_ = new LookGhostPill(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"),
-                                 [this] { reload(); });
-    refresh_->setToolTip(QStringLiteral(u"Re-read both ledgers from disk (also happens on tab "
-                                        u"open \u2014 no background polling)"));
-    picker_->setFixedHeight(refresh_->sizeHint().height());
-    actionRow->addWidget(refresh_);
-    stack->addWidget(new LookPageHeader(QStringLiteral("Ledger"), false, {}, actions));
+    const TabPageHeader header = TabPageHeader::make(
+        NotchTab::ledger, app_,
+        {QStringLiteral("Ledger"), QStringLiteral("Ledger source"),
+         AppCopy::ImportedLedger::demoHelp(),
+         QStringLiteral(u"Re-read both ledgers from disk (also happens on tab open \u2014 no "
+                        u"background polling)")},
+        [this] { reload(); });
+    picker_ = header.picker;
+    refresh_ = header.refresh;
+    stack->addWidget(header.header);
 
     demo_ = buildDemo();
     live_ = new QWidget;

@@ -3,9 +3,7 @@
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/DemoData.h"
 #include "Overbrow/Design/Look.h"
-#include "Overbrow/Design/LookGhostPill.h"
 #include "Overbrow/Design/LookLabel.h"
-#include "Overbrow/Design/LookPageHeader.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Design/Symbol.h"
@@ -19,6 +17,7 @@
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Search/HeldChipButton.h"
 #include "Overbrow/Tabs/Search/HeldResultRow.h"
+#include "Overbrow/Tabs/TabPageHeader.h"
 #include "Overbrow/Tabs/TabSourcePicker.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 
@@ -73,24 +72,19 @@ SearchView::SearchView(CaughtStore &caught, AppStore &app, PromptQueue &queue,
     stack->setContentsMargins(16, 12, 16, 12);
     stack->setSpacing(12);
 
-    auto *actions = new QWidget;
-    auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(8);
-    picker_ = new TabSourcePicker(NotchTab::search, app_, QStringLiteral("Search source"),
-                                  QStringLiteral("DEMO is the fixed fixture. LIVE is the shell's "
-                                                 "real held index (shelf + receipts ledger + "
-                                                 "hook ring + prompt queue + persisted history "
-                                                 "sessions)."));
-    actionRow->addWidget(picker_);
-    refresh_ = new LookGhostPill(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"),
-                                 [this] { refresh(); });
-    refresh_->setToolTip(QStringLiteral(
-        u"Re-read the receipts ledger and re-derive the persisted history sessions (the other "
-        u"sources are observed live; also re-read on tab open \u2014 no background polling)"));
-    picker_->setFixedHeight(refresh_->sizeHint().height());
-    actionRow->addWidget(refresh_);
-    stack->addWidget(new LookPageHeader(QStringLiteral("Search"), false, {}, actions));
+    const TabPageHeader header = TabPageHeader::make(
+        NotchTab::search, app_,
+        {QStringLiteral("Search"), QStringLiteral("Search source"),
+         QStringLiteral("DEMO is the fixed fixture. LIVE is the shell's real held index (shelf + "
+                        "receipts ledger + hook ring + prompt queue + persisted history "
+                        "sessions)."),
+         QStringLiteral(u"Re-read the receipts ledger and re-derive the persisted history "
+                        u"sessions (the other sources are observed live; also re-read on tab open "
+                        u"\u2014 no background polling)")},
+        [this] { refresh(); });
+    picker_ = header.picker;
+    refresh_ = header.refresh;
+    stack->addWidget(header.header);
     connect(picker_, &TabSourcePicker::modeChanged, this, &SearchView::redraw);
 
     stack->addWidget(buildField());

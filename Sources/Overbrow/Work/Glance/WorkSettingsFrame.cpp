@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Glance/WorkSettingsFrame.h"
 
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -232,13 +233,7 @@ void WorkSettingsFrame::applyScrollStyle() {
     // A thin scroll bar in the Work line colour over the page's own background. The style is
     // the bar's alone: a style sheet over the page would take over its texts' colours.
     scroll_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; "
-                       "min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical "
-                       "{ background: none; }")
-            .arg(WorkColor::line.current().name()));
+        LookScrollBars::thinVertical(WorkColor::line.current()));
 }
 
 void WorkSettingsFrame::changeEvent(QEvent *event) {
