@@ -145,6 +145,19 @@ TEST(AssistantTransportFailureTest, FailuresReadAsNetworkErrors) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->kind, E::Kind::network);
     EXPECT_TRUE(error->message().startsWith(u"Network error — ")) << error->message().toStdString();
+
+    // A provider that takes the request and never answers: the time limit ends it, and the
+    // text says so rather than that the user cancelled.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    URLSessionAssistantTransport impatient(0.3, 1048576);
+    const auto stalled = await(impatient.send(
+        {"GET",
+         QUrl(QStringLiteral("http://127.0.0.1:%1/v1/models").arg(silent.serverPort())),
+         {},
+         {}}));
+    ASSERT_FALSE(stalled);
+    EXPECT_EQ(failureText(stalled.error(), {}), u"Network error — The request timed out."_qs);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -389,6 +390,39 @@ TEST(AwarenessContentView, RowListScrollsOnlyPastItsHeight) {
     }
     EXPECT_TRUE(sawUnscrolled);
     EXPECT_TRUE(sawScrolled);
+}
+
+TEST(AwarenessContentView, TheRowListKeepsItsPlaceWhenDrawnAgain) {
+    ContentRig rig(inputs(withRows(14), true));
+    rig.view->show();
+    // The list on show (one drawn over stays hidden until it is deleted).
+    auto list = [&]() -> QScrollArea * {
+        for (QScrollArea *area : rig.view->findChildren<QScrollArea *>())
+            if (!area->isHidden())
+                return area;
+        return nullptr;
+    };
+    ASSERT_NE(list(), nullptr);
+    QTRY_VERIFY(list()->verticalScrollBar()->maximum() > 0);
+    list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum());
+    const int bottom = list()->verticalScrollBar()->value();
+    ASSERT_GT(bottom, 0);
+
+    // An hour later every age reads differently, so the list is drawn again.
+    QScrollArea *before = list();
+    AwarenessContentView::Inputs later = inputs(withRows(14), true);
+    later.now = kNow.addSecs(3600);
+    rig.view->setInputs(later);
+    QCoreApplication::processEvents();
+    ASSERT_NE(list(), before) << "the rows were drawn again";
+    EXPECT_EQ(list()->verticalScrollBar()->value(), bottom);
+
+    // Collapsed and expanded again, it opens at the top.
+    rig.view->setInputs(inputs(withRows(14), false));
+    rig.view->setInputs(inputs(withRows(14), true));
+    QCoreApplication::processEvents();
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
 }
 
 TEST(AwarenessContentView, ReportsItsHeightWhenItChanges) {

@@ -8,6 +8,7 @@
 #include "Overbrow/Awareness/HUDPeek.h"
 #include "Overbrow/Awareness/OrbView.h"
 #include "Overbrow/Awareness/WingTailView.h"
+#include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Platform/PasteboardReader.h"
 #include "Overbrow/Platform/SystemReadings.h"
@@ -113,6 +114,9 @@ TEST_F(GalleryTest, LegacyPeekStripInTheNotchRootView) {
         shows(strip, {"approval", "Bash", "claude-code", "Deny", "Allow once", "approval +1"}));
     EXPECT_TRUE(reads(&root, {"Deny", "Allow once", "Queued peeks approval +1"}));
     EXPECT_FALSE(accessibleNames(&root).contains("Allow once (Y)"));
+    // A full row cuts the agent's name before a short tool name.
+    LookLabel *tool = strip->approvalRow()->toolLabel();
+    EXPECT_FALSE(tool->isTruncated(tool->width()));
     saveShot(&root, "legacy-peek-approval");
 
     // (Return is left out here: the shell's machine, which this picture does not move to the

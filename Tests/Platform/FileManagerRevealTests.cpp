@@ -68,6 +68,14 @@ TEST(FileManagerReveal, WithoutABusTheFolderOpens) {
                                [&](const QUrl &folder) { opened.append(folder); });
     manager.select(QStringLiteral("/tmp/some folder/notes.txt"));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/some folder"))});
+
+    // A dropped path that leads through a file (a script now stands where its folder was):
+    // the opener would run or open that file, so the folder that holds it opens instead.
+    testsupport::TempDir dir;
+    std::ofstream(dir / "launch.desktop") << "[Desktop Entry]\n";
+    opened.clear();
+    manager.select(qpath(dir / "launch.desktop" / "gone"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(qpath(dir.path()))});
 }
 
 TEST(FileManagerReveal, ShowItemsSelectsTheFileElseItsFolderOpens) {

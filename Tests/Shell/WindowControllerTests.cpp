@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,25 @@ TEST(WorkWindowController, ASmallSavedFrameGrowsFromItsSavedOrigin) {
     TarnwickWorkWindow window(new QWidget, UserDefaults::standard());
     const ScreenRect frame = ScreenSpace::current().fromQt(QRectF(window.geometry()));
     EXPECT_EQ(frame, (ScreenRect{100, 100, 1088, 760}));
+}
+
+// Moves and resizes are written on the next turn of the loop, as one write; a frame not yet
+// written when the window goes is written then.
+TEST(WorkWindowController, FramesAreWrittenAfterTheTurnAndOnTheWayOut) {
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.remove(TarnwickWorkWindow::frameKey);
+    auto window = std::make_unique<TarnwickWorkWindow>(new QWidget, defaults);
+    window->show();
+    const auto savedText = [&] { return defaults.stringValue(TarnwickWorkWindow::frameKey); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return savedText().has_value(); }));
+    EXPECT_EQ(window->savedFrame(), window->geometry());
+
+    window->move(window->pos() + QPoint(7, 5));
+    const QRect moved = window->geometry();
+    EXPECT_EQ(window->savedFrame(), moved); // read back at once, before it is written
+    window.reset();
+    const auto text = savedText();
+    ASSERT_TRUE(text.has_value());
+    TarnwickWorkWindow again(new QWidget, defaults);
+    EXPECT_EQ(again.savedFrame(), moved) << text->toStdString();
 }

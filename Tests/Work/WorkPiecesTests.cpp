@@ -215,6 +215,19 @@ TEST(WorkMessageRow, TilesAndText) {
     const int oneLine = QFontMetrics(body.font()).height();
     EXPECT_GT(body.heightForWidth(160), 4 * oneLine);
     EXPECT_LT(body.heightForWidth(2000), 4 * oneLine);
+
+    // Heights are remembered per width, and forgotten when the text or the font changes.
+    const int wrapped = body.heightForWidth(160);
+    body.setPlainText(QStringLiteral("Short."));
+    const int shortened = body.heightForWidth(160);
+    EXPECT_LT(shortened, wrapped);
+    body.setPlainText(text);
+    const int again = body.heightForWidth(160);
+    EXPECT_GT(again, shortened);
+    QFont larger = body.font();
+    larger.setPixelSize(larger.pixelSize() * 2);
+    body.setFont(larger);
+    EXPECT_GT(body.heightForWidth(160), again);
 }
 
 TEST(WorkConversationSection, CountNote) {

@@ -855,8 +855,15 @@ TEST_F(WorkWindowTest, AppearanceChangeRecoloursTheShownWindow) {
     QApplication::setPalette(dark);
     QCoreApplication::processEvents();
     EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(true));
-    EXPECT_TRUE(view->styleSheet().contains(WorkColor::line.resolved(true).name()))
-        << "the scroll bars follow";
+    int styled = 0;
+    for (const QScrollBar *bar : view->findChildren<QScrollBar *>()) {
+        if (bar->orientation() != Qt::Vertical || !bar->testAttribute(Qt::WA_WState_Polished))
+            continue;
+        ++styled;
+        EXPECT_TRUE(bar->styleSheet().contains(WorkColor::line.resolved(true).name()))
+            << "the scroll bars follow";
+    }
+    EXPECT_GT(styled, 0);
     QApplication::setPalette(saved);
     QCoreApplication::processEvents();
     EXPECT_EQ(inkOf("workThreadTitle"), WorkColor::ink.resolved(false));

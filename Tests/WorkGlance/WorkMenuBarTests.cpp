@@ -12,6 +12,7 @@
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
 #include <QAccessible>
+#include <QCoroTask>
 #include <QCursor>
 #include <QScreen>
 #include <QTest>
@@ -257,6 +258,17 @@ TEST_F(WorkMenuBarTest, TheGlanceHangsFromTheItemAsANamedWindow) {
     const WorkAttention &entry = WorkBoard::sample().attention.first();
     EXPECT_TRUE(names.contains(entry.title + QStringLiteral(", ") + entry.question))
         << names.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The glance is made when the popup first opens: a store that loaded before then shows at once.
+TEST_F(WorkMenuBarTest, AGlanceFirstOpenedAfterALoadShowsIt) {
+    build(false);
+    QCoro::waitFor(store->refresh());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->badges.last().title == QLatin1String("1"); }));
+    item->click();
+    ASSERT_TRUE(controller->popover().isShown());
+    EXPECT_EQ(controller->glance().board().attention.size(), 1);
+    EXPECT_EQ(controller->popover().content(), &controller->glance());
 }
 
 TEST_F(WorkMenuBarTest, SampleModeShowsTheSampleBoardWithoutRefreshing) {

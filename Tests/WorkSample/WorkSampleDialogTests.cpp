@@ -165,6 +165,14 @@ TEST(WorkSheetSample, ControlsOpenTheConceptAndTheThread) {
 
 TEST(WorkSheetSample, ANewAppearanceRedrawsInItsColours) {
     Dialog d(WorkSheet::decide);
+    // A palette of its own that keeps the appearance (a window's background) keeps the content.
+    QWidget *built = d.view->content();
+    QPalette background = d.view->palette();
+    background.setColor(QPalette::Window, WorkColor::surface.resolved(false));
+    d.view->setPalette(background);
+    settle();
+    EXPECT_EQ(d.view->content(), built);
+    d.view->setPalette(QPalette());
     const QPalette saved = QApplication::palette();
     QPalette dark = saved;
     dark.setColor(QPalette::Window, QColor(0x1C, 0x1A, 0x18));

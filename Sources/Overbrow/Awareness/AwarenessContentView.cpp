@@ -21,10 +21,12 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace overbrow {
@@ -418,8 +420,12 @@ bool AwarenessContentView::isFading() const {
 }
 
 void AwarenessContentView::rebuildBody() {
+    // Where the user had scrolled the row list, for the list that replaces it.
+    int rowsOffset = 0;
     while (QLayoutItem *item = bodyLayout_->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(w))
+                rowsOffset = scroll->verticalScrollBar()->value();
             w->hide();
             w->deleteLater();
         }
@@ -431,7 +437,7 @@ void AwarenessContentView::rebuildBody() {
         bodyLayout_->addWidget(
             label(*state_.caption, Look::sans(12), Look::textSecondary(), body_, 0));
     for (const AwarenessViewState::Section &section : state_.sections)
-        bodyLayout_->addWidget(sectionView(section));
+        bodyLayout_->addWidget(sectionView(section, rowsOffset));
     if (state_.isExpanded)
         bodyLayout_->addWidget(footnotes());
     if (state_.showsOpenFooter)
@@ -440,9 +446,10 @@ void AwarenessContentView::rebuildBody() {
     updateGeometry();
 }
 
-QWidget *AwarenessContentView::sectionView(const AwarenessViewState::Section &section) {
+QWidget *AwarenessContentView::sectionView(const AwarenessViewState::Section &section,
+                                           int rowsOffset) {
     return std::visit(
-        [this](const auto &value) -> QWidget * {
+        [this, rowsOffset](const auto &value) -> QWidget * {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, AwarenessHeldRequest>)
                 return new AwarenessApprovalCard(value, inputs_.hideDetails, callbacks_.onDecide,
@@ -452,7 +459,7 @@ QWidget *AwarenessContentView::sectionView(const AwarenessViewState::Section &se
             else if constexpr (std::is_same_v<T, AwarenessViewState::Compact>)
                 return compactView(value);
             else
-                return rowList(value.rows);
+                return rowList(value.rows, rowsOffset);
         },
         section.value);
 }
@@ -486,7 +493,7 @@ QWidget *AwarenessContentView::compactView(const AwarenessViewState::Compact &li
         line.value);
 }
 
-QWidget *AwarenessContentView::rowList(const QList<AwarenessRow> &rows) {
+QWidget *AwarenessContentView::rowList(const QList<AwarenessRow> &rows, int keptOffset) {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(4, 0, 4, 0);
@@ -515,6 +522,11 @@ QWidget *AwarenessContentView::rowList(const QList<AwarenessRow> &rows) {
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The new list opens where the old one was; the range settles with the layout and keeps
+    // the place unless the list got shorter.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setRange(0, std::max(bar->maximum(), natural - maxRowsHeight));
+    bar->setValue(keptOffset);
     return scroll;
 }
 

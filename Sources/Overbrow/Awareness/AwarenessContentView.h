@@ -5,7 +5,8 @@
 // view state prescribes (held cards, the refusal notice, one compact line or the row list,
 // which scrolls past 420 points), the footnotes when expanded and the footer that opens the
 // desktop window. It keeps no data but its inputs: every action goes to a callback, and it
-// reports its measured height whenever that changes.
+// reports its measured height whenever that changes. A row list drawn again (an age ticked,
+// new figures) keeps the place the user scrolled it to.
 
 #include "Overbrow/Awareness/AwarenessModel.h"
 #include "Overbrow/Awareness/AwarenessViewState.h"
@@ -76,9 +77,9 @@ private:
     void buildHeader();
     void rebuildBody();
     void fadeIn();
-    QWidget *sectionView(const AwarenessViewState::Section &section);
+    QWidget *sectionView(const AwarenessViewState::Section &section, int rowsOffset);
     QWidget *compactView(const AwarenessViewState::Compact &line);
-    QWidget *rowList(const QList<AwarenessRow> &rows);
+    QWidget *rowList(const QList<AwarenessRow> &rows, int keptOffset);
     QWidget *footnotes();
     QWidget *openFooter();
     void reportHeight();

@@ -271,11 +271,20 @@ OVERBROW_TEXT(helpSubtitle, QStringLiteral("Get in touch, report a problem, or c
 OVERBROW_TEXT(textAssistantAnchor, QStringLiteral(u"§6.1 (text-messaging section)"))
 OVERBROW_TEXT(assistantAnchor, QStringLiteral(u"§6.1 (assistant section)"))
 OVERBROW_TEXT(loginItemDetail,
-              QStringLiteral("Registers the PACKAGED app (dist/TarnwickDesktop.app) with "
-                             "SMAppService. The bare ") +
+              QStringLiteral(u"Writes the autostart entry app.vantrel.notch.desktop for the "
+                             u"installed application. A bare ") +
                   buildTool() +
-                  QStringLiteral(u" binary cannot register — the error text says so when it "
-                                 u"happens."))
+                  QStringLiteral(u" build of the executable cannot register — the error text "
+                                 u"says so when it happens."))
+OVERBROW_TEXT(loginItemSwitchNote,
+              QStringLiteral(u"Adds or removes the autostart entry that starts the installed "
+                             u"application when you log in. A bare ") +
+                  buildTool() +
+                  QStringLiteral(u" build of the executable cannot register; the error text says "
+                                 u"so on failure."))
+OVERBROW_TEXT(loginItemNotFound,
+              QStringLiteral("not found (no executable to start at login: a bare ") + buildTool() +
+                  QStringLiteral(" build of the executable cannot register)"))
 OVERBROW_TEXT(usageCountsDetail, QStringLiteral("Some apps keep install and milestone counters. "
                                                 "This shell keeps no usage counters and writes "
                                                 "none."))

@@ -151,6 +151,9 @@ const QString &helpSubtitle();
 const QString &textAssistantAnchor();
 const QString &assistantAnchor();
 const QString &loginItemDetail();
+const QString &loginItemSwitchNote();
+// The value of the run-at-login status line when no executable can be registered.
+const QString &loginItemNotFound();
 const QString &usageCountsDetail();
 const QString &crashReportsDetail();
 const QString &teamPolicyDetail();

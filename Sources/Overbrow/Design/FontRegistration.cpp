@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 namespace overbrow {
 
@@ -53,13 +54,22 @@ bool FontRegistration::registerFirstAvailable(const QStringList &folders) {
             const QString path = QDir(folder).filePath(QString::fromLatin1(file));
             if (!QFileInfo(path).isFile())
                 continue;
-            if (QFontDatabase::addApplicationFont(path) != -1)
+            if (addFont(path) != -1)
                 any = true;
         }
         if (any)
             return true;
     }
     return false;
+}
+
+int FontRegistration::addFont(const QString &path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data() != nullptr)
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    return QFontDatabase::addApplicationFont(path);
 }
 
 } // namespace overbrow

@@ -50,6 +50,10 @@ public:
     // Registers, for this process, every one of the five files found in the first folder that
     // exists and yields at least one registration; true when one did.
     static bool registerFirstAvailable(const QStringList &folders);
+    // Registers one font file for this process and returns its id, -1 when it is no font. A
+    // file compiled in without compression is handed over where it lies in the program's
+    // memory: no copy of it is read, kept or read again when a face is loaded.
+    static int addFont(const QString &path);
 
 private:
     std::function<QStringList()> candidates_;

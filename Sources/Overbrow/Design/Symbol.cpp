@@ -155,9 +155,9 @@ bool Symbol::ensureFont() {
     if (QGuiApplication::instance() == nullptr)
         return false;
     attempted = true;
-    const int id = QFontDatabase::addApplicationFont(
-        FontRegistration::resourceFolder() +
-        QStringLiteral("/Symbols/materialdesignicons-webfont.ttf"));
+    const int id =
+        FontRegistration::addFont(FontRegistration::resourceFolder() +
+                                  QStringLiteral("/Symbols/materialdesignicons-webfont.ttf"));
     if (id != -1) {
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (!families.isEmpty())

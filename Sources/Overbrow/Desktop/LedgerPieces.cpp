@@ -104,7 +104,7 @@ QWidget *LedgerPieces::divider(QWidget *parent) {
     return line;
 }
 
-QVBoxLayout *LedgerPieces::pageColumn(QWidget *owner) {
+QVBoxLayout *LedgerPieces::pageColumn(QWidget *owner, int spacing) {
     auto *outer = new QVBoxLayout(owner);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(owner);
@@ -123,7 +123,7 @@ QVBoxLayout *LedgerPieces::pageColumn(QWidget *owner) {
     }
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
+    column->setSpacing(spacing);
     column->setAlignment(Qt::AlignTop);
     scroll->setWidget(page);
     outer->addWidget(scroll);

@@ -39,9 +39,10 @@ void paintPill(QPainter &painter, const QRectF &rect, const QString &severity);
 // A one-point hairline across the page.
 QWidget *divider(QWidget *parent = nullptr);
 
-// The column of a page: a leading-aligned stack, 12 points apart with 24 points of padding,
-// filling the width of a vertical scroll area on the page background that fills `owner`.
-QVBoxLayout *pageColumn(QWidget *owner);
+// The column of a page: a leading-aligned stack, `spacing` points apart with 24 points of
+// padding, filling the width of a vertical scroll area on the page background that fills
+// `owner`.
+QVBoxLayout *pageColumn(QWidget *owner, int spacing = 12);
 // The end of a page: a divider, then the footnote in small tertiary text.
 void addFooter(QVBoxLayout *column, const QString &footnote);
 

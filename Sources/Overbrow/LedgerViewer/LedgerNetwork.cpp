@@ -144,6 +144,11 @@ QCoro::Task<LedgerTransportResult> LedgerNetwork::exchange(LedgerNetworkRequest 
     // A redirect that the policy would not follow is the answer itself.
     if (error == QNetworkReply::InsecureRedirectError && status.isValid())
         co_return LedgerHTTPResponse{status.toInt(), progress->body};
+    // The caller did not stop it, so a cancelled transfer is one that stalled past its time
+    // limit: the network layer's own words for it ("Operation canceled") would blame the user.
+    if (error == QNetworkReply::OperationCanceledError)
+        co_return std::unexpected(
+            LedgerTransportFailure{Kind::broken, QStringLiteral("The request timed out.")});
     if (error != QNetworkReply::NoError && static_cast<int>(error) < 200)
         co_return std::unexpected(
             LedgerTransportFailure{LedgerTransportFailure::kindOf(error), reply->errorString()});

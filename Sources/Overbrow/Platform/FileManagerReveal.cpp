@@ -48,8 +48,18 @@ DesktopFileManager::DesktopFileManager()
 DesktopFileManager::DesktopFileManager(QDBusConnection bus, FolderOpener openFolder)
     : bus_(std::move(bus)), openFolder_(std::move(openFolder)) {}
 
+QString DesktopFileManager::folderOf(const QString &target) {
+    // Opening hands the path to the desktop's opener, which runs or opens a file it is given:
+    // only a folder may go there. The path came from a drop and may lead through a file that
+    // stands where a folder once was; the nearest folder above it is opened instead.
+    QString folder = QFileInfo(target).absolutePath();
+    for (QFileInfo info(folder); info.exists() && !info.isDir(); info.setFile(folder))
+        folder = info.absolutePath();
+    return folder;
+}
+
 void DesktopFileManager::select(const QString &target) {
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(target).absolutePath());
+    const QUrl folder = QUrl::fromLocalFile(folderOf(target));
     if (!bus_.isConnected()) {
         openFolder_(folder);
         return;

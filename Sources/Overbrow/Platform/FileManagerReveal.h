@@ -42,6 +42,10 @@ public:
 
     void select(const QString &target) override;
 
+    // The folder opened when the call fails: the one that holds the target, or, where a file
+    // stands in its place, the nearest folder above it.
+    static QString folderOf(const QString &target);
+
 private:
     QDBusConnection bus_;
     FolderOpener openFolder_;

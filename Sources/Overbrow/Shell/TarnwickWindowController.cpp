@@ -3,7 +3,6 @@
 #include "Overbrow/Agents/TarnwickAgentIO.h"
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Design/MainWindowFrame.h"
-#include "Overbrow/Design/ScreenSpace.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkConsentView.h"
@@ -12,78 +11,42 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QScreen>
-#include <QWindow>
 
 namespace overbrow {
 
 // ---- TarnwickWorkWindow
 
 TarnwickWorkWindow::TarnwickWorkWindow(QWidget *content, UserDefaults &defaults, QWidget *parent)
-    : QMainWindow(parent), defaults_(defaults) {
+    : QMainWindow(parent), frame_(defaults, autosaveName) {
     setWindowTitle(QStringLiteral("Tarnwick"));
     setObjectName(autosaveName);
     setCentralWidget(content);
     setMinimumSize(int(MainWindowFrame::minWidth), int(MainWindowFrame::minHeight));
-    resize(1120, 780);
     // A first run starts at the origin of screen space (the bottom left); the clamp then puts
     // it on the visible area.
-    const QRect first = ScreenSpace::current().toQt(ScreenRect{0, 0, 1120, 780}).toRect();
-    QRect frame = savedFrame().value_or(first);
-    // A frame smaller than the least window grows from its bottom-left corner, the origin of
-    // screen space, as the clamp grows one (the window's own minimum would keep its top).
-    const QSize grown = frame.size().expandedTo(minimumSize());
-    frame = QRect(frame.left(), frame.top() + frame.height() - grown.height(), grown.width(),
-                  grown.height());
-    setGeometry(frame);
+    frame_.restore(*this, ScreenRect{0, 0, 1120, 780});
     applyBackground();
-    restoring_ = false;
+    // A frame still unwritten when the loop ends is written on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { frame_.flush(); });
 }
 
 std::optional<QRect> TarnwickWorkWindow::savedFrame() const {
-    const auto text = defaults_.stringValue(frameKey);
-    if (!text)
-        return std::nullopt;
-    const QStringList parts = text->split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() != 4)
-        return std::nullopt;
-    double values[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        values[i] = parts[i].toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    if (values[2] <= 0 || values[3] <= 0)
-        return std::nullopt;
-    return ScreenSpace::current()
-        .toQt(ScreenRect{values[0], values[1], values[2], values[3]})
-        .toRect();
-}
-
-void TarnwickWorkWindow::saveFrame() {
-    if (restoring_ || isMinimized() || isMaximized() || isFullScreen())
-        return;
-    const ScreenRect frame = ScreenSpace::current().fromQt(QRectF(geometry()));
-    const QString text =
-        QStringLiteral("%1 %2 %3 %4").arg(frame.x).arg(frame.y).arg(frame.width).arg(frame.height);
-    if (defaults_.stringValue(frameKey) != text)
-        defaults_.setString(frameKey, text);
+    return frame_.read();
 }
 
 void TarnwickWorkWindow::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
-    saveFrame();
+    frame_.saveOnNextTurn(*this);
 }
 
 void TarnwickWorkWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    saveFrame();
+    frame_.saveOnNextTurn(*this);
 }
 
 void TarnwickWorkWindow::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    saveFrame();
+    frame_.saveOnNextTurn(*this);
 }
 
 void TarnwickWorkWindow::changeEvent(QEvent *event) {
@@ -171,21 +134,7 @@ void TarnwickWindowController::showAndActivate() {
     if (!window_)
         build();
     TarnwickWorkWindow *w = window_;
-    const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const ScreenSpace space = ScreenSpace::current();
-        // The frame with its decorations (known once the window has been shown), kept on the
-        // visible area; the window's content then takes the frame less the decorations.
-        const QRect frame = w->frameGeometry();
-        const QRect client = w->geometry();
-        const QMargins decoration(client.left() - frame.left(), client.top() - frame.top(),
-                                  frame.right() - client.right(), frame.bottom() - client.bottom());
-        const ScreenRect fitted = MainWindowFrame::clamp(
-            space.fromQt(QRectF(frame)), space.fromQt(QRectF(screen->availableGeometry())),
-            MainWindowFrame::minWidth + decoration.left() + decoration.right(),
-            MainWindowFrame::minHeight + decoration.top() + decoration.bottom());
-        w->setGeometry(space.toQt(fitted).toRect().marginsRemoved(decoration));
-    }
+    SavedWindowFrame::fitOnScreen(*w, MainWindowFrame::minWidth, MainWindowFrame::minHeight);
     w->show();
     w->raise();
     w->activateWindow();

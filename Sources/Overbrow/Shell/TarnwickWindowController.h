@@ -5,6 +5,7 @@
 // state; everything else reaches them through it. It builds the Work window on first use,
 // brings it forward on every request, and opens it on a route with a dialog.
 
+#include "Overbrow/Design/SavedWindowFrame.h"
 #include "Overbrow/Work/WorkRoute.h"
 #include "Overbrow/Work/WorkWindowView.h"
 
@@ -48,10 +49,8 @@ protected:
 
 private:
     void applyBackground();
-    void saveFrame();
 
-    UserDefaults &defaults_;
-    bool restoring_ = true;
+    SavedWindowFrame frame_;
 };
 
 class TarnwickWindowController : public QObject {

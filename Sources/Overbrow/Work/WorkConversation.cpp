@@ -73,6 +73,8 @@ WorkMessageText::WorkMessageText(const QString &text, QWidget *parent) : QTextEd
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     applyColor();
+    forgetMeasures();
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { forgetMeasures(); });
 }
 
 bool WorkMessageText::hasHeightForWidth() const {
@@ -80,11 +82,26 @@ bool WorkMessageText::hasHeightForWidth() const {
 }
 
 int WorkMessageText::heightForWidth(int width) const {
+    for (const auto &[at, height] : measured_) {
+        if (at == width)
+            return height;
+    }
     // Measured on a copy: the editor lays out its own document for its current width.
-    std::unique_ptr<QTextDocument> doc(document()->clone());
-    doc->setDefaultFont(font());
-    doc->setTextWidth(width);
-    return qCeil(doc->size().height());
+    if (!measure_) {
+        measure_.reset(document()->clone());
+        measure_->setDefaultFont(font());
+    }
+    measure_->setTextWidth(width);
+    const int height = qCeil(measure_->size().height());
+    measured_[nextMeasure_] = {width, height};
+    nextMeasure_ = (nextMeasure_ + 1) % measured_.size();
+    return height;
+}
+
+void WorkMessageText::forgetMeasures() {
+    measure_.reset();
+    measured_.fill({-1, 0});
+    nextMeasure_ = 0;
 }
 
 QSize WorkMessageText::sizeHint() const {
@@ -107,6 +124,8 @@ void WorkMessageText::wheelEvent(QWheelEvent *event) {
 }
 
 void WorkMessageText::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        forgetMeasures();
     // A new application palette reaches the text as a change of its own palette.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyColor();

@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -56,6 +58,14 @@ protected:
 
 private:
     void applyColor();
+
+    void forgetMeasures();
+
+    // A copy of the document laid out at the widths asked, and the last heights it gave:
+    // layouts ask the same few widths again and again while a window settles.
+    mutable std::unique_ptr<QTextDocument> measure_;
+    mutable std::array<std::pair<int, int>, 6> measured_{};
+    mutable std::size_t nextMeasure_ = 0;
 };
 
 // One message of a conversation: the author tile, name, time, text and any extra lines.

@@ -21,9 +21,44 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace overbrow {
+
+// Gives each vertical scroll bar inside a Work window view the view's style sheet when it is
+// first polished or shown. The sheet sits on the scroll bars alone: on the view it would restyle
+// every widget of the window, which costs more than building them.
+class WorkScrollBarStyling : public QObject {
+public:
+    static void install() {
+        static WorkScrollBarStyling *styling = [] {
+            auto *s = new WorkScrollBarStyling(qApp);
+            qApp->installEventFilter(s);
+            return s;
+        }();
+        (void)styling;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Polish && event->type() != QEvent::Show)
+            return false;
+        auto *bar = qobject_cast<QScrollBar *>(watched);
+        if (bar == nullptr || bar->orientation() != Qt::Vertical)
+            return false;
+        for (QWidget *up = bar->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto *view = qobject_cast<WorkWindowView *>(up)) {
+                view->styleScrollBar(bar);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
 
 WorkBoard WorkWindowParts::board() const {
     return ui.board(store);
@@ -78,6 +113,7 @@ WorkWindowView::WorkWindowView(TarnwickViewerStore &store, WorkUI &ui,
         presentInvite();
     };
     pending_ = std::make_unique<WorkPendingSync>(this, [this] { syncWindow(); });
+    WorkScrollBarStyling::install();
 
     auto *columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
@@ -254,7 +290,17 @@ void WorkWindowView::applyScrollStyle() {
         return;
     scrollStyleColor_ = line;
     // Thin scroll bars in the Work line colour, drawn over the column's own background.
-    setStyleSheet(LookScrollBars::thinVertical(QColor(line)));
+    scrollStyle_ = LookScrollBars::thinVertical(QColor(line));
+    // A scroll bar not yet polished takes the sheet when it is.
+    for (QScrollBar *bar : findChildren<QScrollBar *>()) {
+        if (bar->orientation() == Qt::Vertical && bar->testAttribute(Qt::WA_WState_Polished))
+            styleScrollBar(bar);
+    }
+}
+
+void WorkWindowView::styleScrollBar(QWidget *bar) const {
+    if (bar->styleSheet() != scrollStyle_)
+        bar->setStyleSheet(scrollStyle_);
 }
 
 void WorkWindowView::changeEvent(QEvent *event) {

@@ -122,7 +122,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    friend class WorkScrollBarStyling;
+    // The thin scroll bars in the Work line colour: on every scroll bar of the window, also
+    // those that come later.
     void applyScrollStyle();
+    void styleScrollBar(QWidget *bar) const;
     // The details column and the toast, which follow the route, the workspace and the width.
     void syncWindow();
     void syncDetails();
@@ -155,6 +159,7 @@ private:
     std::unique_ptr<WorkAlertWatch> alerts_;
     bool alertsAttached_ = false;
     QString scrollStyleColor_;
+    QString scrollStyle_;
 
     std::unique_ptr<WorkWindowParts> parts_;
     std::unique_ptr<WorkPendingSync> pending_;

@@ -13,8 +13,13 @@ namespace {
 // Buffers by size class: class k holds capacities from 2^(k-1) to 2^k - 1.
 constexpr int kSmallestClass = 5; // above the in-place room of 15 characters
 constexpr int kLargestClass = 12; // capacities below 4096
-constexpr std::size_t kBudget = 4 * 1024 * 1024;
-constexpr std::size_t kMostPerClass = 65536;
+// A pool only holds what the thread's own documents gave back, so a thread that reads small
+// documents keeps little. A budget of 4 MB sent most strings of a 20 MB document through the
+// allocator, which then gave the freed heap back to the system after each read and faulted it
+// in again on the next (about an eighth of the read's time); as with the tree's blocks, the
+// room is kept for threads that read such documents.
+constexpr std::size_t kBudget = 32 * 1024 * 1024;
+constexpr std::size_t kMostPerClass = 1 << 18;
 
 } // namespace
 

@@ -279,8 +279,18 @@ private:
     std::uint64_t bits_[0x10000 / 64] = {};
 };
 
+namespace {
+
+// Made on the first scalar that needs it: most texts never do, and making it reads a good
+// part of the Unicode tables.
+const InertBMP &inertBMP() {
+    static const InertBMP table;
+    return table;
+}
+
+} // namespace
+
 bool quicklyNFC(std::string_view s) {
-    static const InertBMP inertBMP;
     std::size_t i = 0;
     while (i < s.size()) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -296,7 +306,7 @@ bool quicklyNFC(std::string_view s) {
         }
         char32_t c;
         const auto len = decodeOne(s, i, c);
-        if (len == 0 || !(c < 0x10000 ? inertBMP(c) : inertUnderNFC(c)))
+        if (len == 0 || !(c < 0x10000 ? inertBMP()(c) : inertUnderNFC(c)))
             return false;
         i += len;
     }

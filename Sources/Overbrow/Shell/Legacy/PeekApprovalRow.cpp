@@ -16,6 +16,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace overbrow {
 
 namespace {
@@ -28,6 +30,9 @@ QDateTime expiry(const ApprovalRecord &record) {
     return iso8601::fromTimestamp(
         std::chrono::floor<std::chrono::microseconds>(record.request.expiresAt));
 }
+
+// The width of the tool name that stays whole before the agent's name is cut.
+constexpr int kToolKeeps = 72;
 
 QString qs(const std::string &text) {
     return QString::fromStdString(text);
@@ -164,6 +169,8 @@ void PeekApprovalRow::refresh() {
     const std::optional<std::string> &tool = record_.request.toolName;
     tool_->setText(tool ? qs(*tool) : QString());
     tool_->setVisible(tool.has_value());
+    // In a full row the agent's name gives way before a short tool name is cut.
+    tool_->setMinimumWidth(std::min(tool_->sizeHint().width(), kToolKeeps));
     agent_->setText(qs(record_.request.agent));
     allow_->setTitle(allowTitle(record_.confirmationPrompt));
     hint_->setText(secondLine(record_.confirmationPrompt));

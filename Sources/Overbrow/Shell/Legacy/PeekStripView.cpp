@@ -4,6 +4,7 @@
 #include "Overbrow/Awareness/CalendarPeekLine.h"
 #include "Overbrow/Awareness/ClipboardPeekLine.h"
 #include "Overbrow/Awareness/HUDPeek.h"
+#include "Overbrow/Awareness/WingHUD.h"
 #include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/DataBlock.h"
@@ -120,18 +121,7 @@ PeekStripView::Content PeekStripView::choose(bool anyPending,
 std::optional<WingHUDKind> PeekStripView::readingKind(const std::optional<QueuedPeek> &active) {
     if (!active)
         return std::nullopt;
-    switch (active->kind) {
-    case PeekKind::hudVolume:
-        return WingHUDKind::volume;
-    case PeekKind::hudCharging:
-        return WingHUDKind::charging;
-    case PeekKind::hudLowBattery:
-        return WingHUDKind::lowBattery;
-    case PeekKind::approval:
-    case PeekKind::event:
-        break;
-    }
-    return std::nullopt;
+    return wingHUDKind(active->kind);
 }
 
 PeekStripView::Row PeekStripView::chooseRow(const std::optional<NotchTab> &demoVisibleTab,

@@ -21,8 +21,8 @@ WorkMenuBarController::WorkMenuBarController(TarnwickViewerStore &store, WorkUI 
       open_(open ? std::move(open)
                  : Open([](std::optional<WorkRoute>, std::optional<WorkSheet>) {})),
       defaults_(defaults), item_(std::move(item)), popover_(std::make_unique<WorkPopover>()) {
-    glance_ = new WorkGlanceView(ui_.board(store_), actions());
-    popover_->setContent(glance_);
+    // The glance is built when the popup first opens: until then nobody sees it, and building
+    // it at launch would hold up the Work window.
     if (item_)
         connect(item_.get(), &WorkStatusItem::clicked, this, [this] { toggle(); });
     // The store announces a change before it makes it; the badge reads the store on the next
@@ -78,7 +78,18 @@ void WorkMenuBarController::updateBadge() {
     item_->setBadge(badge(ui_.board(store_), statusImage()));
 }
 
+WorkGlanceView &WorkMenuBarController::glance() {
+    if (glance_ == nullptr) {
+        glance_ = new WorkGlanceView(ui_.board(store_), actions());
+        popover_->setContent(glance_);
+    }
+    return *glance_;
+}
+
 void WorkMenuBarController::updateGlance() {
+    // A glance not yet built reads the board when it is.
+    if (glance_ == nullptr)
+        return;
     glance_->setBoard(ui_.board(store_));
     if (popover_->isShown())
         popover_->adjustSize();
@@ -115,7 +126,10 @@ void WorkMenuBarController::toggle() {
         return;
     if (!ui_.isSample())
         refresh();
-    updateGlance();
+    if (glance_ == nullptr)
+        glance();
+    else
+        updateGlance();
     popover_->showBelow(item_->anchor());
 }
 

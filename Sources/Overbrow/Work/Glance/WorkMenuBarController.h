@@ -48,7 +48,8 @@ public:
     // None when the desktop has no status area.
     WorkStatusItem *item() const { return item_.get(); }
     WorkPopover &popover() const { return *popover_; }
-    WorkGlanceView &glance() const { return *glance_; }
+    // The glance in the popup, built on first use.
+    WorkGlanceView &glance();
     // The glance's seven choices as the item wires them.
     WorkGlanceActions actions();
 
@@ -65,7 +66,7 @@ private:
     UserDefaults &defaults_;
     std::unique_ptr<WorkStatusItem> item_;
     std::unique_ptr<WorkPopover> popover_;
-    WorkGlanceView *glance_;
+    WorkGlanceView *glance_ = nullptr;
 };
 
 } // namespace overbrow

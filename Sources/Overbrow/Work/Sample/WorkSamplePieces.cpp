@@ -44,7 +44,11 @@ QSize WorkSampleView::minimumSizeHint() const {
 }
 
 void WorkSampleView::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+    // A palette given to the window (its background) leaves the content's colours as they are;
+    // only a change between light and dark builds it again.
+    if ((event->type() == QEvent::PaletteChange ||
+         event->type() == QEvent::ApplicationPaletteChange) &&
+        builtDark_ != WorkColor::isDarkAppearance())
         rebuildLater();
     QWidget::changeEvent(event);
 }
@@ -61,6 +65,7 @@ void WorkSampleView::rebuildLater() {
 
 void WorkSampleView::rebuildNow() {
     pending_ = false;
+    builtDark_ = WorkColor::isDarkAppearance();
     // The control that has the focus, and where its text cursor stands, come back in the new
     // content: typing in a field must not be interrupted by a redraw.
     QString focused;

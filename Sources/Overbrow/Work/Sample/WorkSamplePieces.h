@@ -46,6 +46,8 @@ private:
     QPointer<QWidget> content_;
     bool pending_ = false;
     bool fits_ = false;
+    // The appearance the content was built in; none before it is built.
+    std::optional<bool> builtDark_;
 };
 
 // A button whose face is a widget of its own (a card, a capsule, a row of texts); the whole

@@ -1,0 +1,16 @@
+#include "Overbrow/Desktop/TeamPolicyLabel.h"
+
+namespace overbrow {
+
+QStringList TeamPolicyLabel::lines(const LocalPolicyStore::Loaded &loaded) {
+    QStringList lines;
+    lines << (loaded.source == LocalPolicyStore::Source::file
+                  ? QStringLiteral("Source: policy.json on this Mac.")
+                  : QStringLiteral("Source: starter policy."));
+    lines << QStringLiteral("Local policy.json or the starter policy. Not a team policy.");
+    if (loaded.fileError && !loaded.fileError->empty())
+        lines << QString::fromStdString(*loaded.fileError);
+    return lines;
+}
+
+} // namespace overbrow
