@@ -4,6 +4,7 @@
 #include "Stores/StoresTestSupport.h"
 
 #include "Overbrow/Intake/ReceiptFile.h"
+#include "Overbrow/Stores/ClipboardHistory.h"
 #include "Overbrow/Stores/HandoffSigningKey.h"
 #include "Overbrow/Stores/HistoryDayFiles.h"
 #include "Overbrow/Stores/HistoryStore.h"
@@ -143,6 +144,10 @@ TEST(StoreFiles, AFifoAtAStoresNameIsRefusedWithoutWaiting) {
                                                            tarnwick::JSONValue::object({}));
              ASSERT_FALSE(appended);
              EXPECT_TRUE(appended.error().ends_with(": not a regular file")) << appended.error();
+         }},
+        {"clipboard history", "items.json",
+         [](const fs::path &folder) {
+             EXPECT_FALSE(ClipboardHistory::load(QString::fromStdString(folder.string())));
          }},
         {"signing key", "handoff-signing-key",
          [](const fs::path &folder) {
