@@ -3,7 +3,9 @@
 // of the live and stored sessions with one timeline per session) is measured beside one
 // sessions query of the history store, which it makes itself: the goal is at most twice that
 // query. One session's replay rows (its steps from the step store, made into rows) have a
-// budget of 1 ms.
+// budget of 1 ms. Recording entries is measured beside the record as it was (a stable sort of the
+// whole list after each new entry) and beside the appends of the same lines, the part of a
+// record that a store cannot spare.
 
 #include "Overbrow/Intake/HookFeedEntry.h"
 #include "Overbrow/Stores/HistoryStore.h"
@@ -16,11 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -143,6 +147,110 @@ void oneSessionRowsFromSteps(benchmark::State &state) {
 
 BENCHMARK(oneSessionReplayRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(oneSessionRowsFromSteps)->Unit(benchmark::kMicrosecond);
+
+// What the recorder is handed over a day: `count` entries nearly in time order (every 50th
+// arrives a few seconds late), one in ten a held request that is recorded again when its
+// outcome comes.
+std::vector<HistoryEntry> recorderInput(int count) {
+    const IntakeTime start = std::chrono::system_clock::now() - std::chrono::hours(20);
+    std::vector<HistoryEntry> input;
+    for (int i = 0; i < count; ++i) {
+        const RegistrySessionKey key = keyOf(i % kSessions);
+        const IntakeTime at = addSeconds(start, i - (i % 50 == 0 ? 5.0 : 0.0));
+        const bool held = i % 10 == 0;
+        HistoryEntry entry = HistoryEntry::make(
+            QUuid::createUuid(), at, key.agent, key.pid, key.tty, std::nullopt,
+            held ? HookEventKind::permissionRequest : HookEventKind::postToolUse, "Bash",
+            "step " + std::to_string(i), std::nullopt, std::nullopt, "/work/repo", std::nullopt);
+        input.push_back(entry);
+        if (held) {
+            entry.outcome = HistoryOutcome::of(HistoryOutcome::Kind::allowed);
+            entry.outcomeAt = addSeconds(at, 2);
+            input.push_back(std::move(entry));
+        }
+    }
+    return input;
+}
+
+// Recording every entry of the input into a new history folder.
+void recordInPlace(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const std::vector<HistoryEntry> input = recorderInput(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        HistoryStore store(dir.filePath("history").toStdString());
+        state.ResumeTiming();
+        for (const HistoryEntry &entry : input)
+            benchmark::DoNotOptimize(store.record(entry));
+        state.PauseTiming();
+        if (store.entries().size() != std::size_t(count))
+            state.SkipWithError("the store did not keep every entry");
+        state.ResumeTiming();
+    }
+    state.counters["records"] = double(input.size());
+}
+
+// The record as it was before: the same append and the same bookkeeping, then a stable sort of
+// the whole list after every new entry.
+void recordResortingTheList(benchmark::State &state) {
+    const std::vector<HistoryEntry> input = recorderInput(int(state.range(0)));
+    const auto earlier = [](const HistoryEntry &a, const HistoryEntry &b) {
+        return a.timestamp < b.timestamp;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const std::filesystem::path folder = dir.filePath("history").toStdString();
+        std::unordered_map<QUuid, HistoryEntry, QUuidHash> known;
+        std::vector<HistoryEntry> entries;
+        state.ResumeTiming();
+        for (const HistoryEntry &entry : input) {
+            const auto found = known.find(entry.id);
+            const bool correction = found != known.end();
+            if (correction && (found->second == entry || found->second.outcome || !entry.outcome))
+                continue;
+            benchmark::DoNotOptimize(HistoryDayFiles::append(
+                HistoryEntry::encode(entry),
+                folder / (HistoryStore::dayString(entry.timestamp) + ".jsonl")));
+            known.insert_or_assign(entry.id, entry);
+            if (correction) {
+                const auto at =
+                    std::find_if(entries.begin(), entries.end(),
+                                 [&](const HistoryEntry &e) { return e.id == entry.id; });
+                if (at != entries.end())
+                    *at = entry;
+                continue;
+            }
+            entries.push_back(entry);
+            std::stable_sort(entries.begin(), entries.end(), earlier);
+        }
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["records"] = double(input.size());
+}
+
+// The bound: the appends alone, the same lines to the same day files.
+void appendOnly(benchmark::State &state) {
+    const std::vector<HistoryEntry> input = recorderInput(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const std::filesystem::path folder = dir.filePath("history").toStdString();
+        state.ResumeTiming();
+        for (const HistoryEntry &entry : input)
+            benchmark::DoNotOptimize(HistoryDayFiles::append(
+                HistoryEntry::encode(entry),
+                folder / (HistoryStore::dayString(entry.timestamp) + ".jsonl")));
+    }
+    state.counters["records"] = double(input.size());
+}
+
+// The old way at 50,000 entries would take minutes, so the three are compared at 5,000 and the
+// store and its bound again at a day's 50,000.
+BENCHMARK(recordResortingTheList)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(recordInPlace)->Arg(5000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(appendOnly)->Arg(5000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -7,7 +7,10 @@
 #include "Overbrow/Design/DataText.h"
 #include "Overbrow/Design/EventNameBadge.h"
 #include "Overbrow/Design/Look.h"
+#include "Overbrow/Design/LookAskBar.h"
+#include "Overbrow/Design/LookBannerCard.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookPrimaryButton.h"
 #include "Overbrow/Design/PageCard.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Intake/HookSink.h"
@@ -103,6 +106,33 @@ TEST(TabsAccessibility, ChipsBlocksAndCardsReadTheirTexts) {
         EXPECT_NE(a11ytest::find(&page, name).iface, nullptr) << name.toStdString();
     // Selectable data takes the focus from a click, not from Tab.
     EXPECT_EQ(a11ytest::focusStops(&page), QList<QWidget *>());
+}
+
+// The banner's icon tile and the ask bar's sparkle are decoration: a reader meets the banner's
+// texts and button and the bar's field, and nothing empty beside them.
+TEST(TabsAccessibility, BannerAndAskBarReadNoDecoration) {
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->addWidget(new LookBannerCard(
+        QStringLiteral("shield.lefthalf.filled"), Look::glacier(),
+        QStringLiteral("Custom policy active"), QStringLiteral("/home/me/policy.json"),
+        new LookPrimaryButton(QStringLiteral("Edit"), QStringLiteral("pencil"), [] {})));
+    auto *bar = new LookAskBar(QString(), QStringLiteral("Ask the agent"));
+    bar->field()->setAccessibleName(QStringLiteral("Ask the agent"));
+    column->addWidget(bar);
+    page.resize(480, 200);
+    page.show();
+    settle();
+
+    const QStringList problems = a11ytest::problems(&page);
+    EXPECT_EQ(problems, QStringList()) << lines(problems);
+    QStringList names;
+    for (const a11ytest::Element &element : a11ytest::walk(&page))
+        if (!element.name.isEmpty())
+            names << element.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Custom policy active"),
+                                  QStringLiteral("/home/me/policy.json"), QStringLiteral("Edit"),
+                                  QStringLiteral("Ask the agent")}));
 }
 
 // The Handoff tab with a composed draft and a decoded packet.

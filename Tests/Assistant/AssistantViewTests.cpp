@@ -208,3 +208,28 @@ TEST_F(AssistantViewTest, SettingsPaneShowsTheBaseURLOfOwnEndpoints) {
 }
 
 } // namespace
+
+TEST_F(AssistantViewTest, AReplyOfSeveralParagraphsShowsEveryLine) {
+    keys.put(ID::openai, "sk-o");
+    transport->answerWith(
+        200, chatReply("Paris is the capital.\n\nIt lies on the Seine.\nAbout 2.1 million.", "m"));
+    auto *page = new AssistantPageView(services());
+    auto window = host(page, {560, 560});
+    AssistantView &view = *page->chat();
+    type(view, QStringLiteral("Capital of France?"));
+    QTest::keyClick(view.draftField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view.messageRows().size() == 2; }));
+    QWidget *reply = view.messageRows().at(1);
+    LookLabel *text = nullptr;
+    for (LookLabel *label : reply->findChildren<LookLabel *>())
+        if (label->text().startsWith(u"Paris"))
+            text = label;
+    ASSERT_NE(text, nullptr);
+    // The conversation lays the new row out on a later turn of the loop.
+    const int lineHeight = QFontMetrics(Look::sans(13)).height();
+    ASSERT_TRUE(waitUntil([&] { return text->width() > 400 && text->height() >= 4 * lineHeight; }));
+    EXPECT_EQ(
+        text->visibleLines(text->width()),
+        (QStringList{"Paris is the capital.", "", "It lies on the Seine.", "About 2.1 million."}));
+    saveShot(window.get(), "assistant-chat-paragraphs");
+}

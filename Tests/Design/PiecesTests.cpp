@@ -180,6 +180,22 @@ TEST(LookBannerCard, SubtitleStopsAtTwoLinesAndTitleNeverWraps) {
     EXPECT_EQ(card.subtitleLabel()->visibleLines(100000).size(), 1);
 }
 
+TEST(LookLabel, LineBreaksStartLinesWhenWrappedAndReadAsBlanksOnOneLine) {
+    // A model's reply or a dropped text comes with its own line breaks, of any kind.
+    const QString text = QStringLiteral("Paris.\n\nOn the Seine.\r\nPopulation 2.1M\rEnd");
+    LookLabel wrapped(text, Look::sans(13), Look::textPrimary());
+    wrapped.setMaximumLines(0);
+    EXPECT_EQ(wrapped.visibleLines(600),
+              (QStringList{"Paris.", "", "On the Seine.", "Population 2.1M", "End"}));
+    EXPECT_GT(wrapped.heightForWidth(600), 4 * QFontMetricsF(Look::sans(13)).height());
+    wrapped.setMaximumLines(2);
+    EXPECT_EQ(wrapped.visibleLines(600).size(), 2);
+    EXPECT_EQ(wrapped.visibleLines(600).last(), "On the Seine. Population 2.1M End");
+
+    LookLabel single(QStringLiteral("first\nsecond"), Look::sans(13), Look::textPrimary());
+    EXPECT_EQ(single.visibleLines(600), QStringList{"first second"});
+}
+
 TEST(LookEmptyState, ALongDescriptionWrapsAndGrows) {
     LookEmptyState empty(QStringLiteral("tray"), Look::textTertiary(),
                          QStringLiteral("Nothing waiting"),

@@ -215,8 +215,8 @@ TEST(ProviderStatusPages, ModelsAndConnections) {
                            "Local policy.json or the starter policy. Not a team policy."}));
     EXPECT_TRUE(shown.contains("No packs"));
     EXPECT_TRUE(rig.transport->exchanges.isEmpty()); // nothing went over the network
-    desktopwindowtest::shoot(&connections, QStringLiteral("desktop-connections"));
-    desktopwindowtest::shoot(&models, QStringLiteral("desktop-models"));
+    desktopwindowtest::shoot(&connections, QStringLiteral("desktop-connections-page"));
+    desktopwindowtest::shoot(&models, QStringLiteral("desktop-models-page"));
 
     // An invalid policy file adds the loader's message.
     QFile file(QString::fromStdString(rig.policy.policyURL().string()));

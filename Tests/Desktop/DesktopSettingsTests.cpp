@@ -87,7 +87,7 @@ TEST(SettingsPage, SectionsAndTheirPanes) {
 
     page.setSelection(SettingsSection::assistant);
     EXPECT_NE(qobject_cast<AssistantSettingsPane *>(page.pane()), nullptr);
-    desktopwindowtest::shoot(&page, QStringLiteral("desktop-settings-assistant"));
+    desktopwindowtest::shoot(&page, QStringLiteral("desktop-pane-assistant"));
 }
 
 TEST(ThisMacPane, StatusLinesAndRunAtLoginOnTheAutostartEntry) {
@@ -133,7 +133,7 @@ TEST(ThisMacPane, StatusLinesAndRunAtLoginOnTheAutostartEntry) {
     const auto listening = status("Hook sink socket");
     EXPECT_TRUE(listening.first.startsWith(QStringLiteral(u"listening — ")));
     EXPECT_TRUE(listening.second);
-    desktopwindowtest::shoot(&pane, QStringLiteral("desktop-settings-this-mac"));
+    desktopwindowtest::shoot(&pane, QStringLiteral("desktop-pane-this-mac"));
 }
 
 TEST(ThisMacPane, ARefusedRegistrationShowsWhyUntilAChangeWorks) {
@@ -288,7 +288,7 @@ TEST(Onboarding, StepsButtonsAndOneWindow) {
     EXPECT_FALSE(flow->nextButton()->isVisibleTo(flow));
     EXPECT_TRUE(flow->closeButton()->isVisibleTo(flow));
     EXPECT_EQ(flow->card(), nullptr);
-    desktopwindowtest::shoot(window, QStringLiteral("desktop-onboarding-done"));
+    desktopwindowtest::shoot(window, QStringLiteral("desktop-onboarding-window-done"));
 
     // Close hides; presenting again shows the same window at the same step.
     flow->closeButton()->click();

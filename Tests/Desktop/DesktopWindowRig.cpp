@@ -4,14 +4,17 @@
 #include "Overbrow/Assistant/AssistantServices.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Desktop/DesktopPieces.h"
+#include "Overbrow/Desktop/MainWindowController.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/HookSink.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -153,7 +156,16 @@ void shoot(QWidget *widget, const QString &name) {
     QCoreApplication::processEvents();
     const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(folder);
-    EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
+    // A pane that leaves its background to the window it sits in is drawn over the window's
+    // colour, not the platform's light default.
+    QPixmap shot(widget->size());
+    shot.fill(MainWindow::background());
+    const bool ownBackground = widget->palette().color(QPalette::Window) !=
+                               QApplication::palette().color(QPalette::Window);
+    widget->render(&shot, QPoint(), QRegion(),
+                   ownBackground ? QWidget::DrawWindowBackground | QWidget::DrawChildren
+                                 : QWidget::RenderFlags(QWidget::DrawChildren));
+    EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
         << name.toStdString();
 }
 

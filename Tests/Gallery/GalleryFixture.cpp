@@ -7,14 +7,19 @@
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/PromptQueue.h"
+#include "Overbrow/LedgerViewer/LedgerViewerClient.h"
 #include "Overbrow/Shell/Legacy/ClosedStripView.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
 #include "Overbrow/Shell/Legacy/PeekStripView.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/CaughtStore.h"
+#include "Overbrow/Tabs/Workspaces/WorkspaceMembershipModel.h"
 #include "Overbrow/Work/Glance/WorkGlancePieces.h"
 #include "Overbrow/Work/WorkPieces.h"
+#include "Overbrow/Workspace/TarnwickViewerClient.h"
+
+#include "Support/ClosedPort.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -91,7 +96,28 @@ struct GalleryTest::World {
     HistorySubscription recording;
     bool skipped = false;
     std::unique_ptr<legacytest::LegacyPanelHost> host;
+    // Where the Workspaces tab reads the workspace list and the investigation titles unless a
+    // test starts stand-ins: a port of the gallery's own that refuses, never the services'
+    // fixed ports, where another program may answer.
+    testsupport::ClosedPort noService;
+    WorkspaceMembershipModel::Sources liveSources = WorkspaceMembershipModel::defaultSources();
 };
+
+namespace {
+
+WorkspaceMembershipModel::Sources refusedSources(QUrl base) {
+    return {[base]() -> QCoro::Task<WorkspaceMembershipModel::WorkspaceList> {
+                const TarnwickViewerClient client(TarnwickViewerClient::networkTransport(base));
+                co_return co_await WorkspaceMembershipModel::liveWorkspaces(client);
+            },
+            [base]() -> QCoro::Task<WorkspaceMembershipModel::TitleMap> {
+                const LedgerViewerClient client(base.toString(), URLSessionLedgerTransport{},
+                                                [] { return std::optional(QStringLiteral("t")); });
+                co_return co_await WorkspaceMembershipModel::liveInvestigationTitles(client);
+            }};
+}
+
+} // namespace
 
 GalleryTest::GalleryTest() : world_(std::make_unique<World>()) {}
 
@@ -106,6 +132,8 @@ void GalleryTest::SetUp() {
                         "hand, with --gtest_filter)";
     }
     storesMade = true;
+    ASSERT_NE(world_->noService.port(), 0);
+    WorkspaceMembershipModel::defaultSources() = refusedSources(world_->noService.url());
     AppStore &notch = AppStore::shared();
     (void)ApprovalCenter::shared();
     (void)PromptQueue::shared();
@@ -120,6 +148,7 @@ void GalleryTest::TearDown() {
         return;
     world_->recording.cancel();
     feed().stopSink();
+    WorkspaceMembershipModel::defaultSources() = world_->liveSources;
 }
 
 AppStore &GalleryTest::store() const {

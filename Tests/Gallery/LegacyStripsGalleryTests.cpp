@@ -131,7 +131,9 @@ TEST_F(GalleryTest, LegacyPeekStripInTheNotchRootView) {
     model.setActivePeek(QueuedPeek{PeekKind::hudVolume, false, std::nullopt});
     model.setQueuedPeeks({});
     ASSERT_TRUE(eventually([&] { return strip->readingRow() != nullptr; }, "the reading row"));
-    EXPECT_TRUE(reads(&root, {"Volume 62%"}));
+    // The row is made before the strip has settled into it: under load the first walk can
+    // come too early to read anything.
+    EXPECT_TRUE(eventually([&] { return bool(reads(&root, {"Volume 62%"})); }, "the reading"));
     saveShot(&root, "legacy-peek-hud");
 
     // The sessions row with the HUD bubble beside it, once the volume peek is over.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -59,6 +60,7 @@ TEST(PromptQueueing, TextsAreTrimmedAndAnotherAgentsSessionIsRefused) {
     EXPECT_FALSE(queue->queue("  ", "x"));
     EXPECT_EQ(testsupport::readFile(folder.file()), written);
     EXPECT_EQ(queue->entries().size(), 1u);
+    EXPECT_EQ(queue->lastError(), std::nullopt); // a refusal says nothing
 
     // What was written reads back the same, pinned session included.
     queue->queue("codex", "pinned", SessionKey{"codex", "s-9", 42u, std::nullopt});
@@ -170,6 +172,24 @@ TEST(PromptQueueFiles, AFifoAtTheQueuesNameIsUnreadableAtOnce) {
     EXPECT_EQ(error, "queued follow-ups file is corrupt \u2014 starting empty (the file could not "
                      "be read: not a regular file): " +
                          folder.file().string());
+}
+
+// A queue file behind a loop of links may or may not be there: the queue says it could not
+// read it, rather than starting empty as if there were none.
+TEST(PromptQueueFiles, APathThatCannotBeLookedAtIsNotTakenForAMissingFile) {
+    testsupport::TempDir dir;
+    fs::create_directory_symlink("loop", dir.path() / "loop");
+    PromptQueue queue((dir.path() / "loop").string(), (dir.path() / "ledger").string());
+    EXPECT_TRUE(queue.entries().empty());
+    EXPECT_EQ(queue.lastError(),
+              "queued follow-ups file is corrupt \u2014 starting empty (the file could not be "
+              "read: " +
+                  errnoText(ELOOP) + "): " + (dir.path() / "loop" / "queues.json").string());
+    // The change stays in memory; the write says why it failed.
+    ASSERT_TRUE(queue.queue("codex", "after"));
+    EXPECT_EQ(queue.entries().size(), 1u);
+    ASSERT_TRUE(queue.lastError());
+    EXPECT_TRUE(queue.lastError()->starts_with("queued follow-ups file write failed: "));
 }
 
 TEST(PromptQueueFiles, AnUnreadableFileIsSetAsideWhereTheFileSystemLacksTheNoReplaceRename) {

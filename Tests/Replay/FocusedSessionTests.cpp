@@ -14,6 +14,7 @@
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Design/ProviderMark.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Tabs/Agents/AgentActivityLine.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
@@ -424,6 +425,10 @@ TEST(FocusedSessionPage, AnotherSessionOrFewerRowsMoveThePlayheadAtOnce) {
     EXPECT_FALSE(page.replay().track()->isAnimating());
     EXPECT_EQ(page.view.segment(), Segment::replay);
     EXPECT_EQ(page.view.steeringSegment()->draft(), QStringLiteral("draft"));
+    // The anchored row shows the new session's agent, not the one the page was made for.
+    const auto marks = page.view.findChildren<ProviderMark *>();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.front()->agent(), QStringLiteral("pi"));
 
     // Rows that leave take the playhead with them: the counter never reads past the rows.
     page.view.showSession(session(other, State::finished, 5), std::nullopt, {three[0]}, {});
@@ -431,6 +436,34 @@ TEST(FocusedSessionPage, AnotherSessionOrFewerRowsMoveThePlayheadAtOnce) {
     EXPECT_EQ(page.played(), (std::vector{2}));
     page.view.stepReplay();
     EXPECT_EQ(page.view.revealed(), 1);
+}
+
+TEST(FocusedSessionPage, ANewStepKeepsTheKeyboardWhereItWas) {
+    Page page;
+    for (int i = 0; i < 3; ++i)
+        page.history.add(100 + i * 10, HookEventKind::preToolUse, "Grep");
+    page.view.reloadRows();
+    page.view.select(Segment::replay);
+    page.view.resize(560, 700);
+    page.view.show();
+    page.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.view));
+
+    // The agent stores a step while a keyboard user is on Step, then on a row: the laid-out
+    // rows are made anew, and the focus stays on the same control (and the next Space steps).
+    page.replay().stepButton()->setFocus(Qt::TabFocusReason);
+    page.history.add(140, HookEventKind::preToolUse, "Bash");
+    page.view.reloadRows();
+    ASSERT_EQ(page.replay().rowViews().size(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), page.replay().stepButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(page.view.revealed(), 1);
+
+    page.replay().rowViews().at(2)->setFocus(Qt::TabFocusReason);
+    page.history.add(150, HookEventKind::preToolUse, "Read");
+    page.view.reloadRows();
+    ASSERT_EQ(page.replay().rowViews().size(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), page.replay().rowViews().at(2));
 }
 
 TEST(FocusedSessionPage, ReplayRowsLapTrackAndDecisions) {

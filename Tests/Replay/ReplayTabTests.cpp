@@ -18,6 +18,7 @@
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,4 +166,20 @@ TEST(ReplayTab, FollowsTheFeedAndOpensOnReturn) {
     EXPECT_EQ(view.openBlock()->session().key, codexKey);
     QCoreApplication::processEvents();
     replaytest::saveShot(&view, QStringLiteral("replay-tab"));
+
+    // A keyboard user presses Step again and again: the focus stays on it, so every press
+    // steps (and none lands on the next control, such as another session's row).
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QAbstractButton *step = view.openBlock()->stepButton();
+    step->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(step, Qt::Key_Space);
+    EXPECT_EQ(view.openBlock()->counter()->text(), QStringLiteral("1 of 2"));
+    QCoreApplication::processEvents();
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, view.openBlock()->stepButton());
+    QTest::keyClick(focused, Qt::Key_Space);
+    ASSERT_NE(view.openBlock(), nullptr);
+    EXPECT_EQ(view.openBlock()->counter()->text(), QStringLiteral("2 of 2"));
 }

@@ -211,9 +211,14 @@ TEST_F(PanelTest, MeasuredHeightsResizeThePanel) {
     EXPECT_EQ(p->layout().panelFrame.height, 476);
     EXPECT_EQ(p->panel().height(), 476);
     // The open stage: within the cap of 0.7 of the visible height (669 on this screen).
-    p->model().setOpenMeasure({2000.0, {}});
-    EXPECT_TRUE(waitUntil([&] { return std::abs(p->layout().open.height - 0.7 * 957) < 1e-9; }))
-        << p->layout().open.height;
+    // The open stage reports its own content's height whenever its content changes, which
+    // under load can land after this measure: it is put back until the panel follows it.
+    const OpenContentMeasure tall{2000.0, {}};
+    EXPECT_TRUE(waitUntil([&] {
+        if (p->model().openMeasure() != tall)
+            p->model().setOpenMeasure(tall);
+        return std::abs(p->layout().open.height - 0.7 * 957) < 1e-9;
+    })) << p->layout().open.height;
 }
 
 TEST_F(PanelTest, ScreenChangesKeepTheChosenScreenWhileItExists) {

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <tuple>
+#include <unordered_set>
 
 using namespace overbrow;
 using namespace storestest;
@@ -102,6 +105,50 @@ TEST(HistoryStore, RecordsDuplicatesAndCorrections) {
     reread.load(7, h.now);
     ASSERT_EQ(reread.entries().size(), 2u);
     EXPECT_EQ(reread.entries()[0].outcome, HistoryOutcome::of(HistoryOutcome::Kind::denied));
+}
+
+TEST(HistoryStore, KeepsTimeOrderAsEntriesArriveLateOrCorrected) {
+    History h;
+    std::map<std::string, HistoryEntry> made;
+    const auto record = [&](const std::string &name, int minute, bool decided = false) {
+        if (!made.contains(name))
+            made[name] = HistoryEntry::fromFeed(
+                feedRow(HookEventKind::permissionRequest, utc(2025, 3, 10, 10, minute), name));
+        HistoryEntry &entry = made[name];
+        entry.timestamp = utc(2025, 3, 10, 10, minute);
+        if (decided)
+            entry.outcome = HistoryOutcome::of(HistoryOutcome::Kind::allowed);
+        return h.store.record(entry);
+    };
+    const auto order = [&] {
+        std::vector<std::string> names;
+        for (const HistoryEntry &entry : h.store.entries())
+            names.push_back(entry.summary);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    record("a", 10);
+    record("b", 15);
+    record("late", 12);
+    record("same as b", 15); // after the entries of its time
+    record("earliest", 0);
+    record("held", 13);
+    EXPECT_EQ(order(), (Names{"earliest", "a", "late", "held", "b", "same as b"}));
+    EXPECT_EQ(record("held", 13, true), HistoryRecordOutcome::corrected());
+    // A correction stays where it was even when its time moved; the next entry puts the list
+    // back in time order.
+    EXPECT_EQ(record("late", 40, true), HistoryRecordOutcome::corrected());
+    EXPECT_EQ(order(), (Names{"earliest", "a", "late", "held", "b", "same as b"}));
+    record("next", 20);
+    EXPECT_EQ(order(), (Names{"earliest", "a", "held", "b", "same as b", "next", "late"}));
+    record("last", 50);
+    EXPECT_EQ(record("held", 13, true), HistoryRecordOutcome::duplicate());
+    EXPECT_EQ(order(), (Names{"earliest", "a", "held", "b", "same as b", "next", "late", "last"}));
+
+    // What a load of the day file gives is what memory holds.
+    HistoryStore reread(h.folder);
+    reread.load(7, h.now);
+    EXPECT_EQ(reread.entries(), h.store.entries());
 }
 
 TEST(HistoryStore, NoSecretReachesTheDayFilesInTheClear) {
@@ -289,6 +336,50 @@ TEST(StepStore, NumbersStepsPerSessionAndClosesThemOnce) {
     ASSERT_EQ(file.size(), 5u);
     EXPECT_NE(file.back().find(R"("seq":5,)"), std::string::npos);
     EXPECT_NE(file.back().find(R"("status":"denied")"), std::string::npos);
+}
+
+TEST(StepStore, OneSessionsStepsAreItsShareOfAllSteps) {
+    History h;
+    StepStore &steps = h.store.stepStore();
+    // A stored agent word over its cap: building the step cuts it, which changes its key.
+    const std::string longAgent(200, 'a');
+    std::string stored;
+    for (const auto &[agent, pid, seq] :
+         {std::tuple<std::string, const char *, int>{"claude-code", R"("pid":4242,)", 1},
+          {"claude-code", "", 1},
+          {"claude-code", R"("pid":4242,)", 2},
+          {longAgent, "", 1}})
+        stored += R"({"agent":")" + agent + R"(","entryId":")" + uuidText(QUuid::createUuid()) +
+                  R"(","kind":"preToolUse",)" + pid + R"("seq":)" + std::to_string(seq) +
+                  R"(,"status":"open","timestamp":"2025-03-09T10:0)" + std::to_string(seq) +
+                  R"(:00.000Z","tty":"ttys001"})" + "\n";
+    h.write(h.stepDay("2025-03-09"), stored);
+    steps.load(7, h.now);
+    const RegistrySessionKey noPid{"claude-code", std::nullopt, std::string("ttys001")};
+    EXPECT_EQ(steps.steps(session()).size(), 2u);
+    EXPECT_EQ(steps.steps(noPid).size(), 1u);
+
+    HookFeedEntry held = feedRow(HookEventKind::permissionRequest, utc(2025, 3, 10, 9));
+    steps.record(held);
+    held.outcome = HookEntryOutcome::denied;
+    steps.record(held);
+    HookFeedEntry other = feedRow(HookEventKind::preToolUse, utc(2025, 3, 10, 9, 30));
+    other.agent = "codex";
+    steps.record(other);
+
+    const std::vector<SessionStep> all = steps.steps();
+    ASSERT_EQ(all.size(), 6u);
+    std::unordered_set<RegistrySessionKey> keys;
+    for (const SessionStep &step : all)
+        keys.insert(step.key());
+    EXPECT_EQ(keys.size(), 4u);
+    for (const RegistrySessionKey &key : keys) {
+        std::vector<SessionStep> share;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(share),
+                     [&](const SessionStep &step) { return step.key() == key; });
+        EXPECT_EQ(steps.steps(key), share) << key.agent;
+    }
+    EXPECT_EQ(steps.steps(session()).back().status, "denied");
 }
 
 TEST(HistoryStore, PruneRemovesEveryDayOutsideTheWindow) {

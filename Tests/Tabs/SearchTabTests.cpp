@@ -180,6 +180,16 @@ TEST_F(SearchTab, QueryHintChipsAndClear) {
     EXPECT_EQ(titles().size(), 3);
     tab.setQuery("deploy");
     tabstest::saveShot(&tab, QStringLiteral("search-results"));
+
+    // The only link leaves the shelf: its chip goes, and so does its filter, which would
+    // otherwise hide every result with nothing left to press.
+    tab.setQuery(QString());
+    chip("Links")->click();
+    EXPECT_EQ(titles(), QStringList{"deploy guide"});
+    caught.remove(caught.items().at(1).id);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chip("Links") == nullptr; }));
+    EXPECT_EQ(tab.selectedFilter(), std::nullopt);
+    EXPECT_THAT(titles(), UnorderedElementsAre("deploy-notes.txt", "fix the flaky test"));
 }
 
 TEST_F(SearchTab, AnEmptyIndexAndTheDayChips) {

@@ -145,6 +145,15 @@ TEST(WorkspaceMembershipStore, AnEmptyListKeepsThePreviousMembershipAside) {
     // A second empty list finds nothing to keep and leaves the kept one alone.
     s.store.replaceWorkspaces({});
     EXPECT_EQ(testsupport::readFile(s.store.previousFileURL()), before);
+    // Nor does a service that comes back and then answers with nothing again: the file then
+    // holds only the listed workspaces, none of the user's approvals or assignments.
+    s.store.replaceWorkspaces({{"ws_a", "Alpha"}});
+    s.store.replaceWorkspaces({});
+    EXPECT_EQ(testsupport::readFile(s.store.previousFileURL()), before);
+    // An unreadable file is kept aside as it stands.
+    s.dir.write("app/workspaces/membership.json", "{hand edited");
+    s.store.replaceWorkspaces({});
+    EXPECT_EQ(testsupport::readFile(s.store.previousFileURL()), "{hand edited");
 }
 
 TEST(WorkspaceMembershipStore, AnUnreadableFileStartsEmptyUntilTheNextSave) {

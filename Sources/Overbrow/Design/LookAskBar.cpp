@@ -1,5 +1,6 @@
 #include "Overbrow/Design/LookAskBar.h"
 
+#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
@@ -17,6 +18,8 @@ LookAskBar::LookAskBar(QString text, QString placeholder, QWidget *parent) : QWi
     row->setSpacing(8);
 
     symbol_ = new SymbolView(QStringLiteral("sparkles"), 13, Look::glacier(), this);
+    // The sparkle is decoration; the field says what the bar is for.
+    AccessibleElement::markHidden(symbol_);
     field_ = new QLineEdit(std::move(text), this);
     field_->setPlaceholderText(std::move(placeholder));
     field_->setFrame(false);

@@ -1,5 +1,6 @@
 #include "Overbrow/Design/LookBannerCard.h"
 
+#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookIconTile.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -20,6 +21,8 @@ LookBannerCard::LookBannerCard(QString icon, QColor tint, QString title, QString
     row->setSpacing(12);
 
     tile_ = new LookIconTile(std::move(icon), std::move(tint), 36, 10, 16, this);
+    // The tile is decoration: the title says what the banner is about.
+    AccessibleElement::markHidden(tile_);
     title_ =
         new LookLabel(std::move(title), Look::sans(17, QFont::DemiBold), Look::textPrimary(), this);
     subtitle_ = new LookLabel(std::move(subtitle), Look::sans(11, QFont::Normal),

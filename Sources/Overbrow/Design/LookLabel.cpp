@@ -70,11 +70,28 @@ int LookLabel::naturalWidth() const {
     return int(std::ceil(QFontMetricsF(font_).horizontalAdvance(shown())));
 }
 
+namespace {
+
+// A text's line breaks as one kind: a carriage return and line feed, either alone, or the
+// Unicode line and paragraph separators.
+QString withBreaksAs(const QString &text, QChar mark) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QString(mark));
+    for (const QChar brk : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator),
+                            QChar(QChar::ParagraphSeparator)})
+        out.replace(brk, mark);
+    return out;
+}
+
+} // namespace
+
 QStringList LookLabel::visibleLines(int width) const {
-    const QString text = shown();
     const QFontMetricsF metrics(font_);
+    // One line reads its breaks as blanks; a wrapped text starts a new line at each, which
+    // the text layout does only for the line separator.
     if (maxLines_ == 1)
-        return {metrics.elidedText(text, Qt::ElideRight, width)};
+        return {metrics.elidedText(withBreaksAs(shown(), QChar(u' ')), Qt::ElideRight, width)};
+    const QString text = withBreaksAs(shown(), QChar(QChar::LineSeparator));
 
     QTextLayout layout(text, font_);
     QTextOption option;

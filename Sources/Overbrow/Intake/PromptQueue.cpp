@@ -164,13 +164,18 @@ PromptQueue &PromptQueue::shared() {
 }
 
 void PromptQueue::load() {
-    std::error_code exists;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(fileURL_, exists)))
+    std::error_code looked;
+    const auto status = std::filesystem::symlink_status(fileURL_, looked);
+    if (status.type() == std::filesystem::file_type::not_found)
         return;
     std::optional<std::string> failure;
     std::vector<Entry> loaded;
     std::string contents;
-    if (const auto readError = readWholeFile(fileURL_, contents)) {
+    if (looked) {
+        // The path could not be looked at (a loop of links, a name too long): whether a file
+        // is there is unknown, and it cannot be read either way.
+        failure = "the file could not be read: " + errnoText(looked.value());
+    } else if (const auto readError = readWholeFile(fileURL_, contents)) {
         failure = "the file could not be read: " + *readError;
     } else if (auto parsed = tarnwick::JSONValue::parseBytes(contents); !parsed) {
         failure = parsed.error().description();

@@ -8,6 +8,14 @@
 
 namespace overbrow {
 
+namespace {
+
+bool earlier(const HistoryEntry &a, const HistoryEntry &b) {
+    return a.timestamp < b.timestamp;
+}
+
+} // namespace
+
 HistorySubscription::HistorySubscription(HistorySubscription &&other) noexcept
     : connection_(std::exchange(other.connection_, QMetaObject::Connection())) {}
 
@@ -60,10 +68,10 @@ HistoryLoadResult HistoryStore::load(int days, IntakeTime now) {
     sorted.reserve(order.size());
     for (const QUuid &id : order)
         sorted.push_back(map.at(id));
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto &a, const auto &b) { return a.timestamp < b.timestamp; });
+    std::stable_sort(sorted.begin(), sorted.end(), earlier);
     known_ = std::move(map);
     entries_ = sorted;
+    entriesInOrder_ = true;
     skippedLines_ = skipped;
     loadedDays_ = stems;
     hasLoaded_ = true;
@@ -84,18 +92,43 @@ HistoryRecordOutcome HistoryStore::record(const HistoryEntry &entry) {
         return HistoryRecordOutcome::failed(*lastRecordError_);
     }
     lastRecordError_.reset();
-    known_.insert_or_assign(entry.id, entry);
     if (correction) {
-        const auto at = std::find_if(entries_.begin(), entries_.end(),
-                                     [&](const HistoryEntry &e) { return e.id == entry.id; });
-        if (at != entries_.end())
+        HistoryEntry &stored = known_.at(entry.id);
+        // The stored version is the one in the list, so its time finds it.
+        const auto at = findEntry(stored);
+        stored = entry;
+        if (at != entries_.end()) {
             *at = entry;
+            const auto next = std::next(at);
+            if ((at != entries_.begin() && entry.timestamp < std::prev(at)->timestamp) ||
+                (next != entries_.end() && next->timestamp < entry.timestamp))
+                entriesInOrder_ = false;
+        }
         return HistoryRecordOutcome::corrected();
     }
-    entries_.push_back(entry);
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const auto &a, const auto &b) { return a.timestamp < b.timestamp; });
+    known_.emplace(entry.id, entry);
+    if (!entriesInOrder_) {
+        // A correction moved a time out of order: sort once, as a full stable sort would.
+        entries_.push_back(entry);
+        std::stable_sort(entries_.begin(), entries_.end(), earlier);
+        entriesInOrder_ = true;
+        return HistoryRecordOutcome::recorded();
+    }
+    // After every entry of the same time or earlier, where a stable sort of the list with the
+    // entry appended puts it; entries arrive nearly in time order, so this is mostly the end.
+    const auto place = std::upper_bound(entries_.begin(), entries_.end(), entry, earlier);
+    entries_.insert(place, entry);
     return HistoryRecordOutcome::recorded();
+}
+
+std::vector<HistoryEntry>::iterator HistoryStore::findEntry(const HistoryEntry &stored) {
+    const auto sameId = [&](const HistoryEntry &e) { return e.id == stored.id; };
+    if (entriesInOrder_) {
+        const auto [from, to] = std::equal_range(entries_.begin(), entries_.end(), stored, earlier);
+        if (const auto at = std::find_if(from, to, sameId); at != to)
+            return at;
+    }
+    return std::find_if(entries_.begin(), entries_.end(), sameId);
 }
 
 void HistoryStore::absorb(const std::vector<HookFeedEntry> &entries) {

@@ -113,9 +113,14 @@ public:
                                           const ReceiptsStore &receipts) const;
 
 private:
+    // The element of the list with the stored version's id.
+    std::vector<HistoryEntry>::iterator findEntry(const HistoryEntry &stored);
+
     std::filesystem::path baseURL_;
     StepStore stepStore_;
     std::vector<HistoryEntry> entries_;
+    // False once a correction carried a time that breaks the order of the list.
+    bool entriesInOrder_ = true;
     std::int64_t skippedLines_ = 0;
     std::vector<std::string> loadedDays_;
     bool hasLoaded_ = false;

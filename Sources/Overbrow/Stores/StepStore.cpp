@@ -6,6 +6,14 @@
 
 namespace overbrow {
 
+namespace {
+
+RegistrySessionKey keyOf(const StepStore::Slot &slot) {
+    return std::visit([](const auto &held) { return held.key(); }, slot);
+}
+
+} // namespace
+
 StepStore::StepStore(std::filesystem::path baseURL) : baseURL_(std::move(baseURL)) {}
 
 std::filesystem::path StepStore::defaultDirectory(const std::optional<std::string> &home) {
@@ -34,10 +42,13 @@ StepLoadResult StepStore::load(int days, IntakeTime now) {
     });
     known_ = std::move(rows);
     seqCounters_.clear();
+    bySession_.clear();
     for (const auto &[id, slot] : known_) {
         const auto &row = std::get<SessionStep::Row>(slot);
-        auto &counter = seqCounters_[row.key()];
+        RegistrySessionKey key = row.key();
+        auto &counter = seqCounters_[key];
         counter = std::max(counter, row.seq);
+        bySession_[std::move(key)].push_back(id);
     }
     skippedLines_ = skipped;
     loadedDays_ = stems;
@@ -54,19 +65,39 @@ std::optional<SessionStep> StepStore::step(const QUuid &id) {
     auto made = std::get<SessionStep::Row>(found->second).step();
     if (!made)
         return std::nullopt;
-    found->second = *made;
+    place(id, *made);
     return made;
+}
+
+void StepStore::place(const QUuid &id, Slot slot) {
+    RegistrySessionKey key = keyOf(slot);
+    if (const auto found = known_.find(id); found != known_.end()) {
+        // Building a row redacts and caps its key fields again, which may change its key.
+        const RegistrySessionKey was = keyOf(found->second);
+        found->second = std::move(slot);
+        if (was == key)
+            return;
+        if (const auto filed = bySession_.find(was); filed != bySession_.end()) {
+            std::erase(filed->second, id);
+            if (filed->second.empty())
+                bySession_.erase(filed);
+        }
+    } else {
+        known_.emplace(id, std::move(slot));
+    }
+    bySession_[std::move(key)].push_back(id);
 }
 
 std::vector<SessionStep>
 StepStore::materialized(const std::function<bool(const RegistrySessionKey &)> &keep) {
     std::vector<QUuid> ids;
-    for (const auto &[id, slot] : known_) {
-        const RegistrySessionKey key =
-            std::visit([](const auto &held) { return held.key(); }, slot);
-        if (keep(key))
+    for (const auto &[id, slot] : known_)
+        if (keep(keyOf(slot)))
             ids.push_back(id);
-    }
+    return sorted(ids);
+}
+
+std::vector<SessionStep> StepStore::sorted(const std::vector<QUuid> &ids) {
     std::vector<SessionStep> out;
     for (const QUuid &id : ids)
         if (auto made = step(id))
@@ -84,7 +115,12 @@ std::vector<SessionStep> StepStore::steps() {
 }
 
 std::vector<SessionStep> StepStore::steps(const RegistrySessionKey &key) {
-    return materialized([&](const RegistrySessionKey &held) { return held == key; });
+    const auto filed = bySession_.find(key);
+    if (filed == bySession_.end())
+        return {};
+    // A copy: building a step may file its id under another key.
+    const std::vector<QUuid> ids = filed->second;
+    return sorted(ids);
 }
 
 std::optional<std::string> StepStore::appendStep(const SessionStep &step) {
@@ -109,7 +145,7 @@ HistoryRecordOutcome StepStore::record(const HookFeedEntry &entry) {
         }
         lastRecordError_.reset();
         seqCounters_[key] = made.seq;
-        known_.insert_or_assign(entry.id, Slot(std::move(made)));
+        place(entry.id, Slot(std::move(made)));
         return HistoryRecordOutcome::recorded();
     }
     const bool open = std::visit([](const auto &held) { return held.isOpen(); }, found->second);
@@ -126,7 +162,7 @@ HistoryRecordOutcome StepStore::record(const HookFeedEntry &entry) {
         return HistoryRecordOutcome::failed(*failure);
     }
     lastRecordError_.reset();
-    known_.insert_or_assign(entry.id, Slot(std::move(closed)));
+    place(entry.id, Slot(std::move(closed)));
     return HistoryRecordOutcome::corrected();
 }
 

@@ -68,6 +68,9 @@ public:
 private:
     std::optional<SessionStep> step(const QUuid &id);
     std::optional<std::string> appendStep(const SessionStep &step);
+    // Puts a slot under its id and files the id under the slot's session key.
+    void place(const QUuid &id, Slot slot);
+    std::vector<SessionStep> sorted(const std::vector<QUuid> &ids);
 
     std::filesystem::path baseURL_;
     std::int64_t skippedLines_ = 0;
@@ -75,6 +78,9 @@ private:
     bool hasLoaded_ = false;
     std::optional<std::string> lastRecordError_;
     std::unordered_map<QUuid, Slot, QUuidHash> known_;
+    // The ids of known_ by the session key of their slot, so that one session's steps are
+    // found without walking every step.
+    std::unordered_map<RegistrySessionKey, std::vector<QUuid>> bySession_;
     std::unordered_map<RegistrySessionKey, std::int64_t> seqCounters_;
     std::optional<std::set<std::string>> withheld_ = std::set<std::string>{};
 };

@@ -1,11 +1,9 @@
 #include "Overbrow/Tabs/Agents/DemoAskBarSection.h"
 
-#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookAskBar.h"
 #include "Overbrow/Design/LookLabel.h"
-#include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 
 #include <QHBoxLayout>
@@ -28,9 +26,6 @@ DemoAskBarSection::DemoAskBarSection(QWidget *parent) : QWidget(parent) {
     askBar_ = new LookAskBar(QString(), AppCopy::Notch::askPlaceholder());
     askBar_->field()->setAccessibleName(AppCopy::Notch::askPlaceholder());
     plainField(askBar_->field(), Look::textPrimary());
-    // The bar's sparkle is decoration; its field says what it is for.
-    if (auto *mark = askBar_->findChild<SymbolView *>())
-        AccessibleElement::markHidden(mark);
     askBar_->setEnabled(false);
     steer_ = new PillButton(QStringLiteral("Steer"), PillButton::onWell());
     steer_->setToolTip(

@@ -1,12 +1,10 @@
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 
-#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookAskBar.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/StateChip.h"
-#include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 
@@ -55,9 +53,6 @@ LiveAskBarSection::LiveAskBarSection(std::vector<RegistrySession> sessions, Prom
     askBar_ = new LookAskBar(QString(), AppCopy::Notch::askPlaceholder());
     askBar_->field()->setAccessibleName(AppCopy::Notch::askPlaceholder());
     plainField(askBar_->field(), Look::textPrimary());
-    // The bar's sparkle is decoration; its field says what it is for.
-    if (auto *mark = askBar_->findChild<SymbolView *>())
-        AccessibleElement::markHidden(mark);
     steer_ =
         new PillButton(QStringLiteral("Steer"), PillButton::onWell(), [this] { queueDraft(); });
     steer_->setToolTip(QStringLiteral("Steer enqueues the composer text for the selected session "

@@ -210,8 +210,8 @@ QWidget *FocusedSessionView::buildAnchoredRow() {
     auto *row = new QHBoxLayout(anchored_);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(int(FocusedTour::iconTextGap));
-    row->addWidget(new ProviderMark(QString::fromStdString(session_.key.agent)), 0,
-                   Qt::AlignVCenter);
+    mark_ = new ProviderMark(QString::fromStdString(session_.key.agent));
+    row->addWidget(mark_, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(3);
@@ -288,6 +288,13 @@ void FocusedSessionView::updateSession(const RegistrySession &session) {
 }
 
 void FocusedSessionView::refreshSession() {
+    // Another session may be another agent's: the anchored row shows its mark.
+    if (const QString agent = QString::fromStdString(session_.key.agent); mark_->agent() != agent) {
+        auto *mark = new ProviderMark(agent);
+        anchored_->layout()->replaceWidget(mark_, mark);
+        delete mark_;
+        mark_ = mark;
+    }
     orb_->setMood(moodOf(session_.state), std::nullopt);
     title_->setText(QString::fromStdString(session_.title()));
     review_->setSession(session_);

@@ -41,6 +41,7 @@ class HistoryStore;
 struct Lap;
 class LookLabel;
 class OrbView;
+class ProviderMark;
 class PromptQueue;
 class ReplaySegment;
 class ReviewSegment;
@@ -177,6 +178,7 @@ private:
     OrbView *orb_ = nullptr;
     LookLabel *status_ = nullptr;
     QWidget *anchored_ = nullptr;
+    ProviderMark *mark_ = nullptr;
     LookLabel *title_ = nullptr;
     LookLabel *elapsed_ = nullptr;
     AgentActivityLine *activity_ = nullptr;

@@ -1,6 +1,5 @@
 #include "Overbrow/Tabs/Policy/PolicyView.h"
 
-#include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/DataEditor.h"
 #include "Overbrow/Design/DataText.h"
 #include "Overbrow/Design/DemoData.h"
@@ -448,7 +447,6 @@ void PolicyView::showLoaded() {
         "you save your own policy.json (not an error); Edit expands the config editor and "
         "scrolls to it"));
     bannerSlot_->addWidget(banner_);
-    AccessibleElement::markHidden(banner_->tile());
 
     sourceChip_->setState(fromFile ? QStringLiteral("policy.json")
                                    : QStringLiteral("starter (no policy.json yet)"),

@@ -110,47 +110,65 @@ void ReplaySessionBlock::setOpen(bool open, int revealed) {
 }
 
 void ReplaySessionBlock::rebuildSteps() {
-    if (steps_) {
-        steps_->hide();
-        steps_->deleteLater();
-        steps_ = nullptr;
+    // While the block stays open over entries, its controls stay too: a Step pressed from the
+    // keyboard keeps the focus for the next press. Only the step rows are made again.
+    const bool keepControls = open_ && steps_ && step_ && !timeline_.empty();
+    if (!keepControls) {
+        if (steps_) {
+            steps_->hide();
+            steps_->deleteLater();
+            steps_ = nullptr;
+        }
+        step_ = showAll_ = nullptr;
+        counter_ = nullptr;
+        stepRows_ = nullptr;
     }
-    step_ = showAll_ = nullptr;
-    counter_ = nullptr;
     stepTitles_.clear();
     if (!open_)
         return;
 
-    steps_ = new QWidget;
-    auto *column = new QVBoxLayout(steps_);
+    const int count = int(timeline_.size());
+    if (!keepControls) {
+        steps_ = new QWidget;
+        auto *column = new QVBoxLayout(steps_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column_->addWidget(steps_);
+        if (timeline_.empty()) {
+            column->addWidget(
+                new LookLabel(QStringLiteral("Nothing from this session is in the 7-day history."),
+                              Look::sans(12), Look::textSecondary()));
+            return;
+        }
+        auto *controls = new QHBoxLayout;
+        controls->setContentsMargins(0, 0, 0, 0);
+        controls->setSpacing(8);
+        step_ = new PillButton(
+            QStringLiteral("Step"),
+            PillButton::bare(Look::sans(12, QFont::DemiBold), Look::textPrimary()), actions_.step);
+        showAll_ =
+            new PillButton(QStringLiteral("Show all"),
+                           PillButton::bare(Look::sans(12, QFont::DemiBold), Look::textSecondary()),
+                           actions_.showAll);
+        counter_ = new LookLabel(QString(), Look::sans(11, QFont::Medium), Look::textTertiary());
+        controls->addWidget(step_);
+        controls->addWidget(showAll_);
+        controls->addWidget(counter_);
+        controls->addStretch(1);
+        column->addLayout(controls);
+    }
+    counter_->setText(QString::number(std::min(revealed_, count)) + QStringLiteral(" of ") +
+                      QString::number(count));
+
+    if (stepRows_) {
+        stepRows_->hide();
+        stepRows_->deleteLater();
+    }
+    stepRows_ = new QWidget;
+    auto *column = new QVBoxLayout(stepRows_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column_->addWidget(steps_);
-    if (timeline_.empty()) {
-        column->addWidget(
-            new LookLabel(QStringLiteral("Nothing from this session is in the 7-day history."),
-                          Look::sans(12), Look::textSecondary()));
-        return;
-    }
-
-    const int count = int(timeline_.size());
-    auto *controls = new QHBoxLayout;
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(8);
-    step_ = new PillButton(QStringLiteral("Step"),
-                           PillButton::bare(Look::sans(12, QFont::DemiBold), Look::textPrimary()),
-                           actions_.step);
-    showAll_ = new PillButton(
-        QStringLiteral("Show all"),
-        PillButton::bare(Look::sans(12, QFont::DemiBold), Look::textSecondary()), actions_.showAll);
-    counter_ = new LookLabel(QString::number(std::min(revealed_, count)) + QStringLiteral(" of ") +
-                                 QString::number(count),
-                             Look::sans(11, QFont::Medium), Look::textTertiary());
-    controls->addWidget(step_);
-    controls->addWidget(showAll_);
-    controls->addWidget(counter_);
-    controls->addStretch(1);
-    column->addLayout(controls);
+    static_cast<QVBoxLayout *>(steps_->layout())->addWidget(stepRows_);
 
     const std::vector<StoredReplayStep> steps = ReplaySteps::from(timeline_);
     for (int i = 0; i < count && i < revealed_; ++i) {

@@ -66,6 +66,7 @@ private:
     QAbstractButton *step_ = nullptr;
     QAbstractButton *showAll_ = nullptr;
     LookLabel *counter_ = nullptr;
+    QWidget *stepRows_ = nullptr;
     QList<LookLabel *> stepTitles_;
 };
 

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace overbrow {
@@ -267,6 +268,13 @@ void SearchView::scheduleRedraw() {
 void SearchView::redraw() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QList<HeldItem> all = items();
+    const QList<HeldChip> chips = HeldIndex::chips(all, now);
+    // A kind's chip goes with its last item (dismissed from the shelf, or another source
+    // shown). Its filter would go on hiding every result with no chip left to press again.
+    if (selectedFilter_ && std::none_of(chips.cbegin(), chips.cend(), [&](const HeldChip &chip) {
+            return chip.filter == *selectedFilter_;
+        }))
+        selectedFilter_.reset();
     const QString text = query();
     QList<HeldItem> searched = HeldIndex::search(all, text);
     // The hint follows the search alone, before the chip narrows it.
@@ -307,7 +315,6 @@ void SearchView::redraw() {
     count_->setText(AppCopy::Search::count(all.size()));
     count_->setAccessibleName(QString::number(all.size()) + QStringLiteral(" held items"));
 
-    const QList<HeldChip> chips = HeldIndex::chips(all, now);
     bool sameChips = chips.size() == chips_.size();
     for (qsizetype i = 0; sameChips && i < chips.size(); ++i)
         sameChips = chips_.at(i)->chip() == chips.at(i);

@@ -76,10 +76,14 @@ void WorkspaceMembershipStore::replaceWorkspaces(const QList<DurableWorkspaceRec
     }
     // An empty list empties the whole membership. What it held goes aside first, so that
     // approvals and assignments lost to a service that answered with nothing can be put back.
+    // A file with nothing of the user's in it (only the workspaces, which the service gives
+    // again) never takes the place of one kept earlier.
     if (kept.isEmpty()) {
-        const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse);
-        if (bytes && *bytes != WorkspaceMembershipRecord().fileBytes())
-            ::rename(fileURL().c_str(), previousFileURL().c_str());
+        if (const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse)) {
+            const auto held = WorkspaceMembershipRecord::fromFileBytes(*bytes);
+            if (!held || !held->mappings.isEmpty() || !held->assignments.empty())
+                ::rename(fileURL().c_str(), previousFileURL().c_str());
+        }
     }
     record_.workspaces = kept;
     record_.mappings.removeIf([&](const ApprovedRepositoryMapping &mapping) {
