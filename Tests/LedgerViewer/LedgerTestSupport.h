@@ -56,7 +56,6 @@ bool waitUntil(const std::function<bool()> &done,
 class StandIn {
 public:
     StandIn(const QString &role, QStringList arguments = {}, const QByteArray &results = {});
-    ~StandIn();
     StandIn(const StandIn &) = delete;
     StandIn &operator=(const StandIn &) = delete;
 

@@ -38,7 +38,6 @@ QString python();
 class StandInService {
 public:
     explicit StandInService(QStringList arguments = {});
-    ~StandInService();
     bool started() const { return server_.started(); }
     int port() const { return server_.port(); }
     QUrl peer() const;
