@@ -3,6 +3,7 @@
 
 #include "AwarenessShots.h"
 #include "AwarenessTestSupport.h"
+#include "Support/Wait.h"
 
 #include "Overbrow/Awareness/AwarenessActivityView.h"
 #include "Overbrow/Awareness/AwarenessApprovalCard.h"
@@ -14,7 +15,9 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Platform/ReduceMotion.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -367,7 +370,7 @@ TEST(AwarenessContentView, AChangeOfStateEasesInUnlessMotionIsReduced) {
     EXPECT_FALSE(rig.view->isFading()) << "the same state";
     rig.view->setInputs(inputs(loaded(parsedSummary()), true));
     EXPECT_TRUE(rig.view->isFading());
-    QTRY_VERIFY(!rig.view->isFading());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !rig.view->isFading(); }));
     ReduceMotion::setEnabled(true);
     rig.view->setInputs(inputs(offline(), true));
     EXPECT_FALSE(rig.view->isFading());
@@ -403,7 +406,7 @@ TEST(AwarenessContentView, TheRowListKeepsItsPlaceWhenDrawnAgain) {
         return nullptr;
     };
     ASSERT_NE(list(), nullptr);
-    QTRY_VERIFY(list()->verticalScrollBar()->maximum() > 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list()->verticalScrollBar()->maximum() > 0; }));
     list()->verticalScrollBar()->setValue(list()->verticalScrollBar()->maximum());
     const int bottom = list()->verticalScrollBar()->value();
     ASSERT_GT(bottom, 0);
@@ -425,13 +428,62 @@ TEST(AwarenessContentView, TheRowListKeepsItsPlaceWhenDrawnAgain) {
     EXPECT_EQ(list()->verticalScrollBar()->value(), 0);
 }
 
+TEST(AwarenessContentView, TheFocusedControlKeepsTheFocusWhenDrawnAgain) {
+    ContentRig rig(inputs(withRows(3), true));
+    rig.view->show();
+    rig.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.view.get()));
+    QCoreApplication::processEvents();
+    // The rows on show that a press leads somewhere from (the ones Tab reaches).
+    auto reachable = [&] {
+        QList<AwarenessRowView *> rows;
+        for (AwarenessRowView *row : rig.view->findChildren<AwarenessRowView *>())
+            if (row->isVisibleTo(rig.view.get()) && row->focusPolicy() != Qt::NoFocus)
+                rows << row;
+        return rows;
+    };
+    ASSERT_GE(reachable().size(), 2);
+    reachable()[1]->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), reachable()[1]);
+    const QString id = reachable()[1]->row().id;
+
+    // An hour later every age reads differently and the rows are drawn again.
+    QPointer<AwarenessRowView> before = reachable()[1];
+    AwarenessContentView::Inputs later = inputs(withRows(3), true);
+    later.now = kNow.addSecs(3600);
+    rig.view->setInputs(later);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(before.isNull()) << "the rows were drawn again";
+    auto *focused = qobject_cast<AwarenessRowView *>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << "the focus went with the old row";
+    EXPECT_EQ(focused->row().id, id);
+    EXPECT_TRUE(focused->isVisibleTo(rig.view.get()));
+
+    // The same for the footer's open button.
+    QCoreApplication::processEvents();
+    auto footer = [&]() -> QAbstractButton * {
+        for (auto *button : rig.view->findChildren<QAbstractButton *>())
+            if (button->accessibleName() == QStringLiteral(u"Open in Tarnwick ↗") &&
+                button->isVisibleTo(rig.view.get()))
+                return button;
+        return nullptr;
+    };
+    ASSERT_NE(footer(), nullptr);
+    QAbstractButton *old = footer();
+    old->setFocus(Qt::TabFocusReason);
+    later.now = kNow.addSecs(7200);
+    rig.view->setInputs(later);
+    ASSERT_NE(footer(), old);
+    EXPECT_EQ(QApplication::focusWidget(), footer());
+}
+
 TEST(AwarenessContentView, ReportsItsHeightWhenItChanges) {
     ContentRig rig(inputs(loaded(quietSummary(kNow)), false));
     rig.view->show();
-    QTRY_VERIFY(!rig.heights.empty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !rig.heights.empty(); }));
     const double collapsed = rig.heights.back();
     rig.view->setInputs(inputs(loaded(parsedSummary()), true));
-    QTRY_VERIFY(rig.heights.back() > collapsed);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rig.heights.back() > collapsed; }));
     const auto reports = rig.heights.size();
     rig.view->setInputs(inputs(loaded(parsedSummary()), true));
     QCoreApplication::processEvents();

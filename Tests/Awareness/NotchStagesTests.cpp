@@ -3,6 +3,7 @@
 
 #include "AwarenessShots.h"
 #include "AwarenessTestSupport.h"
+#include "Support/Wait.h"
 
 #include "Overbrow/Awareness/AwarenessActivityView.h"
 #include "Overbrow/Awareness/AwarenessApprovalCard.h"
@@ -71,7 +72,7 @@ TEST(NotchAwarenessStages, PeekStackContentAndHeight) {
     stack.show();
     EXPECT_EQ(stack.bandHeight(), 32);
     EXPECT_EQ(stack.body()->findChildren<AwarenessApprovalCard *>().size(), 1);
-    QTRY_VERIFY(model.peekMeasure().has_value());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return model.peekMeasure().has_value(); }));
     const double one = *model.peekMeasure();
     EXPECT_GT(one, 0);
     int writes = 0;
@@ -81,11 +82,13 @@ TEST(NotchAwarenessStages, PeekStackContentAndHeight) {
     EXPECT_EQ(writes, 0) << "the same height is not written again";
 
     stack.setContent(approval(1), false);
-    QTRY_VERIFY(texts(stack.body()).contains("1 more request waiting"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return texts(stack.body()).contains("1 more request waiting"); }));
     stack.setContent(approval(4), false);
-    QTRY_VERIFY(texts(stack.body()).contains("4 more requests waiting"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return texts(stack.body()).contains("4 more requests waiting"); }));
     stack.setContent(NotchAwarenessPeekContent{QStringLiteral("Running")}, false);
-    QTRY_VERIFY(texts(stack.body()).contains("Running"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return texts(stack.body()).contains("Running"); }));
     EXPECT_TRUE(texts(stack.body()).contains("tarnwick"));
 }
 
@@ -113,7 +116,8 @@ TEST(NotchAwarenessStages, PeekLiveReviewsInPrivacyAndDismisses) {
     std::unique_ptr<QWidget> closed(stages.closed), peek(stages.peek), open(stages.open);
     auto *live = qobject_cast<AwarenessNotchPeekLive *>(peek.get());
     ASSERT_NE(live, nullptr);
-    QTRY_VERIFY(!live->stack()->body()->findChildren<AwarenessApprovalCard *>().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !live->stack()->body()->findChildren<AwarenessApprovalCard *>().isEmpty(); }));
     AwarenessApprovalCard *card =
         live->stack()->body()->findChildren<AwarenessApprovalCard *>().first();
     ASSERT_EQ(card->pills().first()->title(), "Review in Tarnwick");
@@ -134,7 +138,7 @@ TEST(NotchAwarenessStages, EachShowingReadsThePrivacySwitchAfresh) {
     auto *live = qobject_cast<AwarenessNotchPeekLive *>(peek.get());
     ASSERT_NE(live, nullptr);
     live->show();
-    QTRY_VERIFY(texts(live).contains("cat ~/.netrc"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return texts(live).contains("cat ~/.netrc"); }));
 
     // Privacy mode switched on elsewhere (the open stage's menu) while nothing else changed.
     live->hide();
@@ -176,7 +180,8 @@ TEST(NotchAwarenessStages, OpenLiveRefreshesOnEachOpening) {
     // The activity view's height lands in the open measure on a later turn.
     open->resize(420, 500);
     open->show();
-    QTRY_VERIFY(model.openMeasure().pageIdealHeight.has_value());
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return model.openMeasure().pageIdealHeight.has_value(); }));
     EXPECT_GT(*model.openMeasure().pageIdealHeight, 0);
 }
 

@@ -438,6 +438,34 @@ TEST(FocusedSessionPage, AnotherSessionOrFewerRowsMoveThePlayheadAtOnce) {
     EXPECT_EQ(page.view.revealed(), 1);
 }
 
+TEST(FocusedSessionPage, ANewStepKeepsTheKeyboardWhereItWas) {
+    Page page;
+    for (int i = 0; i < 3; ++i)
+        page.history.add(100 + i * 10, HookEventKind::preToolUse, "Grep");
+    page.view.reloadRows();
+    page.view.select(Segment::replay);
+    page.view.resize(560, 700);
+    page.view.show();
+    page.view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.view));
+
+    // The agent stores a step while a keyboard user is on Step, then on a row: the laid-out
+    // rows are made anew, and the focus stays on the same control (and the next Space steps).
+    page.replay().stepButton()->setFocus(Qt::TabFocusReason);
+    page.history.add(140, HookEventKind::preToolUse, "Bash");
+    page.view.reloadRows();
+    ASSERT_EQ(page.replay().rowViews().size(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), page.replay().stepButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(page.view.revealed(), 1);
+
+    page.replay().rowViews().at(2)->setFocus(Qt::TabFocusReason);
+    page.history.add(150, HookEventKind::preToolUse, "Read");
+    page.view.reloadRows();
+    ASSERT_EQ(page.replay().rowViews().size(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), page.replay().rowViews().at(2));
+}
+
 TEST(FocusedSessionPage, ReplayRowsLapTrackAndDecisions) {
     Page page;
     SessionStep first = step(100, 1, "Bash", "allowed", "ls -la", "total 0");

@@ -12,6 +12,7 @@
 #include "Overbrow/Platform/ReduceMotion.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -415,13 +416,39 @@ void AwarenessContentView::fadeIn() {
     fade->start();
 }
 
+namespace {
+
+// What a control of the body stands for, so that the body built again can find its
+// counterpart: a row by its id, a card's pill by the request and its title, the footer.
+QString focusKeyOf(const QWidget *w) {
+    if (const auto *row = qobject_cast<const AwarenessRowView *>(w))
+        return QStringLiteral("row:") + row->row().id;
+    if (const auto *pill = qobject_cast<const AwarenessPillButton *>(w))
+        for (const QWidget *up = pill->parentWidget(); up; up = up->parentWidget())
+            if (const auto *card = qobject_cast<const AwarenessApprovalCard *>(up))
+                return QStringLiteral("card:") + card->model().requestId + QLatin1Char('/') +
+                       pill->title();
+    if (dynamic_cast<const FooterButton *>(w))
+        return QStringLiteral("footer");
+    return {};
+}
+
+} // namespace
+
 bool AwarenessContentView::isFading() const {
     return body_->graphicsEffect() != nullptr;
 }
 
 void AwarenessContentView::rebuildBody() {
-    // Where the user had scrolled the row list, for the list that replaces it.
+    // Where the user had scrolled the row list, and which control had the keyboard focus, for
+    // the body that replaces this one.
     int rowsOffset = 0;
+    QString focusKey;
+    for (QWidget *w = QApplication::focusWidget(); w && focusKey.isEmpty(); w = w->parentWidget())
+        if (w == body_)
+            break;
+        else if (body_->isAncestorOf(w))
+            focusKey = focusKeyOf(w);
     while (QLayoutItem *item = bodyLayout_->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(w))
@@ -444,6 +471,25 @@ void AwarenessContentView::rebuildBody() {
         bodyLayout_->addWidget(openFooter());
     body_->setVisible(bodyLayout_->count() > 0 || bodyTopPadding() > 0);
     updateGeometry();
+    if (!focusKey.isEmpty())
+        keepFocus(focusKey);
+}
+
+void AwarenessContentView::keepFocus(const QString &key) {
+    for (int i = 0; i < bodyLayout_->count(); ++i) {
+        QWidget *section = bodyLayout_->itemAt(i)->widget();
+        if (!section)
+            continue;
+        QList<QWidget *> candidates = section->findChildren<QWidget *>();
+        candidates.prepend(section);
+        for (QWidget *w : std::as_const(candidates))
+            if (focusKeyOf(w) == key) {
+                // The new body shows on the next turn; focus now, not after a blank moment.
+                section->show();
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    }
 }
 
 QWidget *AwarenessContentView::sectionView(const AwarenessViewState::Section &section,
@@ -568,7 +614,9 @@ QSize AwarenessContentView::sizeHint() const {
 }
 
 void AwarenessContentView::reportHeight() {
-    const double h = layout()->totalHeightForWidth(width);
+    // A body without wrapping text has no height for a width: its size hint is its height.
+    const double h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                   : layout()->totalSizeHint().height();
     const double combined = AwarenessHeightKey::reduce(AwarenessHeightKey::defaultValue, h);
     if (combined == measured_)
         return;

@@ -6,7 +6,8 @@
 // which scrolls past 420 points), the footnotes when expanded and the footer that opens the
 // desktop window. It keeps no data but its inputs: every action goes to a callback, and it
 // reports its measured height whenever that changes. A row list drawn again (an age ticked,
-// new figures) keeps the place the user scrolled it to.
+// new figures) keeps the place the user scrolled it to, and the control that had the keyboard
+// focus keeps it.
 
 #include "Overbrow/Awareness/AwarenessModel.h"
 #include "Overbrow/Awareness/AwarenessViewState.h"
@@ -76,6 +77,8 @@ private:
     void render();
     void buildHeader();
     void rebuildBody();
+    // Gives the keyboard focus to the control of the new body that stands for the same thing.
+    void keepFocus(const QString &key);
     void fadeIn();
     QWidget *sectionView(const AwarenessViewState::Section &section, int rowsOffset);
     QWidget *compactView(const AwarenessViewState::Compact &line);

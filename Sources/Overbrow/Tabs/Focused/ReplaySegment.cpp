@@ -10,6 +10,7 @@
 #include "Overbrow/Tabs/History/HistoryIntegrityNotice.h"
 #include "Overbrow/Tabs/History/HistoryPieces.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -77,6 +78,13 @@ void ReplaySegment::clear() {
 void ReplaySegment::setContent(const std::vector<FocusedSessionModel::ReplayRow> &rows,
                                const std::optional<Lap> &lap,
                                const std::vector<DecisionRecord> &decisions, int revealed) {
+    // The control that has the keyboard focus is made anew below (a stored step lays the rows
+    // out again while the agent works); its new self takes the focus back.
+    QWidget *focused = QApplication::focusWidget();
+    const QList<QWidget *> before{play_, step_, reset_, track_};
+    const qsizetype focusedControl = focused ? before.indexOf(focused) : -1;
+    const qsizetype focusedRow =
+        focused ? rowViews_.indexOf(qobject_cast<ReplayRowView *>(focused)) : -1;
     clear();
     notice_->refresh();
     count_ = int(rows.size());
@@ -156,6 +164,13 @@ void ReplaySegment::setContent(const std::vector<FocusedSessionModel::ReplayRow>
         column->addWidget(decisions_);
     column_->addWidget(content_);
     setRevealed(revealed, false);
+    QWidget *again = nullptr;
+    if (focusedControl >= 0)
+        again = QList<QWidget *>{play_, step_, reset_, track_}.at(focusedControl);
+    else if (focusedRow >= 0 && focusedRow < rowViews_.size())
+        again = rowViews_.at(focusedRow);
+    if (again)
+        again->setFocus(Qt::TabFocusReason);
 }
 
 void ReplaySegment::setRevealed(int revealed, bool animated) {
