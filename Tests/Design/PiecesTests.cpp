@@ -192,6 +192,12 @@ TEST(LookLabel, LineBreaksStartLinesWhenWrappedAndReadAsBlanksOnOneLine) {
     EXPECT_EQ(wrapped.visibleLines(600).size(), 2);
     EXPECT_EQ(wrapped.visibleLines(600).last(), "On the Seine. Population 2.1M End");
 
+    // The indent of a line after a break is the text's own (code in a reply keeps it); a
+    // final break opens no empty line.
+    wrapped.setMaximumLines(0);
+    wrapped.setText(QStringLiteral("def f():\n    return 1\n"));
+    EXPECT_EQ(wrapped.visibleLines(600), (QStringList{"def f():", "    return 1"}));
+
     LookLabel single(QStringLiteral("first\nsecond"), Look::sans(13), Look::textPrimary());
     EXPECT_EQ(single.visibleLines(600), QStringList{"first second"});
 }

@@ -25,7 +25,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <cerrno>
@@ -280,6 +284,43 @@ namespace {
 
 ::testing::AssertionResult GalleryTest::reads(QWidget *root, const QStringList &names) {
     return listed(accessibleNames(root), names, true, "names");
+}
+
+QStringList GalleryTest::lightFaces(QWidget *root) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    // What the user sees: the whole view drawn at once, each widget's part of it on screen.
+    const QImage image = root->grab().toImage();
+    QStringList light;
+    const auto check = [&](QWidget *widget, const QString &name) {
+        if (!widget->isVisibleTo(root))
+            return;
+        const QRect shown = widget->visibleRegion().boundingRect();
+        if (shown.isEmpty())
+            return;
+        const QRect area =
+            QRect(widget->mapTo(root, shown.topLeft()), shown.size()).intersected(image.rect());
+        // A face, not a glyph: most of the widget light.
+        qsizetype lit = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                lit += image.pixelColor(x, y).lightness() > 150;
+        if (lit * 2 > qsizetype(area.width()) * area.height())
+            light << (name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                     : name);
+    };
+    for (QLineEdit *field : root->findChildren<QLineEdit *>())
+        check(field, field->accessibleName());
+    for (QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>())
+        if (qobject_cast<QPlainTextEdit *>(area) || qobject_cast<QTextEdit *>(area))
+            check(area, area->accessibleName());
+    for (QScrollBar *bar : root->findChildren<QScrollBar *>()) {
+        QString owner;
+        for (QWidget *w = bar->parentWidget(); w && owner.isEmpty(); w = w->parentWidget())
+            owner = w->accessibleName();
+        check(bar, QStringLiteral("scroll bar of ") + owner);
+    }
+    return light;
 }
 
 ::testing::AssertionResult GalleryTest::showWindow(QWidget *widget, QSize size) {

@@ -115,6 +115,11 @@ protected:
     static ::testing::AssertionResult showsNone(QWidget *root, const QStringList &texts);
     static ::testing::AssertionResult reads(QWidget *root, const QStringList &names);
 
+    // The text fields, scrolled fields and scroll bars on screen under `root` whose part of
+    // the picture is mostly light (the style's own face on the black panel), by accessible name
+    // or class.
+    static QStringList lightFaces(QWidget *root);
+
     // Shows the widget as a window of the size (its own when empty) and waits until it is on
     // screen.
     static ::testing::AssertionResult showWindow(QWidget *widget, QSize size = {});

@@ -3,6 +3,7 @@
 
 #include "Gallery/GalleryFixture.h"
 
+#include "Overbrow/Design/DataEditor.h"
 #include "Overbrow/Design/DataText.h"
 #include "Overbrow/Foundation/CommandRunner.h"
 #include "Overbrow/Intake/HookFeed.h"
@@ -18,6 +19,8 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace overbrow;
 using gallery::GalleryTest;
@@ -42,6 +45,15 @@ bool makeRepository(const QString &folder) {
             return false;
     }
     return true;
+}
+
+// Scrolls the panel's page until `widget` is in view.
+void scrollTo(QWidget *widget) {
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(widget, 0, 16);
+            break;
+        }
 }
 
 } // namespace
@@ -97,6 +109,18 @@ TEST_F(GalleryTest, HandoffLiveComposesFromASessionOnTheSocket) {
     EXPECT_TRUE(shows(&panel, {"Handoff packet preview", "DEMO \u2014 sample armor"}));
     saveShot(&panel, "handoff-demo-badge");
     tab->setSource(TabMode::live);
+
+    // A long paste scrolls inside its field; the field, its bar and the key field below keep
+    // the panel's face.
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("line %1 of a pasted packet").arg(i);
+    tab->pasteField()->setPlainText(lines.join(QLatin1Char('\n')));
+    ASSERT_TRUE(eventually([&] { return tab->pasteField()->verticalScrollBar()->isVisible(); },
+                           "the paste field's scroll bar"));
+    scrollTo(tab->expectedKeyField());
+    EXPECT_EQ(lightFaces(&panel), QStringList());
+    saveShot(&panel, "handoff-live-paste");
 }
 
 // The policy in force is the starter until a file is saved; the evaluator tries a call.
@@ -127,4 +151,15 @@ TEST_F(GalleryTest, PolicyLiveShowsTheStarterAndEvaluates) {
                        "rule no-force-push \u2014 No force pushes", "tool", "command", "files"}));
     ASSERT_TRUE(eventually([&] { return !panel.isAnimating(); }, "the page's fade to end"));
     saveShot(&panel, "policy-live");
+
+    // The evaluator's fields and the editor, with its bar, keep the panel's face.
+    scrollTo(tab->filesField());
+    EXPECT_EQ(lightFaces(&panel), QStringList());
+    saveShot(&panel, "policy-live-evaluator");
+    tab->openEditor();
+    ASSERT_TRUE(eventually([&] { return !tab->isExpanding() && tab->editor()->isVisible(); },
+                           "the editor to open"));
+    scrollTo(tab->editor());
+    EXPECT_EQ(lightFaces(&panel), QStringList());
+    saveShot(&panel, "policy-live-editor");
 }

@@ -104,6 +104,8 @@ TEST_F(GalleryTest, LegacyOpenOnEachTab) {
         EXPECT_TRUE(reads(&panel, {"Search", "Expand", "More", "Gear", "Agents", "Workspaces",
                                    "Replay", NotchTabs::title(tab)}))
             << name;
+        // Every field and scroll bar of the page keeps the panel's dark face.
+        EXPECT_EQ(lightFaces(&panel), QStringList()) << name;
         saveShot(&panel, "legacy-open-" + NotchTabs::rawValue(tab));
     }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace overbrow;
 using namespace intaketest;
 using tarnwick::JSONValue;
@@ -40,12 +42,39 @@ HookFeedEntry rowOf(tarnwick::HookEventKind kind, const JSONValue &payload) {
 } // namespace
 
 TEST(HookFeedRows, TheRingKeepsTheNewest200InArrivalOrder) {
+    // Counts of frames, read at the end or after every frame: around the ring's size, and
+    // around the point where the rows beyond it are dropped.
+    for (const int count : {1, 200, 201, 399, 400, 401, 1000}) {
+        for (const bool readEachTime : {false, true}) {
+            IdleFeed idle;
+            for (int i = 0; i < count; ++i) {
+                idle.feed.ingest(idle.frame("s" + std::to_string(i)));
+                if (readEachTime) {
+                    ASSERT_LE(idle.feed.events().size(), HookFeed::capacity);
+                }
+            }
+            const auto &rows = idle.feed.events();
+            const int kept = std::min(count, int(HookFeed::capacity));
+            ASSERT_EQ(rows.size(), std::size_t(kept)) << count;
+            for (int k = 0; k < kept; ++k)
+                ASSERT_EQ(rows[k].sessionID, "s" + std::to_string(count - kept + k)) << count;
+        }
+    }
+}
+
+TEST(HookFeedRows, AResolutionLeavesARowThatHasLeftTheRingAlone) {
     IdleFeed idle;
-    for (int i = 0; i < 201; ++i)
+    const QUuid held = QUuid::createUuid();
+    idle.feed.ingest(idle.frame("held", held));
+    for (int i = 0; i < 250; ++i)
         idle.feed.ingest(idle.frame("s" + std::to_string(i)));
+    int changed = 0;
+    QObject::connect(&idle.feed, &HookFeed::eventsChanged, [&changed] { ++changed; });
+    idle.resolve(held, HookRequestOutcome::expired(), 3);
+    EXPECT_EQ(changed, 0);
     ASSERT_EQ(idle.feed.events().size(), HookFeed::capacity);
-    EXPECT_EQ(idle.feed.events().front().sessionID, "s1");
-    EXPECT_EQ(idle.feed.events().back().sessionID, "s200");
+    for (const HookFeedEntry &row : idle.feed.events())
+        EXPECT_NE(row.id, held);
 }
 
 TEST(HookFeedRows, AResolutionMarksTheRowItOpenedAndLeavesTheHeldList) {

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 using namespace overbrow;
 using namespace agentstest;
 using State = RegistrySession::State;
@@ -141,6 +144,36 @@ TEST(FlatAgentsRow, OpensFromAClickOrReturnOnlyWithAnAction) {
     EXPECT_EQ(demo->focusPolicy(), Qt::NoFocus);
     QTest::mouseClick(demo, Qt::LeftButton);
     EXPECT_EQ(taps, 2);
+}
+
+TEST(FlatAgentsRow, APendingRowsTextsStartClearOfItsBar) {
+    Desk desk;
+    desk.givePolicy(PolicyEffect::ask);
+    const ApprovalRecord record = desk.hold("git push");
+    auto *session =
+        new AgentSessionRow(sessionOf({"claude-code", 4242, "ttys003"}, State::waitingApproval),
+                            record, desk.center, std::nullopt, {});
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *row = new FlatAgentsRow(session, false, true);
+    column->addWidget(row);
+    ASSERT_TRUE(showActive(&window, {560, 400}));
+    ASSERT_NE(session->controls(), nullptr);
+    ASSERT_TRUE(visibleTexts(session).contains(QStringLiteral("Bash(git push)")));
+
+    const auto leftmostText = [&] {
+        int left = std::numeric_limits<int>::max();
+        for (auto *w : row->findChildren<QWidget *>())
+            if (w->isVisibleTo(row) &&
+                (qobject_cast<LookLabel *>(w) || qobject_cast<SelectableLabel *>(w)))
+                left = std::min(left, w->mapTo(row, QPoint(0, 0)).x());
+        return left;
+    };
+    // The bar is 2.5 wide; the session rule and the key hint have no fill to hide it under.
+    EXPECT_GE(leftmostText(), 4);
+    row->setPending(false);
+    settle();
+    EXPECT_EQ(session->mapTo(row, QPoint(0, 0)).x(), 0) << "without the bar the row is full width";
 }
 
 TEST(FlatAgentsRow, AClickOnItsSelectableTitleOpensItADragSelects) {

@@ -4,6 +4,7 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Work/WorkAccessibility.h"
@@ -18,7 +19,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollBar>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -214,6 +214,7 @@ AssistantDraftField::AssistantDraftField(QString placeholder, QFont font, int ma
     document()->setDocumentMargin(0);
     setTextColours(this, font);
     viewport()->setAutoFillBackground(false);
+    LookScrollBars::onPanel(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The field grows with its lines, up to its limit.
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -338,13 +339,7 @@ AssistantConversationArea::AssistantConversationArea(int minimum, int maximum, Q
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
-    QPalette colours = verticalScrollBar()->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        colours.setColor(role, Look::backdrop(true));
-    colours.setColor(QPalette::Mid, Look::textTertiary());
-    colours.setColor(QPalette::Dark, Look::backdrop(true));
-    colours.setColor(QPalette::Light, Look::textTertiary());
-    verticalScrollBar()->setPalette(colours);
+    LookScrollBars::onPanel(this);
 }
 
 QSize AssistantConversationArea::sizeHint() const {

@@ -110,9 +110,17 @@ QStringList LookLabel::visibleLines(int width) const {
             lines << metrics.elidedText(rest, Qt::ElideRight, width);
             break;
         }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        // The blank a soft wrap breaks at, or the separator, ends the line; blanks that open a
+        // line after a break are the text's own (the indent of a reply's code) and stay.
+        QString shownLine = text.mid(line.textStart(), line.textLength());
+        while (!shownLine.isEmpty() && shownLine.back().isSpace())
+            shownLine.chop(1);
+        lines << shownLine;
     }
     layout.endLayout();
+    // A break that ends the text opens no line of its own.
+    if (lines.size() > 1 && lines.back().isEmpty() && text.endsWith(QChar(QChar::LineSeparator)))
+        lines.removeLast();
     if (lines.isEmpty())
         lines << QString();
     return lines;

@@ -115,7 +115,7 @@ std::vector<RegistrySession> HookFeed::registrySessionsNow() const {
     held.reserve(pendingApprovals_.size());
     for (const HookPendingRequest &request : pendingApprovals_)
         held.push_back({request.agent, request.pid, request.tty});
-    return SessionRegistry::sessions(events_, held);
+    return SessionRegistry::sessions(events(), held);
 }
 
 void HookFeed::startSink() {
@@ -139,6 +139,7 @@ void HookFeed::pendingResolved(const HookApprovalResolution &resolution) {
         emit lastApprovalResolutionChanged();
     }
 
+    dropOldest();
     const auto row = std::find_if(events_.begin(), events_.end(),
                                   [&](const HookFeedEntry &e) { return e.id == resolution.id; });
     if (row == events_.end())
@@ -168,9 +169,14 @@ void HookFeed::ingest(const HookFrame &frame) {
     entry.sessionID = frame.event.sessionID;
     entry.cwd = envelopeCWD(frame.event.cwd);
     events_.push_back(std::move(entry));
-    if (events_.size() > capacity)
-        events_.erase(events_.begin(), events_.begin() + (events_.size() - capacity));
+    if (events_.size() >= 2 * capacity)
+        dropOldest();
     emit eventsChanged();
+}
+
+void HookFeed::dropOldest() const {
+    if (events_.size() > capacity)
+        events_.erase(events_.begin(), events_.end() - std::ptrdiff_t(capacity));
 }
 
 } // namespace overbrow

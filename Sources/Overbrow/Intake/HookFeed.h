@@ -46,7 +46,10 @@ public:
     std::int64_t receivedCount() const { return receivedCount_; }
     std::int64_t parseErrorCount() const { return parseErrorCount_; }
     // Oldest first, at most `capacity` rows.
-    const std::vector<HookFeedEntry> &events() const { return events_; }
+    const std::vector<HookFeedEntry> &events() const {
+        dropOldest();
+        return events_;
+    }
     const std::optional<std::string> &lastError() const { return lastError_; }
     // Newest first.
     const std::vector<HookPendingRequest> &pendingApprovals() const { return pendingApprovals_; }
@@ -108,12 +111,15 @@ private:
     void setListeningState(const HookSinkState &state);
     void setStats(const HookSinkStats &stats);
     void setLastError(const std::string &message);
+    // Drops the rows beyond the newest `capacity`. Arrivals only trim once twice as many are
+    // held, so a burst of frames moves each row once instead of on every frame.
+    void dropOldest() const;
 
     HookSinkState listeningState_;
     std::int64_t connectionCount_ = 0;
     std::int64_t receivedCount_ = 0;
     std::int64_t parseErrorCount_ = 0;
-    std::vector<HookFeedEntry> events_;
+    mutable std::vector<HookFeedEntry> events_;
     std::optional<std::string> lastError_;
     std::vector<HookPendingRequest> pendingApprovals_;
     std::optional<HookApprovalResolution> lastApprovalResolution_;

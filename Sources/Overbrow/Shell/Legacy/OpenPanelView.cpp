@@ -158,7 +158,7 @@ QScrollArea *makeScrollArea(QWidget *content) {
     area->setWidget(content);
     // A thin light handle over the black panel, where the style's own bar would draw a frame.
     area->verticalScrollBar()->setStyleSheet(
-        LookScrollBars::thinVertical(QColor(255, 255, 255, 56)));
+        LookScrollBars::thinVertical(LookScrollBars::panelHandle()));
     // A region the arrow and page keys scroll, read by its name.
     WorkAccessibility::markRegion(area);
     workShowKeyboardFocus(area);

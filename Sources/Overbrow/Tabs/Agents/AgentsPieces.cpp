@@ -11,7 +11,6 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -660,23 +659,6 @@ QString timeOfDay(IntakeTime time) {
     // The long form names the time zone; the time of day alone is wanted.
     format.remove(QLatin1Char('t'));
     return QLocale().toString(at.toLocalTime().time(), format.trimmed());
-}
-
-void plainField(QLineEdit *field, const QColor &text) {
-    field->setFrame(false);
-    field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QPalette colours = field->palette();
-    colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Window, Qt::transparent);
-    colours.setColor(QPalette::Text, text);
-    colours.setColor(QPalette::PlaceholderText, Look::textTertiary());
-    field->setPalette(colours);
-    field->setAutoFillBackground(false);
-    // A style sheet further up (the panel's scroll area has one) would otherwise give the
-    // field the style's own light face.
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
-                                        "color: %1; }")
-                             .arg(text.name(QColor::HexArgb)));
 }
 
 SelectableLabel *errorLine(const QString &text) {

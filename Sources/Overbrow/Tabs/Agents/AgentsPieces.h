@@ -6,6 +6,7 @@
 // the section caption.
 
 #include "Overbrow/Design/DataText.h"
+#include "Overbrow/Design/PlainField.h"
 #include "Overbrow/Intake/IntakeTypes.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-class QLineEdit;
 class QVBoxLayout;
 
 namespace overbrow {
@@ -235,10 +235,6 @@ private:
 
 // A time of day as the user's locale writes it, hours, minutes and seconds, without the date.
 QString timeOfDay(IntakeTime time);
-
-// A plain field on the caller's own face: no frame, no fill of its own, the text in `text` and
-// the placeholder in the tertiary colour, also inside a page whose ancestors carry a style sheet.
-void plainField(QLineEdit *field, const QColor &text);
 
 // An error line: sans 9 in the amber fill colour, at most 2 lines, selectable.
 SelectableLabel *errorLine(const QString &text = {});

@@ -22,6 +22,8 @@ namespace {
 
 constexpr qreal kSeparatorInset = 56;
 constexpr qreal kPendingBar = 2.5;
+// While pending, the content starts this far in, clear of the bar.
+constexpr int kPendingInset = 10;
 
 // A tappable row is read as a list item with a press action; its controls stay inside it.
 class RowInterface : public QAccessibleWidget {
@@ -113,10 +115,15 @@ FlatAgentsRow::FlatAgentsRow(QWidget *content, bool showsSeparator, bool pending
     installFactory();
     setAttribute(Qt::WA_Hover);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);
     if (content_)
         column->addWidget(content_);
+    placeContent();
+}
+
+void FlatAgentsRow::placeContent() {
+    // Texts without a fill of their own (the session rule, the key hint) would start on the bar.
+    layout()->setContentsMargins(pending_ ? kPendingInset : 0, 8, 0, 8);
 }
 
 void FlatAgentsRow::setShowsSeparator(bool shows) {
@@ -130,6 +137,7 @@ void FlatAgentsRow::setPending(bool pending) {
     if (pending == pending_)
         return;
     pending_ = pending;
+    placeContent();
     update();
 }
 

@@ -2,11 +2,11 @@
 
 // The flat row of the Agents tab's session lists around any content: the content padded 8 above
 // and below across the full width, a faint tint while the pointer hovers, an amber tint and a
-// bar on the leading edge while the row is pending, and a hairline along the bottom (inset 56
-// on the leading side) while it shows a separator. With a tap action the whole row opens: a
-// click anywhere outside its inner controls (a click on a selectable text too; a drag there
-// selects), or Return or Space while it has the keyboard focus. A reader meets it as a list item
-// named by its title, with a press action.
+// bar on the leading edge while the row is pending (the content then starts clear of the bar),
+// and a hairline along the bottom (inset 56 on the leading side) while it shows a separator.
+// With a tap action the whole row opens: a click anywhere outside its inner controls (a click on
+// a selectable text too; a drag there selects), or Return or Space while it has the keyboard
+// focus. A reader meets it as a list item named by its title, with a press action.
 
 #include <QWidget>
 
@@ -43,6 +43,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void placeContent();
+
     QWidget *content_;
     bool showsSeparator_;
     bool pending_;

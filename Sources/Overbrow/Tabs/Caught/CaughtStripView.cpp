@@ -3,6 +3,7 @@
 #include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Stores/CaughtStore.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
@@ -141,6 +142,7 @@ void CaughtStripView::rebuild() {
         // The strip lies on the panel's own surface, whatever the style would paint.
         list_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
                                             "{ background: transparent; }"));
+        LookScrollBars::onPanel(list_);
         content->setAutoFillBackground(false);
         list_->setWidget(content);
         list_->setFixedHeight(listHeight(caught_.items().size(), message.has_value()));

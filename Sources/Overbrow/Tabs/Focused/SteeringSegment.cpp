@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Design/StateChip.h"
@@ -62,6 +63,7 @@ SteeringSegment::SteeringSegment(RegistrySession session, PromptQueue &queue, QW
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, Look::textPrimary());
     editor_->setPalette(p);
+    LookScrollBars::onPanel(editor_);
     editor_->setAccessibleName(QStringLiteral("Give instruction"));
     editor_->setToolTip(QStringLiteral(
         u"Your text — the shell's one piece of content allowed to BE instructions (a human "

@@ -7,6 +7,7 @@
 #include "Overbrow/Design/LookGhostPill.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookPrimaryButton.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Design/WellFrame.h"
@@ -131,6 +132,8 @@ HandoffComposeSection::HandoffComposeSection(HandoffComposeStore &store, QWidget
     contract_ = new DataEditor(
         QStringLiteral("CONTRACT — WHAT DONE MEANS (one clause per line — Return applies)"), 40,
         Look::textSecondary());
+    LookScrollBars::onPanel(dependencies_);
+    LookScrollBars::onPanel(contract_);
     fields->addWidget(editField(dependencies_->accessibleName(), dependencies_));
     fields->addWidget(editField(contract_->accessibleName(), contract_));
     draft->addLayout(fields);

@@ -10,6 +10,8 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookPageHeader.h"
 #include "Overbrow/Design/LookPrimaryButton.h"
+#include "Overbrow/Design/LookScrollBars.h"
+#include "Overbrow/Design/PlainField.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Design/WellFrame.h"
 #include "Overbrow/Foundation/Text.h"
@@ -144,6 +146,7 @@ QWidget *HandoffView::buildLive() {
 
     paste_ = new DataEditor(QStringLiteral("Handoff packet (armored or raw JSON)"), 84,
                             Look::textSecondary());
+    LookScrollBars::onPanel(paste_);
     stack->addWidget(new WellFrame(paste_, {4, 4, 4, 4}));
     connect(paste_, &QPlainTextEdit::textChanged, this, &HandoffView::showDecode);
 
@@ -151,13 +154,8 @@ QWidget *HandoffView::buildLive() {
     key_->setPlaceholderText(QStringLiteral("Expected sender key (optional, base64 \u2014 "
                                             "mismatch \u21D2 unknown sender)"));
     key_->setAccessibleName(key_->placeholderText());
-    key_->setFrame(false);
     key_->setFont(DataText::dataFont());
-    QPalette keyPalette = key_->palette();
-    keyPalette.setColor(QPalette::Base, Qt::transparent);
-    keyPalette.setColor(QPalette::Text, Look::textSecondary());
-    keyPalette.setColor(QPalette::PlaceholderText, Look::textTertiary());
-    key_->setPalette(keyPalette);
+    plainField(key_, Look::textSecondary());
     stack->addWidget(new WellFrame(key_, {8, 4, 8, 4}));
     connect(key_, &QLineEdit::textChanged, this, [this](const QString &key) {
         if (inspector_)

@@ -10,8 +10,10 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookPageHeader.h"
 #include "Overbrow/Design/LookPrimaryButton.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Design/PlainField.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Design/WellFrame.h"
@@ -186,13 +188,8 @@ QLineEdit *evaluatorField(const QString &placeholder, const QString &text, const
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     field->setToolTip(help);
-    field->setFrame(false);
     field->setFont(DataText::dataFont());
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Look::textSecondary());
-    palette.setColor(QPalette::PlaceholderText, Look::textTertiary());
-    field->setPalette(palette);
+    plainField(field, Look::textSecondary());
     return field;
 }
 
@@ -349,6 +346,7 @@ QWidget *PolicyView::buildEditor() {
                                        "up the previous file"));
     body->addWidget(caption);
     editor_ = new DataEditor(QStringLiteral("policy.json"), 140, Look::textSecondary());
+    LookScrollBars::onPanel(editor_);
     body->addWidget(new WellFrame(editor_, {4, 4, 4, 4}));
 
     auto *buttons = new QHBoxLayout;
