@@ -18,10 +18,10 @@ std::string cleaned(std::string_view text) {
 }
 
 // The prompt of a prompt row: its summary, else the payload's "prompt" member cleaned.
-std::optional<std::string> promptText(const HookFeedEntry &row) {
-    if (!row.summary.empty())
-        return row.summary;
-    const auto payload = tarnwick::JSONValue::parse(row.payloadJSON);
+std::optional<std::string> promptText(const SessionRegistry::RowView &row) {
+    if (!row.summary->empty())
+        return *row.summary;
+    const auto payload = tarnwick::JSONValue::parse(*row.payloadJSON);
     if (!payload)
         return std::nullopt;
     const tarnwick::JSONValue *prompt = (*payload)["prompt"];
@@ -103,10 +103,20 @@ namespace SessionRegistry {
 
 std::vector<RegistrySession> sessions(const std::vector<HookFeedEntry> &rows,
                                       const std::vector<HeldIdentity> &heldApprovals) {
+    std::vector<RowView> views;
+    views.reserve(rows.size());
+    for (const HookFeedEntry &row : rows)
+        views.push_back(RowView{row.timestamp, &row.agent, row.pid, &row.tty, row.kind,
+                                &row.sessionID, &row.cwd, &row.summary, &row.payloadJSON});
+    return sessionsOfViews(views, heldApprovals);
+}
+
+std::vector<RegistrySession> sessionsOfViews(const std::vector<RowView> &rows,
+                                             const std::vector<HeldIdentity> &heldApprovals) {
     struct Last {
         tarnwick::HookEventKind kind;
         IntakeTime time;
-        std::optional<std::string> sessionID;
+        const std::optional<std::string> *sessionID;
     };
     struct Derived {
         std::optional<Last> last;
@@ -115,41 +125,31 @@ std::vector<RegistrySession> sessions(const std::vector<HookFeedEntry> &rows,
         std::optional<std::pair<IntakeTime, std::string>> directory;
     };
     std::unordered_map<RegistrySession::Key, Derived> keys;
+    keys.reserve(64);
     // Keys in first-seen order, so that equal activity times keep a repeatable order.
     std::vector<const RegistrySession::Key *> order;
-    auto derivedFor = [&](const HookFeedEntry &row) -> Derived & {
-        RegistrySession::Key key{row.agent, row.pid, row.tty};
-        auto [it, inserted] = keys.try_emplace(std::move(key));
+
+    // One pass: the last row, the earliest time, the earliest prompt and the earliest
+    // non-blank directory of each key. A prompt or directory is worked out only where it
+    // would be the earliest yet; ties keep the first row.
+    for (const RowView &row : rows) {
+        auto [it, inserted] = keys.try_emplace(RegistrySession::Key{*row.agent, row.pid, *row.tty});
         if (inserted)
             order.push_back(&it->first);
-        return it->second;
-    };
-
-    for (const HookFeedEntry &row : rows) {
-        Derived &d = derivedFor(row);
+        Derived &d = it->second;
         d.last = Last{row.kind, row.timestamp, row.sessionID};
         if (!d.earliest || row.timestamp < *d.earliest)
             d.earliest = row.timestamp;
-    }
-    for (const HookFeedEntry &row : rows) {
-        if (row.kind != tarnwick::HookEventKind::userPromptSubmit)
-            continue;
-        const auto prompt = promptText(row);
-        if (!prompt)
-            continue;
-        Derived &d = derivedFor(row);
-        if (!d.firstPrompt || row.timestamp < d.firstPrompt->first)
-            d.firstPrompt = std::make_pair(row.timestamp, *prompt);
-    }
-    for (const HookFeedEntry &row : rows) {
-        if (!row.cwd)
-            continue;
-        const std::string trimmed = tarnwick::text::trimmedWhitespaceAndNewlines(*row.cwd);
-        if (trimmed.empty())
-            continue;
-        Derived &d = derivedFor(row);
-        if (!d.directory || row.timestamp < d.directory->first)
-            d.directory = std::make_pair(row.timestamp, trimmed);
+        if (row.kind == tarnwick::HookEventKind::userPromptSubmit &&
+            (!d.firstPrompt || row.timestamp < d.firstPrompt->first)) {
+            if (auto prompt = promptText(row))
+                d.firstPrompt = std::make_pair(row.timestamp, std::move(*prompt));
+        }
+        if (*row.cwd && (!d.directory || row.timestamp < d.directory->first)) {
+            std::string trimmed = tarnwick::text::trimmedWhitespaceAndNewlines(**row.cwd);
+            if (!trimmed.empty())
+                d.directory = std::make_pair(row.timestamp, std::move(trimmed));
+        }
     }
 
     std::vector<RegistrySession> result;
@@ -161,7 +161,7 @@ std::vector<RegistrySession> sessions(const std::vector<HookFeedEntry> &rows,
         const auto state = isTerminal(d.last->kind) ? RegistrySession::State::finished
                                                     : RegistrySession::State::working;
         RegistrySession session = RegistrySession::make(
-            *key, state, d.last->time, d.last->kind, d.last->sessionID, d.earliest,
+            *key, state, d.last->time, d.last->kind, *d.last->sessionID, d.earliest,
             taskTitle(d.firstPrompt ? std::optional<std::string>(d.firstPrompt->second)
                                     : std::nullopt),
             d.directory ? std::optional<std::string>(d.directory->second) : std::nullopt, true);

@@ -91,9 +91,25 @@ struct OrbMood {
     bool operator==(const OrbMood &) const = default;
 };
 
+// What the registry reads of one row, pointing into a row that outlives the call: feed rows
+// and stored history entries are read the same way without being copied.
+struct RowView {
+    IntakeTime timestamp;
+    const std::string *agent;
+    std::optional<std::uint32_t> pid;
+    const std::optional<std::string> *tty;
+    tarnwick::HookEventKind kind;
+    const std::optional<std::string> *sessionID;
+    const std::optional<std::string> *cwd;
+    const std::string *summary;
+    const std::string *payloadJSON; // the empty text where the row keeps no payload
+};
+
 // Latest activity first (a stable sort without further tie-break).
 std::vector<RegistrySession> sessions(const std::vector<HookFeedEntry> &rows,
                                       const std::vector<HeldIdentity> &heldApprovals);
+std::vector<RegistrySession> sessionsOfViews(const std::vector<RowView> &rows,
+                                             const std::vector<HeldIdentity> &heldApprovals);
 bool isTerminal(tarnwick::HookEventKind kind);
 std::optional<std::string> taskTitle(const std::optional<std::string> &firstPrompt);
 Counts counts(const std::vector<RegistrySession> &sessions);

@@ -188,28 +188,15 @@ std::vector<HistoryEntry> HistoryStore::timeline(const RegistrySessionKey &key) 
 
 std::vector<RegistrySession>
 HistoryStore::sessions(const std::vector<SessionRegistry::HeldIdentity> &heldApprovals) const {
-    std::vector<HookFeedEntry> rows;
+    // Stored entries keep no payload.
+    static const std::string noPayload;
+    std::vector<SessionRegistry::RowView> rows;
     rows.reserve(entries_.size());
-    for (const HistoryEntry &entry : entries_) {
-        HookFeedEntry row;
-        row.id = entry.id;
-        row.timestamp = entry.timestamp;
-        row.agent = entry.agent;
-        row.pid = entry.pid;
-        row.tty = entry.tty;
-        row.kind = entry.kind;
-        row.toolName = entry.toolName;
-        row.summary = entry.summary;
-        row.sessionID = entry.sessionID;
-        row.cwd = entry.cwd;
-        row.outcomeAt = entry.outcomeAt;
-        row.payloadJSON = "";
-        row.hasSuggestions = false;
-        if (entry.outcome)
-            row.outcome = entry.outcome->feedOutcome();
-        rows.push_back(std::move(row));
-    }
-    return SessionRegistry::sessions(rows, heldApprovals);
+    for (const HistoryEntry &entry : entries_)
+        rows.push_back(SessionRegistry::RowView{entry.timestamp, &entry.agent, entry.pid,
+                                                &entry.tty, entry.kind, &entry.sessionID,
+                                                &entry.cwd, &entry.summary, &noPayload});
+    return SessionRegistry::sessionsOfViews(rows, heldApprovals);
 }
 
 std::vector<HistoryStore::HistorySession>
