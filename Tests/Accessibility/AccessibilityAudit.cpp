@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -174,10 +175,26 @@ Element find(QWidget *root, const QString &name) {
 QStringList problems(QWidget *root) {
     QStringList found;
     const QList<Element> elements = walk(root);
+    // What the controls already say beside their names: a text that says it again on its own
+    // is read twice.
+    QStringList descriptions;
+    for (const Element &e : elements) {
+        if ((isControlRole(e.role) || e.iface->state().focusable) && !e.description.isEmpty())
+            descriptions << e.description;
+    }
     for (qsizetype i = 0; i < elements.size(); ++i) {
         const Element &e = elements[i];
         const bool control =
             isControlRole(e.role) || pressable(e.iface) || e.iface->state().focusable;
+        // A dialog window is named by its title.
+        if (qobject_cast<QDialog *>(e.widget) != nullptr && e.name.trimmed().isEmpty())
+            found << QStringLiteral("unnamed dialog: ") + e.describe();
+        // A combo box is named by the label it stands under, not by its current choice.
+        if (e.role == QAccessible::ComboBox && e.widget != nullptr &&
+            !e.widget->accessibleName().isEmpty() && e.name != e.widget->accessibleName())
+            found << QStringLiteral("combo box named by its value: ") + e.describe();
+        if (!control && !e.name.isEmpty() && descriptions.contains(e.name))
+            found << QStringLiteral("read twice, as a control's description: ") + e.describe();
         if (control && e.name.trimmed().isEmpty())
             found << QStringLiteral("unnamed control: ") + e.describe();
         if (control && isPlainRole(e.role))

@@ -160,18 +160,6 @@ TarnwickAgentTimings AgentFixture::fastTimings() {
     return t;
 }
 
-bool waitUntil(const std::function<bool()> &done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 void letEventsRun(int ms) {
     static_cast<void>(waitUntil([] { return false; }, ms));
 }

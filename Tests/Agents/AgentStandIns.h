@@ -5,6 +5,7 @@
 
 #include "Support/Printers.h"
 #include "Support/TempDir.h"
+#include "Support/Wait.h"
 
 #include <QList>
 #include <QStringList>
@@ -64,7 +65,9 @@ protected:
 };
 
 // Runs the event loop until `done` holds or `limit` passes; true when it held.
-bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);
+inline bool waitUntil(const std::function<bool()> &done, int limitMs = 10000) {
+    return testsupport::waitUntil(done, limitMs);
+}
 // Runs the event loop for `ms`: a pause in which what a test checks next must not happen.
 void letEventsRun(int ms);
 

@@ -1,5 +1,6 @@
 #include "AgentStandIns.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 
 #include <QCoroTask>
@@ -164,9 +165,9 @@ TEST_F(AgentFixture, PrepareBeforeConsentDoesNothingAndTheAnswerReleasesTheWait)
     EXPECT_FALSE(service->prepareFinished());
     EXPECT_TRUE(service->needsConsent());
     bool released = false;
-    [](TarnwickAgentService *s, bool *done) -> QCoro::Task<> {
+    detach([](TarnwickAgentService *s, bool *done) -> QCoro::Task<> {
         *done = co_await s->waitForConsent();
-    }(service.get(), &released);
+    }(service.get(), &released));
     EXPECT_FALSE(released);
     service->answerConsent({H::codex}, {}, true);
     EXPECT_TRUE(waitUntil([&] { return released; }));

@@ -14,18 +14,6 @@
 
 namespace intaketest {
 
-bool waitUntil(const std::function<bool()> &done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
 void letEventsRun(int ms) {
     static_cast<void>(waitUntil([] { return false; }, ms));
 }

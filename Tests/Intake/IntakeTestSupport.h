@@ -7,6 +7,7 @@
 #include "Overbrow/Intake/HookSink.h"
 
 #include "Support/TempDir.h"
+#include "Support/Wait.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 #include "TarnwickProtocol/Policy/Policy.h"
@@ -21,7 +22,9 @@
 namespace intaketest {
 
 // Processes the main thread's events until `done` holds; false after `limitMs`.
-bool waitUntil(const std::function<bool()> &done, int limitMs = 5000);
+inline bool waitUntil(const std::function<bool()> &done, int limitMs = 5000) {
+    return testsupport::waitUntil(done, limitMs);
+}
 // Processes the main thread's events for `ms`: a pause in which what a test checks next may
 // (or must not) happen.
 void letEventsRun(int ms);

@@ -163,6 +163,17 @@ TEST(PromptQueueFiles, AnUnreadableFileStartsEmptyAndIsSetAsideBeforeTheFirstWri
     }
 }
 
+// A FIFO at the queue's name would hold the intake that loads it for as long as nobody writes.
+TEST(PromptQueueFiles, AFifoAtTheQueuesNameIsUnreadableAtOnce) {
+    QueueFolder folder;
+    std::optional<std::string> error;
+    EXPECT_TRUE(testsupport::returnsBesideAFifo(folder.file(),
+                                                [&] { error = folder.open()->lastError(); }));
+    EXPECT_EQ(error, "queued follow-ups file is corrupt \u2014 starting empty (the file could not "
+                     "be read: not a regular file): " +
+                         folder.file().string());
+}
+
 // A queue file behind a loop of links may or may not be there: the queue says it could not
 // read it, rather than starting empty as if there were none.
 TEST(PromptQueueFiles, APathThatCannotBeLookedAtIsNotTakenForAMissingFile) {

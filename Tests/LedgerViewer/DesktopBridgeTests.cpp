@@ -508,6 +508,21 @@ TEST_F(DesktopBridgeWiringTest, AnUnreadableMapIsKeptAsideAndAFailedSaveIsPublis
     EXPECT_EQ(w->linkedInvestigation(session("codex", 7, std::nullopt)), QStringLiteral("inv_2"));
 }
 
+// A FIFO at the map's name reads as an unreadable map at once, not as a wait for a writer.
+TEST(BridgeInvestigationStore, AFifoAtTheMapsNameIsUnreadableAtOnce) {
+    const testsupport::TempDir dir;
+    std::optional<QString> error;
+    EXPECT_TRUE(testsupport::returnsBesideAFifo(dir / "session-investigations.json", [&] {
+        BridgeInvestigationStore store(QString::fromStdString(dir.path().string()));
+        store.load();
+        error = store.lastError();
+    }));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->startsWith(
+        QStringLiteral("the bridge session map is unreadable (not a regular file)")))
+        << error->toStdString();
+}
+
 // Two unreadable maps set aside within one second both stay, under names of their own.
 TEST(BridgeInvestigationStore, UnreadableMapsSetAsideInOneSecondAreAllKept) {
     const testsupport::TempDir dir;

@@ -33,58 +33,32 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limi
 }
 
 StandIn::StandIn(const QString &role, QStringList arguments, const QByteArray &results) {
-    static int counter = 0;
-    logPath_ = QDir::tempPath() + QStringLiteral("/overbrow-companion-%1-%2.jsonl")
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(++counter);
-    QFile::remove(logPath_);
     // The stand-in reads its results before it says where it listens; the file can go then.
     QString resultsPath;
     if (!results.isEmpty()) {
-        resultsPath = logPath_ + QStringLiteral(".results.json");
+        static int counter = 0;
+        resultsPath = QDir::tempPath() + QStringLiteral("/overbrow-companion-%1-%2.results.json")
+                                             .arg(QCoreApplication::applicationPid())
+                                             .arg(++counter);
         QFile file(resultsPath);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(results) == results.size());
         arguments += {QStringLiteral("--results"), resultsPath};
     }
-    const QString script = QString::fromStdString(
-        (testsupport::sourceDir() / "Tests" / "StandIns" / "ostrel_companion.py").string());
-    QStringList args{script,  QStringLiteral("--role"), role,    QStringLiteral("--token"),
-                     token(), QStringLiteral("--log"),  logPath_};
-    args += arguments;
-    process_.setProgram(QStringLiteral(OVERBROW_PYTHON3));
-    process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(30000))
-        return;
-    // Its first line says that it listens, and where.
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(30000))
-        line += process_.readAll();
-    if (line.startsWith("PORT "))
-        port_ = line.mid(5).trimmed().toInt();
+    const QStringList args{QStringLiteral("--role"), role, QStringLiteral("--token"), token()};
+    server_.emplace(QStringLiteral(OVERBROW_PYTHON3), QStringLiteral("ostrel_companion.py"),
+                    args + arguments);
     if (!resultsPath.isEmpty())
         QFile::remove(resultsPath);
 }
 
-StandIn::~StandIn() {
-    process_.kill();
-    process_.waitForFinished(5000);
-    QFile::remove(logPath_);
-}
-
 QString StandIn::base() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+    return QStringLiteral("http://127.0.0.1:%1").arg(server_->port());
 }
 
 QList<tarnwick::JSONValue> StandIn::log() const {
     QList<tarnwick::JSONValue> out;
-    QFile f(logPath_);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            out.push_back(json(line.toStdString()));
+    for (const QByteArray &line : server_->logLines())
+        out.push_back(json(line.toStdString()));
     return out;
 }
 

@@ -19,6 +19,8 @@
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
+#include "Support/StandInServer.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <coroutine>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 namespace ledgertest {
@@ -53,20 +56,17 @@ bool waitUntil(const std::function<bool()> &done,
 class StandIn {
 public:
     StandIn(const QString &role, QStringList arguments = {}, const QByteArray &results = {});
-    ~StandIn();
     StandIn(const StandIn &) = delete;
     StandIn &operator=(const StandIn &) = delete;
 
-    bool started() const { return port_ > 0; }
+    bool started() const { return server_ && server_->started(); }
     QString base() const; // http://127.0.0.1:<port>
     static QString token() { return QStringLiteral("secret-token"); }
     // The requests it received, oldest first.
     QList<tarnwick::JSONValue> log() const;
 
 private:
-    QProcess process_;
-    QString logPath_;
-    int port_ = 0;
+    std::optional<testsupport::StandInServer> server_;
 };
 
 // Clients of a running stand-in under its token: the viewer's with the built-in transport

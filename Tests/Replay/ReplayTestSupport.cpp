@@ -50,16 +50,9 @@ void saveShot(QWidget *widget, const QString &name) {
 HookFeedEntry History::add(double seconds, tarnwick::HookEventKind kind,
                            std::optional<std::string> tool, std::string summary,
                            const RegistrySessionKey &key) {
-    HookFeedEntry row;
-    row.id = QUuid::createUuid();
-    row.timestamp = at(seconds);
-    row.agent = key.agent;
-    row.pid = key.pid;
-    row.tty = key.tty;
-    row.kind = kind;
+    HookFeedEntry row = agentstest::entry(key, kind, seconds, std::move(summary),
+                                          R"({"tool_input":{"command":"ls"}})");
     row.toolName = std::move(tool);
-    row.summary = std::move(summary);
-    row.payloadJSON = R"({"tool_input":{"command":"ls"}})";
     store.absorb({row});
     return row;
 }

@@ -88,17 +88,6 @@ TarnwickAgentIO QuietAgentIO::io() const {
     return io;
 }
 
-bool waitUntil(const std::function<bool()> &done, int limitMs) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 void settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

@@ -11,6 +11,8 @@
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
+#include "Support/Wait.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -43,7 +45,9 @@ struct QuietAgentIO {
 overbrow::PanelEnvironment stillPanelEnvironment();
 
 // Runs the event loop until `done` holds or 10 s pass; true when it held.
-bool waitUntil(const std::function<bool()> &done, int limitMs = 10000);
+inline bool waitUntil(const std::function<bool()> &done, int limitMs = 10000) {
+    return testsupport::waitUntil(done, limitMs);
+}
 void settle();
 
 } // namespace shelltest

@@ -6,6 +6,7 @@ TARNWICK_STANDIN_CONFIG to a JSON file of its behaviour:
 
   {"version": "tarnwick-text 1.4.0" | "1.4.0",   printed for --version (default "1.0.0")
    "versionHangs": true,                           --version never answers
+   "versionUntil": "/path",                        --version answers once this file exists
    "versionHex": "312eff",                         --version prints these bytes instead
    "responses": {"<verb>": {"exit": 0, "stdout": "...", "stderr": "...", "hang": false,
                             "stdoutHex": "ff0a", "stderrHex": "ff0a",    raw bytes, after the text
@@ -36,6 +37,13 @@ def load_config():
         return {}
 
 
+def wait_for(path):
+    # Bounded, so that a test that never releases it leaves no process behind for long.
+    deadline = time.monotonic() + 120
+    while not os.path.exists(path) and time.monotonic() < deadline:
+        time.sleep(0.05)
+
+
 def fail(message, next_action=None, code=1):
     error = {"message": message}
     if next_action:
@@ -54,6 +62,8 @@ def main(argv):
         if config.get("versionHangs"):
             while True:
                 time.sleep(1)
+        if config.get("versionUntil"):
+            wait_for(config["versionUntil"])
         if "versionHex" in config:
             sys.stdout.buffer.write(bytes.fromhex(config["versionHex"]))
             return 0
@@ -72,10 +82,7 @@ def main(argv):
             while True:
                 time.sleep(1)
         if response.get("hangUntil"):
-            # Bounded, so that a test that never releases it leaves no process behind for long.
-            deadline = time.monotonic() + 120
-            while not os.path.exists(response["hangUntil"]) and time.monotonic() < deadline:
-                time.sleep(0.05)
+            wait_for(response["hangUntil"])
         sys.stdout.write(response.get("stdout", ""))
         sys.stderr.write(response.get("stderr", ""))
         sys.stdout.flush()

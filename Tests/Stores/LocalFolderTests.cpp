@@ -3,11 +3,15 @@
 
 #include "Stores/StoresTestSupport.h"
 
+#include "Overbrow/Intake/ReceiptFile.h"
+#include "Overbrow/Stores/ClipboardHistory.h"
 #include "Overbrow/Stores/HandoffSigningKey.h"
+#include "Overbrow/Stores/HistoryDayFiles.h"
 #include "Overbrow/Stores/HistoryStore.h"
 #include "Overbrow/Stores/LocalPaths.h"
 #include "Overbrow/Stores/LocalPolicyStore.h"
 #include "Overbrow/Stores/ReceiptsMigration.h"
+#include "Overbrow/Stores/ReceiptsStore.h"
 #include "Overbrow/Stores/StoreFiles.h"
 
 #include "Support/TempDir.h"
@@ -91,6 +95,87 @@ TEST(StoreFiles, AppendNeverFollowsALinkAndClosesATornLine) {
     const fs::path fresh = dir / "new.jsonl";
     ASSERT_TRUE(StoreFiles::appendPrivate(fresh, "x\n"));
     EXPECT_EQ(mode(fresh), 0600u);
+}
+
+// A FIFO (or any file that is not regular) at a store's name would hold its reader forever,
+// and the policy is read for every held request: each reader refuses it at once, with the
+// error it gives for a file it cannot read.
+TEST(StoreFiles, AFifoAtAStoresNameIsRefusedWithoutWaiting) {
+    struct Case {
+        const char *store;
+        std::string file;
+        std::function<void(const fs::path &folder)> read;
+    };
+    const Case cases[] = {
+        {"shared reader", "any.json",
+         [](const fs::path &folder) {
+             for (const auto links : {StoreFiles::Links::refuse, StoreFiles::Links::follow}) {
+                 const auto read = StoreFiles::readWhole(folder / "any.json", links);
+                 ASSERT_FALSE(read);
+                 EXPECT_EQ(read.error().description, "cannot read " +
+                                                         (folder / "any.json").string() +
+                                                         ": not a regular file");
+             }
+         }},
+        {"policy", "policy.json",
+         [](const fs::path &folder) {
+             EXPECT_EQ(LocalPolicyStore(folder).load().source, LocalPolicyStore::Source::starter);
+         }},
+        {"receipts", "ledger/approvals.jsonl",
+         [](const fs::path &folder) {
+             EXPECT_TRUE(ReceiptsStore{folder / "ledger" / "approvals.jsonl"}.read().rows.empty());
+         }},
+        {"migration", "approvals.jsonl",
+         [](const fs::path &folder) {
+             const auto report =
+                 ReceiptsMigration::migrateIfNeeded(folder, std::chrono::system_clock::now());
+             EXPECT_EQ(report.error, "approvals.jsonl could not be read (kept in place)");
+         }},
+        {"history day", "history/2025-03-05.jsonl",
+         [](const fs::path &folder) {
+             int lines = 0;
+             HistoryDayFiles::readDays(folder / "history", {"2025-03-05"}, std::set<std::string>{},
+                                       [&](std::string_view) { ++lines; });
+             EXPECT_EQ(lines, 0);
+         }},
+        {"receipt append", "ledger/approvals.jsonl",
+         [](const fs::path &folder) {
+             const auto appended = ReceiptFile::appendLine(folder / "ledger" / "approvals.jsonl",
+                                                           tarnwick::JSONValue::object({}));
+             ASSERT_FALSE(appended);
+             EXPECT_TRUE(appended.error().ends_with(": not a regular file")) << appended.error();
+         }},
+        {"clipboard history", "items.json",
+         [](const fs::path &folder) {
+             EXPECT_FALSE(ClipboardHistory::load(QString::fromStdString(folder.string())));
+         }},
+        {"signing key", "handoff-signing-key",
+         [](const fs::path &folder) {
+             const auto key = HandoffSigningKey::loadOrCreate(folder / "handoff-signing-key");
+             ASSERT_FALSE(key);
+             EXPECT_EQ(key.error().kind, HandoffSigningKey::Error::Kind::unreadable);
+         }},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempDir dir;
+        EXPECT_TRUE(testsupport::returnsBesideAFifo(dir / c.file, [&] { c.read(dir.path()); }))
+            << c.store << " waited for a writer";
+    }
+}
+
+TEST(StoreFiles, PrivateReadsRefuseALinkThatOthersFollow) {
+    testsupport::TempDir dir;
+    const std::string policy = R"({"version":2,"defaults":{"effect":"block"}})";
+    const fs::path target = dir.write("elsewhere.json", policy);
+    fs::create_symlink(target, dir / "linked.json");
+    const auto refused = StoreFiles::readWhole(dir / "linked.json", StoreFiles::Links::refuse);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().description, "cannot read " + (dir / "linked.json").string() +
+                                               ": it is a link, which is not followed");
+    EXPECT_EQ(StoreFiles::readWhole(dir / "linked.json", StoreFiles::Links::follow), policy);
+    // The policy is written privately: a link at its name reads as no policy at all.
+    fs::create_symlink(target, dir / "policy.json");
+    EXPECT_EQ(LocalPolicyStore(dir.path()).load().source, LocalPolicyStore::Source::starter);
 }
 
 TEST(HandoffSigningKey, MadeOnceAndKept) {

@@ -1,9 +1,16 @@
 #include "Support/TempDir.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -33,6 +40,28 @@ std::string readFile(const std::filesystem::path &path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool returnsBesideAFifo(const std::filesystem::path &fifo, const std::function<void()> &read) {
+    std::filesystem::create_directories(fifo.parent_path());
+    if (::mkfifo(fifo.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    // Stuck in an open, a read or a write: a peer that comes and goes ends each of them (a
+    // write into the closed FIFO fails rather than ending the process).
+    const auto savedPipe = std::signal(SIGPIPE, SIG_IGN);
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::signal(SIGPIPE, savedPipe);
+    done.get();
+    return false;
 }
 
 std::filesystem::path sourceDir() {

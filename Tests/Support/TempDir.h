@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -24,6 +25,12 @@ private:
 };
 
 std::string readFile(const std::filesystem::path &path);
+
+// Makes a FIFO at `fifo` (and its folder) and runs `read` on a thread of its own; true when it
+// came back while nobody opened the FIFO's other end. A call that waits for a peer is let go
+// (one opens and closes the FIFO) once a generous bound has passed, so that the test ends and
+// fails rather than hangs.
+bool returnsBesideAFifo(const std::filesystem::path &fifo, const std::function<void()> &read);
 // The source tree's root, for test fixtures committed with the tests.
 std::filesystem::path sourceDir();
 

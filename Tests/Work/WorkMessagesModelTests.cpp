@@ -1,3 +1,4 @@
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Work/WorkMessagesModel.h"
 
 #include <QCoroTask>
@@ -64,8 +65,8 @@ TEST(WorkMessagesModel, LatestCallWins) {
     HeldReplies held;
     WorkMessagesModel model(held.client());
     EXPECT_EQ(model.state(), State::loading());
-    model.load(QStringLiteral("A"));
-    model.load(QStringLiteral("B"));
+    detach(model.load(QStringLiteral("A")));
+    detach(model.load(QStringLiteral("B")));
     spin();
     ASSERT_EQ(held.pending.size(), 2u);
     held.answer(0, pageOf("A", 2));
@@ -78,7 +79,7 @@ TEST(WorkMessagesModel, LatestCallWins) {
     EXPECT_EQ(model.state().page.items.size(), 1);
 
     // A reload keeps the page until its reply; an empty page switches to empty.
-    model.load(QStringLiteral("B"));
+    detach(model.load(QStringLiteral("B")));
     spin();
     EXPECT_EQ(model.state().kind, State::Kind::loaded);
     held.answer(2, pageOf("B", 0));
@@ -86,12 +87,12 @@ TEST(WorkMessagesModel, LatestCallWins) {
     EXPECT_EQ(model.state(), State::empty());
 
     // Failures show the user's words; a reload after a failure shows loading at once.
-    model.load(QStringLiteral("B"));
+    detach(model.load(QStringLiteral("B")));
     spin();
     held.answer(3, R"({"ok":false,"message":"cloud alpha writes are temporarily paused"})", 403);
     spin();
     EXPECT_EQ(model.state(), State::failed(QStringLiteral("Writing is paused for now.")));
-    model.load(QStringLiteral("B"));
+    detach(model.load(QStringLiteral("B")));
     EXPECT_EQ(model.state(), State::loading());
     spin();
     held.answer(4, pageOf("A", 1));
@@ -104,7 +105,7 @@ TEST(WorkMessagesModel, CancelledFailuresChangeNothing) {
     HeldReplies held;
     WorkMessagesModel model(held.client());
     std::stop_source stop;
-    model.load(QStringLiteral("A"), stop.get_token());
+    detach(model.load(QStringLiteral("A"), stop.get_token()));
     spin();
     stop.request_stop();
     held.answer(0, QByteArray(), -1);

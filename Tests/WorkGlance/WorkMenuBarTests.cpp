@@ -6,11 +6,15 @@
 #include "Overbrow/Work/Glance/WorkPopover.h"
 #include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 #include "Overbrow/Work/Glance/WorkStatusItem.h"
+#include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
+#include <QAccessible>
 #include <QCoroTask>
+#include <QCursor>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,7 +31,8 @@ public:
     bool isVisible() const override { return visible; }
     void setVisible(bool v) override { visible = v; }
     void setBadge(const WorkStatusBadge &badge) override { badges.append(badge); }
-    QRect anchor() const override { return QRect(600, 0, 22, 22); }
+    QRect anchor() const override { return at; }
+    QRect at{600, 0, 22, 22};
     void click() { emit clicked(); }
 };
 
@@ -187,6 +192,72 @@ TEST_F(WorkMenuBarTest, AClickOpensAndRefreshesAndASecondCloses) {
     item->click();
     EXPECT_FALSE(controller->popover().isShown());
     EXPECT_EQ(service.calls, calls);
+}
+
+// Wherever the tray puts the item (the pointer stands in when the tray does not say), the
+// glance hangs from it, whole on the screen and outlined; a screen reader finds it among the
+// app's windows by its name, with its rows inside.
+TEST_F(WorkMenuBarTest, TheGlanceHangsFromTheItemAsANamedWindow) {
+    build(true);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    struct Case {
+        const char *name;
+        QRect anchor;
+        QPoint pointer;
+    };
+    const Case cases[] = {
+        {"top right", QRect(area.right() - 30, area.top(), 22, 22), area.center()},
+        {"bottom left", QRect(area.left() + 4, area.bottom() - 21, 22, 22), area.center()},
+        {"no geometry", QRect(), QPoint(area.left() + area.width() / 4, area.top() + 3)},
+        {"no geometry, pointer mid-screen", QRect(), area.center()},
+    };
+    for (const Case &c : cases) {
+        item->at = c.anchor;
+        QCursor::setPos(screen, c.pointer);
+        item->click();
+        WorkPopover &popover = controller->popover();
+        ASSERT_TRUE(popover.isShown()) << c.name;
+        const QRect from = c.anchor.isEmpty() ? QRect(c.pointer, QSize(1, 1)) : c.anchor;
+        const QRect shown = popover.frameGeometry();
+        EXPECT_EQ(shown.topLeft(), WorkPopover::placement(from, shown.size(), area)) << c.name;
+        EXPECT_TRUE(area.contains(shown)) << c.name;
+        EXPECT_LE(std::abs(shown.center().x() - from.center().x()), shown.width() / 2) << c.name;
+        // Below the item wherever it fits there, so that it leaves the notch alone.
+        if (from.bottom() + shown.height() < area.bottom()) {
+            EXPECT_GT(shown.top(), from.bottom()) << c.name;
+        }
+        popover.dismiss();
+    }
+
+    item->click();
+    WorkPopover &popover = controller->popover();
+    const QImage picture = popover.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, picture.height() / 2), WorkColor::line.current());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 0), WorkColor::line.current());
+    QAccessibleInterface *window = nullptr;
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; i < app->childCount(); ++i) {
+        if (app->child(i)->object() == &popover)
+            window = app->child(i);
+    }
+    ASSERT_TRUE(window) << "the glance is not among the app's windows";
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Tarnwick"));
+    EXPECT_EQ(popover.windowTitle(), QStringLiteral("Tarnwick"));
+    QStringList names;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *at) {
+        for (int i = 0; i < at->childCount(); ++i) {
+            QAccessibleInterface *child = at->child(i);
+            if (child->role() == QAccessible::PushButton)
+                names << child->text(QAccessible::Name);
+            walk(child);
+        }
+    };
+    walk(window);
+    const WorkAttention &entry = WorkBoard::sample().attention.first();
+    EXPECT_TRUE(names.contains(entry.title + QStringLiteral(", ") + entry.question))
+        << names.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The glance is made when the popup first opens: a store that loaded before then shows at once.

@@ -11,6 +11,8 @@
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Work/WorkUI.h"
+#include "Support/Choosing.h"
+#include "Workspace/WorkspaceTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -19,6 +21,9 @@
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace overbrow;
 using testsupport::shownTexts;
@@ -85,7 +90,7 @@ protected:
         WorkAppearance::apply(UserDefaults::standard());
     }
 
-    void open(bool sample = false) {
+    void open(bool sample = false, bool realVersion = false) {
         if (!service)
             service = makeService();
         ui = std::make_unique<WorkUI>(sample);
@@ -93,6 +98,8 @@ protected:
         notifier = std::make_unique<WorkNotifier>(platform);
         WorkSettingsServices s;
         s.reportedVersion = [this]() -> QCoro::Task<std::optional<QString>> { co_return version; };
+        if (realVersion)
+            s.reportedVersion = WorkSettingsServices::standard().reportedVersion;
         s.run = [this](QStringList arguments)
             -> QCoro::Task<std::expected<TarnwickActions::Result, TarnwickActions::RunError>> {
             runs.append(arguments);
@@ -172,6 +179,31 @@ TEST_F(WorkSettingsTest, TheFrameChoosesSectionsAndDoneCloses) {
     button(QStringLiteral("Done"))->click();
     EXPECT_EQ(ui->sheet(), std::nullopt);
     EXPECT_EQ(WorkSettingsTab(WorkSettingsTab::about).title(), QStringLiteral("About Tarnwick"));
+}
+
+// A section is chosen alike by the pointer, the keyboard and a screen reader's press or
+// toggle: each switches the page, and each section reads as one choice among the others.
+TEST_F(WorkSettingsTest, SectionsAreChoicesByEveryWay) {
+    open();
+    for (const testsupport::ChooseBy way : testsupport::everyWay) {
+        SCOPED_TRACE(testsupport::name(way));
+        show(WorkSettingsTab::general);
+        auto *notifications = button(QStringLiteral("Notifications"));
+        ASSERT_TRUE(notifications);
+        EXPECT_TRUE(testsupport::readsAsChoice(notifications));
+        EXPECT_FALSE(notifications->isChecked());
+        ASSERT_TRUE(testsupport::choose(notifications, way));
+        settle();
+        EXPECT_EQ(WorkSettingsRoute::shared().tab(), WorkSettingsTab::notifications);
+        EXPECT_EQ(sheet->frame().tab(), WorkSettingsTab::notifications);
+        EXPECT_TRUE(notifications->isChecked());
+        EXPECT_FALSE(button(QStringLiteral("General"))->isChecked());
+        // Choosing the shown section again leaves it chosen.
+        ASSERT_TRUE(testsupport::choose(notifications, way));
+        settle();
+        EXPECT_TRUE(notifications->isChecked());
+        EXPECT_EQ(sheet->frame().tab(), WorkSettingsTab::notifications);
+    }
 }
 
 // A screen reader finds its way by the headings: the sidebar's "Settings", the page title and
@@ -443,6 +475,55 @@ TEST_F(WorkSettingsTest, AboutPageVersionUpdateCheckFeedbackAndPrivacy) {
     sheet.reset();
     open();
     EXPECT_TRUE(texts().contains(QStringLiteral("Tarnwick was not found on this Mac")));
+}
+
+// The tool's version is read off the GUI thread while the dialog goes on: the user moves to
+// another page, or closes the dialog, before the answer comes.
+TEST_F(WorkSettingsTest, EveryPageOutlivesASlowOrMissingTool) {
+    // The slow tool answers its version once the release file of the round exists.
+    int round = 0;
+    const auto release = [&] { return scratch.path() / ("release-" + std::to_string(round)); };
+    const QString tool = workspacetest::installTarnwick(scratch.path() / "slow", "{}");
+    const auto slowTool = [&] {
+        QFile config(QFileInfo(tool).path() + QStringLiteral("/tarnwick.json"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(QByteArrayLiteral("{\"version\": \"1.4.0\", \"versionUntil\": \"") +
+                     QByteArray::fromStdString(release().string()) + QByteArrayLiteral("\"}"));
+    };
+    testsupport::TempDir empty;
+    struct Case {
+        QString path;
+        const char *version;
+    };
+    const Case cases[] = {
+        {QFileInfo(tool).path(), "Tarnwick 1.4.0"},
+        {QString::fromStdString(empty.path().string()), "Tarnwick was not found on this Mac"},
+    };
+    for (const Case &c : cases) {
+        workspacetest::ScopedPath path(c.path);
+        for (const WorkSettingsTab tab : WorkSettingsTab::allCases()) {
+            SCOPED_TRACE(tab.rawValue().toStdString());
+            ++round;
+            slowTool();
+            WorkSettingsRoute::shared().setTab(tab);
+            open(false, true);
+            show(WorkSettingsTab::about);
+            // Away from About, and gone, while both reads are under way.
+            show(tab == WorkSettingsTab::about ? WorkSettingsTab(WorkSettingsTab::general) : tab);
+            show(WorkSettingsTab::about);
+            sheet.reset();
+            std::ofstream(release()).put('\n');
+        }
+        // A dialog that stays reads its answer; the earlier ones' answers land meanwhile.
+        WorkSettingsRoute::shared().setTab(WorkSettingsTab::about);
+        open(false, true);
+        ASSERT_TRUE(agentstest::waitUntil(
+            [&] { return sheet->cliVersion() == QString::fromUtf8(c.version); }, 30000))
+            << sheet->cliVersion().toStdString();
+        settle();
+        EXPECT_TRUE(texts().contains(QString::fromUtf8(c.version)));
+        sheet.reset();
+    }
 }
 
 TEST_F(WorkSettingsTest, AgentsPageBeforeAndAfterTheFirstLaunchQuestion) {

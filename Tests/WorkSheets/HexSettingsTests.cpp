@@ -1,5 +1,6 @@
 #include "HexTestSupport.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Work/Sheets/WorkHexMeetings.h"
 #include "Overbrow/Work/Sheets/WorkHexPermissions.h"
@@ -57,7 +58,7 @@ TEST(WorkHexMeetings, AddsThenRefreshesBothAgents) {
               (std::map<Client, bool>{{Client::claude, false}, {Client::codex, false}}));
     fake.runs.clear();
     fake.otherGate = std::make_shared<Gate>();
-    meetings.set(Client::claude, true, "/Apps/My Hex/hex");
+    detach(meetings.set(Client::claude, true, "/Apps/My Hex/hex"));
     EXPECT_TRUE(meetings.busy().contains(Client::claude));
     // A second press while the change runs does nothing.
     QCoro::waitFor(meetings.set(Client::claude, true, "/Apps/My Hex/hex"));

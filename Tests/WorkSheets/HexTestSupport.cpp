@@ -57,16 +57,16 @@ QString FakeHex::readyReport() {
     return report(true, true);
 }
 
-StandInHex::StandInHex(const QString &config) : savedCandidates_(Hex::candidates) {
+StandInHex::StandInHex(const QString &config)
+    : savedCandidates_(Hex::candidates), savedRun_(Hex::run) {
     const QString dir = QString::fromStdString(dir_.path().string());
-    log_ = dir + QStringLiteral("/runs.jsonl");
     QDir().mkpath(dir + QStringLiteral("/state"));
     QDir().mkpath(dir + QStringLiteral("/bin"));
     const QString configPath = dir + QStringLiteral("/hex.json");
     QFile c(configPath);
     c.open(QIODevice::WriteOnly);
-    c.write(QStringLiteral(R"({"log":"%1","state":"%2"%3%4})")
-                .arg(log_, dir + QStringLiteral("/state"), config.isEmpty() ? "" : ",", config)
+    c.write(QStringLiteral(R"({"state":"%1"%2%3})")
+                .arg(dir + QStringLiteral("/state"), config.isEmpty() ? "" : ",", config)
                 .toUtf8());
     c.close();
     path_ = writeScript(dir_.path() / "bin" / "hex",
@@ -77,27 +77,16 @@ StandInHex::StandInHex(const QString &config) : savedCandidates_(Hex::candidates
                                                             .string())));
     const QString tool = path_;
     Hex::candidates = [tool] { return QStringList{tool}; };
+    Hex::run = [tool, runs = runs_, run = savedRun_](QString executable, QStringList arguments) {
+        if (executable == tool)
+            runs->append(arguments);
+        return run(std::move(executable), std::move(arguments));
+    };
 }
 
 StandInHex::~StandInHex() {
     Hex::candidates = savedCandidates_;
-}
-
-QList<QStringList> StandInHex::runs() const {
-    QList<QStringList> out;
-    QFile f(log_);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const auto parsed = tarnwick::JSONValue::parse(line.toStdString());
-        if (!parsed || !parsed->arrayValue())
-            continue;
-        QStringList arguments;
-        for (const auto &item : *parsed->arrayValue())
-            arguments << QString::fromStdString(*item.stringValue());
-        out << arguments;
-    }
-    return out;
+    Hex::run = savedRun_;
 }
 
 ScopedHex::ScopedHex(Hex::Runner run, Hex::Launcher open, std::function<QStringList()> candidates)

@@ -18,7 +18,8 @@
 namespace sheettest {
 
 // The stand-in as the only candidate for the life of the object; Hex's runner and launcher
-// are the application's own meanwhile.
+// are the application's own meanwhile, the runner watched so that the runs of the stand-in are
+// known in the order they were started.
 class StandInHex {
 public:
     // `config`: members added to the stand-in's configuration (a JSON object text without
@@ -26,13 +27,16 @@ public:
     explicit StandInHex(const QString &config = QString());
     ~StandInHex();
     QString path() const { return path_; }
-    QList<QStringList> runs() const;
+    // The arguments of each run of the stand-in, in the order the runs were started. (The
+    // stand-in's own log is in the order the runs got going, which a busy machine shuffles.)
+    QList<QStringList> runs() const { return *runs_; }
 
 private:
     testsupport::TempDir dir_;
     QString path_;
-    QString log_;
+    std::shared_ptr<QList<QStringList>> runs_ = std::make_shared<QList<QStringList>>();
     std::function<QStringList()> savedCandidates_;
+    overbrow::Hex::Runner savedRun_;
 };
 
 // A Hex that answers from a script: status reports call by call (the last repeats), a start

@@ -1,5 +1,6 @@
 #include "HexTestSupport.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Work/Sheets/Hex.h"
 #include "Overbrow/Work/Sheets/WorkDictation.h"
 #include "Overbrow/Work/Sheets/WorkMicButton.h"
@@ -88,7 +89,7 @@ TEST(HexClient, StopsReadingOnceTheToolHasExited) {
         result = co_await Hex::processRun(tool, arguments);
         finished = true;
     };
-    task();
+    detach(task());
     ASSERT_TRUE(waitUntil([&] { return finished; }, 30000));
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(Hex::State::fromJSON(result.output));
@@ -137,13 +138,13 @@ TEST_F(WorkDictationTest, ReadyHexRecordsAndDeliversTheTrimmedWords) {
     auto dictation = make();
     fake.startResult.output = "\n  hello world \n";
     QStringList delivered;
-    dictation->start([&](const QString &words) {
+    detach(dictation->start([&](const QString &words) {
         EXPECT_EQ(dictation->phase().kind(), Kind::idle) << "delivered after the phase returned";
         delivered << words;
-    });
+    }));
     ASSERT_TRUE(waitUntil([&] { return dictation->phase().kind() == Kind::recording; }));
     EXPECT_EQ(fake.opens, 0) << "Hex answered, so it is not opened";
-    dictation->stop();
+    detach(dictation->stop());
     EXPECT_EQ(dictation->phase().kind(), Kind::transcribing);
     fake.startGate->open();
     ASSERT_TRUE(waitUntil([&] { return !delivered.isEmpty(); }));
@@ -157,7 +158,7 @@ TEST_F(WorkDictationTest, OpensHexAndPollsItTwentyFourTimes) {
     fake.statusAnswers = QList<QString>(24, QStringLiteral("not running"))
                          << FakeHex::readyReport();
     auto dictation = make();
-    dictation->start({});
+    detach(dictation->start({}));
     ASSERT_TRUE(waitUntil([&] { return dictation->phase().kind() == Kind::recording; }));
     EXPECT_EQ(fake.opens, 1);
     EXPECT_EQ(fake.statusCalls, 25);
@@ -168,7 +169,7 @@ TEST_F(WorkDictationTest, OpensHexAndPollsItTwentyFourTimes) {
     WorkDictation other(
         silent.runner(), [] { return std::optional<QString>("/fake/hex"); }, silent.launcher());
     other.setPollInterval(std::chrono::milliseconds(1));
-    other.start({});
+    detach(other.start({}));
     ASSERT_TRUE(waitUntil([&] { return other.phase().kind() == Kind::failed; }));
     EXPECT_EQ(other.phase().text(),
               "Hex didn’t open. Open it once, finish its setup, then try again.");
@@ -211,7 +212,7 @@ TEST_F(WorkDictationTest, ReadinessAndRecordingFailures) {
         WorkDictation dictation(
             hex.runner(), [] { return std::optional<QString>("/h"); }, hex.launcher());
         bool delivered = false;
-        dictation.start([&](const QString &) { delivered = true; });
+        detach(dictation.start([&](const QString &) { delivered = true; }));
         ASSERT_TRUE(waitUntil([&] { return dictation.phase().kind() == Kind::failed; }));
         EXPECT_EQ(dictation.phase().text(), c.text);
         EXPECT_FALSE(delivered);
@@ -224,13 +225,13 @@ TEST_F(WorkDictationTest, CancelTurnsTheOldAttemptsResultsIntoNothing) {
     auto dictation = make();
     dictation->setPollInterval(std::chrono::milliseconds(30));
     QStringList delivered;
-    dictation->start([&](const QString &w) { delivered << "old " + w; });
+    detach(dictation->start([&](const QString &w) { delivered << "old " + w; }));
     ASSERT_EQ(dictation->phase().kind(), Kind::starting);
-    dictation->cancel();
+    detach(dictation->cancel());
     EXPECT_EQ(dictation->phase().kind(), Kind::idle) << "at once";
     EXPECT_EQ(commands().last(), "dictation cancel");
     // A new attempt while the old one still polls.
-    dictation->start([&](const QString &w) { delivered << "new " + w; });
+    detach(dictation->start([&](const QString &w) { delivered << "new " + w; }));
     ASSERT_TRUE(waitUntil([&] { return dictation->phase().kind() == Kind::recording; }));
     // Only one recording starts, and only the new attempt's words arrive.
     fake.startGate->open();
@@ -240,22 +241,22 @@ TEST_F(WorkDictationTest, CancelTurnsTheOldAttemptsResultsIntoNothing) {
     EXPECT_EQ(commands().count("dictation start --print"), 1);
     // Cancel in idle or failed only clears: no command runs.
     const qsizetype before = fake.runs.size();
-    dictation->cancel();
+    detach(dictation->cancel());
     EXPECT_EQ(fake.runs.size(), before);
 }
 
 TEST_F(WorkDictationTest, StopWithoutTheToolKeepsRecording) {
     auto dictation = make();
-    dictation->start({});
+    detach(dictation->start({}));
     ASSERT_TRUE(waitUntil([&] { return dictation->phase().kind() == Kind::recording; }));
     tool.reset();
-    dictation->stop();
+    detach(dictation->stop());
     EXPECT_EQ(dictation->phase().kind(), Kind::recording);
-    dictation->cancel();
+    detach(dictation->cancel());
     EXPECT_EQ(dictation->phase().kind(), Kind::idle);
     // Without a tool at Speak, nothing happens at all.
     const qsizetype before = fake.runs.size();
-    dictation->start({});
+    detach(dictation->start({}));
     EXPECT_EQ(dictation->phase().kind(), Kind::idle);
     EXPECT_EQ(fake.runs.size(), before);
 }
@@ -305,9 +306,9 @@ TEST(WorkMicButton, ClosingWhileTranscribingDiscardsTheWords) {
         std::make_unique<WorkMicButton>([&] { return text; }, [&](const QString &t) { text = t; },
                                         std::unique_ptr<WorkDictation>(dictation));
     QPointer<WorkDictation> alive(dictation);
-    dictation->start([&](const QString &w) { text = w; });
+    detach(dictation->start([&](const QString &w) { text = w; }));
     ASSERT_TRUE(waitUntil([&] { return alive->phase().kind() == Kind::recording; }));
-    dictation->stop();
+    detach(dictation->stop());
     mic.reset();
     EXPECT_EQ(fake.runs.last().mid(1), Hex::dictationCancelArguments());
     fake.startGate->open();

@@ -2,6 +2,7 @@
 // driven to their end.
 
 #include "LiveDialogFixture.h"
+#include "Support/Choosing.h"
 
 #include "Overbrow/Work/Sheets/WorkSheetAttachmentRow.h"
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace overbrow;
@@ -96,6 +98,49 @@ TEST_F(DecideDialogTest, AcceptsInTwoStepsAndKeepsTheDonePanelAfterTheRefresh) {
         texts().contains("“Retry with backoff” is recorded as accepted under your identity."));
     EXPECT_EQ(liveOf(shown())->frame()->title(), "Retry with backoff");
     saveShot(shown(), "decide-done");
+}
+
+// An option is chosen alike by the pointer, the keyboard and a screen reader's press or toggle,
+// and it reads as a radio button: one choice among the others.
+TEST_F(DecideDialogTest, OptionsAreChoicesByEveryWay) {
+    serveWorkspace(service, JSONValue::array(),
+                   JSONValue::array({record("dec_1", "Retry with backoff", "Retry five times."),
+                                     record("dec_2", "Drop the socket", "")}));
+    build();
+    open(WorkSheet::decide);
+    int at = 1;
+    for (const testsupport::ChooseBy way : testsupport::everyWay) {
+        SCOPED_TRACE(testsupport::name(way));
+        QList<WorkSheetOption *> shownOptions = options(shown());
+        ASSERT_EQ(shownOptions.size(), 2);
+        EXPECT_TRUE(testsupport::readsAsChoice(shownOptions[at]));
+        ASSERT_TRUE(testsupport::choose(shownOptions[at], way));
+        settleDialog();
+        EXPECT_EQ(liveOf(shown())->draft().selectedID(), at == 0 ? "dec_1" : "dec_2");
+        EXPECT_TRUE(options(shown())[at]->isSelected());
+        EXPECT_FALSE(options(shown())[1 - at]->isSelected());
+        at = 1 - at;
+    }
+}
+
+// Two decisions whose previews wrap still fit: the list grows to them rather than scroll, and
+// only past its limit does it scroll.
+TEST_F(DecideDialogTest, TheListGrowsToRowsThatFitBeforeItScrolls) {
+    const char *longer =
+        "Retry five times with a growing pause between the attempts, then give up and tell the "
+        "user what happened, so that nobody waits on a socket that will never answer again.";
+    serveWorkspace(service, JSONValue::array(),
+                   JSONValue::array({record("dec_1", "Retry with backoff", longer),
+                                     record("dec_2", "Drop the socket", longer)}));
+    build();
+    WorkSheetView *dialog = open(WorkSheet::decide);
+    auto *list = dialog->findChild<QScrollArea *>("workDecisionList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "two decisions that fit scroll";
+    EXPECT_GE(list->height(), 152);
+    EXPECT_LE(list->height(), 230);
+    EXPECT_LE(list->widget()->height(), list->viewport()->height());
+    saveShot(dialog, "decide-two-wrapped");
 }
 
 TEST_F(DecideDialogTest, ChoosesBySubjectOrAloneAndShowsTheEmptyScreen) {
@@ -197,6 +242,24 @@ TEST_F(ReviewDialogTest, RecordsTheChosenStatusForTheSubjectTask) {
     EXPECT_EQ(recorder.seen.at(0), (QStringList{"update-task", "t1", "--status", "in_progress"}));
     EXPECT_TRUE(texts().contains("“Reconnect sessions” is now In progress."));
     saveShot(shown(), "review-done");
+}
+
+TEST_F(ReviewDialogTest, StatusesAreChoicesByEveryWay) {
+    build();
+    ui->setRoute(WorkRoute::thread("t1"));
+    open(WorkSheet::review);
+    int at = 1;
+    for (const testsupport::ChooseBy way : testsupport::everyWay) {
+        SCOPED_TRACE(testsupport::name(way));
+        QList<WorkSheetOption *> shownOptions = options(shown());
+        ASSERT_GT(shownOptions.size(), 1);
+        EXPECT_TRUE(testsupport::readsAsChoice(shownOptions[at]));
+        ASSERT_TRUE(testsupport::choose(shownOptions[at], way));
+        settleDialog();
+        EXPECT_TRUE(options(shown())[at]->isSelected());
+        EXPECT_FALSE(options(shown())[1 - at]->isSelected());
+        at = 1 - at;
+    }
 }
 
 TEST_F(ReviewDialogTest, WithoutASubjectTheUserPicksATask) {

@@ -160,6 +160,21 @@ TEST(WorkspaceClient, NoServiceGivesTheTransportError) {
               "The Tarnwick Viewer must use the local loopback address.");
 }
 
+// A service that takes the call and never answers: the call ends at its time-out, and says
+// so, rather than as a cancellation that nobody asked for.
+TEST(WorkspaceClient, AServiceThatNeverAnswersTimesOut) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const auto send = TarnwickViewerClient::networkTransport(
+        QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())));
+    QNetworkRequest request(TarnwickViewerClient::serviceEndpoint());
+    request.setTransferTimeout(300);
+    const auto reply = QCoro::waitFor(send(request, QByteArrayLiteral("{}")));
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), (TarnwickTransportError{QNetworkReply::TimeoutError,
+                                                     QStringLiteral("The request timed out.")}));
+}
+
 TEST(WorkspaceClient, EnvelopeRulesOnAFakeTransport) {
     using Kind = TarnwickViewerError::Kind;
     struct Case {

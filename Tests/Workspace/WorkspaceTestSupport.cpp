@@ -20,36 +20,11 @@ QString python() {
     return QStringLiteral(OVERBROW_PYTHON3);
 }
 
-StandInService::StandInService(QStringList arguments) {
-    static int counter = 0;
-    logPath_ = QDir::tempPath() + QStringLiteral("/overbrow-service-%1-%2.jsonl")
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(++counter);
-    QFile::remove(logPath_);
-    QStringList args{standInPath(QStringLiteral("workspace_service.py")), QStringLiteral("--log"),
-                     logPath_};
-    args += arguments;
-    process_.setProgram(python());
-    process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(30000))
-        return;
-    QByteArray line;
-    while (!line.contains('\n') && process_.waitForReadyRead(30000))
-        line += process_.readAll();
-    if (line.startsWith("PORT "))
-        port_ = line.mid(5).trimmed().toInt();
-}
-
-StandInService::~StandInService() {
-    process_.kill();
-    process_.waitForFinished(5000);
-    QFile::remove(logPath_);
-}
+StandInService::StandInService(QStringList arguments)
+    : server_(python(), QStringLiteral("workspace_service.py"), std::move(arguments)) {}
 
 QUrl StandInService::peer() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.port()));
 }
 
 overbrow::TarnwickViewerClient StandInService::client() const {
@@ -57,10 +32,10 @@ overbrow::TarnwickViewerClient StandInService::client() const {
 }
 
 QStringList StandInService::log() const {
-    QFile f(logPath_);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList out;
+    for (const QByteArray &line : server_.logLines())
+        out << QString::fromUtf8(line);
+    return out;
 }
 
 namespace {

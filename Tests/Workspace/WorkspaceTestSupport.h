@@ -4,6 +4,7 @@
 // transport, and a stand-in `tarnwick` installed in a folder.
 
 #include "Overbrow/Workspace/TarnwickViewerClient.h"
+#include "Support/StandInServer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -37,18 +38,15 @@ QString python();
 class StandInService {
 public:
     explicit StandInService(QStringList arguments = {});
-    ~StandInService();
-    bool started() const { return port_ > 0; }
-    int port() const { return port_; }
+    bool started() const { return server_.started(); }
+    int port() const { return server_.port(); }
     QUrl peer() const;
     overbrow::TarnwickViewerClient client() const;
     // The requests it received, one JSON text each.
     QStringList log() const;
 
 private:
-    QProcess process_;
-    QString logPath_;
-    int port_ = 0;
+    testsupport::StandInServer server_;
 };
 
 // A transport that answers from a script of replies and keeps every request it was given.

@@ -1,6 +1,7 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
 
 #include "Overbrow/Agents/AgentTasks.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Workspace/TarnwickActions.h"
 
@@ -287,7 +288,7 @@ QCoro::Task<> TarnwickAgentService::prepare() {
     if (!prepareStarted_) {
         prepareStarted_ = true;
         // Runs on its own: a caller that goes away does not end the preparation.
-        [](Self service, std::stop_token token) -> QCoro::Task<> {
+        detach([](Self service, std::stop_token token) -> QCoro::Task<> {
             service->setPrepareFinished(false);
             co_await service->runPreparation(token);
             if (!service)
@@ -295,7 +296,7 @@ QCoro::Task<> TarnwickAgentService::prepare() {
             service->prepareEnded_ = true;
             service->setPrepareFinished(true);
             emit service->preparationEnded();
-        }(self, prepareStop_.get_token());
+        }(self, prepareStop_.get_token()));
     }
     while (self && !self->prepareEnded_)
         co_await qCoro(self.data(), &TarnwickAgentService::preparationEnded);

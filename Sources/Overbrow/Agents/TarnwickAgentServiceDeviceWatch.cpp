@@ -5,6 +5,8 @@
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
+
 #include <QDateTime>
 
 namespace overbrow {
@@ -28,7 +30,7 @@ void TarnwickAgentService::startDeviceWatch() {
     if (!consent_.consentAnswered() || !consent_.listsSessions() || deviceWatch_)
         return;
     deviceWatch_.emplace();
-    deviceWatchLoop(deviceWatch_->get_token());
+    detach(deviceWatchLoop(deviceWatch_->get_token()));
 }
 
 void TarnwickAgentService::stopDeviceWatch() {

@@ -5,6 +5,8 @@
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
+
 #include <QDeadlineTimer>
 
 namespace overbrow {
@@ -108,8 +110,8 @@ void TarnwickAgentService::watchUntilViewerIsReady(std::vector<TarnwickHarnessID
     if (lateConnectTask_)
         lateConnectTask_->request_stop();
     lateConnectTask_.emplace();
-    lateConnect(std::move(found), std::move(tarnwick), std::move(environment),
-                lateConnectTask_->get_token());
+    detach(lateConnect(std::move(found), std::move(tarnwick), std::move(environment),
+                       lateConnectTask_->get_token()));
 }
 
 QCoro::Task<> TarnwickAgentService::lateConnect(std::vector<TarnwickHarnessID> found,

@@ -1,5 +1,6 @@
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
+#include "Overbrow/Shell/ApplicationNames.h"
 #include "Overbrow/Shell/TarnwickAppDelegate.h"
 #include "Overbrow/Shell/TarnwickWindowController.h"
 
@@ -34,9 +35,7 @@ int main(int argc, char **argv) {
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
                      [] { QApplication::quit(); });
-    QApplication::setApplicationName(QStringLiteral("Overbrow"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
-    QApplication::setOrganizationName(QStringLiteral("TarnwickVantrel"));
+    ApplicationNames::apply();
     // Closing the Work window leaves the companion running in the notch and the menu bar.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -4,6 +4,7 @@
 #include "Overbrow/Assistant/AssistantProviderCatalog.h"
 #include "Overbrow/Assistant/AssistantSender.h"
 #include "Overbrow/Assistant/AssistantTransport.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 
 namespace overbrow {
@@ -66,8 +67,8 @@ void AssistantChatModel::sendDraft() {
         turns.push_back({row.sender == Row::Sender::assistant ? QStringLiteral("assistant")
                                                               : QStringLiteral("user"),
                          row.text});
-    runSend(QPointer<AssistantChatModel>(this), std::move(turns), readiness_, keyStore_,
-            transport_);
+    detach(runSend(QPointer<AssistantChatModel>(this), std::move(turns), readiness_, keyStore_,
+                   transport_));
 }
 
 QCoro::Task<> AssistantChatModel::runSend(QPointer<AssistantChatModel> self,
@@ -94,7 +95,7 @@ void AssistantChatModel::testConnection() {
             AssistantProbeResult{false, AssistantProbeMethod::listModels, readiness_.message()});
         return;
     }
-    runProbe(QPointer<AssistantChatModel>(this), readiness_.config, keyStore_, transport_);
+    detach(runProbe(QPointer<AssistantChatModel>(this), readiness_.config, keyStore_, transport_));
 }
 
 QCoro::Task<> AssistantChatModel::runProbe(QPointer<AssistantChatModel> self,

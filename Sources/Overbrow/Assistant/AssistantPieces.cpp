@@ -1,5 +1,7 @@
 #include "Overbrow/Assistant/AssistantPieces.h"
 
+#include "Overbrow/Assistant/AssistantProbe.h"
+
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookScrollBars.h"
@@ -412,6 +414,18 @@ QLineEdit *monoField(const QString &placeholder, const QString &name, QWidget *p
     field->setAccessibleName(name);
     setTextColours(field, Look::mono(11));
     return field;
+}
+
+void showProbe(const std::optional<AssistantProbeResult> &result, QWidget *row, SymbolView *symbol,
+               LookLabel *detail) {
+    row->setVisible(result.has_value());
+    if (!result)
+        return;
+    symbol->setName(result->ok ? QStringLiteral("checkmark.circle.fill")
+                               : QStringLiteral("xmark.circle.fill"));
+    symbol->setColor(result->ok ? Look::doneFill() : Look::stopFill());
+    detail->setText(result->detail);
+    detail->setColor(result->ok ? Look::textSecondary() : Look::stopFill());
 }
 
 } // namespace AssistantPieces

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <optional>
+
 class QHBoxLayout;
 class QLineEdit;
 class QVariantAnimation;
@@ -20,6 +22,8 @@ class QVariantAnimation;
 namespace overbrow {
 
 class LookLabel;
+class SymbolView;
+struct AssistantProbeResult;
 
 // A plain button: the label on a capsule of Look.pill, padded; while busy a small progress
 // mark turns 4 points before the label.
@@ -188,6 +192,10 @@ AssistantPicker *picker(const QString &name, const QFont &font, QWidget *parent 
 // A single-line field in the monospaced face on a well: plain, with the placeholder and the
 // accessible name given.
 QLineEdit *monoField(const QString &placeholder, const QString &name, QWidget *parent = nullptr);
+// Shows a connection test's result on its row: the row is hidden while there is none; else
+// the tick or the cross, and the detail, in the colours of success or failure.
+void showProbe(const std::optional<AssistantProbeResult> &result, QWidget *row, SymbolView *symbol,
+               LookLabel *detail);
 
 } // namespace AssistantPieces
 

@@ -3,6 +3,7 @@
 #include "Overbrow/Assistant/AssistantKeyStoring.h"
 #include "Overbrow/Assistant/AssistantProviderCatalog.h"
 #include "Overbrow/Assistant/AssistantTransport.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 
@@ -87,7 +88,7 @@ void AssistantSettingsModel::saveKey() {
             QStringLiteral(u"Not configured — the key field is empty — paste your API key first"));
         return;
     }
-    runSetKey(QPointer<AssistantSettingsModel>(this), key, selectedProvider_, keyStore_);
+    detach(runSetKey(QPointer<AssistantSettingsModel>(this), key, selectedProvider_, keyStore_));
 }
 
 QCoro::Task<> AssistantSettingsModel::runSetKey(QPointer<AssistantSettingsModel> self, QString key,
@@ -105,7 +106,7 @@ QCoro::Task<> AssistantSettingsModel::runSetKey(QPointer<AssistantSettingsModel>
 
 void AssistantSettingsModel::clearKey() {
     emptyKeyDraft();
-    runClearKey(QPointer<AssistantSettingsModel>(this), selectedProvider_, keyStore_);
+    detach(runClearKey(QPointer<AssistantSettingsModel>(this), selectedProvider_, keyStore_));
 }
 
 QCoro::Task<> AssistantSettingsModel::runClearKey(QPointer<AssistantSettingsModel> self,
@@ -132,8 +133,8 @@ void AssistantSettingsModel::testConnection() {
             AssistantProbeResult{false, AssistantProbeMethod::listModels, readiness_->message()});
         return;
     }
-    runProbe(QPointer<AssistantSettingsModel>(this), selectedProvider_, readiness_->config,
-             keyStore_, transport_);
+    detach(runProbe(QPointer<AssistantSettingsModel>(this), selectedProvider_, readiness_->config,
+                    keyStore_, transport_));
 }
 
 QCoro::Task<> AssistantSettingsModel::runProbe(QPointer<AssistantSettingsModel> self,

@@ -256,15 +256,7 @@ void AssistantSettingsPane::showKeyState() {
 }
 
 void AssistantSettingsPane::showProbe() {
-    const auto &result = model_->probeResult();
-    probeRow_->setVisible(result.has_value());
-    if (!result)
-        return;
-    probeSymbol_->setName(result->ok ? QStringLiteral("checkmark.circle.fill")
-                                     : QStringLiteral("xmark.circle.fill"));
-    probeSymbol_->setColor(result->ok ? Look::doneFill() : Look::stopFill());
-    probeDetail_->setText(result->detail);
-    probeDetail_->setColor(result->ok ? Look::textSecondary() : Look::stopFill());
+    AssistantPieces::showProbe(model_->probeResult(), probeRow_, probeSymbol_, probeDetail_);
 }
 
 void AssistantSettingsPane::showError() {

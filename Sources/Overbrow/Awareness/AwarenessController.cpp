@@ -1,5 +1,6 @@
 #include "Overbrow/Awareness/AwarenessController.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Intake/IntakeTypes.h"
 
@@ -61,7 +62,8 @@ void AwarenessController::refresh() {
     if (readTask_)
         readTask_->request_stop();
     readTask_.emplace();
-    read(QPointer<AwarenessController>(this), fetcher_, cursor, number, readTask_->get_token());
+    detach(read(QPointer<AwarenessController>(this), fetcher_, cursor, number,
+                readTask_->get_token()));
 }
 
 QCoro::Task<void> AwarenessController::read(QPointer<AwarenessController> self,

@@ -7,6 +7,7 @@
 #include "Overbrow/Intake/IntakeSeams.h"
 #include "Overbrow/Intake/ReceiptFile.h"
 #include "Overbrow/Platform/FileMoves.h"
+#include "Overbrow/Platform/FileReads.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
@@ -45,26 +46,13 @@ std::string compactStamp(IntakeTime time) {
     return text;
 }
 
-// The whole file, or the reason it could not be read.
+// The whole file, or the reason it could not be read. The queue is written privately, so a
+// link at its name is not followed, and only a regular file is read.
 std::optional<std::string> readWholeFile(const std::filesystem::path &file, std::string &out) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errnoText(errno);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            return errnoText(error);
-        }
-        if (count == 0)
-            break;
-        out.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
+    auto bytes = FileReads::readWhole(file, FileReads::Links::refuse);
+    if (!bytes)
+        return FileReads::reason(bytes.error(), FileReads::Links::refuse);
+    out = std::move(*bytes);
     return std::nullopt;
 }
 

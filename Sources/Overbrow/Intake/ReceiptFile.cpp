@@ -51,9 +51,17 @@ std::expected<void, std::string> appendLine(const std::filesystem::path &file,
     }
     std::string line = object.canonical();
     line.push_back('\n');
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Only a regular file is written: a FIFO or device could make the open wait for a reader.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    // ENXIO: a FIFO that nobody reads.
     if (fd < 0)
-        return std::unexpected("cannot open " + path + " for writing: " + errnoText(errno));
+        return std::unexpected(
+            "cannot open " + path + " for writing: " +
+            (errno == ENXIO ? std::string("not a regular file") : errnoText(errno)));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected("cannot open " + path + " for writing: not a regular file");
+    }
     std::size_t written = 0;
     while (written < line.size()) {
         const ssize_t count = ::write(fd, line.data() + written, line.size() - written);

@@ -3,6 +3,7 @@
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/LedgerViewer/LedgerReading.h"
 #include "Overbrow/Platform/FileMoves.h"
+#include "Overbrow/Platform/FileReads.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 #include "TarnwickProtocol/Core/JSONSolidus.h"
@@ -47,14 +48,17 @@ QString BridgeInvestigationStore::defaultDirectory(const std::optional<QString> 
 
 std::map<QString, QString> BridgeInvestigationStore::load() {
     entries_.clear();
-    QFile file(QDir(directory_).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    // The map is written privately: a link at its name is not followed, and anything but a
+    // regular file is unreadable.
+    constexpr auto links = FileReads::Links::refuse;
+    const auto bytes = FileReads::readWhole(pathOf(QDir(directory_).filePath(fileName)), links);
+    if (!bytes && bytes.error() == ENOENT)
         return entries_;
-    const QByteArray bytes = file.readAll();
-    auto parsed = JSONValue::parseBytes(std::string_view(bytes.constData(), bytes.size()));
     QString problem;
     std::map<QString, QString> read;
-    if (!parsed) {
+    if (!bytes) {
+        problem = QString::fromStdString(FileReads::reason(bytes.error(), links));
+    } else if (const auto parsed = JSONValue::parseBytes(*bytes); !parsed) {
         problem = QString::fromStdString(parsed.error().description());
     } else if (!parsed->objectValue()) {
         problem = QStringLiteral("the file does not hold a JSON object");

@@ -1,6 +1,7 @@
 #include "Overbrow/LedgerViewer/DesktopBridgeWiring.h"
 
 #include "Overbrow/Agents/AgentTasks.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 
 #include <QTimer>
@@ -121,8 +122,8 @@ void DesktopBridgeWiring::flush(const QString &externalId) {
     pending_.erase(queued);
     const int dropped = droppedEarlier_.take(externalId);
     sending_.insert(externalId);
-    sendOn(QPointer<DesktopBridgeWiring>(this), externalId, link->second,
-           coalescedSummary(queue, dropped), DesktopBridgeClient::newRequestID());
+    detach(sendOn(QPointer<DesktopBridgeWiring>(this), externalId, link->second,
+                  coalescedSummary(queue, dropped), DesktopBridgeClient::newRequestID()));
 }
 
 QCoro::Task<> DesktopBridgeWiring::sendOn(QPointer<DesktopBridgeWiring> self, QString externalId,

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Agents/AgentTasks.h"
 #include "Overbrow/Agents/TarnwickAgentService.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Shell/ShellTrace.h"
@@ -61,7 +62,7 @@ void TarnwickAppDelegate::applicationDidFinishLaunching() {
         return;
     }
     refreshStop_.emplace();
-    refreshLoop(refreshStop_->get_token());
+    detach(refreshLoop(refreshStop_->get_token()));
 }
 
 bool TarnwickAppDelegate::applicationShouldHandleReopen(bool) {

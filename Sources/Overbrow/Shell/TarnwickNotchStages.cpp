@@ -5,6 +5,7 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Design/TarnwickBrand.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Shell/AwarenessNotchStages.h"
 #include "Overbrow/Shell/NotchAwareness.h"
 #include "Overbrow/Shell/OverbrowModel.h"
@@ -404,7 +405,7 @@ void TarnwickNotchOpen::openSettings() {
 void TarnwickNotchOpen::refreshStore() {
     if (ui_.isSample())
         return;
-    store_.refresh();
+    detach(store_.refresh());
 }
 
 void TarnwickNotchOpen::rebuild() {
@@ -467,7 +468,7 @@ void TarnwickNotchOpen::scheduleReport() {
 void TarnwickNotchOpen::sizeChanged() {
     const bool open = model_.size() == NotchSize::open;
     if (open && !wasOpen_ && !ui_.isSample())
-        store_.refresh();
+        detach(store_.refresh());
     wasOpen_ = open;
 }
 

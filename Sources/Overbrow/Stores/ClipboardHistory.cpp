@@ -183,7 +183,7 @@ std::expected<QList<ClipboardItem>, ClipboardFileError> load(const QString &dire
     std::error_code ignored;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, ignored)))
         return QList<ClipboardItem>();
-    auto bytes = StoreFiles::readWhole(file);
+    auto bytes = StoreFiles::readWhole(file, StoreFiles::Links::refuse);
     if (!bytes)
         return std::unexpected(fileError(bytes.error()));
     auto parsed = JSONValue::parseBytes(*bytes);

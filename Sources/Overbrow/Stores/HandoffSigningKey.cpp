@@ -57,7 +57,8 @@ Result readKey(int fd, const std::filesystem::path &file) {
 }
 
 std::optional<Result> openExisting(const std::filesystem::path &file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never waits: a FIFO at the key's name is refused as any other file that is not regular.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return std::nullopt;

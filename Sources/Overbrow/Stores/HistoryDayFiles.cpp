@@ -107,7 +107,7 @@ void readDays(const std::filesystem::path &folder, const std::vector<std::string
         const std::string name = day + ".jsonl";
         if (withheld->contains(name))
             continue;
-        const auto bytes = StoreFiles::readWhole(folder / name);
+        const auto bytes = StoreFiles::readWhole(folder / name, StoreFiles::Links::refuse);
         if (!bytes)
             continue;
         const std::string text = tarnwick::text::repairUTF8(*bytes);

@@ -21,7 +21,7 @@ constexpr std::string_view notADocument =
 // Copies the previous policy to a backup name that must not exist yet; the copy is private.
 std::expected<void, StoreFiles::FileError> copyToNewFile(const std::filesystem::path &from,
                                                          const std::filesystem::path &to) {
-    const auto bytes = StoreFiles::readWhole(from);
+    const auto bytes = StoreFiles::readWhole(from, StoreFiles::Links::refuse);
     if (!bytes)
         return std::unexpected(bytes.error());
     if (auto copied = StoreFiles::writeNewFile(to, *bytes); !copied)
@@ -38,7 +38,7 @@ const LocalPolicyStore &LocalPolicyStore::defaultStore() {
 }
 
 LocalPolicyStore::Loaded LocalPolicyStore::load() const {
-    const auto bytes = StoreFiles::readWhole(policyURL());
+    const auto bytes = StoreFiles::readWhole(policyURL(), StoreFiles::Links::refuse);
     if (!bytes)
         return {tarnwick::PolicyDocument::starter(), Source::starter, std::nullopt};
     auto document = validate(tarnwick::text::repairUTF8(*bytes));

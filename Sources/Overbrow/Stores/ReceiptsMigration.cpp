@@ -82,7 +82,7 @@ ReceiptsMigrationReport migrateIfNeeded(const std::filesystem::path &directory,
         return ReceiptsMigrationReport::notNeeded();
     report.legacyFileFound = true;
 
-    const auto bytes = StoreFiles::readWhole(file);
+    const auto bytes = StoreFiles::readWhole(file, StoreFiles::Links::follow);
     if (!bytes || !tarnwick::text::isValidUTF8(*bytes)) {
         report.error = "approvals.jsonl could not be read (kept in place)";
         return report;

@@ -52,7 +52,7 @@ const ReceiptsStore &ReceiptsStore::defaultStore() {
 }
 
 ReceiptsSnapshot ReceiptsStore::read() const {
-    const auto bytes = StoreFiles::readWhole(url);
+    const auto bytes = StoreFiles::readWhole(url, StoreFiles::Links::follow);
     if (!bytes)
         return ReceiptsSnapshot::empty();
     return parse(*bytes);

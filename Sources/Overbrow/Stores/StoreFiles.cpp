@@ -66,33 +66,13 @@ std::expected<void, FileError> makeFolders(const std::filesystem::path &folder) 
     return {};
 }
 
-std::expected<std::string, FileError> readWhole(const std::filesystem::path &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(FileError::of(errno, "cannot read", path));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return std::unexpected(FileError::of(error, "cannot read", path));
-    }
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            return std::unexpected(FileError::of(error, "cannot read", path));
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return bytes;
+std::expected<std::string, FileError> readWhole(const std::filesystem::path &path, Links links) {
+    auto bytes = FileReads::readWhole(path, links);
+    if (!bytes)
+        return std::unexpected(FileError{std::error_code(bytes.error(), std::generic_category()),
+                                         "cannot read " + path.string() + ": " +
+                                             FileReads::reason(bytes.error(), links)});
+    return std::move(*bytes);
 }
 
 std::expected<void, FileError> writeNewFile(const std::filesystem::path &file,
@@ -130,7 +110,8 @@ std::expected<void, FileError> replaceThroughTemporary(const std::filesystem::pa
 
 std::expected<void, FileError> appendPrivate(const std::filesystem::path &file,
                                              std::string_view bytes) {
-    constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    // Without waiting: a FIFO at the name is refused below, never opened for good.
+    constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::open(file.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0600);

@@ -4,6 +4,8 @@
 // private files replaced through a temporary file, and appends that never follow a link.
 // Every failure comes back as a value with a description a user can read.
 
+#include "Overbrow/Platform/FileReads.h"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -24,8 +26,11 @@ struct FileError {
 // their mode.
 std::expected<void, FileError> makeFolders(const std::filesystem::path &folder);
 
-// The whole file (through links, as any reader would).
-std::expected<std::string, FileError> readWhole(const std::filesystem::path &path);
+// The whole file, which must be a regular one: a FIFO, device or socket at its name is refused
+// without waiting for it ("not a regular file"). A store reads the files it writes privately
+// with `Links::refuse`; a file that another program keeps is read through links.
+using FileReads::Links;
+std::expected<std::string, FileError> readWhole(const std::filesystem::path &path, Links links);
 
 // Creates a file that must not exist yet (never through a link; an existing name fails with
 // EEXIST) with mode 0600, writes the bytes and flushes them to the disk. A failure after the

@@ -87,7 +87,7 @@ TarnwickLedgerImport TarnwickLedgerImporter::scan(const std::filesystem::path &d
 TarnwickLedgerFileReport TarnwickLedgerImporter::parseFile(const std::filesystem::path &file) {
     TarnwickLedgerFileReport report;
     report.fileName = file.filename().string();
-    const auto bytes = StoreFiles::readWhole(file);
+    const auto bytes = StoreFiles::readWhole(file, StoreFiles::Links::follow);
     const std::string text = bytes ? tarnwick::text::repairUTF8(*bytes) : std::string();
     std::size_t start = 0;
     while (start < text.size()) {

@@ -2,8 +2,11 @@
 
 #include "Overbrow/Work/WorkPieces.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QMenu>
 #include <QMetaObject>
 
@@ -18,6 +21,8 @@ const char *const decorativeProperty = "workDecorative";
 const char *const regionProperty = "workRegion";
 const char *const combinedProperty = "workCombined";
 const char *const textProperty = "workText";
+const char *const choiceProperty = "workChoice";
+const char *const windowProperty = "workWindow";
 
 // Whether a text inside `widget` is read by something between them: an element of its own (a
 // control, a combined card), or decoration that is not read at all.
@@ -259,6 +264,107 @@ public:
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 };
 
+// One choice among several, read as a radio button. Qt reads a checkable button as a check
+// box whose toggle action flips the check without choosing anything; here every action
+// chooses, as a click does.
+class ChoiceInterface : public QAccessibleWidget {
+public:
+    explicit ChoiceInterface(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = button()->isChecked();
+        s.selectable = true;
+        s.selected = button()->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = button()->text();
+        return text;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()->isEnabled())
+            names = QStringList{pressAction(), toggleAction()} + names;
+        return names;
+    }
+    void doAction(const QString &action) override {
+        if (action == pressAction() || action == toggleAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+// A combo box read by its name, the label it stands under ("Assignee"), with its choice as its
+// value. Qt names a combo box by its current text on this platform.
+class ComboInterface : public QAccessibleWidget {
+public:
+    explicit ComboInterface(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return combo()->currentText();
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = combo()->currentText();
+        return text;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.hasPopup = true;
+        s.expanded = combo()->view() != nullptr && combo()->view()->isVisible();
+        return s;
+    }
+    // The list of choices, while it is open.
+    int childCount() const override { return openList() != nullptr ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override {
+        QWidget *list = openList();
+        return index == 0 && list != nullptr ? QAccessible::queryAccessibleInterface(list)
+                                             : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override {
+        QWidget *list = openList();
+        return list != nullptr && child != nullptr && child->object() == list ? 0 : -1;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (combo()->isEnabled())
+            names = QStringList{showMenuAction(), pressAction()} + names;
+        return names;
+    }
+    void doAction(const QString &action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            if (combo()->isEnabled())
+                QMetaObject::invokeMethod(combo(), &QComboBox::showPopup, Qt::QueuedConnection);
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QWidget *openList() const {
+        QWidget *list = combo()->view();
+        return list != nullptr && list->isVisible() ? list : nullptr;
+    }
+};
+
 // Decoration, which assistive technologies pass over.
 class DecorativeInterface : public QAccessibleWidget {
 public:
@@ -286,6 +392,8 @@ QAccessibleInterface *workInterface(const QString &className, QObject *object) {
         return new TextInterface(widget);
     if (widget->property(regionProperty).toBool())
         return new QAccessibleWidget(widget, QAccessible::Pane);
+    if (widget->property(windowProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Window);
     // A card that became pressable reads as the button it now is.
     const auto *frame = qobject_cast<WorkFrame *>(widget);
     if (widget->property(combinedProperty).toBool() && (frame == nullptr || !frame->isPressable()))
@@ -294,6 +402,11 @@ QAccessibleInterface *workInterface(const QString &className, QObject *object) {
         return new FrameInterface(frame);
     if (auto *button = qobject_cast<WorkMenuButton *>(widget))
         return new MenuButtonInterface(button);
+    if (auto *choice = qobject_cast<QAbstractButton *>(widget);
+        choice != nullptr && widget->property(choiceProperty).toBool())
+        return new ChoiceInterface(choice);
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return new ComboInterface(combo);
     return nullptr;
 }
 
@@ -331,12 +444,20 @@ void WorkAccessibility::markRegion(QWidget *widget) {
     mark(widget, regionProperty);
 }
 
+void WorkAccessibility::markWindow(QWidget *widget) {
+    mark(widget, windowProperty);
+}
+
 void WorkAccessibility::markCombined(QWidget *widget) {
     mark(widget, combinedProperty);
 }
 
 void WorkAccessibility::markText(QWidget *widget) {
     mark(widget, textProperty);
+}
+
+void WorkAccessibility::markChoice(QAbstractButton *button) {
+    mark(button, choiceProperty);
 }
 
 void WorkAccessibility::chainFocus(QWidget *before, const QList<QWidget *> &views) {

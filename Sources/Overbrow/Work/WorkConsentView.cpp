@@ -413,14 +413,7 @@ void WorkConsentView::showEvent(QShowEvent *event) {
     if (detectionStarted_)
         return;
     detectionStarted_ = true;
-    QPointer<WorkConsentView> self(this);
-    [](QPointer<WorkConsentView> view, QPointer<TarnwickAgentService> agents) -> QCoro::Task<> {
-        if (!agents)
-            co_return;
-        co_await agents->detect();
-        if (view)
-            view->setLooked(true);
-    }(self, QPointer<TarnwickAgentService>(&agents_));
+    QCoro::connect(agents_.detect(), this, [this] { setLooked(true); });
 }
 
 // MARK: gate

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkConversation.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 
@@ -161,7 +162,7 @@ void WorkConversationLoader::request(const QString &workspaceID,
     stop_.request_stop();
     stop_ = std::stop_source();
     identity_ = id;
-    model_.load(workspaceID, stop_.get_token());
+    detach(model_.load(workspaceID, stop_.get_token()));
 }
 
 void WorkConversationLoader::sectionGone() {
@@ -350,7 +351,7 @@ void WorkConversationSection::rebuild() {
         const QString workspace = workspaceID_;
         connect(retry, &QAbstractButton::clicked, this, [model, workspace] {
             if (model)
-                model->load(workspace);
+                detach(model->load(workspace));
         });
         addNote(retry, Qt::AlignLeft);
     } else {

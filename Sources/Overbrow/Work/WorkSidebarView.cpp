@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkSidebarView.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkAgentRowView.h"
 #include "Overbrow/Work/WorkNavRow.h"
@@ -97,8 +98,8 @@ WorkSidebarView::WorkSidebarView(WorkWindowParts &parts, QWidget *parent)
     } else {
         WorkWorkspaceMenu::Actions actions;
         actions.select = [this](const QString &id) {
-            selectThenShowAllWork(QPointer<TarnwickViewerStore>(&parts_.store),
-                                  QPointer<WorkUI>(&parts_.ui), id);
+            detach(selectThenShowAllWork(QPointer<TarnwickViewerStore>(&parts_.store),
+                                         QPointer<WorkUI>(&parts_.ui), id));
         };
         actions.create = [this] {
             parts_.ui.setSubjectID(std::nullopt);

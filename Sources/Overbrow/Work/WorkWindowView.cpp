@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkWindowView.h"
 
 #include "Overbrow/Design/LookScrollBars.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/WorkAccessibility.h"
@@ -230,7 +231,7 @@ void WorkWindowView::openSettingsOn(const QString &tab) {
 void WorkWindowView::refresh() {
     if (ui_.isSample())
         return;
-    store_.refresh();
+    detach(store_.refresh());
 }
 
 QList<WorkAgentRow> WorkWindowView::agentRows() const {

@@ -77,6 +77,12 @@ sendOn(std::shared_ptr<QNetworkAccessManager> manager, std::optional<QUrl> peer,
     // failure even once its status line had arrived: its body is only part of the answer.
     // Errors from 200 up stand for the HTTP status itself, whose reply is read as it came.
     const QNetworkReply::NetworkError error = reply->error();
+    // Nothing here cancels a reply: a cancelled one ran into its transfer time-out, which Qt
+    // reports as a cancellation the user never asked for.
+    if (error == QNetworkReply::OperationCanceledError)
+        co_return std::unexpected(
+            TarnwickTransportError{static_cast<int>(QNetworkReply::TimeoutError),
+                                   QStringLiteral("The request timed out.")});
     if (error != QNetworkReply::NoError && static_cast<int>(error) < 200)
         co_return std::unexpected(
             TarnwickTransportError{static_cast<int>(error), reply->errorString()});

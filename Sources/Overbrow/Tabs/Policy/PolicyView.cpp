@@ -423,7 +423,7 @@ tarnwick::PolicyDocument PolicyView::document() const {
 
 QString PolicyView::currentPolicyText() const {
     if (loaded_ && loaded_->source == LocalPolicyStore::Source::file) {
-        if (const auto bytes = StoreFiles::readWhole(store_.policyURL()))
+        if (const auto bytes = StoreFiles::readWhole(store_.policyURL(), StoreFiles::Links::refuse))
             return Text::fromUtf8Lossy(QByteArray::fromStdString(*bytes));
     }
     return q(tarnwick::starterPolicyJSON);

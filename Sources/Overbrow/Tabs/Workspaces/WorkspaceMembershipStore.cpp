@@ -39,7 +39,7 @@ WorkspaceMembershipStore::WorkspaceMembershipStore(std::filesystem::path directo
 }
 
 const WorkspaceMembershipRecord &WorkspaceMembershipStore::load() {
-    const auto bytes = StoreFiles::readWhole(fileURL());
+    const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse);
     if (!bytes) {
         record_ = {};
         return record_;
@@ -79,7 +79,7 @@ void WorkspaceMembershipStore::replaceWorkspaces(const QList<DurableWorkspaceRec
     // A file with nothing of the user's in it (only the workspaces, which the service gives
     // again) never takes the place of one kept earlier.
     if (kept.isEmpty()) {
-        if (const auto bytes = StoreFiles::readWhole(fileURL())) {
+        if (const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse)) {
             const auto held = WorkspaceMembershipRecord::fromFileBytes(*bytes);
             if (!held || !held->mappings.isEmpty() || !held->assignments.empty())
                 ::rename(fileURL().c_str(), previousFileURL().c_str());

@@ -1,6 +1,7 @@
 #include "Overbrow/Work/Glance/WorkMenuBarController.h"
 
 #include "Overbrow/Design/TarnwickBrand.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/Glance/WorkGlanceView.h"
 #include "Overbrow/Work/Glance/WorkPopover.h"
@@ -110,7 +111,7 @@ void WorkMenuBarController::updateVisibility() {
 }
 
 void WorkMenuBarController::refresh() {
-    store_.refresh();
+    detach(store_.refresh());
 }
 
 void WorkMenuBarController::toggle() {

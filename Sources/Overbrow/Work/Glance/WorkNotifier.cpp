@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Glance/WorkNotifier.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 
 namespace overbrow {
@@ -24,7 +25,7 @@ void WorkNotifier::deliver(WorkAlertKind kind, const QStringList &names,
         return;
     // A missing switch means no sound.
     const bool sound = defaults.boolValue(soundKey).value_or(false);
-    perform(kind, names, sound);
+    detach(perform(kind, names, sound));
 }
 
 QCoro::Task<> WorkNotifier::perform(WorkAlertKind kind, QStringList names, bool sound) {

@@ -1,18 +1,30 @@
 #include "Overbrow/Work/Glance/WorkPopover.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
+#include "Overbrow/Work/WorkColor.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace overbrow {
 
-WorkPopover::WorkPopover(QWidget *parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+namespace {
+// The outline's width; the content sits inside it.
+constexpr int outline = 1;
+} // namespace
+
+WorkPopover::WorkPopover(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(outline, outline, outline, outline);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowTitle(QStringLiteral("Tarnwick"));
     setAccessibleName(QStringLiteral("Tarnwick"));
+    WorkAccessibility::markWindow(this);
 }
 
 void WorkPopover::setContent(QWidget *content) {
@@ -28,9 +40,11 @@ void WorkPopover::setContent(QWidget *content) {
 QPoint WorkPopover::placement(const QRect &anchor, const QSize &size, const QRect &screen) {
     const int gap = 4;
     int x = anchor.center().x() - size.width() / 2;
-    // A tray along the bottom of the screen gets the popup above it.
-    int y = anchor.center().y() > screen.center().y() ? anchor.top() - gap - size.height()
-                                                      : anchor.bottom() + 1 + gap;
+    // It hangs below the item; only where it would not fit there (a tray along the bottom of
+    // the screen) does it stand above it.
+    const int below = anchor.bottom() + 1 + gap;
+    const int above = anchor.top() - gap - size.height();
+    int y = below + size.height() <= screen.bottom() + 1 || above < screen.top() ? below : above;
     x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
     y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
     return {x, y};
@@ -60,6 +74,21 @@ void WorkPopover::dismiss() {
 
 bool WorkPopover::justClosed() const {
     return closed_.isValid() && closed_.elapsed() < 300;
+}
+
+bool WorkPopover::event(QEvent *event) {
+    // Transient: the popover goes as soon as the user turns to another window or app.
+    if (event->type() == QEvent::WindowDeactivate && isVisible())
+        close();
+    return QWidget::event(event);
+}
+
+void WorkPopover::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), WorkColor::surface.current());
+    painter.setPen(QPen(WorkColor::line.current(), outline));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void WorkPopover::hideEvent(QHideEvent *event) {

@@ -6,8 +6,10 @@
 
 namespace overbrow {
 
-// A frameless popup that hangs below a point of the screen (the status item) and closes when
-// the user clicks anywhere outside it. It takes its content's own size.
+// A frameless, outlined window that hangs below a point of the screen (the status item) and
+// closes when the user turns to anything else. It takes its content's own size. It is an
+// ordinary tool window rather than a popup, so that assistive technologies find it among the
+// application's windows.
 class WorkPopover : public QWidget {
     Q_OBJECT
 public:
@@ -18,8 +20,8 @@ public:
     QWidget *content() const { return content_; }
 
     bool isShown() const { return isVisible(); }
-    // Shows the popup under the anchor (above it when the anchor is low on its screen), kept
-    // on that screen, and gives it the keyboard.
+    // Shows the popup under the anchor (above it when it does not fit below), kept on that
+    // screen, and gives it the keyboard. An empty anchor stands for the pointer.
     void showBelow(const QRect &anchor);
     // Where the popup goes for an anchor on a screen's available area.
     static QPoint placement(const QRect &anchor, const QSize &size, const QRect &screen);
@@ -32,8 +34,10 @@ public:
     bool justClosed() const;
 
 protected:
+    bool event(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *content_ = nullptr;

@@ -8,6 +8,8 @@
 #include "Overbrow/Work/WorkPieces.h"
 #include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
+
 #include <QActionGroup>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -33,7 +35,7 @@ QWidget *WorkSettingsSheet::agentControl(TarnwickHarnessID harness) {
                                                 : QStringLiteral("Disconnect"),
                                            false, busy, [agents, harness] {
                                                if (agents)
-                                                   agents->disconnect(harness);
+                                                   detach(agents->disconnect(harness));
                                            });
         button->setAccessibleName(QStringLiteral("Disconnect ") + harness.label());
         return button;
@@ -43,7 +45,7 @@ QWidget *WorkSettingsSheet::agentControl(TarnwickHarnessID harness) {
             new WorkSheetButton(busy ? QStringLiteral("Connecting…") : QStringLiteral("Connect"),
                                 false, busy || agents_.upInProgress(), [agents, harness] {
                                     if (agents)
-                                        agents->connect(harness);
+                                        detach(agents->connect(harness));
                                 });
         button->setAccessibleName(QStringLiteral("Connect ") + harness.label());
         return button;

@@ -25,6 +25,8 @@ public:
         setText(tab.symbol() + QStringLiteral("   ") + tab.rawValue());
         setAccessibleName(tab.rawValue());
         setCheckable(true);
+        // A choice among the sections, chosen alike by pointer, keyboard and accessible action.
+        WorkAccessibility::markChoice(this);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -65,6 +67,8 @@ protected:
         focus_.focusIn(event);
         QAbstractButton::focusInEvent(event);
     }
+    // The frame checks the section it shows; a click only asks for it.
+    void nextCheckState() override {}
 
 private:
     // Draws the section's symbol at the leading edge of the area and answers its width. Some

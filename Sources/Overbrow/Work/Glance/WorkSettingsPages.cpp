@@ -48,14 +48,10 @@ QWidget *WorkSettingsSheet::notificationControl(QString &explanation) {
     switch (*notificationStatus_) {
     case Auth::notDetermined: {
         explanation = QStringLiteral("Not requested yet.");
-        QPointer<WorkSettingsSheet> self(this);
-        return new WorkSheetButton(QStringLiteral("Allow…"), false, false, [this, self] {
+        return new WorkSheetButton(QStringLiteral("Allow…"), false, false, [this] {
             // The answer is read again whatever the service said.
-            [](QPointer<WorkSettingsSheet> sheet, WorkNotifier &notifier) -> QCoro::Task<> {
-                co_await notifier.requestAuthorization();
-                if (sheet)
-                    sheet->bumpPermissionRead();
-            }(self, notifier_);
+            QCoro::connect(notifier_.requestAuthorization(), this,
+                           [this] { bumpPermissionRead(); });
         });
     }
     case Auth::denied:
@@ -199,13 +195,9 @@ QWidget *WorkSettingsSheet::about() {
                 services_.openPage(url);
         });
     }
-    QPointer<WorkSettingsSheet> self(this);
     auto *check = new WorkSheetButton(checkingUpdate_ ? QStringLiteral("Checking…")
                                                       : QStringLiteral("Check for updates"),
-                                      false, checkingUpdate_, [self] {
-                                          if (self)
-                                              self->checkForUpdate();
-                                      });
+                                      false, checkingUpdate_, [this] { checkForUpdate(); });
     column->addWidget(new WorkSettingsRow(QStringLiteral("Installed Tarnwick"),
                                           update_ ? update_->text : cliVersion_,
                                           buttonRow({notes, check}, 6)));

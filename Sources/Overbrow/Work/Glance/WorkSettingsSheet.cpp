@@ -1,6 +1,7 @@
 #include "Overbrow/Work/Glance/WorkSettingsSheet.h"
 
 #include "Overbrow/Agents/TarnwickAgentService.h"
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Platform/SystemSettings.h"
@@ -110,7 +111,7 @@ void WorkSettingsSheet::sectionShown() {
         // Sample mode's start-up does not prepare the agents; an installed application looks
         // for them here, a build run from its folder leaves them unchecked.
         if (ui_.isSample() && services_.runsInstalled && services_.runsInstalled())
-            agents_.detect();
+            detach(agents_.detect());
         break;
     case WorkSettingsTab::notifications:
     case WorkSettingsTab::permissions:
@@ -131,49 +132,57 @@ void WorkSettingsSheet::bumpPermissionRead() {
     scheduleRebuild();
 }
 
-QCoro::Task<> WorkSettingsSheet::readStatus() {
+// The reads below run off the dialog: each answer reaches the dialog only while it is still
+// open, and the running read holds nothing of the dialog's own.
+
+void WorkSettingsSheet::readStatus() {
     // A newer read supersedes this one.
     const int read = ++statusRead_;
-    QPointer<WorkSettingsSheet> self(this);
-    const auto status = co_await notifier_.status();
-    if (!self || read != statusRead_)
-        co_return;
-    if (status != notificationStatus_) {
-        notificationStatus_ = status;
+    QCoro::connect(notifier_.status(), this,
+                   [this, read](const std::optional<NotificationAuthorization> &status) {
+                       if (read != statusRead_ || status == notificationStatus_)
+                           return;
+                       notificationStatus_ = status;
+                       scheduleRebuild();
+                   });
+}
+
+void WorkSettingsSheet::readVersion() {
+    const auto shown = [this](const std::optional<QString> &version) {
+        cliVersion_ = version ? QStringLiteral("Tarnwick ") + *version
+                              : QStringLiteral("Tarnwick was not found on this Mac");
         scheduleRebuild();
+    };
+    if (!services_.reportedVersion) {
+        shown(std::nullopt);
+        return;
     }
+    QCoro::connect(services_.reportedVersion(), this, shown);
 }
 
-QCoro::Task<> WorkSettingsSheet::readVersion() {
-    QPointer<WorkSettingsSheet> self(this);
-    auto read = services_.reportedVersion;
-    const std::optional<QString> version = read ? co_await read() : std::nullopt;
-    if (!self)
-        co_return;
-    cliVersion_ = version ? QStringLiteral("Tarnwick ") + *version
-                          : QStringLiteral("Tarnwick was not found on this Mac");
-    scheduleRebuild();
-}
-
-QCoro::Task<> WorkSettingsSheet::checkForUpdate() {
-    QPointer<WorkSettingsSheet> self(this);
+void WorkSettingsSheet::checkForUpdate() {
     checkingUpdate_ = true;
     scheduleRebuild();
-    auto run = services_.run;
-    std::optional<WorkUpdateSummary> summary;
-    if (run) {
-        QStringList arguments;
-        arguments << QStringLiteral("update") << QStringLiteral("--check")
-                  << QStringLiteral("--output") << QStringLiteral("json");
-        const auto result = co_await run(std::move(arguments));
-        if (result)
-            summary = WorkUpdateCheck::summary(*result);
+    const auto checked = [this](const std::optional<WorkUpdateSummary> &summary) {
+        update_ = summary ? *summary : WorkUpdateSummary{WorkUpdateCheck::failure, std::nullopt};
+        checkingUpdate_ = false;
+        scheduleRebuild();
+    };
+    if (!services_.run) {
+        checked(std::nullopt);
+        return;
     }
-    if (!self)
-        co_return;
-    update_ = summary ? *summary : WorkUpdateSummary{WorkUpdateCheck::failure, std::nullopt};
-    checkingUpdate_ = false;
-    scheduleRebuild();
+    QStringList arguments;
+    arguments << QStringLiteral("update") << QStringLiteral("--check") << QStringLiteral("--output")
+              << QStringLiteral("json");
+    QCoro::connect(
+        services_.run(std::move(arguments)), this,
+        [checked](const std::expected<TarnwickActions::Result, TarnwickActions::RunError> &result) {
+            std::optional<WorkUpdateSummary> summary;
+            if (result)
+                summary = WorkUpdateCheck::summary(*result);
+            checked(summary);
+        });
 }
 
 void WorkSettingsSheet::scheduleRebuild() {

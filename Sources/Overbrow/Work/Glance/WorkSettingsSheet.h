@@ -85,8 +85,8 @@ public:
     const std::optional<WorkUpdateSummary> &update() const { return update_; }
     bool checkingUpdate() const { return checkingUpdate_; }
 
-    // The About page's check: the tool's update check, summarised.
-    QCoro::Task<> checkForUpdate();
+    // The About page's check: runs the tool's update check; its summary shows when it ends.
+    void checkForUpdate();
 
 signals:
     // After each rebuild of the page.
@@ -102,8 +102,8 @@ private:
     void sectionShown();
     void setProblem(std::optional<QString> problem);
     void bumpPermissionRead();
-    QCoro::Task<> readStatus();
-    QCoro::Task<> readVersion();
+    void readStatus();
+    void readVersion();
 
     QWidget *general();
     QWidget *agentRows();

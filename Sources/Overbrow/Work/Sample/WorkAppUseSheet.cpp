@@ -19,6 +19,8 @@ using namespace WorkSamplePieces;
 WorkAppUseSheet::WorkAppUseSheet(WorkUI &ui, WorkSheetDraft &draft, QWidget *parent)
     : WorkSampleView(parent), ui_(ui), draft_(&draft) {
     setObjectName(QStringLiteral("workAppUseSheet"));
+    // Its dialog window is named by its title.
+    setWindowTitle(QStringLiteral("Guided app use"));
     fitHeightToWidth();
     setFixedWidth(ui_.isSample() ? 660 : 480);
     for (auto signal : {&WorkSheetDraft::appUseChanged, &WorkSheetDraft::showsRanChanged,

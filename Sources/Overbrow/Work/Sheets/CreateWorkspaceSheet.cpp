@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/CreateWorkspaceSheet.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/Sheets/InvitationLinkRow.h"
 #include "Overbrow/Work/Sheets/WorkFailure.h"
@@ -42,6 +43,7 @@ CreateWorkspaceSheet::CreateWorkspaceSheet(TarnwickViewerStore &store,
     column_->setContentsMargins(24, 24, 24, 24);
     column_->setSpacing(16);
 
+    setWindowTitle(QStringLiteral("New workspace"));
     auto *title = new QLabel(QStringLiteral("New workspace"));
     title->setFont(WorkFont::system(17, QFont::DemiBold));
     column_->addWidget(title);
@@ -94,7 +96,7 @@ CreateWorkspaceSheet::CreateWorkspaceSheet(TarnwickViewerStore &store,
     linkButton_ = new QPushButton(QStringLiteral("Create share link"));
     linkButton_->setDefault(true);
     connect(linkButton_, &QPushButton::clicked, this,
-            [this] { createLink(QPointer<CreateWorkspaceSheet>(this), std::nullopt); });
+            [this] { detach(createLink(QPointer<CreateWorkspaceSheet>(this), std::nullopt)); });
     actions->addWidget(linkButton_);
     column_->addLayout(actions);
 
@@ -161,8 +163,8 @@ void CreateWorkspaceSheet::create() {
     busy_ = true;
     message_.reset();
     update();
-    runCreate(QPointer<CreateWorkspaceSheet>(this), QPointer<TarnwickViewerStore>(&store_), list,
-              wantsLink);
+    detach(runCreate(QPointer<CreateWorkspaceSheet>(this), QPointer<TarnwickViewerStore>(&store_),
+                     list, wantsLink));
 }
 
 void CreateWorkspaceSheet::applyNotShowingNote() {

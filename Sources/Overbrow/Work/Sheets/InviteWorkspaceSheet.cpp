@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/InviteWorkspaceSheet.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Work/Sheets/InvitationLinkRow.h"
 #include "Overbrow/Work/Sheets/WorkFailure.h"
 #include "Overbrow/Work/Sheets/WorkSheetProgress.h"
@@ -106,7 +107,7 @@ void InviteWorkspaceSheet::invite() {
     busy_ = true;
     message_.reset();
     update();
-    runInvite(QPointer<InviteWorkspaceSheet>(this), workspace_.id);
+    detach(runInvite(QPointer<InviteWorkspaceSheet>(this), workspace_.id));
 }
 
 // The request runs to its end even when the dialog has closed; its result then goes nowhere.

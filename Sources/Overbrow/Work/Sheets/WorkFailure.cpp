@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkFailure.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
 #include <QTimer>
@@ -83,7 +84,7 @@ QCoro::Task<WorkWriteResult> withDeadline(double seconds, WorkWriteOperation ope
             alive->finish(std::unexpected(WorkWriteError(TimedOut{})));
     });
     race->timer->start(deadlineMilliseconds(seconds));
-    runOperation(race, std::move(operation));
+    detach(runOperation(race, std::move(operation)));
     // A named awaiter: g++ 12 destroys a braced temporary awaited in place twice.
     RaceAwaiter awaiter{race};
     co_return co_await awaiter;

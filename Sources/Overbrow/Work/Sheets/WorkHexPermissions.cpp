@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkHexPermissions.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Work/Sheets/WorkHexRow.h"
 #include "Overbrow/Work/Sheets/WorkSheetButton.h"
@@ -54,7 +55,7 @@ void WorkHexPermissions::readAgain() {
     if (!installed_())
         return;
     if (const auto hex = Hex::toolPath())
-        check(*hex, false);
+        detach(check(*hex, false));
 }
 
 QCoro::Task<> WorkHexPermissions::check(QString hex, bool opening) {
@@ -117,7 +118,7 @@ void WorkHexPermissions::rebuild() {
                                                         : QStringLiteral("Check"),
                                               false, checking_, [self, tool] {
                                                   if (self)
-                                                      self->check(tool, true);
+                                                      detach(self->check(tool, true));
                                               });
             check->setAccessibleName(QStringLiteral("Check Hex microphone access"));
             row->addWidget(check);

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkHexSettings.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Work/Sheets/Hex.h"
 #include "Overbrow/Work/Sheets/WorkHexMeetings.h"
@@ -49,7 +50,7 @@ void WorkHexSettings::showEvent(QShowEvent *event) {
     appeared_ = true;
     rebuild();
     if (installed_())
-        meetings_->refresh();
+        detach(meetings_->refresh());
 }
 
 void WorkHexSettings::rebuild() {
@@ -81,7 +82,7 @@ void WorkHexSettings::rebuild() {
         QStringLiteral("Installed. \u201CSpeak\u201D records with Hex and puts the words in the "
                        "field. Audio stays on this Mac."),
         new WorkSheetButton(QStringLiteral("Open Hex"), false, false,
-                            [tool] { Hex::run(tool, Hex::windowShowArguments()); })));
+                            [tool] { detach(Hex::run(tool, Hex::windowShowArguments())); })));
     QPointer<WorkHexMeetings> meetings(meetings_.get());
     for (WorkHexMeetings::Client client : WorkHexMeetings::allClients()) {
         const auto it = meetings_->added().find(client);
@@ -95,7 +96,7 @@ void WorkHexSettings::rebuild() {
                  : (registered ? QStringLiteral("Remove") : QStringLiteral("Add")),
             false, busy, [meetings, client, registered, tool] {
                 if (meetings)
-                    meetings->set(client, !registered, tool);
+                    detach(meetings->set(client, !registered, tool));
             });
         button->setAccessibleName((registered ? QStringLiteral("Remove") : QStringLiteral("Add")) +
                                   QStringLiteral(" Hex meetings in ") + name);

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkMicButton.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkOpener.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -26,7 +27,7 @@ WorkMicButton::WorkMicButton(std::function<QString()> text,
 WorkMicButton::~WorkMicButton() {
     // The commands of the abandoned attempt run on without this control; their results are
     // dropped by the attempt token.
-    dictation_->cancel();
+    detach(dictation_->cancel());
 }
 
 void WorkMicButton::showEvent(QShowEvent *event) {
@@ -61,7 +62,7 @@ void WorkMicButton::rebuild() {
     QPointer<WorkDictation> dictation(dictation_.get());
     auto cancel = [dictation] {
         if (dictation)
-            dictation->cancel();
+            detach(dictation->cancel());
     };
     const WorkDictation::Phase &phase = dictation_->phase();
     switch (phase.kind()) {
@@ -75,10 +76,10 @@ void WorkMicButton::rebuild() {
                        WorkColor::muted, [dictation, self] {
                            if (!dictation)
                                return;
-                           dictation->start([self](const QString &words) {
+                           detach(dictation->start([self](const QString &words) {
                                if (self && self->setText_)
                                    self->setText_(WorkDictation::appending(words, self->text_()));
-                           });
+                           }));
                        }));
         } else {
             row_->addWidget(button(QStringLiteral("\u25C9  Get Hex to speak \u2197"),
@@ -99,7 +100,7 @@ void WorkMicButton::rebuild() {
                                QStringLiteral("Finish and add the words"), WorkColor::orange,
                                [dictation] {
                                    if (dictation)
-                                       dictation->stop();
+                                       detach(dictation->stop());
                                }));
         row_->addWidget(text(QStringLiteral("Listening\u2026")));
         row_->addWidget(button(QStringLiteral("Cancel"), QStringLiteral("Discard this recording"),

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkSheetEditor.h"
 
+#include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
 
 #include <QEvent>
@@ -31,8 +32,8 @@ WorkSheetEditor::WorkSheetEditor(const QString &label, const QString &text, int 
     column->addWidget(editor_);
     dim_ = new WorkLabel(QString(), 12, QFont::Normal, WorkColor::faint);
     dim_->setContentsMargins(5, 0, 0, 0);
-    // Already the editor's hint; read once, not twice.
-    dim_->setAccessibleName(QString());
+    // Already the editor's description (its hint); read once, not twice.
+    WorkAccessibility::markDecorative(dim_);
     column->addWidget(dim_);
     setDim(dim);
     applyInk();

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkSheetLive.h"
 
+#include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/Sheets/WorkMicButton.h"
@@ -165,7 +166,7 @@ void WorkSheetLive::close() {
 
 void WorkSheetLive::refreshStore() {
     // Not tracked: a second press starts another refresh, and the store drops stale replies.
-    store_.refresh();
+    detach(store_.refresh());
 }
 
 namespace {

@@ -21,6 +21,48 @@ namespace overbrow {
 
 namespace {
 
+// The rows of the list: as tall as their texts need at the list's width. The least height a
+// wrapped text reports is the one for a much narrower width, and would pad the list.
+class DecisionRows : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return QSize(QWidget::minimumSizeHint().width(), 0); }
+};
+
+// The list of proposed decisions: 76 points for each of the first three, grown to what its
+// rows need at its width (a title or preview that wraps) up to 230 points; past that it
+// scrolls. Rows that fit never bring a scroll bar.
+class DecisionList : public QScrollArea {
+public:
+    explicit DecisionList(int rows) : rows_(rows) { setFixedHeight(least()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+
+private:
+    static constexpr int most = 230;
+    int least() const { return std::min(most, std::max(1, rows_) * 76); }
+    void fit() {
+        const QWidget *list = widget();
+        if (list == nullptr)
+            return;
+        const int width = viewport()->width();
+        const int needed =
+            list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
+        const int wanted = std::min(most, std::max(least(), needed));
+        if (wanted != height())
+            setFixedHeight(wanted);
+    }
+
+    int rows_;
+};
+
+} // namespace
+
+namespace {
+
 std::optional<TarnwickRecord> recordWithID(const QList<TarnwickRecord> &records,
                                            const QString &id) {
     for (const TarnwickRecord &r : records) {
@@ -91,7 +133,7 @@ WorkSheetFrame *WorkSheetLive::buildDecide() {
     } else {
         content << problem();
         content << new WorkSectionLabel(QStringLiteral("Proposed"));
-        auto *list = new QWidget;
+        auto *list = new DecisionRows;
         auto *rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(8);
@@ -106,7 +148,8 @@ WorkSheetFrame *WorkSheetLive::buildDecide() {
                                                 }));
         }
         rows->addStretch(1);
-        auto *scroll = new QScrollArea;
+        const int n = context ? int(decisions.size()) : 0;
+        auto *scroll = new DecisionList(n);
         scroll->setObjectName(QStringLiteral("workDecisionList"));
         scroll->setAccessibleName(QStringLiteral("Proposed decisions"));
         WorkAccessibility::markRegion(scroll);
@@ -117,8 +160,6 @@ WorkSheetFrame *WorkSheetLive::buildDecide() {
         scroll->setWidget(list);
         scroll->viewport()->setAutoFillBackground(false);
         list->setAutoFillBackground(false);
-        const int n = context ? int(decisions.size()) : 0;
-        scroll->setFixedHeight(std::min(230, std::max(1, n) * 76));
         content << scroll;
         content << new WorkSheetFieldLabel(QStringLiteral("Reason (optional)"));
         auto *reason = new WorkSheetTextField(QStringLiteral("Why you\u2019re accepting it"),

@@ -22,6 +22,7 @@ WorkSheetOption::WorkSheetOption(const QString &title, const QString &text, bool
     setAccessibleDescription(text);
     setCheckable(true);
     setChecked(selected);
+    WorkAccessibility::markChoice(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);

@@ -11,7 +11,8 @@ namespace overbrow {
 
 // A row offering one choice among records or statuses: a ring, a bold title and an optional
 // muted text, filling the width. The dialog decides what is selected; the row only reports
-// the click. Assistive technologies read it as a checked button while it is selected.
+// the click. Assistive technologies read it as a radio button, checked while it is selected,
+// which their press or toggle chooses as a click does.
 class WorkSheetOption : public QAbstractButton {
     Q_OBJECT
 public:

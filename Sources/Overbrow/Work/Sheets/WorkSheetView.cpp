@@ -4,6 +4,7 @@
 #include "Overbrow/Work/Sheets/CreateWorkspaceSheet.h"
 #include "Overbrow/Work/Sheets/WorkDrafts.h"
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
+#include "Overbrow/Work/Sheets/WorkSheetFrame.h"
 #include "Overbrow/Work/Sheets/WorkSheetLive.h"
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkUI.h"
@@ -70,10 +71,8 @@ WorkSheetView::WorkSheetView(WorkSheet sheet, WorkUI &ui, TarnwickViewerStore &s
     // Fetched for every kind, so the same draft comes back for as long as the dialog shows.
     draft_ = drafts_.draft(sheet_, subject_, ui_.isSample());
     content_ = makeContent(store, agents, std::move(writes), factories);
-    if (content_) {
+    if (content_)
         layout->addWidget(content_);
-        setWindowTitle(content_->windowTitle());
-    }
     connect(this, &QDialog::finished, this, &WorkSheetView::release);
     fitToContent();
 }
@@ -128,9 +127,28 @@ bool WorkSheetView::event(QEvent *event) {
     return handled;
 }
 
+void WorkSheetView::nameByTitle() {
+    // The window is named as its screen is titled: the frame's title (which follows the
+    // dialog's state), else the title or name the content gives itself.
+    QString name;
+    for (const auto *frame : content_->findChildren<WorkSheetFrame *>()) {
+        if (!frame->isHidden()) {
+            name = frame->title();
+            break;
+        }
+    }
+    if (name.isEmpty())
+        name = content_->windowTitle();
+    if (name.isEmpty())
+        name = content_->accessibleName();
+    if (name != windowTitle())
+        setWindowTitle(name);
+}
+
 void WorkSheetView::fitToContent() {
     if (!content_)
         return;
+    nameByTitle();
     // The dialog takes the size of what it shows; wrapped texts need their height for the
     // width the dialog fixes.
     const int width = std::max(content_->sizeHint().width(), content_->minimumWidth());

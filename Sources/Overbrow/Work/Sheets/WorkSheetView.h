@@ -67,6 +67,7 @@ private:
     QWidget *makeContent(TarnwickViewerStore &store, TarnwickAgentService *agents,
                          WorkWrites writes, const WorkSheetFactories &factories);
     void fitToContent();
+    void nameByTitle();
     void release();
 
     const WorkSheet sheet_;
