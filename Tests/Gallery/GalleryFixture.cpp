@@ -20,6 +20,7 @@
 #include "Overbrow/Workspace/TarnwickViewerClient.h"
 
 #include "Support/ClosedPort.h"
+#include "Support/Layouts.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -287,8 +288,7 @@ namespace {
 }
 
 QStringList GalleryTest::lightFaces(QWidget *root) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    testsupport::settleLayouts(root);
     // What the user sees: the whole view drawn at once, each widget's part of it on screen.
     const QImage image = root->grab().toImage();
     QStringList light;
@@ -333,9 +333,9 @@ QStringList GalleryTest::lightFaces(QWidget *root) {
 }
 
 QImage GalleryTest::saveShot(QWidget *widget, const QString &name) {
-    // Wrapped texts and scroll areas settle once the posted layout requests have run.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    // Wrapped texts and scroll areas settle once the posted layout requests have run, one
+    // level of the widget tree per pass; a grab before then draws a row shorter than its texts.
+    testsupport::settleLayouts(widget);
     const QImage image = widget->grab().toImage();
     const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(folder);

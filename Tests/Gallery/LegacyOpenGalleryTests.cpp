@@ -13,6 +13,11 @@
 #include "Overbrow/Shell/TarnwickNotchStages.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/CaughtStore.h"
+#include "Overbrow/Tabs/Agents/AgentsPieces.h"
+#include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
+#include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
+
+#include "Support/Layouts.h"
 
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 
@@ -29,6 +34,14 @@ const gallery::Sender first{"claude-code", 4101, "ttys001"};
 const gallery::Sender second{"codex", 4102, "ttys002"};
 const gallery::Sender waiting{"claude-code", 4103, "ttys003"};
 
+// The Agents tab's row of the session that holds a request, none while no row is pending.
+FlatAgentsRow *pendingRow(QWidget &panel) {
+    for (auto *row : panel.findChildren<FlatAgentsRow *>())
+        if (row->isVisible() && row->pending())
+            return row;
+    return nullptr;
+}
+
 } // namespace
 
 // Two agents at work and one waiting on a held request: the header counts the two working,
@@ -44,14 +57,21 @@ TEST_F(GalleryTest, LegacyOpenHeaderFollowsAgentsOnTheSocket) {
 
     ASSERT_TRUE(send(gallery::hookEvent("UserPromptSubmit", "s-a"), first));
     ASSERT_TRUE(send(gallery::hookEvent("PreToolUse", "s-b"), second));
+    ASSERT_TRUE(eventually([&] { return panel.runningCount() == 2; }, "two running sessions"));
+    // The held request comes while the tab is on screen: its row grows in place.
     auto held = hold(gallery::bashPermission("git push", "s-c"), waiting);
     ASSERT_TRUE(held);
-    ASSERT_TRUE(eventually([&] { return panel.runningCount() == 2; }, "two running sessions"));
     EXPECT_EQ(panel.sessionCounts().waiting, 1);
     EXPECT_TRUE(shows(&panel, {"2 RUNNING"}));
     EXPECT_TRUE(reads(&panel, {"2 RUNNING", "Search", "Expand", "More", "Gear", "Agents",
                                "Workspaces", "Replay"}));
     saveShot(&panel, "legacy-open-running");
+    // The waiting row as the shot shows it: title, status line and every control in its room.
+    FlatAgentsRow *row = pendingRow(panel);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->findChild<PendingApprovalControls *>(), nullptr);
+    EXPECT_TRUE(shows(row, {"claude-code: ttys003", "Approve once", "Bash(git push)"}));
+    EXPECT_EQ(testsupport::layoutFaults(row), QStringList());
 
     panel.headerButton(Button::expand)->click();
     const RegistrySessionKey key{waiting.agent, waiting.pid, waiting.tty};
@@ -64,6 +84,40 @@ TEST_F(GalleryTest, LegacyOpenHeaderFollowsAgentsOnTheSocket) {
     EXPECT_EQ(held->waitForReply(), std::optional(tarnwick::HookDecision::allow().reply() + "\n"));
     // The recorder kept every row of the three sessions.
     EXPECT_TRUE(eventually([&] { return history().entries().size() >= 3; }, "history rows"));
+}
+
+// Under a saved rule that asks for a second person, the first "Approve once" on the waiting
+// row arms the gate: the row grows at once for the gate's prompt above its pills.
+TEST_F(GalleryTest, LegacyOpenWaitingRowMakesRoomForTheGatePrompt) {
+    feed().sink().setPolicyProvider(
+        [] { return intaketest::policyGiving(tarnwick::PolicyEffect::requireSecond, "two"); });
+    OverbrowModel model;
+    CaughtStore caught;
+    OpenPanelView panel(model, caught);
+    panel.setReduceMotion(true);
+    ASSERT_TRUE(showWindow(&panel, {560, 400}));
+    auto held = hold(gallery::bashPermission("git push", "s-c"), waiting);
+    ASSERT_TRUE(held);
+    PendingApprovalControls *controls = nullptr;
+    ASSERT_TRUE(eventually(
+        [&] {
+            FlatAgentsRow *row = pendingRow(panel);
+            controls = row ? row->findChild<PendingApprovalControls *>() : nullptr;
+            return controls != nullptr;
+        },
+        "the waiting row's controls"));
+    FlatAgentsRow *row = pendingRow(panel);
+    EXPECT_TRUE(reads(row, {"policy: require second"}));
+
+    controls->approveButton()->click();
+    EXPECT_TRUE(shows(row, {QStringLiteral(u"Confirm twice (same operator) — no second reviewer "
+                                           u"is connected"),
+                            "Confirm: approve once"}));
+    saveShot(&panel, "legacy-open-gated");
+    EXPECT_EQ(testsupport::layoutFaults(row), QStringList());
+
+    controls->approveButton()->click();
+    EXPECT_EQ(held->waitForReply(), std::optional(tarnwick::HookDecision::allow().reply() + "\n"));
 }
 
 // Each of the eight tabs as the user reaches it: the pills, Search (also Ctrl+F) and the gear;

@@ -22,9 +22,12 @@
 #include "Overbrow/Tabs/Agents/LiveHookRow.h"
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
+#include "Support/Layouts.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -174,6 +177,53 @@ TEST(FlatAgentsRow, APendingRowsTextsStartClearOfItsBar) {
     row->setPending(false);
     settle();
     EXPECT_EQ(session->mapTo(row, QPoint(0, 0)).x(), 0) << "without the bar the row is full width";
+}
+
+// A request held while the list is on screen, in a scrolled page as the panel has it: the
+// row grows to hold its controls without pushing into the row below, and takes back its
+// former height once the request is decided.
+TEST(FlatAgentsRow, AWaitingRowGrowsForItsControlsAndGivesTheRoomBack) {
+    Desk desk;
+    desk.givePolicy(PolicyEffect::ask);
+    const RegistrySessionKey key{"claude-code", 4242, "ttys003"};
+    auto *session = new AgentSessionRow(sessionOf(key, State::working), std::nullopt, desk.center,
+                                        std::nullopt, {});
+    auto *row = new FlatAgentsRow(session, true, false);
+    auto *below =
+        new FlatAgentsRow(new AgentSessionRow(sessionOf({"codex", 4243, "ttys004"}, State::working),
+                                              std::nullopt, desk.center, std::nullopt, {}),
+                          false, false);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 8, 16, 12);
+    column->addWidget(row);
+    column->addWidget(below);
+    column->addStretch(1);
+    area.setWidget(page);
+    ASSERT_TRUE(showActive(&area, {550, 600}));
+    testsupport::settleLayouts(&area);
+    const int idle = row->height();
+
+    const ApprovalRecord record = desk.hold("git push", {"claude-code", 4242, "ttys003"});
+    session->setPending(record);
+    row->setPending(true);
+    testsupport::settleLayouts(&area);
+    ASSERT_NE(session->controls(), nullptr);
+    EXPECT_GT(row->height(), idle + 100);
+    EXPECT_EQ(testsupport::layoutFaults(row), QStringList());
+    EXPECT_GE(below->y(), row->geometry().bottom());
+
+    ASSERT_TRUE(desk.center.decide(record.id, HookApprovalDecision::allowOnce()));
+    ASSERT_TRUE(desk.settled(record.id));
+    session->setPending(desk.center.record(record.id));
+    row->setPending(false);
+    testsupport::settleLayouts(&area);
+    EXPECT_EQ(session->controls(), nullptr);
+    EXPECT_EQ(row->height(), idle);
+    EXPECT_EQ(testsupport::layoutFaults(row), QStringList());
 }
 
 TEST(FlatAgentsRow, AClickOnItsSelectableTitleOpensItADragSelects) {
