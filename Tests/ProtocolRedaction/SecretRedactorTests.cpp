@@ -227,6 +227,11 @@ const Case kAssignments[] = {
     // falls inside the last character, a digit outside the basic plane, which must count.
     {"cutKeepsTheCharacterItFallsIn", "x password = " + std::string(4095, 'A') + "\U0001D7CE",
      "x password = [redacted]"},
+    // A step whose first marker shortens the text and whose later ones lengthen it more, on a
+    // text an earlier step already rebuilt: every piece must still land where it belongs.
+    {"shortenThenLengthen",
+     "-u:c=:.cxxxxxxxxxxxxxxx\nsk-kP9sWd4Rt8Yh3Nc6/-u:-uy/z httpassword=Zq8fLm2vR4tY\n\n-u:c",
+     "-u:[redacted]\n[redacted]/-u:[redacted] httpassword=[redacted]\n\n-u:[redacted]"},
 };
 INSTANTIATE_TEST_SUITE_P(Assignments, RedactTable, ::testing::ValuesIn(kAssignments), cases_name);
 

@@ -1,10 +1,13 @@
 #include "Overbrow/Tabs/PressableElement.h"
 
 #include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QObject>
 #include <QWidget>
 
 #include <mutex>
+#include <utility>
 
 namespace overbrow::PressableElement {
 
@@ -83,6 +86,18 @@ void mark(QWidget *widget, QAccessible::Role role, std::function<void()> press,
     // An interface made before the mark would keep answering as before.
     if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+bool releaseCompletesPress(bool &pressed, const QWidget &widget, const QMouseEvent &event) {
+    const bool wasPressed = std::exchange(pressed, false);
+    return wasPressed && event.button() == Qt::LeftButton &&
+           widget.rect().contains(event.position().toPoint());
+}
+
+bool isActivationKey(const QKeyEvent &event) {
+    const bool activates = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter ||
+                           event.key() == Qt::Key_Space;
+    return activates && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 } // namespace overbrow::PressableElement

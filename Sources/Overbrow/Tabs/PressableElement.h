@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QKeyEvent;
+class QMouseEvent;
 class QWidget;
 
 namespace overbrow::PressableElement {
@@ -16,5 +18,10 @@ namespace overbrow::PressableElement {
 // whether the element is the selected one of its group.
 void mark(QWidget *widget, QAccessible::Role role, std::function<void()> press,
           std::function<bool()> selected = {});
+
+// The pointer and keys of such an element: a left press taken, then released inside the
+// widget, is a tap; so are Return, Enter and Space without modifiers (the keypad aside).
+bool releaseCompletesPress(bool &pressed, const QWidget &widget, const QMouseEvent &event);
+bool isActivationKey(const QKeyEvent &event);
 
 } // namespace overbrow::PressableElement

@@ -570,11 +570,12 @@ bool shrinksThroughout(const std::vector<Range> &kept, std::size_t replacement) 
 bool growInPlace(std::string &buffer, const std::vector<Range> &kept,
                  std::string_view replacement) {
     // From the end backwards, what is written must never run ahead of what is still to be
-    // read: every tail of the ranges lengthens the text.
+    // read: each piece of the text moves towards the end or stays, that is every head of the
+    // ranges lengthens the text (a piece moves by what the ranges before it add).
     std::ptrdiff_t behind = 0;
-    for (std::size_t i = kept.size(); i-- > 0;) {
+    for (const auto &[start, end] : kept) {
         behind += static_cast<std::ptrdiff_t>(replacement.size()) -
-                  static_cast<std::ptrdiff_t>(kept[i].second - kept[i].first);
+                  static_cast<std::ptrdiff_t>(end - start);
         if (behind < 0)
             return false;
     }

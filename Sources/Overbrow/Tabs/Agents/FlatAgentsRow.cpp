@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/NotchChrome.h"
+#include "Overbrow/Tabs/PressableElement.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -177,9 +178,7 @@ void FlatAgentsRow::mousePressEvent(QMouseEvent *event) {
 }
 
 void FlatAgentsRow::mouseReleaseEvent(QMouseEvent *event) {
-    const bool wasPressed = std::exchange(pressed_, false);
-    if (wasPressed && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint())) {
+    if (PressableElement::releaseCompletesPress(pressed_, *this, *event)) {
         event->accept();
         tap();
         return;
@@ -188,9 +187,7 @@ void FlatAgentsRow::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void FlatAgentsRow::keyPressEvent(QKeyEvent *event) {
-    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                           event->key() == Qt::Key_Space;
-    if (tap_ && activates && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (tap_ && PressableElement::isActivationKey(*event)) {
         event->accept();
         tap();
         return;

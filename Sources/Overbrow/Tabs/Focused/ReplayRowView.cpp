@@ -249,9 +249,7 @@ void ReplayRowView::mousePressEvent(QMouseEvent *event) {
 }
 
 void ReplayRowView::mouseReleaseEvent(QMouseEvent *event) {
-    const bool wasPressed = std::exchange(pressed_, false);
-    if (wasPressed && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint())) {
+    if (PressableElement::releaseCompletesPress(pressed_, *this, *event)) {
         event->accept();
         tap();
         return;
@@ -260,9 +258,7 @@ void ReplayRowView::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void ReplayRowView::keyPressEvent(QKeyEvent *event) {
-    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                           event->key() == Qt::Key_Space;
-    if (activates && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (PressableElement::isActivationKey(*event)) {
         event->accept();
         tap();
         return;
