@@ -20,7 +20,8 @@ function(overbrow_protocol_test name)
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE TarnwickProtocol ProtocolTestSupport GTest::gtest
                           GTest::gmock ${ARG_LIBS})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+    # The label lets the sanitizer run check these programs for leaks apart from the app's.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS protocol)
 endfunction()
 
 # overbrow_app_test(NAME SOURCES ...): a test program of the application library; its main

@@ -34,7 +34,7 @@ struct FakeTrayItem : AwarenessTrayItem {
     std::optional<QRect> where = QRect(700, 0, 24, 24);
     QPointer<QMenu> menu;
     int menus = 0;
-    bool removed = false;
+    bool *removed = nullptr;
     void setImage(const QIcon &i) override { image = i; }
     void setToolTip(const QString &t) override { tip = t; }
     std::optional<QRect> geometry() const override { return where; }
@@ -42,13 +42,16 @@ struct FakeTrayItem : AwarenessTrayItem {
         ++menus;
         menu = &m;
     }
-    void remove() override { removed = true; }
+    void remove() override { *removed = true; }
 };
 
 struct FakeTray : AwarenessTray {
     FakeTrayItem *item = nullptr;
+    // Kept here: the controller deletes its item once it has removed it.
+    bool itemRemoved = false;
     std::unique_ptr<AwarenessTrayItem> makeItem() override {
         auto made = std::make_unique<FakeTrayItem>();
+        made->removed = &itemRemoved;
         item = made.get();
         return made;
     }
@@ -265,7 +268,7 @@ TEST(StatusItem, RemovalEndsEverything) {
     ItemRig r;
     r.item->clicked(false, false);
     r.item->remove();
-    EXPECT_TRUE(r.tray.item->removed);
+    EXPECT_TRUE(r.tray.itemRemoved);
     EXPECT_FALSE(r.item->hasItem());
     EXPECT_FALSE(r.popover().isShown());
     r.hold({held(uuid(4))});

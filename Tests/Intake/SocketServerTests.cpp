@@ -588,6 +588,11 @@ TEST(SocketGuards, AnotherUsersConnectionIsClosedUnread) {
 }
 
 TEST(SocketGuards, TheListenerRestsWhenDescriptorsRunOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens a pipe to tell whether memory is readable before it checks
+    // an object's type; with no descriptor left every such check reports a bad object.
+    GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
     HookSinkTuning tuning;
     tuning.acceptBackoff = 0.1;
     std::atomic<int> acceptFailures{0};

@@ -67,7 +67,9 @@ struct BridgeScript {
         s->holdNext = false;
         auto held = std::make_shared<Held>(Held{{}, next});
         s->held.push_back(held);
-        co_return co_await Wait{held};
+        // A named awaiter: g++ 12 destroys a temporary one in a co_await twice.
+        Wait wait{held};
+        co_return co_await wait;
     }
 
     DesktopBridgeClient::Transport transport() const {
