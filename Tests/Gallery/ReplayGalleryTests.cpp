@@ -109,8 +109,10 @@ TEST_F(GalleryTest, FocusedPageFromTheAgentsRow) {
         },
         "the rows on screen"));
     EXPECT_TRUE(reads(page, {"Replay timeline", "TOOL step 1: Read"}));
-    // Decided, the session works on: the page follows its live row.
-    EXPECT_TRUE(shows(page, {u"RUNNING · WORKING IN ITS TERMINAL"_qs}));
+    // Decided, the session works on: the page follows its live row once the registry has
+    // taken in the decision.
+    EXPECT_TRUE(eventually([&] { return shows(page, {u"RUNNING · WORKING IN ITS TERMINAL"_qs}); },
+                           "the page following the running session"));
     ASSERT_TRUE(eventually(
         [&] {
             for (ReplayRowView *row : page->replaySegment()->rowViews())
