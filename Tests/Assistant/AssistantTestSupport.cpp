@@ -1,6 +1,7 @@
 #include "AssistantTestSupport.h"
 
 #include "Overbrow/Design/Look.h"
+#include "Support/Layouts.h"
 #include "Support/Printers.h"
 #include "Support/TempDir.h"
 
@@ -78,6 +79,7 @@ void settle() {
 
 QImage saveShot(QWidget *window, const QString &name) {
     settle();
+    testsupport::settleLayouts(window);
     const QImage image = window->grab().toImage();
     const QString dir = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR");
     if (!dir.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/HookSink.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
+#include "Support/Layouts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -152,8 +153,7 @@ void showAt(QWidget *widget, QSize size) {
 }
 
 void shoot(QWidget *widget, const QString &name) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    testsupport::settleLayouts(widget);
     const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(folder);
     // A pane that leaves its background to the window it sits in is drawn over the window's

@@ -5,6 +5,7 @@
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 
 #include "Overbrow/Design/NotchChrome.h"
+#include "Support/Layouts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,6 +156,7 @@ void saveShot(QWidget *widget, const QString &name, int width) {
     const QString folder = QString::fromLocal8Bit(dir) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     settle();
+    testsupport::settleLayouts(widget);
     // A widget that a scroll area holds keeps the area's size; the picture takes the top of it
     // at the widget's natural height (its column ends in a stretch).
     if (!widget->parentWidget())

@@ -4,6 +4,7 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Design/StateChip.h"
+#include "Support/Layouts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,6 +37,9 @@ void show(QWidget *page, int width) {
 }
 
 void saveShot(QWidget *page, const QString &name) {
+    // Growth inside the page climbs one posted request per level; the page's own height then
+    // follows it.
+    testsupport::settleLayouts(page);
     settle(page);
     const QString folder = qEnvironmentVariable("OVERBROW_TEST_BINARY_DIR") + "/screenshots";
     QDir().mkpath(folder);
