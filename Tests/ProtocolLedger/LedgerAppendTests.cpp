@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 
 using namespace tarnwick;
@@ -487,5 +489,175 @@ TEST(LedgerAppend, WritesOnIntoAPartNamedWithOtherPadding) {
         EXPECT_EQ(loaded.entries.size(), 4u);
         EXPECT_EQ(LedgerChainStore::readHead(dir.path())->file, name);
         EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
+    }
+}
+
+// Appends keep the folder open between calls; each still goes to whatever the path names at
+// that moment, and the folder that was there before is left exactly as it stood.
+TEST(LedgerAppend, WritesToTheFolderThePathNamesAtEachAppend) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char *name;
+        // Changes what `dir` names; returns where the folder that was there went.
+        std::function<fs::path(const fs::path &root, const fs::path &dir, const fs::path &other)>
+            change;
+        std::uint64_t nextSeq; // of the next append: 6 continues the other ledger's chain
+    };
+    const std::vector<Case> cases = {
+        {"renamed away",
+         [](const fs::path &root, const fs::path &dir, const fs::path &) {
+             fs::rename(dir, root / "away");
+             return root / "away";
+         },
+         1},
+        {"removed and made again, empty",
+         [](const fs::path &root, const fs::path &dir, const fs::path &) {
+             fs::copy(dir, root / "away");
+             fs::remove_all(dir);
+             fs::create_directory(dir);
+             return root / "away";
+         },
+         1},
+        {"replaced by another ledger",
+         [](const fs::path &root, const fs::path &dir, const fs::path &other) {
+             fs::rename(dir, root / "away");
+             fs::rename(other, dir);
+             return root / "away";
+         },
+         6},
+        {"replaced by a link to another ledger",
+         [](const fs::path &root, const fs::path &dir, const fs::path &other) {
+             fs::rename(dir, root / "away");
+             fs::create_directory_symlink(other, dir);
+             return root / "away";
+         },
+         6},
+        {"a folder above it replaced",
+         [](const fs::path &root, const fs::path &dir, const fs::path &other) {
+             fs::rename(dir.parent_path(), root / "outer-away");
+             fs::create_directory(dir.parent_path());
+             fs::rename(other, dir);
+             return root / "outer-away" / dir.filename();
+         },
+         6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path dir = root / "outer" / "ledger";
+        const fs::path other = root.write("other/" + march1, linesOf(chainOf(5))).parent_path();
+        for (const char *id : {"A", "B", "C"})
+            appendOK(incoming(id), dir);
+        const fs::path moved = c.change(root.path(), dir, other);
+        const auto before = snapshot(moved);
+
+        EXPECT_EQ(appendOK(incoming("N"), dir).seq, c.nextSeq);
+        EXPECT_EQ(appendOK(incoming("M"), dir).seq, c.nextSeq + 1);
+        const LoadedChainFiles now = LedgerChainStore::read(dir);
+        ASSERT_GE(now.entries.size(), 2u);
+        EXPECT_EQ(now.entries.back().id, "M");
+        EXPECT_EQ(LedgerChainStore::verify(dir).status, ChainStatus::verified);
+        EXPECT_EQ(snapshot(moved), before);
+        EXPECT_EQ(LedgerChainStore::read(moved).entries.size(), 3u);
+    }
+}
+
+// The part that takes records and the head are looked at through the files opened to write
+// them: a file put in place of either between appends, in place or through another name, is
+// read as it now is, and one that may not be written is refused as before.
+TEST(LedgerAppend, SeesThePartAndHeadReplacedBetweenAppends) {
+    namespace fs = std::filesystem;
+    const std::string head(ledgerHeadFile);
+    // The head's text for a record numbered `seq`, as the store writes it.
+    const auto headText = [](std::uint64_t seq) {
+        TempDir scratch;
+        EXPECT_TRUE(LedgerChainStore::writeHead({march1, seq, "H", "2025-03-14T09:26:53Z"},
+                                                scratch.path()));
+        return readFile(scratch / std::string(ledgerHeadFile));
+    };
+    // Puts `bytes` in place of `name` under a new file, as a writer that renames would.
+    const auto renameOver = [](const fs::path &dir, const std::string &name,
+                               const std::string &bytes) {
+        std::ofstream(dir / "incoming", std::ios::binary) << bytes;
+        fs::rename(dir / "incoming", dir / name);
+    };
+    // Rewrites `name` through a second name outside the folder, gone again afterwards: no
+    // change notice comes for the folder.
+    const auto rewriteElsewhere = [](const fs::path &dir, const std::string &name,
+                                     const std::string &bytes) {
+        const fs::path alias = dir.parent_path() / "alias";
+        ASSERT_EQ(::link((dir / name).c_str(), alias.c_str()), 0);
+        std::ofstream(alias, std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_EQ(::unlink(alias.c_str()), 0);
+    };
+    const auto linkTo = [](const fs::path &dir, const std::string &name, const std::string &bytes) {
+        const fs::path target = dir.parent_path() / "target";
+        std::ofstream(target, std::ios::binary) << bytes;
+        fs::remove(dir / name);
+        fs::create_symlink(target, dir / name);
+    };
+
+    struct Expected {
+        std::optional<std::uint64_t> seq;              // absent: the append fails
+        std::optional<LedgerStoreError::Kind> failure; // of the append or of its head write
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const fs::path &dir, const std::vector<LedgerChainEntry> &held)> change;
+        Expected expected;
+    };
+    using Kind = LedgerStoreError::Kind;
+    const auto withOneMore = [](const std::vector<LedgerChainEntry> &held) {
+        return linesOf(held) + lineOf(chainOf(1, 4, held.back().hash)[0]);
+    };
+    const std::vector<Case> cases = {
+        {"part renamed over by one holding another record",
+         [&](const fs::path &dir, const auto &held) { renameOver(dir, march1, withOneMore(held)); },
+         {5, std::nullopt}},
+        {"part rewritten through another name",
+         [&](const fs::path &dir, const auto &held) {
+             rewriteElsewhere(dir, march1, withOneMore(held));
+         },
+         {5, std::nullopt}},
+        {"part replaced by a link",
+         [&](const fs::path &dir, const auto &held) { linkTo(dir, march1, withOneMore(held)); },
+         {std::nullopt, Kind::unreadablePart}},
+        {"head renamed over by one naming a later record",
+         [&](const fs::path &dir, const auto &) { renameOver(dir, head, headText(10)); },
+         {11, std::nullopt}},
+        {"head rewritten through another name",
+         [&](const fs::path &dir, const auto &) { rewriteElsewhere(dir, head, headText(10)); },
+         {11, std::nullopt}},
+        {"head replaced by a link",
+         [&](const fs::path &dir, const auto &) { linkTo(dir, head, headText(10)); },
+         {4, Kind::writeHead}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const auto dir = root / "ledger";
+        for (const char *id : {"A", "B", "C"})
+            appendOK(incoming(id), dir);
+        c.change(dir, LedgerChainStore::read(dir).entries);
+        const std::string target = fs::exists(root / "target") ? readFile(root / "target") : "";
+
+        auto outcome =
+            LedgerChainStore::append(incoming("N"), dir, LedgerStoreLimits::standard, now);
+        if (!c.expected.seq) {
+            ASSERT_FALSE(outcome);
+            EXPECT_EQ(outcome.error().kind, *c.expected.failure);
+        } else {
+            ASSERT_TRUE(outcome) << outcome.error().description();
+            EXPECT_EQ(outcome->seq, *c.expected.seq);
+            EXPECT_EQ(outcome->headWriteError.has_value(), c.expected.failure.has_value());
+            if (outcome->headWriteError) {
+                EXPECT_EQ(outcome->headWriteError->kind, *c.expected.failure);
+            }
+            EXPECT_EQ(LedgerChainStore::read(dir).entries.back().seq, *c.expected.seq);
+        }
+        // Nothing is written through a link.
+        if (!target.empty()) {
+            EXPECT_EQ(readFile(root / "target"), target);
+        }
     }
 }

@@ -104,8 +104,12 @@ std::string LedgerStoreError::description() const {
 
 namespace {
 
-std::expected<void, LedgerStoreError>
-writeHeadIn(const Folder &folder, const LedgerHeadRecord &head, FileStamp *stampAfter = nullptr) {
+// With `opened`, the head file already open for overwriting is written rather than the file
+// found at its name.
+std::expected<void, LedgerStoreError> writeHeadIn(const Folder &folder,
+                                                  const LedgerHeadRecord &head,
+                                                  FileStamp *stampAfter = nullptr,
+                                                  WritableFile *opened = nullptr) {
     // The head holds a signed 64-bit integer; appends never get this far (see append).
     if (head.lastSeq > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return std::unexpected(LedgerStoreError{LedgerStoreError::Kind::writeHead,
@@ -123,7 +127,11 @@ writeHeadIn(const Folder &folder, const LedgerHeadRecord &head, FileStamp *stamp
     JSONValue::appendEscapedString(text, head.updatedAt);
     text += "}\n";
     const std::string name(ledgerHeadFile);
-    std::error_code error = folder.overwriteExisting(name, text, stampAfter);
+    std::error_code error = opened && opened->isOpen()
+                                ? opened->overwrite(text, stampAfter)
+                                : folder.overwriteExisting(name, text, stampAfter);
+    if (opened)
+        opened->close();
     if (!error)
         return {};
     if (error != std::errc::no_such_file_or_directory)
@@ -158,10 +166,36 @@ std::optional<LedgerHeadRecord> readHeadIn(const Folder &folder) {
     return headFromText(contents->bytes);
 }
 
+// Looks at the stamps of the folder's files by name. The stamps given when the newest part and
+// the head were opened for writing, after the change notices were read, each stand for the
+// next look at its name, once: a look any later is taken afresh.
+class Looks {
+public:
+    explicit Looks(const Folder &folder) : folder_(folder) {}
+    void opened(const std::string &name, const FileStamp &stamp) {
+        opened_.emplace_back(name, stamp);
+    }
+    std::optional<FileStamp> stampOf(const std::string &name) {
+        for (auto it = opened_.begin(); it != opened_.end(); ++it) {
+            if (it->first == name) {
+                const FileStamp stamp = it->second;
+                opened_.erase(it);
+                return stamp;
+            }
+        }
+        return folder_.stampOf(name);
+    }
+
+private:
+    const Folder &folder_;
+    std::vector<std::pair<std::string, FileStamp>> opened_;
+};
+
 // The head as the cache knows it while the file's stamp is unchanged, else as read now.
-std::optional<LedgerHeadRecord> currentHead(const Folder &folder, FolderCache &cache) {
+std::optional<LedgerHeadRecord> currentHead(const Folder &folder, Looks &looks,
+                                            FolderCache &cache) {
     const std::string name(ledgerHeadFile);
-    const std::optional<FileStamp> stamp = folder.stampOf(name);
+    const std::optional<FileStamp> stamp = looks.stampOf(name);
     if (stamp && cache.head() && cache.head()->stamp == *stamp)
         return cache.head()->record;
     cache.head().reset();
@@ -437,10 +471,11 @@ std::string monthFor(const LedgerChainEntry &entry, const std::vector<CachedPart
 
 // Reads a part again (with the repair of a torn tail) unless its stamp shows it unchanged, and
 // keeps the folder's key counts in step with what the part holds.
-std::expected<void, LedgerStoreError> revalidate(const Folder &folder, CachedPart &part,
-                                                 KeyCounts &keys, bool knownDigest) {
+std::expected<void, LedgerStoreError> revalidate(const Folder &folder, Looks &looks,
+                                                 CachedPart &part, KeyCounts &keys,
+                                                 bool knownDigest) {
     if (knownDigest) {
-        const std::optional<FileStamp> stamp = folder.stampOf(part.listed.name);
+        const std::optional<FileStamp> stamp = looks.stampOf(part.listed.name);
         if (stamp && *stamp == part.digest.stamp)
             return {};
     }
@@ -462,7 +497,8 @@ std::expected<void, LedgerStoreError> revalidate(const Folder &folder, CachedPar
 
 // Brings the cache up to what a full load of the folder would find, looking only at the parts
 // that may have changed since the last call.
-std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache &cache,
+std::expected<void, LedgerStoreError> catchUp(const Folder &folder, Looks &looks,
+                                              FolderCache &cache,
                                               const FolderCache::Changes &changes) {
     const bool everything = changes.everything || !cache.known();
     // Knowing nothing yet, the parts that no longer take records are taken from the part
@@ -498,7 +534,7 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
     if (!everything && !changes.names) {
         for (CachedPart &part : parts) {
             if (touched(part.listed.name)) {
-                if (auto done = revalidate(folder, part, keys, true); !done)
+                if (auto done = revalidate(folder, looks, part, keys, true); !done)
                     return done;
             }
         }
@@ -533,14 +569,14 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
             part.listed = std::move(listedPart);
             next.push_back(std::move(part));
             if (everything || !sameFile || touched(next.back().listed.name)) {
-                if (auto done = revalidate(folder, next.back(), keys, true); !done)
+                if (auto done = revalidate(folder, looks, next.back(), keys, true); !done)
                     return done;
             }
         } else {
             next.push_back({std::move(listedPart), {}});
             if (takeIndexed(next.back()))
                 continue;
-            if (auto done = revalidate(folder, next.back(), keys, false); !done)
+            if (auto done = revalidate(folder, looks, next.back(), keys, false); !done)
                 return done;
         }
     }
@@ -558,15 +594,16 @@ std::expected<void, LedgerStoreError> catchUp(const Folder &folder, FolderCache 
 // looked at with one stat each from the newest back, each changed one read again as a load
 // would, up to the first one unchanged. False when a part is gone, so that the folder must be
 // listed again.
-std::expected<bool, LedgerStoreError> checkFromNewest(const Folder &folder, FolderCache &cache) {
+std::expected<bool, LedgerStoreError> checkFromNewest(const Folder &folder, Looks &looks,
+                                                      FolderCache &cache) {
     std::vector<CachedPart> &parts = cache.parts();
     for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-        const std::optional<FileStamp> stamp = folder.stampOf(part->listed.name);
+        const std::optional<FileStamp> stamp = looks.stampOf(part->listed.name);
         if (!stamp)
             return false;
         if (*stamp == part->digest.stamp)
             return true;
-        if (auto done = revalidate(folder, *part, cache.keys(), true); !done)
+        if (auto done = revalidate(folder, looks, *part, cache.keys(), true); !done)
             return std::unexpected(done.error());
     }
     return true;
@@ -574,21 +611,22 @@ std::expected<bool, LedgerStoreError> checkFromNewest(const Folder &folder, Fold
 
 // A call that cannot finish leaves the cache describing nothing, so that the next call reads
 // the folder afresh.
-std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, FolderCache &cache) {
-    const FolderCache::Changes changes = cache.takeChanges();
+std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, Looks &looks,
+                                                    FolderCache &cache,
+                                                    const FolderCache::Changes &changes) {
     const bool onlyTouched = cache.known() && !changes.everything && !changes.names;
-    auto done = catchUp(folder, cache, changes);
+    auto done = catchUp(folder, looks, cache, changes);
     // A newest part that was noticed as written has just been looked at again.
     const std::vector<CachedPart> &parts = cache.parts();
     const bool newestLooked = done && onlyTouched && !parts.empty() &&
                               std::find(changes.touched.begin(), changes.touched.end(),
                                         parts.back().listed.name) != changes.touched.end();
     if (done && !newestLooked) {
-        auto checked = checkFromNewest(folder, cache);
+        auto checked = checkFromNewest(folder, looks, cache);
         if (!checked)
             done = std::unexpected(checked.error());
         else if (!*checked)
-            done = catchUp(folder, cache, FolderCache::Changes{false, true, {}});
+            done = catchUp(folder, looks, cache, FolderCache::Changes{false, true, {}});
     }
     if (!done)
         cache.forget();
@@ -625,15 +663,15 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
                          std::chrono::system_clock::time_point now) {
     using Kind = LedgerStoreError::Kind;
     // The folder is nearly always there: it is made only when it cannot be opened.
-    auto opened = Folder::open(directory);
+    auto opened = openFolderKept(directory);
     if (!opened) {
         if (auto error = createPrivateDirectories(directory))
             return std::unexpected(storeError(Kind::createFolder, directory.string(), error));
-        opened = Folder::open(directory);
+        opened = openFolderKept(directory);
     }
     if (!opened)
         return std::unexpected(storeError(Kind::listFolder, directory.string(), opened.error()));
-    const Folder &folder = *opened;
+    const Folder &folder = **opened;
 
     // Threads of this process queue on the cache, processes on the folder's lock; everything
     // below, from reading the folder to writing the head, happens under both.
@@ -641,7 +679,26 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     auto lock = FolderLock::acquire(folder, cache.keptLock());
     if (!lock)
         return std::unexpected(storeError(Kind::lockFolder, directory.string(), lock.error()));
-    if (auto done = bringUpToDate(folder, cache); !done)
+    const FolderCache::Changes changes = cache.takeChanges();
+    // The part that takes records and the head are opened for writing before they are looked
+    // at, once the notices are read, and their stamps as opened serve as those looks. A file
+    // that cannot be opened so (gone, another name of it, not a regular file, not writable) is
+    // looked at and written as it would be without.
+    Looks looks(folder);
+    WritableFile newestFile, headFile;
+    const std::string headName(ledgerHeadFile);
+    if (cache.known() && !cache.parts().empty()) {
+        const std::string &newest = cache.parts().back().listed.name;
+        if (auto file = folder.openToAppend(newest)) {
+            looks.opened(newest, file->stampWhenOpened());
+            newestFile = std::move(*file);
+        }
+    }
+    if (auto file = folder.openToOverwrite(headName)) {
+        looks.opened(headName, file->stampWhenOpened());
+        headFile = std::move(*file);
+    }
+    if (auto done = bringUpToDate(folder, looks, cache, changes); !done)
         return std::unexpected(done.error());
     std::vector<CachedPart> &parts = cache.parts();
 
@@ -671,7 +728,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     std::uint64_t lastSeq = tailPart ? *tailPart->digest.lastSeq : 0;
     std::string prevHash = tailPart ? tailPart->digest.lastHash : std::string(genesisPrevHash);
     bool chained = tailPart != nullptr;
-    if (auto head = currentHead(folder, cache); head && head->lastSeq > lastSeq) {
+    if (auto head = currentHead(folder, looks, cache); head && head->lastSeq > lastSeq) {
         lastSeq = head->lastSeq;
         prevHash = head->tailHash;
         chained = true;
@@ -711,9 +768,15 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     // The part written to sorts last: its month is never before the newest part's and its
     // number never below.
     const bool existing = !parts.empty() && parts.back().listed.name == name;
+    // The file opened before is written only while what is known of the part is what that file
+    // held when it was opened.
+    const bool opensKnown = existing && newestFile.isOpen() &&
+                            parts.back().digest.stamp == newestFile.stampWhenOpened();
     FileStamp written;
-    std::error_code error = existing ? folder.appendToExisting(name, line, &written)
-                                     : std::make_error_code(std::errc::no_such_file_or_directory);
+    std::error_code error = opensKnown ? newestFile.append(line, &written)
+                            : existing ? folder.appendToExisting(name, line, &written)
+                                       : std::make_error_code(std::errc::no_such_file_or_directory);
+    newestFile.close();
     if (error == std::errc::no_such_file_or_directory) {
         if (existing) {
             // Gone since it was looked at: the new file starts with nothing of the old one's.
@@ -750,7 +813,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     ChainAppendOutcome outcome{ChainAppendOutcome::Kind::appended, name, record.seq, std::nullopt};
     LedgerHeadRecord headRecord{name, record.seq, record.hash, iso8601::format(now)};
     FileStamp headStamp;
-    if (auto headWritten = writeHeadIn(folder, headRecord, &headStamp); !headWritten) {
+    if (auto headWritten = writeHeadIn(folder, headRecord, &headStamp, &headFile); !headWritten) {
         outcome.headWriteError = headWritten.error();
         cache.head().reset();
     } else {

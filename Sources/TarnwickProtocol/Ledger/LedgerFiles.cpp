@@ -107,6 +107,64 @@ void fillStamp(int fd, FileStamp *stamp) {
 
 } // namespace
 
+std::optional<FileStamp> stampOfPath(const std::filesystem::path &path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return stampFrom(st);
+}
+
+// ---- Writable file -----------------------------------------------------------------------
+
+WritableFile::WritableFile(WritableFile &&other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), opened_(other.opened_) {}
+
+WritableFile &WritableFile::operator=(WritableFile &&other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        opened_ = other.opened_;
+    }
+    return *this;
+}
+
+WritableFile::~WritableFile() {
+    close();
+}
+
+void WritableFile::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::error_code WritableFile::append(std::string_view bytes, FileStamp *stampAfter) const {
+    if (auto error = writeAll(fd_, bytes))
+        return error;
+    fillStamp(fd_, stampAfter);
+    return {};
+}
+
+std::error_code WritableFile::overwrite(std::string_view bytes, FileStamp *stampAfter) const {
+    // Written over the old bytes and then cut to length, rather than emptied first: the file
+    // is never empty in between, and the file system does not flush a file emptied and
+    // rewritten at every close. It is only cut when it is longer than the bytes, as the stat
+    // taken after writing shows: an overwrite of the same length, the usual case, needs none.
+    if (auto error = writeAll(fd_, bytes))
+        return error;
+    const auto length = static_cast<off_t>(bytes.size());
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && st.st_size == length) {
+        if (stampAfter)
+            *stampAfter = stampFrom(st);
+        return {};
+    }
+    if (::ftruncate(fd_, length) != 0)
+        return lastError();
+    fillStamp(fd_, stampAfter);
+    return {};
+}
+
 std::error_code createPrivateDirectories(const std::filesystem::path &path) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
@@ -129,12 +187,12 @@ std::error_code createPrivateDirectories(const std::filesystem::path &path) {
 
 // ---- Folder ------------------------------------------------------------------------------
 
-Folder::Folder(int fd, std::uint64_t device, std::uint64_t inode, std::filesystem::path path)
-    : fd_(fd), device_(device), inode_(inode), path_(std::move(path)) {}
+Folder::Folder(int fd, const FileStamp &stamp, std::filesystem::path path)
+    : fd_(fd), device_(stamp.device), inode_(stamp.inode), stamp_(stamp), path_(std::move(path)) {}
 
 Folder::Folder(Folder &&other) noexcept
     : fd_(std::exchange(other.fd_, -1)), device_(other.device_), inode_(other.inode_),
-      path_(std::move(other.path_)) {}
+      stamp_(other.stamp_), path_(std::move(other.path_)) {}
 
 Folder &Folder::operator=(Folder &&other) noexcept {
     if (this != &other) {
@@ -143,6 +201,7 @@ Folder &Folder::operator=(Folder &&other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         device_ = other.device_;
         inode_ = other.inode_;
+        stamp_ = other.stamp_;
         path_ = std::move(other.path_);
     }
     return *this;
@@ -164,8 +223,7 @@ std::expected<Folder, std::error_code> Folder::open(const std::filesystem::path 
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
         return std::unexpected(lastError());
-    return Folder(fd.release(), static_cast<std::uint64_t>(st.st_dev),
-                  static_cast<std::uint64_t>(st.st_ino), path);
+    return Folder(fd.release(), stampFrom(st), path);
 }
 
 std::expected<std::vector<ListedPart>, std::error_code> Folder::listParts() const {
@@ -255,17 +313,29 @@ std::optional<FileStamp> Folder::stampOf(const std::string &name) const {
     return stampFrom(st);
 }
 
-std::error_code Folder::appendToExisting(const std::string &name, std::string_view bytes,
-                                         FileStamp *stampAfter) const {
+std::expected<WritableFile, std::error_code> Folder::openToAppend(const std::string &name) const {
     struct stat st;
     auto opened = openRegular(fd_, name, O_WRONLY | O_APPEND, &st);
     if (!opened)
-        return opened.error();
-    Descriptor fd(*opened);
-    if (auto error = writeAll(fd.get(), bytes))
-        return error;
-    fillStamp(fd.get(), stampAfter);
-    return {};
+        return std::unexpected(opened.error());
+    return WritableFile(*opened, stampFrom(st));
+}
+
+std::expected<WritableFile, std::error_code>
+Folder::openToOverwrite(const std::string &name) const {
+    struct stat st;
+    auto opened = openRegular(fd_, name, O_WRONLY, &st);
+    if (!opened)
+        return std::unexpected(opened.error());
+    return WritableFile(*opened, stampFrom(st));
+}
+
+std::error_code Folder::appendToExisting(const std::string &name, std::string_view bytes,
+                                         FileStamp *stampAfter) const {
+    auto file = openToAppend(name);
+    if (!file)
+        return file.error();
+    return file->append(bytes, stampAfter);
 }
 
 std::error_code Folder::createPrivate(const std::string &name, std::string_view bytes,
@@ -317,20 +387,10 @@ std::error_code Folder::replaceWhole(const std::string &name, std::string_view b
 
 std::error_code Folder::overwriteExisting(const std::string &name, std::string_view bytes,
                                           FileStamp *stampAfter) const {
-    // Written over the old bytes and then cut to length, rather than emptied first: the file
-    // is never empty in between, and the file system does not flush a file emptied and
-    // rewritten at every close.
-    struct stat st;
-    auto opened = openRegular(fd_, name, O_WRONLY, &st);
-    if (!opened)
-        return opened.error();
-    Descriptor fd(*opened);
-    if (auto error = writeAll(fd.get(), bytes))
-        return error;
-    if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
-        return lastError();
-    fillStamp(fd.get(), stampAfter);
-    return {};
+    auto file = openToOverwrite(name);
+    if (!file)
+        return file.error();
+    return file->overwrite(bytes, stampAfter);
 }
 
 std::error_code Folder::truncateUnchanged(const std::string &name, std::uint64_t size,

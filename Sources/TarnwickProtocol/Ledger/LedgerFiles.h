@@ -46,6 +46,35 @@ struct ListedPart {
     std::uint64_t listedInode = 0; // as the listing gives it
 };
 
+// A regular file of a folder open for writing, with no other name, and its stamp as it was
+// when opened. Closed when the object goes.
+class WritableFile {
+public:
+    WritableFile() = default;
+    WritableFile(WritableFile &&other) noexcept;
+    WritableFile &operator=(WritableFile &&other) noexcept;
+    WritableFile(const WritableFile &) = delete;
+    WritableFile &operator=(const WritableFile &) = delete;
+    ~WritableFile();
+
+    bool isOpen() const { return fd_ >= 0; }
+    const FileStamp &stampWhenOpened() const { return opened_; }
+    // Writes the bytes at the end (the file is open for appending) or over the start (it is
+    // not), the latter leaving the file exactly as long as the bytes.
+    std::error_code append(std::string_view bytes, FileStamp *stampAfter = nullptr) const;
+    std::error_code overwrite(std::string_view bytes, FileStamp *stampAfter = nullptr) const;
+    void close();
+
+private:
+    friend class Folder;
+    WritableFile(int fd, const FileStamp &opened) : fd_(fd), opened_(opened) {}
+    int fd_ = -1;
+    FileStamp opened_;
+};
+
+// The stamp of whatever the path names, links followed; absent when nothing is there.
+std::optional<FileStamp> stampOfPath(const std::filesystem::path &path);
+
 // Creates the folder and any missing parents, each with mode 0700.
 std::error_code createPrivateDirectories(const std::filesystem::path &path);
 
@@ -62,6 +91,8 @@ public:
     int descriptor() const { return fd_; }
     std::uint64_t device() const { return device_; }
     std::uint64_t inode() const { return inode_; }
+    // The folder's own stamp when it was opened.
+    const FileStamp &stampWhenOpened() const { return stamp_; }
     const std::filesystem::path &path() const { return path_; }
 
     // The part files in (month, part) order; a listing that fails is an error.
@@ -71,6 +102,10 @@ public:
     // The stamp of whatever is at the name, links not followed.
     std::optional<FileStamp> stampOf(const std::string &name) const;
 
+    // Opens an existing regular file for appending or for overwriting; fails with ENOENT when
+    // there is none.
+    std::expected<WritableFile, std::error_code> openToAppend(const std::string &name) const;
+    std::expected<WritableFile, std::error_code> openToOverwrite(const std::string &name) const;
     // Appends to an existing regular file; fails with ENOENT when there is none.
     std::error_code appendToExisting(const std::string &name, std::string_view bytes,
                                      FileStamp *stampAfter = nullptr) const;
@@ -94,10 +129,11 @@ public:
     void remove(const std::string &name) const;
 
 private:
-    Folder(int fd, std::uint64_t device, std::uint64_t inode, std::filesystem::path path);
+    Folder(int fd, const FileStamp &stamp, std::filesystem::path path);
     int fd_ = -1;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;
+    FileStamp stamp_;
     std::filesystem::path path_;
 };
 

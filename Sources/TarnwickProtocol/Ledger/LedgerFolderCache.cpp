@@ -53,7 +53,16 @@ struct Registry {
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<FolderState>> folders;
     std::unordered_map<int, FolderState *> byWatch;
     int keptLocks = 0;
+    struct KeptFolder {
+        std::string path;
+        std::shared_ptr<const Folder> folder;
+        std::uint64_t lastUse = 0;
+    };
+    std::vector<KeptFolder> keptFolders;
+    std::uint64_t folderUses = 0;
 };
+
+constexpr std::size_t maxKeptFolders = 4;
 
 // The few folders of a process whose lock file's descriptor stays open between calls.
 constexpr int maxKeptLocks = 4;
@@ -189,6 +198,37 @@ void watch(Registry &, FolderState &, const Folder &) {}
 #endif
 
 } // namespace
+
+std::expected<std::shared_ptr<const Folder>, std::error_code>
+openFolderKept(const std::filesystem::path &path) {
+    Registry &r = registry();
+    if (const std::optional<FileStamp> now = stampOfPath(path)) {
+        std::lock_guard lock(r.mutex);
+        for (Registry::KeptFolder &kept : r.keptFolders) {
+            if (kept.path == path.native() && kept.folder->stampWhenOpened() == *now) {
+                kept.lastUse = ++r.folderUses;
+                return kept.folder;
+            }
+        }
+    }
+    auto opened = Folder::open(path);
+    if (!opened)
+        return std::unexpected(opened.error());
+    auto folder = std::make_shared<const Folder>(std::move(*opened));
+    std::lock_guard lock(r.mutex);
+    auto slot =
+        std::find_if(r.keptFolders.begin(), r.keptFolders.end(),
+                     [&](const Registry::KeptFolder &k) { return k.path == path.native(); });
+    if (slot == r.keptFolders.end() && r.keptFolders.size() < maxKeptFolders)
+        slot = r.keptFolders.insert(r.keptFolders.end(), {path.native(), nullptr, 0});
+    if (slot == r.keptFolders.end())
+        slot = std::min_element(r.keptFolders.begin(), r.keptFolders.end(),
+                                [](const Registry::KeptFolder &a, const Registry::KeptFolder &b) {
+                                    return a.lastUse < b.lastUse;
+                                });
+    *slot = {path.native(), folder, ++r.folderUses};
+    return folder;
+}
 
 FolderCache::FolderCache(const Folder &folder) : folder_(folder) {
     Registry &r = registry();

@@ -17,8 +17,12 @@
 #include "TarnwickProtocol/Ledger/LedgerPartReader.h"
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,6 +53,14 @@ private:
 };
 
 struct FolderState;
+
+// The folder at the path, through a descriptor that this process keeps open between calls for
+// the few folders it works on most. A kept descriptor serves while one stat of the path finds
+// the very folder it was opened on (the kept descriptor holds on to it, so its identity cannot
+// pass to another folder), unchanged since then in its stamp, so in its entries, times, mode
+// and owner; the folder is opened afresh otherwise, as on a first call.
+std::expected<std::shared_ptr<const Folder>, std::error_code>
+openFolderKept(const std::filesystem::path &path);
 
 // This process's hold on the cache of one folder, by the folder's identity (device and inode):
 // threads of the process that work on the same folder wait for each other here.
