@@ -458,7 +458,7 @@ std::string monthFor(const LedgerChainEntry &entry, const std::vector<CachedPart
     std::optional<std::string> month;
     if (text::graphemeCount(entry.timestamp) >= 10) {
         std::string candidate = text::graphemePrefix(entry.timestamp, 7);
-        if (parseLedgerFileName(ledgerFileName(candidate, 1)))
+        if (isMonth(candidate))
             month = std::move(candidate);
     }
     if (parts.empty())
@@ -467,6 +467,19 @@ std::string monthFor(const LedgerChainEntry &entry, const std::vector<CachedPart
     if (!month || *month < newest)
         return newest;
     return *month;
+}
+
+// The time of an append as the head gives it, in whole seconds: appends come many to a second,
+// so the text is made once for each.
+std::string updatedAtText(std::chrono::system_clock::time_point now) {
+    thread_local std::chrono::sys_seconds second{};
+    thread_local std::string text;
+    const auto whole = std::chrono::floor<std::chrono::seconds>(now);
+    if (text.empty() || whole != second) {
+        text = iso8601::format(whole);
+        second = whole;
+    }
+    return text;
 }
 
 // Reads a part again (with the repair of a torn tail) unless its stamp shows it unchanged, and
@@ -811,7 +824,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     }
 
     ChainAppendOutcome outcome{ChainAppendOutcome::Kind::appended, name, record.seq, std::nullopt};
-    LedgerHeadRecord headRecord{name, record.seq, record.hash, iso8601::format(now)};
+    LedgerHeadRecord headRecord{name, record.seq, record.hash, updatedAtText(now)};
     FileStamp headStamp;
     if (auto headWritten = writeHeadIn(folder, headRecord, &headStamp, &headFile); !headWritten) {
         outcome.headWriteError = headWritten.error();
