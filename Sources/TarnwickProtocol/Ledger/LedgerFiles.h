@@ -59,8 +59,8 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     const FileStamp &stampWhenOpened() const { return opened_; }
-    // Writes the bytes at the end (the file is open for appending) or over the start (it is
-    // not), the latter leaving the file exactly as long as the bytes.
+    // Writes the bytes at the end of a file opened to append, or over the start of one opened
+    // to overwrite (once), leaving it exactly as long as the bytes.
     std::error_code append(std::string_view bytes, FileStamp *stampAfter = nullptr) const;
     std::error_code overwrite(std::string_view bytes, FileStamp *stampAfter = nullptr) const;
     void close();
