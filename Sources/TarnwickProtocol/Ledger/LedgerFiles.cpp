@@ -188,19 +188,16 @@ std::error_code createPrivateDirectories(const std::filesystem::path &path) {
 // ---- Folder ------------------------------------------------------------------------------
 
 Folder::Folder(int fd, const FileStamp &stamp, std::filesystem::path path)
-    : fd_(fd), device_(stamp.device), inode_(stamp.inode), stamp_(stamp), path_(std::move(path)) {}
+    : fd_(fd), stamp_(stamp), path_(std::move(path)) {}
 
 Folder::Folder(Folder &&other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), device_(other.device_), inode_(other.inode_),
-      stamp_(other.stamp_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), stamp_(other.stamp_), path_(std::move(other.path_)) {}
 
 Folder &Folder::operator=(Folder &&other) noexcept {
     if (this != &other) {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
-        device_ = other.device_;
-        inode_ = other.inode_;
         stamp_ = other.stamp_;
         path_ = std::move(other.path_);
     }

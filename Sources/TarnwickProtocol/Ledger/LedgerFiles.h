@@ -89,8 +89,8 @@ public:
     ~Folder();
 
     int descriptor() const { return fd_; }
-    std::uint64_t device() const { return device_; }
-    std::uint64_t inode() const { return inode_; }
+    std::uint64_t device() const { return stamp_.device; }
+    std::uint64_t inode() const { return stamp_.inode; }
     // The folder's own stamp when it was opened.
     const FileStamp &stampWhenOpened() const { return stamp_; }
     const std::filesystem::path &path() const { return path_; }
@@ -131,8 +131,6 @@ public:
 private:
     Folder(int fd, const FileStamp &stamp, std::filesystem::path path);
     int fd_ = -1;
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
     FileStamp stamp_;
     std::filesystem::path path_;
 };
