@@ -13,7 +13,6 @@
 #include <numeric>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,31 +62,6 @@ std::optional<std::vector<std::string>> listNames(const std::filesystem::path &f
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::optional<std::string> readNoFollow(const std::filesystem::path &file, int &error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 struct Rewritten {
@@ -220,8 +194,7 @@ std::optional<std::set<std::string>> scrub(const std::filesystem::path &folder,
             removeOr("is not a history day file");
             continue;
         }
-        int readError = 0;
-        const auto bytes = readNoFollow(path, readError);
+        const auto bytes = StoreFiles::readWhole(path, StoreFiles::Links::refuse);
         if (!bytes) {
             removeOr("cannot be read");
             continue;
