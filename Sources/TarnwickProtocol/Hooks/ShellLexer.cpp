@@ -668,7 +668,8 @@ void Lexer::readBodies(Token &lineEnd) {
         bool found = false;
         while (p_ < t_.size()) {
             const std::size_t lineStart = p_;
-            bool joinedLines = false;
+            // Where each physical line joined into `line` starts, in `line` and in the text.
+            std::vector<std::pair<std::size_t, std::size_t>> pieces;
             std::size_t eol = t_.find('\n', p_);
             if (eol == std::string_view::npos) {
                 eol = t_.size();
@@ -685,7 +686,7 @@ void Lexer::readBodies(Token &lineEnd) {
                 while (eol < t_.size() && trailing % 2 == 1) {
                     line.pop_back();
                     --trailing;
-                    joinedLines = true;
+                    pieces.emplace_back(line.size(), next);
                     eol = t_.find('\n', next);
                     if (eol == std::string_view::npos) {
                         eol = t_.size();
@@ -710,10 +711,17 @@ void Lexer::readBodies(Token &lineEnd) {
                 break;
             }
             // In a substitution a line that starts with the delimiter ends the body when a
-            // ")" follows anywhere on it; bash reads the rest of that line as commands.
-            if (inSubstitution_ && !joinedLines && candidate.starts_with(doc.delimiter) &&
+            // ")" follows anywhere on it, the lines a backslash joins read as one ("EOF)a \",
+            // "EO\" and "F)"); bash reads the rest of that line as commands.
+            if (inSubstitution_ && candidate.starts_with(doc.delimiter) &&
                 candidate.find(')', doc.delimiter.size()) != std::string_view::npos) {
-                p_ = lineStart + (line.size() - candidate.size()) + doc.delimiter.size();
+                const std::size_t rest = (line.size() - candidate.size()) + doc.delimiter.size();
+                p_ = lineStart + rest;
+                for (const auto &[inLine, inText] : pieces) {
+                    if (inLine <= rest) {
+                        p_ = inText + (rest - inLine);
+                    }
+                }
                 found = true;
                 break;
             }
