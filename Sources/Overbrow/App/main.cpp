@@ -1,3 +1,4 @@
+#include "Overbrow/Design/LookStyle.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
 #include "Overbrow/Shell/ApplicationNames.h"
@@ -36,6 +37,8 @@ int main(int argc, char **argv) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
                      [] { QApplication::quit(); });
     ApplicationNames::apply();
+    // Before the first widget: every widget is polished by the style it is made with.
+    QApplication::setStyle(new LookStyle(QApplication::style()->name()));
     // Closing the Work window leaves the companion running in the notch and the menu bar.
     QApplication::setQuitOnLastWindowClosed(false);
 

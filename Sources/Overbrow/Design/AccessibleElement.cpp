@@ -73,6 +73,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object) {
     auto *widget = qobject_cast<QWidget *>(object);
     if (widget == nullptr || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
+    // Most widgets carry no mark; asking one by name searches every class's properties first.
+    if (widget->dynamicPropertyNames().isEmpty())
+        return nullptr;
     if (widget->property(hiddenProperty).toBool())
         return new HiddenInterface(widget);
     const QVariant role = widget->property(roleProperty);

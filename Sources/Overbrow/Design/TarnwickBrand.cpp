@@ -3,6 +3,7 @@
 #include "Overbrow/Design/FontRegistration.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace overbrow::TarnwickBrand {
 
@@ -28,7 +29,10 @@ QString markResourcePath() {
 std::optional<QImage> loadMark(const QString &path) {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    QImage image(path);
+    // The mark is a PNG: read as one, no image plugin of the system is loaded to be asked first.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
     return image;

@@ -384,26 +384,32 @@ QAccessibleInterface *workInterface(const QString &className, QObject *object) {
     // Judged once, for the object's own class; its base classes are asked after it.
     if (widget == nullptr || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
-    if (widget->property(decorativeProperty).toBool())
+    // Every widget is asked as it is made and shown, and most carry no mark: a property asked
+    // by name is looked for among the properties of each of its classes first.
+    const bool anyMark = !widget->dynamicPropertyNames().isEmpty();
+    const auto marked = [widget, anyMark](const char *name) {
+        return anyMark && widget->property(name).toBool();
+    };
+    if (marked(decorativeProperty))
         return new DecorativeInterface(widget);
-    if (widget->property(headingProperty).toBool())
+    if (marked(headingProperty))
         return new HeadingInterface(widget);
-    if (widget->property(textProperty).toBool())
+    if (marked(textProperty))
         return new TextInterface(widget);
-    if (widget->property(regionProperty).toBool())
+    if (marked(regionProperty))
         return new QAccessibleWidget(widget, QAccessible::Pane);
-    if (widget->property(windowProperty).toBool())
+    if (marked(windowProperty))
         return new QAccessibleWidget(widget, QAccessible::Window);
     // A card that became pressable reads as the button it now is.
     const auto *frame = qobject_cast<WorkFrame *>(widget);
-    if (widget->property(combinedProperty).toBool() && (frame == nullptr || !frame->isPressable()))
+    if (marked(combinedProperty) && (frame == nullptr || !frame->isPressable()))
         return new CombinedInterface(widget);
     if (auto *frame = qobject_cast<WorkFrame *>(widget))
         return new FrameInterface(frame);
     if (auto *button = qobject_cast<WorkMenuButton *>(widget))
         return new MenuButtonInterface(button);
     if (auto *choice = qobject_cast<QAbstractButton *>(widget);
-        choice != nullptr && widget->property(choiceProperty).toBool())
+        choice != nullptr && marked(choiceProperty))
         return new ChoiceInterface(choice);
     if (auto *combo = qobject_cast<QComboBox *>(widget))
         return new ComboInterface(combo);
