@@ -168,9 +168,10 @@ HookLineDisposition HookSink::handleLine(std::string_view rawLine, int clientFD)
         stopKey = SessionKey{agent, event.sessionID, event.pid, event.tty};
     const bool held = registered.has_value();
     std::optional<QUuid> pendingID = held ? std::optional<QUuid>(registered->id) : std::nullopt;
-    HookFrame hookFrame{HookEventSource{agent, event.pid, event.tty}, std::move(event),
-                        std::move(eventJSON), pendingID};
-    onMain([this, counters, hookFrame = std::move(hookFrame), registered = std::move(registered)] {
+    onMain([this, counters,
+            hookFrame = HookFrame{HookEventSource{agent, event.pid, event.tty}, std::move(event),
+                                  std::move(eventJSON), pendingID},
+            registered = std::move(registered)] {
         if (statsHandler)
             statsHandler(counters);
         if (frameHandler)
