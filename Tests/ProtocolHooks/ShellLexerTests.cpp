@@ -254,6 +254,9 @@ TEST(ShellLexer, WordsAsBashReadsThem) {
         {"$'\\c' $'x\\c' $'\\c\\\\' $'\\c\\'' $'\\c\\\\\\\\' $'\\cA'",
          {"\\c", "x\\c", "\x1c", "\x1c'", "\x1c\\", "\x01"}},
         {"a\\\nb '' \"it's\"", {"ab", "", "it's"}},
+        // What $'...' gives ends at the first NUL it makes, however it is written.
+        {"$'a\\0b'x $'a\\x00b'x $'a\\u0000b'x $'a\\c@b'x $'\\c $'\\c",
+         {"ax", "ax", "ax", "ax", "c"}},
     };
     for (const auto &row : rows) {
         const auto reading = shell::read(row.words);

@@ -844,14 +844,22 @@ void Lexer::readSingle(Word &w) {
     p_ = close + 1;
 }
 
-// $'...' from the byte after its quote: a backslash escapes as in C, the quote included.
+// $'...' from the byte after its quote: a backslash escapes as in C, the quote included. bash
+// keeps a C string: what the quote gives ends at the first NUL it makes ("$'a\0b'x" is "ax").
 void Lexer::readDollarSingle(Word &w, std::size_t body) {
     w.quoted = true;
     p_ = body;
+    const std::size_t start = w.value.size();
+    const auto endAtNul = [&w, start] {
+        if (const auto nul = w.value.find('\0', start); nul != std::string::npos) {
+            w.value.resize(nul);
+        }
+    };
     while (p_ < t_.size()) {
         const char c = t_[p_];
         if (c == '\'') {
             ++p_;
+            endAtNul();
             return;
         }
         if (c != '\\' || p_ + 1 >= t_.size()) {
@@ -948,6 +956,7 @@ void Lexer::readDollarSingle(Word &w, std::size_t body) {
             break;
         }
     }
+    endAtNul();
     f_.complete = false;
 }
 
