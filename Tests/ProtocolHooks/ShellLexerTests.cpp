@@ -356,6 +356,22 @@ TEST(ShellLexer, DeepNestingStopsReading) {
     EXPECT_EQ(touchedBy(nested), (Markers{"a"}));
 }
 
+// In a substitution a here-document can end inside a line ("A) ..."); when more bodies follow,
+// bash reads them from the next line and that line's rest only after them. Such a line is not
+// read on, and is classed as the top class.
+TEST(ShellLexer, TextReadOutOfOrderStopsReading) {
+    const std::string outOfOrder = "x=$(cat <<A <<B\nA) touch a\nbody\nB\ntouch b\n)";
+    const auto reading = shell::read(outOfOrder);
+    EXPECT_TRUE(reading.tooDeep);
+    EXPECT_EQ(ActionClassifier::bashClass(outOfOrder), PolicyRisk::d);
+    if (bashPath()) {
+        EXPECT_EQ(touchedByBash(outOfOrder), (Markers{"a", "b"}));
+    }
+    // With the body ended on a line of its own, or as the last body, the line is read through.
+    EXPECT_FALSE(shell::read("x=$(cat <<A <<B\nA\nB\n) ; touch a").tooDeep);
+    EXPECT_EQ(touchedBy("x=$(cat <<A\nA) touch a\ntouch b"), (Markers{"a", "b"}));
+}
+
 // Text that bash evaluates a second time runs the command substitutions in it although the
 // line quotes them: a value expanded as a prompt, and an array subscript in a variable's name
 // or in a value that arithmetic reads. bash runs each row's `touch`, and the classifier

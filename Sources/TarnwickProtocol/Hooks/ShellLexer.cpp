@@ -663,7 +663,8 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
 void Lexer::readBodies(Token &lineEnd) {
     std::vector<PendingDocument> documents;
     std::swap(documents, pending_);
-    for (const auto &doc : documents) {
+    for (std::size_t d = 0; d < documents.size(); ++d) {
+        const PendingDocument &doc = documents[d];
         std::string body;
         bool found = false;
         while (p_ < t_.size()) {
@@ -721,6 +722,13 @@ void Lexer::readBodies(Token &lineEnd) {
                     if (inLine <= rest) {
                         p_ = inText + (rest - inLine);
                     }
+                }
+                if (d + 1 < documents.size()) {
+                    // bash reads the next documents' bodies from the next line and that rest
+                    // only after them, out of the text's order: the rest is left unread.
+                    f_.tooDeep = true;
+                    p_ = t_.size();
+                    return;
                 }
                 found = true;
                 break;
