@@ -47,6 +47,21 @@ std::string inBackticks(std::string_view x) {
     std::abort();
 }
 
+// bash prints a here-document's operator and its delimiter with nothing between, so the
+// command it reports for "<< -x" reads as "<<-x", another operator and another delimiter.
+bool bashPrintsOtherwise(std::string_view x) {
+    for (std::size_t at = x.find("<<"); at != std::string_view::npos; at = x.find("<<", at + 1)) {
+        std::size_t k = at + 2;
+        while (k < x.size() && (x[k] == ' ' || x[k] == '\t')) {
+            ++k;
+        }
+        if (k > at + 2 && k < x.size() && x[k] == '-') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -77,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // A line below the top class may hide nothing that bash runs.
-    if (alone < PolicyRisk::d && testsupport::bashMayRead(x)) {
+    if (alone < PolicyRisk::d && testsupport::bashMayRead(x) && !bashPrintsOtherwise(x)) {
         const auto bash = testsupport::readWithBash(x);
         for (const auto &command : bash.commands) {
             if (const PolicyRisk reached = ActionClassifier::bashClass(command); reached > alone) {
