@@ -47,9 +47,14 @@ std::string inBackticks(std::string_view x) {
     std::abort();
 }
 
-// bash prints a here-document's operator and its delimiter with nothing between, so the
-// command it reports for "<< -x" reads as "<<-x", another operator and another delimiter.
+// bash prints some redirections so that they read back otherwise: a here-document's operator
+// and its delimiter with nothing between ("<< -x" as "<<-x", another operator and another
+// delimiter), and "1>&word" without its 1 (">&word", which sends standard error there too and
+// expands a quoted word again).
 bool bashPrintsOtherwise(std::string_view x) {
+    if (x.find("1>&") != std::string_view::npos) {
+        return true;
+    }
     for (std::size_t at = x.find("<<"); at != std::string_view::npos; at = x.find("<<", at + 1)) {
         std::size_t k = at + 2;
         while (k < x.size() && (x[k] == ' ' || x[k] == '\t')) {
