@@ -3,7 +3,9 @@
 //  1. 64 concurrent clients send frames that hold nothing (connect, one line, read to the
 //     close) for a fixed time; reported as frames per second with the median and 99th
 //     percentile round trip, beside a bare echo server over the same kind of socket, measured
-//     in the same run (one poll thread that reads the line, writes it back and closes).
+//     in the same run (one poll thread that reads the line, writes it back and closes). Once
+//     with the main thread pumping its events without a pause, once with it asleep between
+//     events as the application's is.
 //  2. One client's round trip and the 64 clients' rate with 10,000 idle connections open (as
 //     any process of the user can hold them), beside the same with none open, in alternate
 //     rounds of the same run; the goal is a round trip within 1.5x of the one with none.
@@ -25,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -312,6 +315,12 @@ void pumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// As the application's main thread runs: asleep until an event comes. A tick started by the
+// caller bounds each wait, so that the caller's own checks still run.
+void waitForEvents() {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 template <typename Predicate> bool pumpUntil(Predicate done, double limitSeconds) {
     const auto start = Clock::now();
     while (!done()) {
@@ -359,12 +368,20 @@ int main(int argc, char **argv) {
              {"tool_name", "Bash"},
              {"tool_input", tarnwick::JSONValue::object({{"command", "git status --short"}})}}));
 
+    Run echoRun;
     {
         EchoServer echo(folder + "/echo.sock");
-        report("bare echo over a Unix socket", drive(folder + "/echo.sock", line, seconds, [] {
-                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-               }));
+        echoRun = drive(folder + "/echo.sock", line, seconds,
+                        [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+        report("bare echo over a Unix socket", echoRun);
     }
+    const auto againstEcho = [&](const char *name, const Run &run) {
+        std::printf("%-34s %.2fx the echo server's frames/s (goal: at least 0.8x), p99 %.2fx "
+                    "(goal: at most 2x)\n",
+                    name,
+                    (double(run.frames) / run.seconds) / (double(echoRun.frames) / echoRun.seconds),
+                    run.percentile(0.99) / echoRun.percentile(0.99));
+    };
 
     auto sink = std::make_shared<HookSink>(folder + "/agents/hook.sock", 300.0);
     HookFeed feed(sink);
@@ -382,6 +399,25 @@ int main(int argc, char **argv) {
                 counted && sink->stats().received == frames.frames ? "" : "  <-- LOST");
     complete =
         complete && counted && sink->stats().received == frames.frames && frames.failures == 0;
+    againstEcho("", frames);
+
+    // The same with the main thread asleep between events, as in the application, where the
+    // loop above keeps it spinning.
+    {
+        QTimer tick;
+        tick.start(5);
+        const Run waiting = drive(sink->socketPath(), line, seconds, waitForEvents);
+        tick.stop();
+        report("the same, main thread waiting", waiting);
+        const std::int64_t sent = frames.frames + waiting.frames;
+        const bool all = pumpUntil([&] { return feed.receivedCount() >= sent; }, 30);
+        std::printf("%-34s server %lld, feed %lld of %lld sent%s\n", "counted",
+                    static_cast<long long>(sink->stats().received),
+                    static_cast<long long>(feed.receivedCount()), static_cast<long long>(sent),
+                    all && sink->stats().received == sent ? "" : "  <-- LOST");
+        complete = complete && all && sink->stats().received == sent && waiting.failures == 0;
+        againstEcho("", waiting);
+    }
 
     // The same server with idle connections open and without, in alternate rounds.
     {

@@ -25,6 +25,23 @@ constexpr std::size_t maxInput = 1 << 20;
     std::abort();
 }
 
+// The JSON an event carries whole compares by its canonical text: the canonical form prints
+// 1.0 as 1, which reads back as a whole number.
+bool sameEvent(HookEvent a, HookEvent b) {
+    const auto text = [](const std::optional<JSONValue> &v) {
+        return v ? std::optional(v->canonical()) : std::nullopt;
+    };
+    if (text(a.toolInput) != text(b.toolInput) ||
+        text(a.permissionSuggestions) != text(b.permissionSuggestions)) {
+        return false;
+    }
+    a.toolInput.reset();
+    b.toolInput.reset();
+    a.permissionSuggestions.reset();
+    b.permissionSuggestions.reset();
+    return a == b;
+}
+
 void frameRoundTrip(std::string_view bytes) {
     const auto frame = JSONValue::parseBytes(bytes);
     if (!frame) {
@@ -47,7 +64,7 @@ void frameRoundTrip(std::string_view bytes) {
     const auto reread = HookEvent::parse(*again);
     HookEvent expected = *event;
     expected.pid = event->pid.value_or(0);
-    if (!reread || !(*reread == expected)) {
+    if (!reread || !sameEvent(*reread, expected)) {
         fail("a written frame reads back as another event", line);
     }
     const JSONValue *payloadAgain = (*again)["event"];

@@ -47,6 +47,26 @@ std::string inBackticks(std::string_view x) {
     std::abort();
 }
 
+// bash prints some redirections so that they read back otherwise: a here-document's operator
+// and its delimiter with nothing between ("<< -x" as "<<-x", another operator and another
+// delimiter), and "1>&word" without its 1 (">&word", which sends standard error there too and
+// expands a quoted word again).
+bool bashPrintsOtherwise(std::string_view x) {
+    if (x.find("1>&") != std::string_view::npos) {
+        return true;
+    }
+    for (std::size_t at = x.find("<<"); at != std::string_view::npos; at = x.find("<<", at + 1)) {
+        std::size_t k = at + 2;
+        while (k < x.size() && (x[k] == ' ' || x[k] == '\t')) {
+            ++k;
+        }
+        if (k > at + 2 && k < x.size() && x[k] == '-') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -77,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // A line below the top class may hide nothing that bash runs.
-    if (alone < PolicyRisk::d && testsupport::bashMayRead(x)) {
+    if (alone < PolicyRisk::d && testsupport::bashMayRead(x) && !bashPrintsOtherwise(x)) {
         const auto bash = testsupport::readWithBash(x);
         for (const auto &command : bash.commands) {
             if (const PolicyRisk reached = ActionClassifier::bashClass(command); reached > alone) {

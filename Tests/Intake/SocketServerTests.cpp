@@ -225,6 +225,74 @@ TEST(SocketFrames, LinesAreTakenAsTheyEndInLineFeeds) {
     }
 }
 
+TEST(SocketFrames, FramesAcceptedInOneTurnReachTheFeedInTheirOrder) {
+    // A stop frame keeps the loop inside the follow-up provider while agents queue up to be
+    // accepted, so that its next turn takes them all at once; one of them asks for a
+    // decision. The stop frame itself has reached the feed by then, so nothing the loop
+    // handed over earlier is still on its way to the main thread.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+    } gate;
+    RunningSink running;
+    running.sink->setPolicyProvider([] { return policyGiving(tarnwick::PolicyEffect::ask, "r1"); });
+    running.sink->setStopReplyProvider([&gate](const SessionKey &) {
+        std::unique_lock lock(gate.mutex);
+        gate.entered = true;
+        gate.changed.notify_all();
+        gate.changed.wait(lock, [&] { return gate.released; });
+        return std::optional<HookSink::StopReply>();
+    });
+    HookClient stopper(running.path);
+    ASSERT_TRUE(waitUntil([&] { return running.feed->connectionCount() == 1; }));
+    stopper.send(frameLine(eventNamed("Stop", "gate")));
+    {
+        std::unique_lock lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    ASSERT_TRUE(waitUntil([&] { return running.feed->receivedCount() == 1; }));
+    constexpr int count = 12;
+    constexpr int asking = 5;
+    std::vector<std::unique_ptr<HookClient>> agents;
+    std::vector<std::string> expected{"gate"};
+    for (int i = 0; i < count; ++i) {
+        const std::string session = "s-" + std::to_string(i);
+        agents.push_back(std::make_unique<HookClient>(running.path));
+        ASSERT_TRUE(agents.back()->connected());
+        agents.back()->send(frameLine(i == asking ? bashPermission("pwd", session)
+                                                  : eventNamed("PreToolUse", session)));
+        expected.push_back(session);
+    }
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.released = true;
+        gate.changed.notify_all();
+    }
+    EXPECT_EQ(stopper.readToEnd(), std::optional<std::string>(""));
+    for (int i = 0; i < count; ++i) {
+        if (i == asking)
+            continue;
+        EXPECT_EQ(agents[i]->readToEnd(), std::optional<std::string>("")) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return running.feed->receivedCount() == count + 1 &&
+               running.feed->pendingApprovals().size() == 1;
+    }));
+    std::vector<std::string> sessions;
+    for (const HookFeedEntry &row : running.feed->events())
+        sessions.push_back(row.sessionID.value_or("?"));
+    EXPECT_EQ(sessions, expected);
+    EXPECT_EQ(running.feed->connectionCount(), count + 1);
+
+    // The request taken with the others is still held, and its answer reaches its agent.
+    const QUuid asked = running.feed->events()[1 + asking].id;
+    EXPECT_EQ(running.sink->decideResult(asked, HookApprovalDecision::allowOnce()),
+              HookSettleResult::applied);
+    EXPECT_EQ(agents[asking]->readToEnd(), std::optional<std::string>(allowLine()));
+}
+
 TEST(SocketFrames, GarbageAndOversizedLinesAreCountedAndTheServerGoesOn) {
     RunningSink running;
     {

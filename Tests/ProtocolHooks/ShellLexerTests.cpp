@@ -254,6 +254,9 @@ TEST(ShellLexer, WordsAsBashReadsThem) {
         {"$'\\c' $'x\\c' $'\\c\\\\' $'\\c\\'' $'\\c\\\\\\\\' $'\\cA'",
          {"\\c", "x\\c", "\x1c", "\x1c'", "\x1c\\", "\x01"}},
         {"a\\\nb '' \"it's\"", {"ab", "", "it's"}},
+        // What $'...' gives ends at the first NUL it makes, however it is written.
+        {"$'a\\0b'x $'a\\x00b'x $'a\\u0000b'x $'a\\c@b'x $'\\c $'\\c",
+         {"ax", "ax", "ax", "ax", "c"}},
     };
     for (const auto &row : rows) {
         const auto reading = shell::read(row.words);
@@ -351,6 +354,22 @@ TEST(ShellLexer, DeepNestingStopsReading) {
         nested = "echo \"$(" + nested + ")\"";
     }
     EXPECT_EQ(touchedBy(nested), (Markers{"a"}));
+}
+
+// In a substitution a here-document can end inside a line ("A) ..."); when more bodies follow,
+// bash reads them from the next line and that line's rest only after them. Such a line is not
+// read on, and is classed as the top class.
+TEST(ShellLexer, TextReadOutOfOrderStopsReading) {
+    const std::string outOfOrder = "x=$(cat <<A <<B\nA) touch a\nbody\nB\ntouch b\n)";
+    const auto reading = shell::read(outOfOrder);
+    EXPECT_TRUE(reading.tooDeep);
+    EXPECT_EQ(ActionClassifier::bashClass(outOfOrder), PolicyRisk::d);
+    if (bashPath()) {
+        EXPECT_EQ(touchedByBash(outOfOrder), (Markers{"a", "b"}));
+    }
+    // With the body ended on a line of its own, or as the last body, the line is read through.
+    EXPECT_FALSE(shell::read("x=$(cat <<A <<B\nA\nB\n) ; touch a").tooDeep);
+    EXPECT_EQ(touchedBy("x=$(cat <<A\nA) touch a\ntouch b"), (Markers{"a", "b"}));
 }
 
 // Text that bash evaluates a second time runs the command substitutions in it although the

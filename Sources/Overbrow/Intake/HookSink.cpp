@@ -365,7 +365,20 @@ void HookSink::acceptPending(int listenFD) {
     // when more wait, so the next turn takes them. The connections taken are read only once
     // the backlog has been emptied, so that agents waiting to connect get in together rather
     // than one at a time behind those that come straight back.
-    std::vector<std::shared_ptr<HookConnection>> taken;
+    //
+    // What the turn reports to the main thread goes there in one post, after the last of
+    // its connections was read.
+    holdingMainPosts_ = true;
+    struct ReleaseMainPosts {
+        HookSink &sink;
+        ~ReleaseMainPosts() {
+            sink.holdingMainPosts_ = false;
+            sink.acceptedThisTurn_.clear();
+            sink.postMainBatch();
+        }
+    } release{*this};
+    std::vector<std::shared_ptr<HookConnection>> &taken = acceptedThisTurn_;
+    taken.clear();
     for (int attempt = 0; attempt < acceptBatch; ++attempt) {
         const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
@@ -476,12 +489,29 @@ void HookSink::forgetConnection(int fd) {
 }
 
 void HookSink::onMain(std::function<void()> block) const {
+    // Only the loop thread reads the flag, so the test of the thread comes first.
+    const bool held = loop_->isLoopThread() && holdingMainPosts_;
     {
         std::lock_guard lock(mainBatch_->mutex);
         mainBatch_->blocks.push_back(std::move(block));
+        if (held)
+            return; // posted at the end of the turn
         if (std::exchange(mainBatch_->posted, true))
             return; // the batch's post is on its way and runs this block too
     }
+    sendMainBatch();
+}
+
+void HookSink::postMainBatch() const {
+    {
+        std::lock_guard lock(mainBatch_->mutex);
+        if (mainBatch_->blocks.empty() || std::exchange(mainBatch_->posted, true))
+            return;
+    }
+    sendMainBatch();
+}
+
+void HookSink::sendMainBatch() const {
     std::weak_ptr<int> alive = alive_;
     mainQueue_([alive, batch = mainBatch_] {
         std::vector<std::function<void()>> blocks;

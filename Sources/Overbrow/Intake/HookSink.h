@@ -176,11 +176,16 @@ private:
     registerPending(const tarnwick::HookEvent &event, const std::string &eventJSON, int clientFD,
                     std::optional<tarnwick::PolicyRisk> classification,
                     std::optional<tarnwick::PolicyVerdict> verdict);
-    bool offerStopReply(const tarnwick::HookEvent &event, int clientFD);
+    bool offerStopReply(SessionKey key, int clientFD);
     void expirePendingIfStillHeld(const QUuid &id);
     void markSettledLocked(const QUuid &id);
 
     void onMain(std::function<void()> block) const;
+    // Hands the gathered blocks to the main queue unless a post that takes them is on its
+    // way already.
+    void postMainBatch() const;
+    // The one post that takes every block gathered when it runs.
+    void sendMainBatch() const;
     void emitState(const HookSinkState &state) const;
     void emitStats(const HookSinkStats &stats) const;
     void emitResolution(const HookApprovalResolution &resolution) const;
@@ -229,6 +234,10 @@ private:
     // Loop thread only.
     IntakeLoop::WatchID listenWatch_ = 0;
     int watchedListenFD_ = -1;
+    // While set, blocks handed over on the loop thread are gathered without a post: the
+    // accept handler sets it for the connections of one turn and posts once at its end.
+    bool holdingMainPosts_ = false;
+    std::vector<std::shared_ptr<HookConnection>> acceptedThisTurn_;
 
     // Last, so that it stops first: nothing of the loop runs once the other members go.
     std::unique_ptr<IntakeLoop> loop_;

@@ -161,9 +161,17 @@ HookLineDisposition HookSink::handleLine(std::string_view rawLine, int clientFD)
         registered = registerPending(event, eventJSON, clientFD, classification, verdict);
     }
 
-    HookFrame hookFrame{HookEventSource{agent, event.pid, event.tty}, event, std::move(eventJSON),
-                        registered ? std::optional<QUuid>(registered->id) : std::nullopt};
-    onMain([this, counters, hookFrame = std::move(hookFrame), registered] {
+    // The event moves into the frame; a stop frame keeps what its follow-up is looked up by.
+    std::optional<SessionKey> stopKey;
+    if (event.hookEventName == tarnwick::HookEventKind::stop ||
+        event.hookEventName == tarnwick::HookEventKind::stopFailure)
+        stopKey = SessionKey{agent, event.sessionID, event.pid, event.tty};
+    const bool held = registered.has_value();
+    std::optional<QUuid> pendingID = held ? std::optional<QUuid>(registered->id) : std::nullopt;
+    onMain([this, counters,
+            hookFrame = HookFrame{HookEventSource{agent, event.pid, event.tty}, std::move(event),
+                                  std::move(eventJSON), pendingID},
+            registered = std::move(registered)] {
         if (statsHandler)
             statsHandler(counters);
         if (frameHandler)
@@ -172,12 +180,9 @@ HookLineDisposition HookSink::handleLine(std::string_view rawLine, int clientFD)
             pendingHandler(*registered);
     });
 
-    if (event.hookEventName == tarnwick::HookEventKind::stop ||
-        event.hookEventName == tarnwick::HookEventKind::stopFailure) {
-        if (offerStopReply(event, clientFD))
-            return HookLineDisposition::stopReply;
-    }
-    return registered ? HookLineDisposition::hold : HookLineDisposition::close;
+    if (stopKey && offerStopReply(std::move(*stopKey), clientFD))
+        return HookLineDisposition::stopReply;
+    return held ? HookLineDisposition::hold : HookLineDisposition::close;
 }
 
 HookEOFDisposition HookSink::eofPolicy(int clientFD) const {
@@ -219,14 +224,12 @@ HookSink::registerPending(const tarnwick::HookEvent &event, const std::string &e
     return request;
 }
 
-bool HookSink::offerStopReply(const tarnwick::HookEvent &event, int clientFD) {
-    const std::string agent = agentWord(event);
-    SessionKey key{agent, event.sessionID, event.pid, event.tty};
+bool HookSink::offerStopReply(SessionKey key, int clientFD) {
     StopReplyProvider provider;
     {
         std::lock_guard lock(lock_);
         if (!key.sessionID) {
-            const auto seen = lastSeenSessions_.find(LastSeenKey{agent, event.pid, event.tty});
+            const auto seen = lastSeenSessions_.find(LastSeenKey{key.agent, key.pid, key.tty});
             if (seen != lastSeenSessions_.end())
                 key.sessionID = seen->second;
         }

@@ -156,8 +156,9 @@ void IntakeLoop::run() {
         syncDone_.notify_all();
     }
     std::vector<EventPoller::Ready> ready;
+    // Swapped with the queue on each turn, so that neither is made afresh.
+    std::deque<Task> batch;
     for (;;) {
-        std::deque<Task> batch;
         bool stopping;
         {
             std::lock_guard lock(mutex_);
@@ -166,6 +167,7 @@ void IntakeLoop::run() {
         }
         for (auto &task : batch)
             task();
+        batch.clear();
         if (stopping) {
             // Work handed over during the last batch still runs; nothing new is polled.
             std::lock_guard lock(mutex_);

@@ -663,7 +663,8 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
 void Lexer::readBodies(Token &lineEnd) {
     std::vector<PendingDocument> documents;
     std::swap(documents, pending_);
-    for (const auto &doc : documents) {
+    for (std::size_t d = 0; d < documents.size(); ++d) {
+        const PendingDocument &doc = documents[d];
         std::string body;
         bool found = false;
         while (p_ < t_.size()) {
@@ -721,6 +722,13 @@ void Lexer::readBodies(Token &lineEnd) {
                     if (inLine <= rest) {
                         p_ = inText + (rest - inLine);
                     }
+                }
+                if (d + 1 < documents.size()) {
+                    // bash reads the next documents' bodies from the next line and that rest
+                    // only after them, out of the text's order: the rest is left unread.
+                    f_.tooDeep = true;
+                    p_ = t_.size();
+                    return;
                 }
                 found = true;
                 break;
@@ -844,14 +852,22 @@ void Lexer::readSingle(Word &w) {
     p_ = close + 1;
 }
 
-// $'...' from the byte after its quote: a backslash escapes as in C, the quote included.
+// $'...' from the byte after its quote: a backslash escapes as in C, the quote included. bash
+// keeps a C string: what the quote gives ends at the first NUL it makes ("$'a\0b'x" is "ax").
 void Lexer::readDollarSingle(Word &w, std::size_t body) {
     w.quoted = true;
     p_ = body;
+    const std::size_t start = w.value.size();
+    const auto endAtNul = [&w, start] {
+        if (const auto nul = w.value.find('\0', start); nul != std::string::npos) {
+            w.value.resize(nul);
+        }
+    };
     while (p_ < t_.size()) {
         const char c = t_[p_];
         if (c == '\'') {
             ++p_;
+            endAtNul();
             return;
         }
         if (c != '\\' || p_ + 1 >= t_.size()) {
@@ -948,6 +964,7 @@ void Lexer::readDollarSingle(Word &w, std::size_t body) {
             break;
         }
     }
+    endAtNul();
     f_.complete = false;
 }
 

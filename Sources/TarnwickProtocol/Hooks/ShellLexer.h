@@ -55,7 +55,10 @@ struct Reading {
     Script script;
     bool complete = true; // every quote, substitution and here-document was closed
     bool balanced = true; // no ")" that closes nothing
-    bool tooDeep = false; // substitutions nested deeper than are read; the rest is unread
+    // Substitutions nested deeper than are read, or text that bash reads out of its order (a
+    // here-document in a substitution ended inside a line, with more bodies to come); the rest
+    // is unread.
+    bool tooDeep = false;
     bool bareCarriageReturn = false; // an unquoted carriage return (a line end to some shells)
 };
 

@@ -1,0 +1,1 @@
+echo echo xßÁÁßÑpa˜–‹?cg 1>&E2''$n x.py
