@@ -64,6 +64,13 @@ TEST(FrameIntake, LinesAreTrimmedParsedOrRejectedWithARedactedExcerpt) {
         {"not UTF-8", "\xff\xfe{", 0, 1,
          "unparseable hook frame (JSON parse error: input is not valid UTF-8): "
          "\xef\xbf\xbd\xef\xbf\xbd{"},
+        {"not UTF-8 inside a well-formed frame",
+         R"({"event":{"cwd":")"
+         "\xc0\xaf"
+         R"("}})",
+         0, 1,
+         "(JSON parse error: input is not valid UTF-8): {\"event\":{\"cwd\":\""
+         "\xef\xbf\xbd\xef\xbf\xbd\"}}"},
         {"long garbage", invalid300, 0, 1, invalid300.substr(0, 200) + "\u2026"},
         {"short garbage", invalid150, 0, 1, invalid150},
         {"secret in garbage", "oops " + token, 0, 1, "oops [redacted]"},

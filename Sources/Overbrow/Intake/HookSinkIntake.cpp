@@ -117,11 +117,10 @@ HookLineDisposition HookSink::handleLine(std::string_view rawLine, int clientFD)
     if (line.empty())
         return HookLineDisposition::close;
 
+    // One pass checks the bytes and parses them; ill-formed UTF-8 is reported as such.
     std::optional<tarnwick::JSONParseError> parseError;
     std::optional<tarnwick::JSONValue> frame;
-    if (!tarnwick::text::isValidUTF8(line)) {
-        parseError = tarnwick::JSONParseError{"input is not valid UTF-8"};
-    } else if (auto parsed = tarnwick::JSONValue::parse(line)) {
+    if (auto parsed = tarnwick::JSONValue::parseBytes(line, tarnwick::JSONKeyRepeats::lastWins)) {
         frame = std::move(*parsed);
     } else {
         parseError = parsed.error();
