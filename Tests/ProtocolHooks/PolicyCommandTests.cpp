@@ -307,4 +307,8 @@ TEST(PolicyCommands, ShellWritesOfProtectedPaths) {
         EXPECT_NE(evaluate(starter, shellCall(reads)).source, VerdictSource::protectedPaths)
             << reads;
     }
+    // A folder named with -t and no file to put there writes nothing.
+    for (const auto none : {"cp -t sub", "ln -t .env", "mv -t sub --"}) {
+        EXPECT_NE(evaluate(starter, shellCall(none)).source, VerdictSource::protectedPaths) << none;
+    }
 }

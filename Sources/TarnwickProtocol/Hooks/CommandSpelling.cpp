@@ -533,7 +533,9 @@ private:
             if (!folder) {
                 return;
             }
-            const std::size_t sources = operands.size() - (operands.back() == *folder ? 1 : 0);
+            // "cp -t folder" may name no file at all.
+            const std::size_t sources =
+                operands.size() - (!operands.empty() && operands.back() == *folder ? 1 : 0);
             for (std::size_t i = 0; i < sources; ++i) {
                 add(written, *folder + "/" + ActionClassifier::basename(operands[i]));
                 if (name == "mv") {
