@@ -49,8 +49,8 @@ std::string inBackticks(std::string_view x) {
 
 // bash prints some redirections so that they read back otherwise: a here-document's operator
 // and its delimiter with nothing between ("<< -x" as "<<-x", another operator and another
-// delimiter), and "1>&word" without its 1 (">&word", which sends standard error there too and
-// expands a quoted word again).
+// delimiter), a substitution in a delimiter reformatted, and "1>&word" without its 1
+// (">&word", which sends standard error there too and expands a quoted word again).
 bool bashPrintsOtherwise(std::string_view x) {
     if (x.find("1>&") != std::string_view::npos) {
         return true;
@@ -61,6 +61,17 @@ bool bashPrintsOtherwise(std::string_view x) {
             ++k;
         }
         if (k > at + 2 && k < x.size() && x[k] == '-') {
+            return true;
+        }
+        // bash prints a substitution in a delimiter in a form of its own, so the body ends
+        // elsewhere when its print is read back.
+        std::size_t end = k;
+        while (end < x.size() && x[end] != ' ' && x[end] != '\t' && x[end] != '\n') {
+            ++end;
+        }
+        const std::string_view delimiter = x.substr(k, end - k);
+        if (delimiter.find("$(") != std::string_view::npos ||
+            delimiter.find('`') != std::string_view::npos) {
             return true;
         }
     }
