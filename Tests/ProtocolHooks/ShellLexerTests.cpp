@@ -163,6 +163,13 @@ const RunRow runRows[] = {
     {"touch a &>/dev/null; touch b 2>/dev/null c", {"a", "b", "c"}},
     {"case a in a) touch p;& b) touch q;;& *) touch r;; esac", {"p", "q", "r"}},
     {"(touch a; (touch b))", {"a", "b"}},
+    // "{a[i]}" right before an operator names the descriptor's variable only where the
+    // subscript is not empty and closes right before the "}"; elsewhere it is the command.
+    {"{a[1]}>/dev/null touch a; {a[b[1]]}>/dev/null touch b; {a[$(echo 1)]}>/dev/null touch c",
+     {"a", "b", "c"}},
+    {"{a[]}>/dev/null touch no; {a[1][2]}>/dev/null touch no; {a[\\]}>/dev/null touch no; "
+     "{a[[]}>/dev/null touch no; touch a",
+     {"a"}},
     // A backslash-newline disappears wherever bash reads commands: inside operators, after
     // "$", in here-document operators and delimiters, in reserved words and descriptors; a
     // comment, single quotes and $'...' keep it.

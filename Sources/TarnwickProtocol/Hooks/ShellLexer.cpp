@@ -56,8 +56,29 @@ bool isSpecialParameter(char c) {
            isDigit(c);
 }
 
+// The end of what opens at `open` ("(" or "{" after a "$"): the byte after its closing
+// bracket, or the text's size.
+std::size_t bracketedEnd(std::string_view text, std::size_t open) {
+    const char opening = text[open];
+    const char closing = opening == '(' ? ')' : '}';
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == opening) {
+            ++depth;
+        } else if (text[i] == closing && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
 // "{a[i]}" in "{a[i]}>x": bash assigns the descriptor to an array element, whatever the
-// subscript holds.
+// subscript holds, when the subscript is not empty and its closing "]" is the last byte before
+// the "}". It finds that "]" as it skips a subscript: brackets nest, and a backslash, quotes,
+// backticks and "$(...)" or "${...}" hide the brackets inside them. Otherwise ("{a[]}",
+// "{a[1][2]}") the word is a command's word like any other.
 bool isElementDescriptorWord(std::string_view raw) {
     if (raw.size() < 5 || raw.front() != '{' || !raw.ends_with("]}") || !isNameStart(raw[1])) {
         return false;
@@ -66,7 +87,41 @@ bool isElementDescriptorWord(std::string_view raw) {
     while (n < raw.size() && isNameChar(raw[n])) {
         ++n;
     }
-    return raw[n] == '[';
+    if (raw[n] != '[') {
+        return false;
+    }
+    const std::string_view inside = raw.substr(0, raw.size() - 1); // less the "}"
+    int depth = 1;
+    std::size_t i = n + 1;
+    while (i < inside.size()) {
+        const char c = inside[i];
+        if (c == '\\') {
+            i += 2;
+        } else if (c == '`') {
+            const std::size_t close = inside.find('`', i + 1);
+            i = close == std::string_view::npos ? inside.size() : close + 1;
+        } else if (c == '\'') {
+            const std::size_t close = inside.find('\'', i + 1);
+            i = close == std::string_view::npos ? inside.size() : close + 1;
+        } else if (c == '"') {
+            ++i;
+            while (i < inside.size() && inside[i] != '"') {
+                i += inside[i] == '\\' ? 2 : 1;
+            }
+            ++i;
+        } else if (c == '$' && i + 1 < inside.size() &&
+                   (inside[i + 1] == '(' || inside[i + 1] == '{')) {
+            i = bracketedEnd(inside, i + 1);
+        } else if (c == '[') {
+            ++depth;
+            ++i;
+        } else if (c == ']' && --depth == 0) {
+            return i > n + 1 && i + 1 == inside.size();
+        } else {
+            ++i;
+        }
+    }
+    return false;
 }
 
 // "2" in "2>x", "{fd}" in "{fd}>x". A number is a descriptor only while it fits bash's int;
