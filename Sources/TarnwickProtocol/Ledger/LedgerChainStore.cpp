@@ -654,6 +654,20 @@ std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, Looks 
 // when the parts change once more; until then the first append of a process reads them.
 void refreshPartIndex(const Folder &folder, FolderCache &cache) {
     const std::vector<CachedPart> &parts = cache.parts();
+    // Nearly always the index already holds these parts at these stamps: that is checked in
+    // place, without copying their names.
+    const std::vector<std::pair<std::string, FileStamp>> &indexed = cache.indexed();
+    std::size_t held = 0;
+    bool same = true;
+    for (std::size_t i = 0; same && i + 1 < parts.size(); ++i) {
+        if (!parts[i].digest.keys.allDigests())
+            continue;
+        same = held < indexed.size() && indexed[held].first == parts[i].listed.name &&
+               indexed[held].second == parts[i].digest.stamp;
+        ++held;
+    }
+    if (same && held == indexed.size())
+        return;
     std::vector<std::pair<std::string, FileStamp>> wanted;
     std::vector<std::pair<std::string, const PartDigest *>> contents;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -662,8 +676,6 @@ void refreshPartIndex(const Folder &folder, FolderCache &cache) {
         wanted.emplace_back(parts[i].listed.name, parts[i].digest.stamp);
         contents.emplace_back(parts[i].listed.name, &parts[i].digest);
     }
-    if (wanted == cache.indexed())
-        return;
     writePartIndex(folder, contents);
     cache.indexed() = std::move(wanted);
 }
@@ -753,7 +765,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
             Kind::sequenceExhausted, parts.empty() ? std::string() : parts.back().listed.name));
     record.seq = lastSeq + 1;
     record.prevHash = std::move(prevHash);
-    record.hash = record.computeHash();
+    const std::string line = record.sealedLine();
 
     const std::string month = monthFor(record, parts);
     std::uint32_t partNumber = 1;
@@ -776,7 +788,6 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     const std::string name = highest && highest->listed.parsed.part == partNumber
                                  ? highest->listed.name
                                  : ledgerFileName(month, partNumber);
-    const std::string line = record.canonicalJSON() + "\n";
 
     // The part written to sorts last: its month is never before the newest part's and its
     // number never below.
