@@ -191,23 +191,24 @@ private:
     std::vector<std::pair<std::string, FileStamp>> opened_;
 };
 
-// The head as the cache knows it while the file's stamp is unchanged, else as read now.
-std::optional<LedgerHeadRecord> currentHead(const Folder &folder, Looks &looks,
-                                            FolderCache &cache) {
+// The head as the cache knows it while the file's stamp is unchanged, else as read now into
+// `read`; null when there is none. What it points to serves until the cache's head is set.
+const LedgerHeadRecord *currentHead(const Folder &folder, Looks &looks, FolderCache &cache,
+                                    std::optional<LedgerHeadRecord> &read) {
     const std::string name(ledgerHeadFile);
     const std::optional<FileStamp> stamp = looks.stampOf(name);
     if (stamp && cache.head() && cache.head()->stamp == *stamp)
-        return cache.head()->record;
+        return cache.head()->record ? &*cache.head()->record : nullptr;
     cache.head().reset();
     if (!stamp)
-        return std::nullopt;
+        return nullptr;
     auto contents = folder.readRegular(name);
     if (!contents)
-        return std::nullopt;
-    std::optional<LedgerHeadRecord> head = headFromText(contents->bytes);
+        return nullptr;
+    read = headFromText(contents->bytes);
     if (contents->stamp == *stamp)
-        cache.head() = FolderCache::KnownHead{contents->stamp, head};
-    return head;
+        cache.head() = FolderCache::KnownHead{contents->stamp, read};
+    return read ? &*read : nullptr;
 }
 
 } // namespace
@@ -753,7 +754,9 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     std::uint64_t lastSeq = tailPart ? *tailPart->digest.lastSeq : 0;
     std::string prevHash = tailPart ? tailPart->digest.lastHash : std::string(genesisPrevHash);
     bool chained = tailPart != nullptr;
-    if (auto head = currentHead(folder, looks, cache); head && head->lastSeq > lastSeq) {
+    std::optional<LedgerHeadRecord> headRead;
+    if (const LedgerHeadRecord *head = currentHead(folder, looks, cache, headRead);
+        head && head->lastSeq > lastSeq) {
         lastSeq = head->lastSeq;
         prevHash = head->tailHash;
         chained = true;
@@ -818,7 +821,8 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
         return std::unexpected(storeError(Kind::writePart, name, error));
     }
     PartDigest &digest = parts.back().digest;
-    if (digest.add(record.seq, record.hash, record.requestKeyHash))
+    // The key parsed for the look-up above is the record's own.
+    if (digest.add(record.seq, record.hash, key ? &*key : nullptr))
         cache.keys().add(*key);
     digest.stamp = written;
 
@@ -835,7 +839,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     }
 
     ChainAppendOutcome outcome{ChainAppendOutcome::Kind::appended, name, record.seq, std::nullopt};
-    LedgerHeadRecord headRecord{name, record.seq, record.hash, updatedAtText(now)};
+    LedgerHeadRecord headRecord{name, record.seq, std::move(record.hash), updatedAtText(now)};
     FileStamp headStamp;
     if (auto headWritten = writeHeadIn(folder, headRecord, &headStamp, &headFile); !headWritten) {
         outcome.headWriteError = headWritten.error();
