@@ -10,6 +10,7 @@
 
 #include "Support/Bash.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,10 +50,27 @@ std::string inBackticks(std::string_view x) {
 
 // bash prints some redirections so that they read back otherwise: a here-document's operator
 // and its delimiter with nothing between ("<< -x" as "<<-x", another operator and another
-// delimiter), a substitution in a delimiter reformatted, and "1>&word" without its 1
+// delimiter), a substitution in a delimiter reformatted, a body moved into its substitution,
+// a body cut short by the end of the text after a backslash, and "1>&word" without its 1
 // (">&word", which sends standard error there too and expands a quoted word again).
 bool bashPrintsOtherwise(std::string_view x) {
     if (x.find("1>&") != std::string_view::npos) {
+        return true;
+    }
+    if (x.find("<<") == std::string_view::npos) {
+        return false;
+    }
+    // A body that runs to the end of the text after a backslash is printed with a byte 0xff
+    // after that backslash, which the body does not hold.
+    std::size_t textEnd = x.size();
+    while (textEnd > 0 && x[textEnd - 1] == '\n') {
+        --textEnd;
+    }
+    std::size_t backslashes = 0;
+    while (backslashes < textEnd && x[textEnd - 1 - backslashes] == '\\') {
+        ++backslashes;
+    }
+    if (backslashes % 2 == 1) {
         return true;
     }
     for (std::size_t at = x.find("<<"); at != std::string_view::npos; at = x.find("<<", at + 1)) {
@@ -61,6 +79,20 @@ bool bashPrintsOtherwise(std::string_view x) {
             ++k;
         }
         if (k > at + 2 && k < x.size() && x[k] == '-') {
+            return true;
+        }
+        // The body of a here-document in a substitution that closes on its line
+        // ("$(cat <<E) x", the body on the lines after) is printed inside the substitution,
+        // before its ")": the word around it then holds the body's text, which the checks for
+        // secret files read, where the line as written does not.
+        const std::size_t newline = x.rfind('\n', at);
+        const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+        const std::size_t lineEnd = std::min(x.find('\n', at), x.size());
+        const std::string_view before = x.substr(lineStart, at - lineStart);
+        if ((before.find("$(") != std::string_view::npos ||
+             before.find("<(") != std::string_view::npos ||
+             before.find(">(") != std::string_view::npos) &&
+            x.substr(at, lineEnd - at).find(')') != std::string_view::npos) {
             return true;
         }
         // bash prints a substitution in a delimiter in a form of its own, so the body ends
