@@ -22,6 +22,19 @@ TEST(UnicodeText, CountsAndGraphemes) {
     EXPECT_EQ(text::graphemePrefix("e\xcc\x81xy", 2), "e\xcc\x81x");
 }
 
+TEST(UnicodeText, AsciiGraphemesAgreeWithTheirBounds) {
+    // ASCII texts are counted without their bounds; a carriage return and a line feed stay one.
+    for (const std::string_view s : {"", "a", "ab", "\r", "\r\n", "\n\r", "\r\r\n", "a\r\nb\r",
+                                     "\r\n\r\n", "2025-03-14T09:26:53Z"}) {
+        const auto bounds = text::graphemeBounds(s);
+        EXPECT_EQ(text::graphemeCount(s), bounds.size() - 1) << testing::PrintToString(s);
+        for (std::size_t n = 0; n <= s.size() + 1; ++n)
+            EXPECT_EQ(text::graphemePrefix(s, n),
+                      s.substr(0, bounds[std::min(n, bounds.size() - 1)]))
+                << testing::PrintToString(s) << " " << n;
+    }
+}
+
 TEST(UnicodeText, TrimmingAndCase) {
     EXPECT_EQ(text::trimmedWhitespaceAndNewlines("\n\t \xc2\xa0hi there\r\n\xe2\x80\xa8"),
               "hi there");

@@ -1,10 +1,13 @@
 #include "LedgerTestRecords.h"
 
 #include "Support/TempDir.h"
+#include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Ledger/LedgerChainStore.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -167,6 +170,40 @@ TEST(LedgerAppend, StartsANewPartAtTheByteLimit) {
     EXPECT_EQ(appendOK(incoming("C"), dir.path(), {2 * size, 36}).file, "ledger-2025-03-p02.jsonl");
     EXPECT_EQ(appendOK(incoming("D"), dir.path(), {2 * size, 36}).file, "ledger-2025-03-p02.jsonl");
     EXPECT_EQ(LedgerChainStore::load(dir.path()).entries.size(), 4u);
+}
+
+// The part index is replaced (by rename, so by a file of its own) when the parts before the
+// newest change, and left as it is by appends that only add to the newest.
+TEST(LedgerAppend, RewritesThePartIndexOnlyWhenTheOlderPartsChange) {
+    TempDir dir;
+    const auto indexFile = [&]() -> std::optional<ino_t> {
+        struct stat st {};
+        if (::stat((dir / "ledger-index.bin").c_str(), &st) != 0)
+            return std::nullopt;
+        return st.st_ino;
+    };
+    const auto add = [&](const std::string &id, std::uint64_t limit = ledgerMaxFileBytes) {
+        const auto e = incoming(id, "2025-03-14T09:26:53Z", crypto::sha256Hex(id));
+        return appendOK(e, dir.path(), {limit, 36}).file;
+    };
+    add("A");
+    add("B");
+    const std::uint64_t full = std::filesystem::file_size(dir / march1);
+    ASSERT_EQ(add("C", full), "ledger-2025-03-p02.jsonl");
+    const auto first = indexFile();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(add("D"), "ledger-2025-03-p02.jsonl");
+    EXPECT_EQ(indexFile(), first);
+
+    // An older part's stamp changes: the index no longer holds it as it is.
+    const timespec past[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / march1).c_str(), past, 0), 0);
+    add("E");
+    const auto second = indexFile();
+    EXPECT_NE(second, first);
+    add("F");
+    EXPECT_EQ(indexFile(), second);
+    EXPECT_EQ(LedgerChainStore::verify(dir.path()).status, ChainStatus::verified);
 }
 
 TEST(LedgerAppend, PrunesTheOldestParts) {

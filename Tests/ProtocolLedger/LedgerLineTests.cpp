@@ -55,9 +55,8 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
     return text;
 }
 
-} // namespace
-
-TEST(LedgerLines, CanonicalLinesAreReadInPlaceAsTheJSONReaderReadsThem) {
+// Records of every form a field can take: absent and present, escaped, at its limits.
+std::vector<LedgerChainEntry> recordsOfEveryForm() {
     std::vector<LedgerChainEntry> records{minimalRecord().sealed(), fullRecord()};
     auto escapes = minimalRecord();
     // Everything the printer escapes, and text it leaves as it is.
@@ -76,8 +75,13 @@ TEST(LedgerLines, CanonicalLinesAreReadInPlaceAsTheJSONReaderReadsThem) {
     zero.seq = 0;
     zero.hash = std::string(64, 'F'); // upper-case digits never match
     records.push_back(zero);
+    return records;
+}
 
-    for (const LedgerChainEntry &e : records) {
+} // namespace
+
+TEST(LedgerLines, CanonicalLinesAreReadInPlaceAsTheJSONReaderReadsThem) {
+    for (const LedgerChainEntry &e : recordsOfEveryForm()) {
         const std::string line = e.canonicalJSON();
         SCOPED_TRACE(line);
         const auto read = CanonicalRecordLine::read(line);
@@ -85,6 +89,18 @@ TEST(LedgerLines, CanonicalLinesAreReadInPlaceAsTheJSONReaderReadsThem) {
         EXPECT_EQ(read->entry(), e);
         EXPECT_EQ(throughJSON(line), e);
         EXPECT_EQ(read->hashHolds(), e.hash == e.computeHash());
+    }
+}
+
+TEST(LedgerLines, TheSealedLineIsTheStoredTextOfTheSealedRecord) {
+    // An append seals its record and writes its line from one writing of the members.
+    for (const LedgerChainEntry &e : recordsOfEveryForm()) {
+        LedgerChainEntry record = e;
+        const std::string line = record.sealedLine();
+        SCOPED_TRACE(line);
+        EXPECT_EQ(record.hash, e.computeHash());
+        EXPECT_EQ(line, record.canonicalJSON() + "\n");
+        EXPECT_EQ(record, e.sealed());
     }
 }
 

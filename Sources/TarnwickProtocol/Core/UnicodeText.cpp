@@ -393,11 +393,25 @@ std::vector<std::size_t> graphemeBounds(std::string_view s) {
     return bounds;
 }
 
+// ASCII texts, the usual case, are counted in place: one grapheme per character, except a
+// carriage return and a line feed, which make one together (as in graphemeBounds).
 std::size_t graphemeCount(std::string_view s) {
+    if (isASCII(s)) {
+        std::size_t count = s.size();
+        for (std::size_t i = 1; i < s.size(); ++i)
+            count -= s[i - 1] == '\r' && s[i] == '\n';
+        return count;
+    }
     return graphemeBounds(s).size() - 1;
 }
 
 std::string graphemePrefix(std::string_view s, std::size_t count) {
+    if (isASCII(s)) {
+        std::size_t end = 0;
+        for (std::size_t taken = 0; taken < count && end < s.size(); ++taken)
+            end += s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n' ? 2 : 1;
+        return std::string(s.substr(0, end));
+    }
     const auto bounds = graphemeBounds(s);
     return repairUTF8(s.substr(0, bounds[std::min(count, bounds.size() - 1)]));
 }

@@ -1,5 +1,6 @@
 #include "TarnwickProtocol/Ledger/LedgerChainEntry.h"
 
+#include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Ledger/LedgerRecordFields.h"
 
 namespace tarnwick {
@@ -103,7 +104,7 @@ private:
 
 } // namespace
 
-void LedgerChainEntry::appendCanonical(std::string &out, bool withHash) const {
+void LedgerChainEntry::appendCanonical(std::string &out, bool withHash, std::size_t *hashAt) const {
     MemberWriter w(out);
     w.text("actionKind", rawValue(actionKind));
     w.text("agent", agent);
@@ -124,6 +125,8 @@ void LedgerChainEntry::appendCanonical(std::string &out, bool withHash) const {
     list.push_back(']');
     if (withHash)
         w.text("hash", hash);
+    else if (hashAt)
+        *hashAt = out.size();
     w.text("id", id);
     if (outcome)
         w.text("outcome", rawValue(*outcome));
@@ -168,6 +171,26 @@ std::string LedgerChainEntry::chainHash(std::string_view prevHash, std::string_v
 
 void LedgerChainEntry::seal() {
     hash = computeHash();
+}
+
+std::string LedgerChainEntry::sealedLine() {
+    // What the hash covers, the previous hash, a line feed and the payload, is written into one
+    // buffer; the line is the payload with the hash member put in where its key sorts.
+    std::string covered;
+    covered.reserve(prevHash.size() + 1 + 1024);
+    covered.append(prevHash).push_back('\n');
+    const std::size_t payloadAt = covered.size();
+    std::size_t hashAt = 0;
+    appendCanonical(covered, false, &hashAt);
+    hash = crypto::sha256Hex(covered);
+    std::string line;
+    line.reserve(covered.size() - payloadAt + hash.size() + 16);
+    line.append(covered, payloadAt, hashAt - payloadAt);
+    line.append(",\"hash\":");
+    JSONValue::appendEscapedString(line, hash);
+    line.append(covered, hashAt);
+    line.push_back('\n');
+    return line;
 }
 
 LedgerChainEntry LedgerChainEntry::sealed() const {

@@ -58,6 +58,9 @@ struct LedgerChainEntry {
     static std::string chainHash(std::string_view prevHash, std::string_view payload);
 
     void seal();
+    // Seals the record as seal() does and gives its stored line, canonicalJSON() and a line
+    // feed, writing the members out once for both.
+    std::string sealedLine();
     LedgerChainEntry sealed() const;
     // A copy linked to the given previous hash and sealed; `seq` is left as it is.
     LedgerChainEntry chained(std::string_view prevHash) const;
@@ -65,7 +68,8 @@ struct LedgerChainEntry {
 private:
     // Writes the canonical text directly, members in key-byte order, without building a JSON
     // value first: verification does this for every stored record.
-    void appendCanonical(std::string &out, bool withHash) const;
+    // Without the hash, `hashAt` is given the offset where its member would have been written.
+    void appendCanonical(std::string &out, bool withHash, std::size_t *hashAt = nullptr) const;
 };
 
 // Checks a list of records in chain order from the genesis link: every link, every hash and

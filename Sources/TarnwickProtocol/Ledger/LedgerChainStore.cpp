@@ -191,23 +191,24 @@ private:
     std::vector<std::pair<std::string, FileStamp>> opened_;
 };
 
-// The head as the cache knows it while the file's stamp is unchanged, else as read now.
-std::optional<LedgerHeadRecord> currentHead(const Folder &folder, Looks &looks,
-                                            FolderCache &cache) {
+// The head as the cache knows it while the file's stamp is unchanged, else as read now into
+// `read`; null when there is none. What it points to serves until the cache's head is set.
+const LedgerHeadRecord *currentHead(const Folder &folder, Looks &looks, FolderCache &cache,
+                                    std::optional<LedgerHeadRecord> &read) {
     const std::string name(ledgerHeadFile);
     const std::optional<FileStamp> stamp = looks.stampOf(name);
     if (stamp && cache.head() && cache.head()->stamp == *stamp)
-        return cache.head()->record;
+        return cache.head()->record ? &*cache.head()->record : nullptr;
     cache.head().reset();
     if (!stamp)
-        return std::nullopt;
+        return nullptr;
     auto contents = folder.readRegular(name);
     if (!contents)
-        return std::nullopt;
-    std::optional<LedgerHeadRecord> head = headFromText(contents->bytes);
+        return nullptr;
+    read = headFromText(contents->bytes);
     if (contents->stamp == *stamp)
-        cache.head() = FolderCache::KnownHead{contents->stamp, head};
-    return head;
+        cache.head() = FolderCache::KnownHead{contents->stamp, read};
+    return read ? &*read : nullptr;
 }
 
 } // namespace
@@ -654,6 +655,20 @@ std::expected<void, LedgerStoreError> bringUpToDate(const Folder &folder, Looks 
 // when the parts change once more; until then the first append of a process reads them.
 void refreshPartIndex(const Folder &folder, FolderCache &cache) {
     const std::vector<CachedPart> &parts = cache.parts();
+    // Nearly always the index already holds these parts at these stamps: that is checked in
+    // place, without copying their names.
+    const std::vector<std::pair<std::string, FileStamp>> &indexed = cache.indexed();
+    std::size_t held = 0;
+    bool same = true;
+    for (std::size_t i = 0; same && i + 1 < parts.size(); ++i) {
+        if (!parts[i].digest.keys.allDigests())
+            continue;
+        same = held < indexed.size() && indexed[held].first == parts[i].listed.name &&
+               indexed[held].second == parts[i].digest.stamp;
+        ++held;
+    }
+    if (same && held == indexed.size())
+        return;
     std::vector<std::pair<std::string, FileStamp>> wanted;
     std::vector<std::pair<std::string, const PartDigest *>> contents;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -662,8 +677,6 @@ void refreshPartIndex(const Folder &folder, FolderCache &cache) {
         wanted.emplace_back(parts[i].listed.name, parts[i].digest.stamp);
         contents.emplace_back(parts[i].listed.name, &parts[i].digest);
     }
-    if (wanted == cache.indexed())
-        return;
     writePartIndex(folder, contents);
     cache.indexed() = std::move(wanted);
 }
@@ -741,7 +754,9 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     std::uint64_t lastSeq = tailPart ? *tailPart->digest.lastSeq : 0;
     std::string prevHash = tailPart ? tailPart->digest.lastHash : std::string(genesisPrevHash);
     bool chained = tailPart != nullptr;
-    if (auto head = currentHead(folder, looks, cache); head && head->lastSeq > lastSeq) {
+    std::optional<LedgerHeadRecord> headRead;
+    if (const LedgerHeadRecord *head = currentHead(folder, looks, cache, headRead);
+        head && head->lastSeq > lastSeq) {
         lastSeq = head->lastSeq;
         prevHash = head->tailHash;
         chained = true;
@@ -753,7 +768,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
             Kind::sequenceExhausted, parts.empty() ? std::string() : parts.back().listed.name));
     record.seq = lastSeq + 1;
     record.prevHash = std::move(prevHash);
-    record.hash = record.computeHash();
+    const std::string line = record.sealedLine();
 
     const std::string month = monthFor(record, parts);
     std::uint32_t partNumber = 1;
@@ -776,7 +791,6 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     const std::string name = highest && highest->listed.parsed.part == partNumber
                                  ? highest->listed.name
                                  : ledgerFileName(month, partNumber);
-    const std::string line = record.canonicalJSON() + "\n";
 
     // The part written to sorts last: its month is never before the newest part's and its
     // number never below.
@@ -807,7 +821,8 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
         return std::unexpected(storeError(Kind::writePart, name, error));
     }
     PartDigest &digest = parts.back().digest;
-    if (digest.add(record.seq, record.hash, record.requestKeyHash))
+    // The key parsed for the look-up above is the record's own.
+    if (digest.add(record.seq, record.hash, key ? &*key : nullptr))
         cache.keys().add(*key);
     digest.stamp = written;
 
@@ -824,7 +839,7 @@ LedgerChainStore::append(const LedgerChainEntry &entry, const fs::path &director
     }
 
     ChainAppendOutcome outcome{ChainAppendOutcome::Kind::appended, name, record.seq, std::nullopt};
-    LedgerHeadRecord headRecord{name, record.seq, record.hash, updatedAtText(now)};
+    LedgerHeadRecord headRecord{name, record.seq, std::move(record.hash), updatedAtText(now)};
     FileStamp headStamp;
     if (auto headWritten = writeHeadIn(folder, headRecord, &headStamp, &headFile); !headWritten) {
         outcome.headWriteError = headWritten.error();

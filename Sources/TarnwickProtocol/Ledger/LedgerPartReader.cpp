@@ -63,12 +63,16 @@ std::optional<std::uint64_t> findSorted(const RequestKeyIndex::Sorted &keys,
 } // namespace
 
 bool RequestKeyIndex::add(std::string_view key, std::uint64_t seq) {
-    if (auto digest = hexDigest(key)) {
-        if (findSorted(sorted_, *digest))
+    return add(Key(key), seq);
+}
+
+bool RequestKeyIndex::add(const Key &key, std::uint64_t seq) {
+    if (key.digest) {
+        if (findSorted(sorted_, *key.digest))
             return false;
-        return hex_.try_emplace(*digest, seq).second;
+        return hex_.try_emplace(*key.digest, seq).second;
     }
-    return other_.try_emplace(std::string(key), seq).second;
+    return other_.try_emplace(std::string(key.text), seq).second;
 }
 
 void RequestKeyIndex::adoptSorted(Sorted keys) {
@@ -101,6 +105,12 @@ std::optional<std::uint64_t> RequestKeyIndex::find(const Key &key) const {
 
 bool PartDigest::add(std::uint64_t seq, std::string_view hash,
                      const std::optional<std::string> &key) {
+    lastSeq = seq;
+    lastHash.assign(hash);
+    return key && keys.add(*key, seq);
+}
+
+bool PartDigest::add(std::uint64_t seq, std::string_view hash, const RequestKeyIndex::Key *key) {
     lastSeq = seq;
     lastHash.assign(hash);
     return key && keys.add(*key, seq);

@@ -72,6 +72,7 @@ public:
 
     // True when the part did not hold the key yet.
     bool add(std::string_view key, std::uint64_t seq);
+    bool add(const Key &key, std::uint64_t seq);
     std::optional<std::uint64_t> find(const Key &key) const;
     // Keys that are looked up in place rather than hashed one by one: the keys of a part read
     // from the part index, sorted by digest, each once.
@@ -105,6 +106,7 @@ struct PartDigest {
 
     // True when the record brought a key the part did not hold yet.
     bool add(std::uint64_t seq, std::string_view hash, const std::optional<std::string> &key);
+    bool add(std::uint64_t seq, std::string_view hash, const RequestKeyIndex::Key *key);
 };
 
 enum class Repair { none, moveTornLine };
