@@ -105,9 +105,10 @@ std::optional<std::uint64_t> RequestKeyIndex::find(const Key &key) const {
 
 bool PartDigest::add(std::uint64_t seq, std::string_view hash,
                      const std::optional<std::string> &key) {
-    lastSeq = seq;
-    lastHash.assign(hash);
-    return key && keys.add(*key, seq);
+    if (!key)
+        return add(seq, hash, nullptr);
+    const RequestKeyIndex::Key parsed(*key);
+    return add(seq, hash, &parsed);
 }
 
 bool PartDigest::add(std::uint64_t seq, std::string_view hash, const RequestKeyIndex::Key *key) {
