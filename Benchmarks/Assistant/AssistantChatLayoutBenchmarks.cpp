@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::size_t kBodyCap = 1048576;
 const QSize kWindow(560, 640);
-const int kNarrower = 480;
+const int kNarrowest = 440;
 
 // A reply as a model writes one: paragraphs of prose with the odd accent, dash and emoji,
 // lists, and indented code, up to what fits in the body cap once it is JSON.
@@ -184,8 +184,14 @@ struct Plain {
     }
 };
 
-void resize(QWidget *window, bool narrow) {
-    window->resize(narrow ? kNarrower : kWindow.width(), kWindow.height());
+// A width of its own for each resize, as a window's edge dragged by the user gives: none of
+// the last several comes again.
+int widthOf(int round) {
+    return kNarrowest + (round * 37) % (kWindow.width() - kNarrowest);
+}
+
+void resize(QWidget *window, int round) {
+    window->resize(widthOf(round), kWindow.height());
     settle(window);
 }
 
@@ -206,13 +212,12 @@ double plainAppears() {
                         [](Plain &plain) { plain.show(); });
 }
 
-// The time of one resize, alternating between two widths.
-template <typename Subject> double resizeOnce(Subject &subject, QWidget *window, bool &narrow) {
+// The time of one resize, to the width of the round.
+double resizeOnce(QWidget *window, int &round) {
     const auto begin = std::chrono::steady_clock::now();
-    resize(window, narrow = !narrow);
+    resize(window, ++round);
     const std::chrono::duration<double, std::milli> spent =
         std::chrono::steady_clock::now() - begin;
-    benchmark::DoNotOptimize(&subject);
     return spent.count();
 }
 
@@ -231,18 +236,18 @@ BENCHMARK(plainAppear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 void chatResize(benchmark::State &state) {
     Chat chat;
     chat.send();
-    bool narrow = false;
+    int round = 0;
     for (auto _ : state)
-        state.SetIterationTime(resizeOnce(chat, chat.window.get(), narrow) / 1000);
+        state.SetIterationTime(resizeOnce(chat.window.get(), round) / 1000);
 }
 BENCHMARK(chatResize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void plainResize(benchmark::State &state) {
     Plain plain;
     plain.show();
-    bool narrow = false;
+    int round = 0;
     for (auto _ : state)
-        state.SetIterationTime(resizeOnce(plain, plain.edit.get(), narrow) / 1000);
+        state.SetIterationTime(resizeOnce(plain.edit.get(), round) / 1000);
 }
 BENCHMARK(plainResize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -260,6 +265,11 @@ int main(int argc, char **argv) {
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit().constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The offscreen platform says at every resize that it keeps no size hints.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg && !text.contains(u"propagateSizeHints"))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -275,11 +285,11 @@ int main(int argc, char **argv) {
         shown.send();
         Plain edit;
         edit.show();
-        bool chatNarrow = false;
-        bool plainNarrow = false;
+        int chatRound = 0;
+        int plainRound = 0;
         for (int round = 0; round < 15; ++round) {
-            chatResizes.push_back(resizeOnce(shown, shown.window.get(), chatNarrow));
-            plainResizes.push_back(resizeOnce(edit, edit.edit.get(), plainNarrow));
+            chatResizes.push_back(resizeOnce(shown.window.get(), chatRound));
+            plainResizes.push_back(resizeOnce(edit.edit.get(), plainRound));
         }
     }
     const double appear = median(chat) / median(plain);

@@ -236,7 +236,7 @@ TEST_F(AssistantViewTest, AReplyOfSeveralParagraphsShowsEveryLine) {
 // How a message's text falls into lines: each break starts one (a CR LF pair ends a single
 // line, a break at the very end opens none), blanks that open a line stay, and at a narrow
 // width words move whole to the next line while a word wider than a line breaks anywhere. The
-// same holds for text that needs shaping (a script that joins, a tab, an emoji).
+// same holds for text that needs shaping (a script that joins, a tab, emoji joined into one).
 TEST(AssistantMessageTextTest, LinesFollowTheBreaksAndWrapAtWords) {
     const QFont font = Look::sans(13);
     struct Case {
@@ -265,7 +265,8 @@ TEST(AssistantMessageTextTest, LinesFollowTheBreaksAndWrapAtWords) {
     const QString prose = (word + " ").repeated(40).trimmed();
     const QString joined = (u"مرحبا "_qs).repeated(40).trimmed();
     const QString emoji = (word + u" 😀 "_qs).repeated(20).trimmed();
-    for (const QString &text : {prose, joined, emoji}) {
+    const QString joinedEmoji = (word + u" 👩‍💻 "_qs).repeated(20).trimmed();
+    for (const QString &text : {prose, joined, emoji, joinedEmoji}) {
         SCOPED_TRACE(text.toStdString());
         const AssistantMessageText message(text, font, Qt::white);
         const QStringList lines = message.visibleLines(width);

@@ -23,9 +23,10 @@ bool isBreak(char16_t c) {
 }
 
 // Characters whose shaped width is the sum of their own advances: the Latin, Greek and Cyrillic
-// letters, the common punctuation, arrows, mathematical signs and box drawing. Anything else
-// (marks that combine, scripts that join or run right to left, surrogates, tabs, controls,
-// invisible formatting) sends its paragraph to the text layout.
+// letters, the common punctuation, arrows, mathematical signs, box drawing, symbols and the
+// emoji that stand alone. Anything else (marks that combine, scripts that join or run right to
+// left, emoji joined into one or given a skin tone or a flag, tabs, controls, invisible
+// formatting) sends its paragraph to the text layout.
 bool isPlain(char16_t c) {
     if (c >= 0x20 && c <= 0x7e)
         return true;
@@ -35,7 +36,19 @@ bool isPlain(char16_t c) {
         return c < 0x483 || c > 0x489;
     return (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205e) ||
            (c >= 0x20a0 && c <= 0x20c0) || (c >= 0x2100 && c <= 0x22ff) ||
-           (c >= 0x2500 && c <= 0x259f);
+           (c >= 0x2500 && c <= 0x259f) || (c >= 0x2600 && c <= 0x27bf);
+}
+
+bool isPlainEmoji(char32_t c) {
+    return c >= 0x1f000 && c <= 0x1faff && !(c >= 0x1f1e6 && c <= 0x1f1ff) &&
+           !(c >= 0x1f3fb && c <= 0x1f3ff);
+}
+
+// The code point that starts at `i` and how many code units it takes.
+std::pair<char32_t, int> codePointAt(const char16_t *data, qsizetype i, qsizetype end) {
+    if (QChar::isHighSurrogate(data[i]) && i + 1 < end && QChar::isLowSurrogate(data[i + 1]))
+        return {QChar::surrogateToUcs4(data[i], data[i + 1]), 2};
+    return {data[i], 1};
 }
 
 // A line may break after these when a word goes on after them ("a-b", "src/main").
@@ -70,6 +83,15 @@ struct AssistantTextMetrics {
         return *found;
     }
 
+    qreal advance(char32_t c) {
+        if (c <= 0xffff)
+            return advance(char16_t(c));
+        auto found = wide.constFind(c);
+        if (found == wide.cend())
+            found = wide.insert(c, metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
+        return *found;
+    }
+
     // What the pair adds to the sum of its two advances.
     qreal kern(char16_t before, char16_t c) {
         if (before < 0x20 || before > 0x7e || c < 0x20 || c > 0x7e)
@@ -83,8 +105,9 @@ struct AssistantTextMetrics {
     }
 
     static std::shared_ptr<AssistantTextMetrics> of(const QFont &font) {
-        static QHash<QString, std::weak_ptr<AssistantTextMetrics>> shared;
-        std::shared_ptr<AssistantTextMetrics> metrics = shared.value(font.key()).lock();
+        // Kept for the life of the process: the chat uses one or two fonts.
+        static QHash<QString, std::shared_ptr<AssistantTextMetrics>> shared;
+        std::shared_ptr<AssistantTextMetrics> metrics = shared.value(font.key());
         if (!metrics) {
             metrics = std::make_shared<AssistantTextMetrics>(font);
             shared.insert(font.key(), metrics);
@@ -97,6 +120,7 @@ struct AssistantTextMetrics {
     std::array<qreal, 0x500> low;
     std::array<qreal, 95 * 95> kerning;
     QHash<char16_t, qreal> high;
+    QHash<char32_t, qreal> wide;
 };
 
 AssistantMessageText::AssistantMessageText(QString text, QFont font, QColor color, QWidget *parent)
@@ -115,7 +139,9 @@ AssistantMessageText::AssistantMessageText(QString text, QFont font, QColor colo
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = data[i];
         if (!isBreak(c)) {
-            paragraph.plain = paragraph.plain && isPlain(c);
+            const auto [point, units] = codePointAt(data, i, size);
+            paragraph.plain = paragraph.plain && (units == 1 ? isPlain(c) : isPlainEmoji(point));
+            i += units - 1;
             continue;
         }
         paragraph.length = i - paragraph.start;
@@ -129,62 +155,85 @@ AssistantMessageText::AssistantMessageText(QString text, QFont font, QColor colo
     // A break that ends the text opens no line of its own.
     if (paragraphs_.empty() || paragraph.length > 0)
         paragraphs_.push_back(paragraph);
+    for (Paragraph &each : paragraphs_)
+        if (each.plain)
+            measure(each);
+}
+
+void AssistantMessageText::measure(Paragraph &paragraph) {
+    AssistantTextMetrics &metrics = *metrics_;
+    const char16_t *data = reinterpret_cast<const char16_t *>(text_.constData());
+    const qsizetype end = paragraph.start + paragraph.length;
+    paragraph.firstSegment = segments_.size();
+    qsizetype i = paragraph.start;
+    while (i < end) {
+        Segment segment;
+        segment.start = qint32(i);
+        segment.joinKern = i > paragraph.start ? float(metrics.kern(data[i - 1], data[i])) : 0;
+        qreal ink = 0;
+        while (i < end && data[i] != u' ') {
+            const char16_t c = data[i];
+            const auto [point, units] = codePointAt(data, i, end);
+            ink += metrics.advance(point) + (i > segment.start ? metrics.kern(data[i - 1], c) : 0);
+            i += units;
+            if (breaksAfter(c) && i < end && data[i] != u' ' && !isDigit(data[i]))
+                break;
+        }
+        segment.inkEnd = qint32(i);
+        qreal blank = 0;
+        while (i < end && data[i] == u' ') {
+            blank +=
+                metrics.advance(u' ') + (i > segment.start ? metrics.kern(data[i - 1], u' ') : 0);
+            ++i;
+        }
+        segment.inkWidth = float(ink);
+        segment.blankWidth = float(blank);
+        segments_.push_back(segment);
+    }
+    paragraph.endSegment = segments_.size();
 }
 
 void AssistantMessageText::layOutPlain(const Paragraph &paragraph, qreal width,
                                        std::vector<Line> &lines) const {
-    const QChar *data = text_.constData();
-    const qsizetype end = paragraph.start + paragraph.length;
-    qsizetype lineStart = paragraph.start;
-    qsizetype breakAt = -1; // where the line may end: the start of the last word on it
-    qreal x = 0;            // the line's width so far
-    qreal xAtBreak = 0;     // its width before that word, with the kerning into the word
-    bool ink = false;       // the line holds more than the blanks it opens with
     AssistantTextMetrics &metrics = *metrics_;
-    for (qsizetype i = paragraph.start; i < end; ++i) {
-        const char16_t c = data[i].unicode();
-        const qreal a = metrics.advance(c);
-        // A character's room on the line: its advance, and its kerning with the one before
-        // when that one is on the same line.
-        const qreal kern = i > lineStart ? metrics.kern(data[i - 1].unicode(), c) : 0;
-        // Blanks hang past the end of a line: they never make it wrap.
-        if (c == u' ') {
-            x += a + kern;
-            continue;
-        }
-        if (i > lineStart && ink) {
-            const char16_t before = data[i - 1].unicode();
-            if (before == u' ' || (breaksAfter(before) && !isDigit(c))) {
-                breakAt = i;
-                xAtBreak = x + kern;
+    const char16_t *data = reinterpret_cast<const char16_t *>(text_.constData());
+    qsizetype lineStart = paragraph.start;
+    qreal x = 0;      // the line's width so far
+    bool ink = false; // the line holds more than the blanks it opens with
+    for (std::size_t s = paragraph.firstSegment; s < paragraph.endSegment; ++s) {
+        const Segment &segment = segments_[s];
+        if (segment.inkEnd > segment.start) {
+            qreal join = segment.start > lineStart ? segment.joinKern : 0;
+            if (ink && x + join + segment.inkWidth > width) {
+                lines.push_back({lineStart, segment.start - lineStart});
+                lineStart = segment.start;
+                x = 0;
+                join = 0;
             }
-        }
-        if (x + kern + a > width && i > lineStart) {
-            if (breakAt > lineStart) {
-                lines.push_back({lineStart, breakAt - lineStart});
-                x -= xAtBreak;
-                lineStart = breakAt;
+            if (x + join + segment.inkWidth <= width) {
+                x += join + segment.inkWidth;
             } else {
-                lines.push_back({lineStart, i - lineStart});
-                x = 0;
-                lineStart = i;
+                // A word wider than what is left of a whole line breaks anywhere.
+                for (qsizetype i = segment.start; i < segment.inkEnd;) {
+                    const auto [point, units] = codePointAt(data, i, segment.inkEnd);
+                    const qreal a = metrics.advance(point);
+                    qreal kern = i > lineStart ? metrics.kern(data[i - 1], data[i]) : 0;
+                    if (x + kern + a > width && i > lineStart) {
+                        lines.push_back({lineStart, i - lineStart});
+                        lineStart = i;
+                        x = 0;
+                        kern = 0;
+                    }
+                    x += kern + a;
+                    i += units;
+                }
             }
-            breakAt = -1;
-            // A word wider than a whole line breaks anywhere.
-            const qreal joined = i > lineStart ? kern : 0;
-            if (x + joined + a > width && i > lineStart) {
-                lines.push_back({lineStart, i - lineStart});
-                x = 0;
-                lineStart = i;
-            }
-            x += i > lineStart ? kern : 0;
-        } else {
-            x += kern;
+            ink = true;
         }
-        x += a;
-        ink = true;
+        // Blanks hang past the end of a line: they never make it wrap.
+        x += segment.blankWidth;
     }
-    lines.push_back({lineStart, end - lineStart});
+    lines.push_back({lineStart, paragraph.start + paragraph.length - lineStart});
 }
 
 void AssistantMessageText::layOutShaped(const Paragraph &paragraph, int width,

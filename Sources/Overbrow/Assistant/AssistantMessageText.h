@@ -48,6 +48,18 @@ private:
         qsizetype start = 0;
         qsizetype length = 0;
         bool plain = true;
+        // Its stretches between places a line may end (plain paragraphs only).
+        std::size_t firstSegment = 0;
+        std::size_t endSegment = 0;
+    };
+    // A word of a plain paragraph with the blanks after it, measured once: a line may end
+    // after it. A word that ends in a hyphen or a slash is one too.
+    struct Segment {
+        qint32 start = 0;
+        qint32 inkEnd = 0;    // where its blanks begin
+        float inkWidth = 0;   // the word's width
+        float blankWidth = 0; // its blanks' width, which hangs past a line's end
+        float joinKern = 0;   // the kerning with what comes before it, on the same line
     };
     struct Line {
         qsizetype start = 0;
@@ -59,6 +71,7 @@ private:
     };
 
     const std::vector<Line> &linesFor(int width) const;
+    void measure(Paragraph &paragraph);
     void layOutPlain(const Paragraph &paragraph, qreal width, std::vector<Line> &lines) const;
     void layOutShaped(const Paragraph &paragraph, int width, std::vector<Line> &lines) const;
     QString lineText(const Line &line) const;
@@ -70,6 +83,7 @@ private:
     int lineHeight_ = 0;
     mutable int preferredWidth_ = 0;
     std::vector<Paragraph> paragraphs_;
+    std::vector<Segment> segments_;
 
     // The advances of the font's characters (and the kerning between printable ASCII
     // characters), shared by every message text in the same font.

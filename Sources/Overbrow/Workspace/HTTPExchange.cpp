@@ -236,7 +236,7 @@ private:
             userAgent = userAgent || lower == "user-agent";
             head += name + ": " + value + "\r\n";
         }
-        // What the network access manager sent before, so that no peer sees a change.
+        // The agent string of Qt's own HTTP clients, which the peers have always seen.
         if (!userAgent)
             head += "User-Agent: Mozilla/5.0\r\n";
         if (request_.body)
@@ -256,6 +256,7 @@ private:
         chunk_ = Chunk::size;
         cut_ = false;
         answered_ = false;
+        headBytes_ = 0;
     }
 
     void progressed() {
