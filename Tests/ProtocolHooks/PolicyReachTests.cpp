@@ -120,6 +120,9 @@ TEST(PolicyReach, ProgramsThatRunTheirOperands) {
         {"parallel touch ::: m", "-"},
         {"watch -n 1 touch m", "-"},
         {"watch -n1 -x touch m", "-"},
+        {"{touch,m}", ""},
+        {"touch {m,}", ""},
+        {"strace -f -o /dev/null {touch,m}", "strace"},
         {"ltrace -o /dev/null touch m", "-"},
         {"firejail --quiet touch m", "-"},
         {"uv run touch m", "-"},
@@ -277,6 +280,11 @@ TEST(PolicyReach, GitAliasesDefinedOnTheLine) {
              "export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=alias.x GIT_CONFIG_VALUE_0='push -f'; git "
              "x origin HEAD:main",
              "git config alias.zz 'push --force' && git zz origin HEAD:main",
+             // Brace expansion makes the words before git reads them.
+             "git push --forc{e..e} origin HEAD:main",
+             "git {push,--force} origin HEAD:main",
+             "{git,push} --force origin HEAD:main",
+             "git push -{f,-force} origin HEAD:main",
          }) {
         const auto verdict = evaluate(starter, shellCall(line));
         EXPECT_EQ(verdict.ruleID, "no-force-push") << line;

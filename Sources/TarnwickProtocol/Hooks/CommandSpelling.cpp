@@ -1,6 +1,7 @@
 #include "TarnwickProtocol/Hooks/CommandSpelling.h"
 
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/BraceExpansion.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
 #include "TarnwickProtocol/Hooks/CommandOptions.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
@@ -1061,6 +1062,24 @@ private:
                 continue;
             }
             leading = false;
+            // The command's words as brace expansion leaves them, the command word included;
+            // braces that make more words than are followed leave the line unread.
+            if (shell::mayExpandBraces(w->raw)) {
+                const auto expanded = shell::expandBraces(
+                    *w, shell::BraceLimits{1024, std::min(std::size_t(1) << 20, budget_)});
+                std::size_t bytes = 0;
+                for (const auto &e : expanded ? *expanded : std::vector<shell::Word>()) {
+                    bytes += e.value.size() + 1;
+                }
+                if (!expanded || !consume(bytes)) {
+                    cutShort = true;
+                    return std::nullopt;
+                }
+                for (const auto &e : *expanded) {
+                    read.push_back(e.value);
+                }
+                continue;
+            }
             read.push_back(w->value);
         }
         add(spellings, joined(read));
