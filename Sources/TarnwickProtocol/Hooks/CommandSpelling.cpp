@@ -777,145 +777,28 @@ CodeStrings codeStrings(std::string_view code) {
 
 // git runs its own commands, and the programs named git-NAME that it ships, before it looks
 // for an alias of that name.
+// The names, separated by blanks.
+constexpr std::string_view gitBuiltinNames =
+    "add am annotate apply archive bisect blame branch bugreport bundle cat-file check-attr "
+    "check-ignore check-mailmap check-ref-format checkout checkout-index cherry cherry-pick "
+    "citool clean clone column commit commit-graph commit-tree config count-objects "
+    "credential daemon describe diagnose diff diff-files diff-index diff-tree difftool "
+    "fast-export fast-import fetch fetch-pack filter-branch fmt-merge-msg for-each-ref "
+    "for-each-repo format-patch fsck fsmonitor--daemon gc get-tar-commit-id grep gui "
+    "hash-object help hook http-backend index-pack init instaweb interpret-trailers log "
+    "ls-files ls-remote ls-tree mailinfo mailsplit maintenance merge merge-base merge-file "
+    "merge-index merge-one-file merge-tree mergetool mktag mktree multi-pack-index mv "
+    "name-rev notes pack-objects pack-redundant pack-refs patch-id prune prune-packed pull "
+    "push quiltimport range-diff read-tree rebase receive-pack reflog remote repack replace "
+    "request-pull rerere reset restore rev-list rev-parse revert rm scalar send-email "
+    "send-pack shortlog show show-branch show-index show-ref sparse-checkout stage stash "
+    "status stripspace submodule svn switch symbolic-ref tag unpack-file unpack-objects "
+    "update-index update-ref update-server-info upload-archive upload-pack var verify-commit "
+    "verify-pack verify-tag version whatchanged worktree write-tree";
+
 bool isGitBuiltin(std::string_view name) {
-    static const words::WordSet builtins{"add",
-                                         "am",
-                                         "annotate",
-                                         "apply",
-                                         "archive",
-                                         "bisect",
-                                         "blame",
-                                         "branch",
-                                         "bugreport",
-                                         "bundle",
-                                         "cat-file",
-                                         "check-attr",
-                                         "check-ignore",
-                                         "check-mailmap",
-                                         "check-ref-format",
-                                         "checkout",
-                                         "checkout-index",
-                                         "cherry",
-                                         "cherry-pick",
-                                         "citool",
-                                         "clean",
-                                         "clone",
-                                         "column",
-                                         "commit",
-                                         "commit-graph",
-                                         "commit-tree",
-                                         "config",
-                                         "count-objects",
-                                         "credential",
-                                         "daemon",
-                                         "describe",
-                                         "diagnose",
-                                         "diff",
-                                         "diff-files",
-                                         "diff-index",
-                                         "diff-tree",
-                                         "difftool",
-                                         "fast-export",
-                                         "fast-import",
-                                         "fetch",
-                                         "fetch-pack",
-                                         "filter-branch",
-                                         "fmt-merge-msg",
-                                         "for-each-ref",
-                                         "for-each-repo",
-                                         "format-patch",
-                                         "fsck",
-                                         "fsmonitor--daemon",
-                                         "gc",
-                                         "get-tar-commit-id",
-                                         "grep",
-                                         "gui",
-                                         "hash-object",
-                                         "help",
-                                         "hook",
-                                         "http-backend",
-                                         "index-pack",
-                                         "init",
-                                         "instaweb",
-                                         "interpret-trailers",
-                                         "log",
-                                         "ls-files",
-                                         "ls-remote",
-                                         "ls-tree",
-                                         "mailinfo",
-                                         "mailsplit",
-                                         "maintenance",
-                                         "merge",
-                                         "merge-base",
-                                         "merge-file",
-                                         "merge-index",
-                                         "merge-one-file",
-                                         "merge-tree",
-                                         "mergetool",
-                                         "mktag",
-                                         "mktree",
-                                         "multi-pack-index",
-                                         "mv",
-                                         "name-rev",
-                                         "notes",
-                                         "pack-objects",
-                                         "pack-redundant",
-                                         "pack-refs",
-                                         "patch-id",
-                                         "prune",
-                                         "prune-packed",
-                                         "pull",
-                                         "push",
-                                         "quiltimport",
-                                         "range-diff",
-                                         "read-tree",
-                                         "rebase",
-                                         "receive-pack",
-                                         "reflog",
-                                         "remote",
-                                         "repack",
-                                         "replace",
-                                         "request-pull",
-                                         "rerere",
-                                         "reset",
-                                         "restore",
-                                         "rev-list",
-                                         "rev-parse",
-                                         "revert",
-                                         "rm",
-                                         "scalar",
-                                         "send-email",
-                                         "send-pack",
-                                         "shortlog",
-                                         "show",
-                                         "show-branch",
-                                         "show-index",
-                                         "show-ref",
-                                         "sparse-checkout",
-                                         "stage",
-                                         "stash",
-                                         "status",
-                                         "stripspace",
-                                         "submodule",
-                                         "svn",
-                                         "switch",
-                                         "symbolic-ref",
-                                         "tag",
-                                         "unpack-file",
-                                         "unpack-objects",
-                                         "update-index",
-                                         "update-ref",
-                                         "update-server-info",
-                                         "upload-archive",
-                                         "upload-pack",
-                                         "var",
-                                         "verify-commit",
-                                         "verify-pack",
-                                         "verify-tag",
-                                         "version",
-                                         "whatchanged",
-                                         "worktree",
-                                         "write-tree"};
+    static const std::vector<std::string> names = tokenize(gitBuiltinNames);
+    static const words::WordSet builtins(names);
     return builtins.contains(name);
 }
 
@@ -1324,7 +1207,7 @@ private:
     void unknownOperands(WordSpan w, int depth) {
         WordsSpelling spelling;
         for (const auto &word : w) {
-            const std::string collapsed = collapsedBlanks(word);
+            const std::string collapsed = blanksAsOneSpace(word);
             if (collapsed.empty()) {
                 continue;
             }
@@ -1350,24 +1233,6 @@ private:
                      depth + 1);
             }
         }
-    }
-
-    // Blanks as the policy's command globs see them: each run one space, none at the ends.
-    static std::string collapsedBlanks(std::string_view word) {
-        std::string out;
-        bool blank = false;
-        for (const char c : word) {
-            if (c == ' ' || c == '\t') {
-                blank = true;
-                continue;
-            }
-            if (blank && !out.empty()) {
-                out += ' ';
-            }
-            blank = false;
-            out += c;
-        }
-        return out;
     }
 
     // The programs whose commands this reader reads further than their words.
@@ -2281,6 +2146,24 @@ std::size_t budgetFor(std::string_view line) {
 }
 
 } // namespace
+
+std::string blanksAsOneSpace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) {
+            out += ' ';
+        }
+        blank = false;
+        out += c;
+    }
+    return out;
+}
 
 CommandReading readCommandLine(std::string_view line) {
     Reader reader(budgetFor(line));

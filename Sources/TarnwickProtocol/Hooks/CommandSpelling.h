@@ -49,4 +49,8 @@ struct CommandReading {
 
 CommandReading readCommandLine(std::string_view line);
 
+// The shell reads a run of blanks as one separator and ignores blanks at either end, so a
+// command glob sees every run of spaces and tabs as one space, and none at the ends.
+std::string blanksAsOneSpace(std::string_view text);
+
 } // namespace tarnwick::ActionClassifier

@@ -75,29 +75,7 @@ std::string asciiLowercase(std::string_view text) {
 
 } // namespace
 
-namespace {
-
-// The shell reads a run of blanks as one separator and ignores blanks at either end, so a
-// command glob sees every run of spaces and tabs as one space.
-std::string blanksAsOneSpace(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    bool blank = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t') {
-            blank = true;
-            continue;
-        }
-        if (blank && !out.empty()) {
-            out += ' ';
-        }
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
+using ActionClassifier::blanksAsOneSpace;
 
 bool CommandMatcher::matches(std::string_view command) const {
     return (!glob || globMatch(blanksAsOneSpace(*glob), blanksAsOneSpace(command))) &&
