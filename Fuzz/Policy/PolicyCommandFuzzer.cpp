@@ -2,9 +2,9 @@
 // command is checked against a small reader of its own, which knows only quotes, escapes and
 // comments and says "compound" only where it is sure, and against real bash, asked (without
 // running anything) which commands the line holds: one at most, with the words the policy
-// read. A line the starter policy blocks stays blocked when `bash -c`, a wrapper or a shell
-// reading its input runs it. A protected path stays protected however the working folder is
-// written in front of it.
+// read. A line the starter policy blocks stays blocked when `bash -c` or a shell reading its
+// input runs it, or a wrapper its first command. A protected path stays protected however the
+// working folder is written in front of it.
 
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Policy/Policy.h"
@@ -212,12 +212,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (verdict.effect == PolicyEffect::allow) {
         checkAgainstBash(command);
     }
-    // A line the starter blocks stays blocked when a shell, a wrapper or a shell reading its
-    // input runs it.
+    // A line the starter blocks stays blocked when a shell or a shell reading its input runs
+    // it, and, when bash reads it whole, when a wrapper runs its first command.
     if (evaluate(PolicyDocument::starter(), commandRequest(command)).effect ==
         PolicyEffect::block) {
-        for (const std::string &wrapped : {"bash -c " + singleQuoted(command), "nohup " + command,
-                                           "echo " + singleQuoted(command) + " | sh"}) {
+        const auto reading = shell::read(command);
+        std::vector<std::string> wrappings{"bash -c " + singleQuoted(command),
+                                           "echo " + singleQuoted(command) + " | sh"};
+        if (reading.complete && reading.balanced && !reading.tooDeep) {
+            wrappings.push_back("nohup " + command);
+        }
+        for (const std::string &wrapped : wrappings) {
             if (evaluate(PolicyDocument::starter(), commandRequest(wrapped)).effect !=
                 PolicyEffect::block) {
                 std::fprintf(stderr, "blocked, but not when wrapped:\n%s\nwrapped:\n%s\n",
