@@ -168,7 +168,7 @@ TEST_F(HandoffTab, DecodesAsDataAndShowsTheStageThatFailed) {
          "DECODE FAILED \u2014 DECODE STAGE (cap / JSON / schema)",
          "payload exceeds the 96 KiB cap (HandoffCaps.encodedBytes)"},
         // The same inside an armour: the armour reads, and the decode refuses the size.
-        {tarnwick::armor(head + std::string(98305 - head.size() - 2, 'x') + "\"}", "N1"),
+        {tarnwick::armor(head + std::string(98305 - head.size() - 2, 'x') + "\"}", "6F9C2E1A"),
          "DECODE FAILED \u2014 DECODE STAGE (cap / JSON / schema)",
          "payload exceeds the 96 KiB cap (HandoffCaps.encodedBytes)"},
         // Exactly at the cap the size passes, and the schema decides.
