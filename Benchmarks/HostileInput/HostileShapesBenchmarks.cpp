@@ -149,6 +149,19 @@ const std::vector<Shape> &shellShapes() {
         {"pipes into sh", [](std::size_t n) { return repeated("echo 'git push -f'", " | sh", n); }},
         {"cd a; cd a", [](std::size_t n) { return repeated("", "cd a; ", n, "git push -f"); }},
         {"assignments", [](std::size_t n) { return repeated("", "A=1 ", n, "git push -f"); }},
+        {"distinct assignments",
+         [](std::size_t n) {
+             std::string line;
+             for (int i = 0; line.size() < n; ++i) {
+                 line += "A=" + std::to_string(i) + " ";
+             }
+             return line + "git push -f";
+         }},
+        {"variable references",
+         [](std::size_t n) {
+             return repeated("x=" + std::string(n / 4, 'a') + "; echo ", "$x", n);
+         }},
+        {"echo substitutions", [](std::size_t n) { return repeated("git push", " $(echo a)", n); }},
         {"here-document of backslashes",
          [](std::size_t n) { return repeated("cat <<EOF\n", "\\\\\\\n", n, "EOF\n"); }},
         {"nested arithmetic", nestedArithmetic},

@@ -183,11 +183,13 @@ public:
     explicit CommandReader(std::string_view text) : text_(text) {}
 
     std::pair<std::string_view, std::size_t> before(std::size_t at) {
-        // The command's start: after the last byte that ends a command, at most 500 bytes back.
-        for (; scanned_ < at; ++scanned_)
+        // The command's start: after the last byte that ends a command, at most 500 bytes back
+        // (so no byte further back is read).
+        const std::size_t floor = at > 500 ? at - 500 : 0;
+        for (scanned_ = std::max(scanned_, floor); scanned_ < at; ++scanned_)
             if (endsCommand(text_[scanned_]))
                 boundary_ = scanned_ + 1;
-        std::size_t start = std::max(boundary_, at > 500 ? at - 500 : std::size_t{0});
+        std::size_t start = std::max(boundary_, floor);
         while (start < at && isBlank(text_[start]))
             ++start;
         if (start == cachedStart_ && cachedEnd_ < at)
