@@ -367,6 +367,12 @@ public:
     }
 
     Script script(Stop stop);
+    // Reads the commands of a substitution from `body` to its ")"; the position after it.
+    std::size_t nestedEnd(std::size_t body) {
+        p_ = body;
+        script(Stop::paren);
+        return std::min(p_, t_.size());
+    }
     // A here-document body: only its expansions are read.
     void bodyExpansions(std::vector<Script> &runs);
     // The expansions of `text`, read as a here-document body is, into `runs`; nesting too deep
@@ -1373,6 +1379,12 @@ std::vector<CommandSpan> commands(const Script &script) {
         spans.push_back({first, script.tokens.size()});
     }
     return spans;
+}
+
+std::size_t substitutionEnd(std::string_view text, std::size_t body) {
+    Flags flags;
+    Lexer lexer(text, 0, flags);
+    return lexer.nestedEnd(body);
 }
 
 bool runsSubstitutions(const Script &script) {

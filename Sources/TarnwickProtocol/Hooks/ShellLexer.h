@@ -78,4 +78,8 @@ std::vector<CommandSpan> commands(const Script &script);
 // Whether any command substitution, backtick or process substitution occurs anywhere.
 bool runsSubstitutions(const Script &script);
 
+// Where a substitution whose commands start at `body` (just after its "$(", "<(" or ">(")
+// ends: the position just after the ")" that closes it, or the size of the text.
+std::size_t substitutionEnd(std::string_view text, std::size_t body);
+
 } // namespace tarnwick::shell
