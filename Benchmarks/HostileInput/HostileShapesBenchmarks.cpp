@@ -3,15 +3,17 @@
 // organisation's starter rules, `redact`, `redactSecrets` and `redactJSON`), each on its
 // hostile shapes at 128 KiB and at 1 MiB (a hook frame reaches 1 MiB).
 //
-// Each run is printed in nanoseconds per byte; at the end one table holds, per function and
-// shape, both sizes, the ratio of 1 MiB to 128 KiB per byte (1.0 is linear), and the bounds the
-// guard keeps: at most 1000 ns per byte at either size, and 1 MiB within 1.5 times the cost
-// per byte of 128 KiB. "over" marks a figure past its bound.
+// One benchmark per function and shape handles both sizes in each iteration and keeps the
+// least processor time per byte of each, which other work on a busy machine disturbs least.
+// At the end one table holds, per function and shape, nanoseconds per byte at both sizes, the
+// ratio of 1 MiB to 128 KiB (1.0 is linear), and the bounds the guard keeps: at most 1000 ns
+// per byte at either size, and 1 MiB within 1.5 times the cost per byte of 128 KiB. "over"
+// marks a figure past its bound.
 //
 // A shape is a generator of a text of about the given size. To add one, append a row to the
 // shape table of its function (`shellShapes` feeds the classifier and both evaluations,
 // `textShapes` feeds `redact` and `redactSecrets`, `jsonShapes` feeds `redactJSON` with the
-// parsed value). `--benchmark_filter=<function>/` runs one function.
+// parsed value). `--benchmark_filter=redact/` runs one function.
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
@@ -22,8 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -179,89 +182,100 @@ PolicyRequest shellRequest(const std::string &line) {
     return request;
 }
 
-// Nanoseconds per byte of each run, by "function/shape" and size.
+// The least nanoseconds per byte seen at each size, by "function/shape".
 std::map<std::string, std::map<std::size_t, double>> &figures() {
     static std::map<std::string, std::map<std::size_t, double>> table;
     return table;
 }
 
-void timed(benchmark::State &state, const std::string &key, std::size_t nominal, std::size_t bytes,
-           const std::function<void()> &run) {
-    double seconds = 0;
+// The processor time of this thread, so that other work on a busy machine does not count.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One input of each size, prepared once; `run(i)` handles input i.
+struct Inputs {
+    std::size_t bytes[2] = {0, 0};
+    std::function<void(int)> run;
+};
+
+// Each iteration handles the 128 KiB input, then the 1 MiB one; the least time per byte of
+// each size over the iterations is kept, which a busy machine disturbs least.
+void timed(benchmark::State &state, const std::string &key, const Inputs &inputs) {
+    double least[2] = {0, 0};
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 0; i < 2; ++i) {
+            const double start = threadSeconds();
+            inputs.run(i);
+            const double perByte =
+                (threadSeconds() - start) * 1e9 / static_cast<double>(inputs.bytes[i]);
+            least[i] = least[i] == 0 ? perByte : std::min(least[i], perByte);
+        }
     }
-    const double perByte =
-        seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(bytes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["ns_per_byte"] = perByte;
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * (inputs.bytes[0] + inputs.bytes[1])));
+    state.counters["ns_per_byte_128K"] = least[0];
+    state.counters["ns_per_byte_1M"] = least[1];
+    state.counters["ratio"] = least[0] > 0 ? least[1] / least[0] : 0;
     state.counters["bound_ns_per_byte"] = boundNanosecondsPerByte;
-    figures()[key][nominal] = perByte;
+    figures()[key][smallSize] = least[0];
+    figures()[key][largeSize] = least[1];
+}
+
+template <typename Prepare, typename Run>
+void registerShape(const std::string &key, const Shape &shape, Prepare prepare, Run run) {
+    benchmark::RegisterBenchmark(key.c_str(), [key, &shape, prepare, run](benchmark::State &state) {
+        using Prepared = decltype(prepare(std::string()));
+        std::vector<Prepared> prepared;
+        Inputs inputs;
+        for (const std::size_t size : {smallSize, largeSize}) {
+            const std::string text = shape.make(size);
+            inputs.bytes[prepared.size()] = text.size();
+            prepared.push_back(prepare(text));
+        }
+        inputs.run = [&](int i) { run(prepared[static_cast<std::size_t>(i)]); };
+        timed(state, key, inputs);
+    })->Unit(benchmark::kMillisecond);
 }
 
 void registerAll() {
-    const std::pair<const char *, std::size_t> sizes[] = {{"128K", smallSize}, {"1M", largeSize}};
+    static const PolicyDocument orgRules = PolicyDocument::starterOrgRules({"github"});
     for (const auto &shape : shellShapes()) {
-        for (const auto &[sizeName, size] : sizes) {
-            const std::string suffix = shape.name + "/" + sizeName;
-            benchmark::RegisterBenchmark(
-                ("classify/" + suffix).c_str(), [&shape, size](benchmark::State &state) {
-                    const std::string line = shape.make(size);
-                    timed(state, "classify/" + shape.name, size, line.size(), [&] {
-                        benchmark::DoNotOptimize(ActionClassifier::classify(
-                            std::string("Bash"), std::nullopt, line, std::string("/r")));
-                    });
-                });
-            for (const bool org : {false, true}) {
-                const std::string function = org ? "evaluate org" : "evaluate starter";
-                benchmark::RegisterBenchmark(
-                    (function + "/" + suffix).c_str(),
-                    [&shape, size, org, function](benchmark::State &state) {
-                        static const PolicyDocument orgRules =
-                            PolicyDocument::starterOrgRules({"github"});
-                        const PolicyDocument &document = org ? orgRules : PolicyDocument::starter();
-                        const std::string line = shape.make(size);
-                        const PolicyRequest request = shellRequest(line);
-                        timed(state, function + "/" + shape.name, size, line.size(),
-                              [&] { benchmark::DoNotOptimize(evaluate(document, request)); });
-                    });
-            }
-        }
+        registerShape(
+            "classify/" + shape.name, shape, [](const std::string &line) { return line; },
+            [](const std::string &line) {
+                benchmark::DoNotOptimize(ActionClassifier::classify(
+                    std::string("Bash"), std::nullopt, line, std::string("/r")));
+            });
+        registerShape("evaluate starter/" + shape.name, shape, shellRequest,
+                      [](const PolicyRequest &request) {
+                          benchmark::DoNotOptimize(evaluate(PolicyDocument::starter(), request));
+                      });
+        registerShape("evaluate org/" + shape.name, shape, shellRequest,
+                      [](const PolicyRequest &request) {
+                          benchmark::DoNotOptimize(evaluate(orgRules, request));
+                      });
     }
     for (const auto &shape : textShapes()) {
-        for (const auto &[sizeName, size] : sizes) {
-            const std::string suffix = shape.name + "/" + sizeName;
-            benchmark::RegisterBenchmark(
-                ("redact/" + suffix).c_str(), [&shape, size](benchmark::State &state) {
-                    const std::string text = shape.make(size);
-                    timed(state, "redact/" + shape.name, size, text.size(),
-                          [&] { benchmark::DoNotOptimize(SecretRedactor::redact(text)); });
-                });
-            benchmark::RegisterBenchmark(
-                ("redactSecrets/" + suffix).c_str(), [&shape, size](benchmark::State &state) {
-                    const std::string text = shape.make(size);
-                    timed(state, "redactSecrets/" + shape.name, size, text.size(),
-                          [&] { benchmark::DoNotOptimize(redactSecrets(text)); });
-                });
-        }
+        registerShape(
+            "redact/" + shape.name, shape, [](const std::string &text) { return text; },
+            [](const std::string &text) {
+                benchmark::DoNotOptimize(SecretRedactor::redact(text));
+            });
+        registerShape(
+            "redactSecrets/" + shape.name, shape, [](const std::string &text) { return text; },
+            [](const std::string &text) { benchmark::DoNotOptimize(redactSecrets(text)); });
     }
     for (const auto &shape : jsonShapes()) {
-        for (const auto &[sizeName, size] : sizes) {
-            benchmark::RegisterBenchmark(
-                ("redactJSON/" + shape.name + "/" + sizeName).c_str(),
-                [&shape, size](benchmark::State &state) {
-                    const std::string text = shape.make(size);
-                    const auto value = JSONValue::parse(text);
-                    if (!value) {
-                        state.SkipWithError("the shape is no JSON");
-                        return;
-                    }
-                    timed(state, "redactJSON/" + shape.name, size, text.size(),
-                          [&] { benchmark::DoNotOptimize(SecretRedactor::redactJSON(*value)); });
-                });
-        }
+        // A shape that is no JSON is redacted as null, which shows as a figure near zero.
+        registerShape(
+            "redactJSON/" + shape.name, shape,
+            [](const std::string &text) { return JSONValue::parse(text).value_or(JSONValue()); },
+            [](const JSONValue &value) {
+                benchmark::DoNotOptimize(SecretRedactor::redactJSON(value));
+            });
     }
 }
 

@@ -800,6 +800,7 @@ void Lexer::readBodies(Token &lineEnd) {
         if (!found) {
             f_.complete = false; // the shell takes the end of the text as the delimiter
         }
+        lineEnd.bodies.push_back(body);
         if (!doc.literal && !body.empty()) {
             // A body's expansions are read when the command runs; one that does not close
             // fails then and leaves the script itself well formed.
