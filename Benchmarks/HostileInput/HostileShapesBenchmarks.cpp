@@ -16,6 +16,7 @@
 // parsed value). `--benchmark_filter=redact/` runs one function.
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
+#include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 #include "TarnwickProtocol/Policy/Policy.h"
@@ -107,6 +108,23 @@ std::string gitAliasChain(std::size_t size) {
     return line + " a0 origin main";
 }
 
+// base64 of a key store's dump whose key header lies deep in the one run.
+std::string base64OfKeyDump(std::size_t size) {
+    const std::string dump = repeated("", "Bag Attributes: x\n", size / 2) +
+                             "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n"
+                             "-----END PRIVATE KEY-----\n";
+    return crypto::base64Encode(dump).substr(0, size);
+}
+
+// JSON text held as a string in JSON text, level after level, around a plain payload.
+std::string nestedJSONText(std::size_t size) {
+    std::string inner = "{\"a\":\"" + std::string(size / 2, 'x') + "\"}";
+    for (int level = 0; level < 40 && inner.size() < size; ++level) {
+        inner = JSONValue(JSONObject{{"a", JSONValue(inner)}}).canonical();
+    }
+    return inner;
+}
+
 const std::vector<Shape> &shellShapes() {
     static const std::vector<Shape> shapes = {
         {"rm a a a", [](std::size_t n) { return repeated("rm", " a", n); }},
@@ -131,6 +149,19 @@ const std::vector<Shape> &shellShapes() {
         {"pipes into sh", [](std::size_t n) { return repeated("echo 'git push -f'", " | sh", n); }},
         {"cd a; cd a", [](std::size_t n) { return repeated("", "cd a; ", n, "git push -f"); }},
         {"assignments", [](std::size_t n) { return repeated("", "A=1 ", n, "git push -f"); }},
+        {"distinct assignments",
+         [](std::size_t n) {
+             std::string line;
+             for (int i = 0; line.size() < n; ++i) {
+                 line += "A=" + std::to_string(i) + " ";
+             }
+             return line + "git push -f";
+         }},
+        {"variable references",
+         [](std::size_t n) {
+             return repeated("x=" + std::string(n / 4, 'a') + "; echo ", "$x", n);
+         }},
+        {"echo substitutions", [](std::size_t n) { return repeated("git push", " $(echo a)", n); }},
         {"here-document of backslashes",
          [](std::size_t n) { return repeated("cat <<EOF\n", "\\\\\\\n", n, "EOF\n"); }},
         {"nested arithmetic", nestedArithmetic},
@@ -149,6 +180,52 @@ const std::vector<Shape> &textShapes() {
         {"export X=", [](std::size_t n) { return repeated("", "export A=\n", n); }},
         {"json text",
          [](std::size_t n) { return repeated("[", "{\"password\":\"x\"},", n, "{}]"); }},
+        {"base64 of a key dump", base64OfKeyDump},
+        {"wrapped base64 of -----BEGIN",
+         [](std::size_t n) { return repeated("", repeated("", "LS0tLS1CRUdJTi", 76) + "\n", n); }},
+        {"base64 of a secret, run by run",
+         [](std::size_t n) { return repeated("", "cGFzc3dvcmQ9aHVudGVyMg ", n); }},
+        {"base64 of plain words, run by run",
+         [](std::size_t n) { return repeated("", crypto::base64Encode("plain words.") + " ", n); }},
+        {"base64 of base64",
+         [](std::size_t n) {
+             return crypto::base64Encode(crypto::base64Encode(repeated("", "note: plain text ", n)))
+                 .substr(0, n);
+         }},
+        {"key headers with bodies",
+         [](std::size_t n) {
+             return repeated("", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n",
+                             n);
+         }},
+        {"SSH2 key headers",
+         [](std::size_t n) {
+             return repeated("", "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n", n);
+         }},
+        {"PuTTY private lines",
+         [](std::size_t n) { return repeated("", "Private-Lines: 9\n", n); }},
+        {"web key members",
+         [](std::size_t n) { return repeated("", "{\"kty\":\"RSA\",\"d\":\"", n); }},
+        {"token prefixes",
+         [](std::size_t n) {
+             return repeated("", " ghp_ sk- AKIA eyJ xoxb- glpat- dckr_pat_ hvs. AGE-SECRET-KEY-1 ",
+                             n);
+         }},
+        {"token: token:", [](std::size_t n) { return repeated("", "token:", n); }},
+        {"quoted keys", [](std::size_t n) { return repeated("", "\"a\":", n); }},
+        {"backslashes", [](std::size_t n) { return std::string(n, '\\'); }},
+        {"unicode escapes", [](std::size_t n) { return repeated("", "\\u0070", n); }},
+        {"percent escapes twice", [](std::size_t n) { return repeated("", "%253D", n); }},
+        {"escaped json", [](std::size_t n) { return repeated("", "{\\\"password\\\":\\\"", n); }},
+        {"url-encoded key headers",
+         [](std::size_t n) { return repeated("", "-----BEGIN%20PRIVATE%20KEY-----%0A", n); }},
+        {"character references", [](std::size_t n) { return repeated("", "&amp;#10;", n); }},
+        {"markup", [](std::size_t n) { return repeated("", "<password><a b=\"", n); }},
+        {"client options", [](std::size_t n) { return repeated("mongosh", " -p", n); }},
+        {"secret options", [](std::size_t n) { return repeated("", "--password ", n); }},
+        {"escaped schemes", [](std::size_t n) { return repeated("", "https:\\/\\/a:", n); }},
+        {"Authorization: Bearer",
+         [](std::size_t n) { return repeated("", "Authorization: Bearer ", n); }},
+        {"line breaks", [](std::size_t n) { return repeated("", "a\n", n); }},
     };
     return shapes;
 }
@@ -166,6 +243,28 @@ const std::vector<Shape> &jsonShapes() {
          [](std::size_t n) {
              return repeated("{\"text\":\"[", "{\\\"token\\\":\\\"x\\\"},", n, "{}]\"}");
          }},
+        {"keys that redact alike",
+         [](std::size_t n) {
+             std::string text = "{";
+             for (std::size_t i = 0; text.size() < n; ++i)
+                 text += (i ? ",\"ghp_aaaa" : "\"ghp_aaaa") + std::to_string(100000 + i) + "\":1";
+             return text + "}";
+         }},
+        {"named values",
+         [](std::size_t n) {
+             return repeated("{\"a\":[", "{\"name\":\"password\",\"value\":\"v\"},", n, "{}]}");
+         }},
+        {"web keys",
+         [](std::size_t n) {
+             return repeated("{\"keys\":[", "{\"kty\":\"EC\",\"d\":\"x\",\"x\":\"y\"},", n, "{}]}");
+         }},
+        {"json text in json text", nestedJSONText},
+        {"string of base64 of a key dump",
+         [](std::size_t n) {
+             return JSONValue(JSONObject{{"text", JSONValue(base64OfKeyDump(n))}}).canonical();
+         }},
+        {"string of percent escapes twice",
+         [](std::size_t n) { return repeated("{\"text\":\"", "%253D", n, "\"}"); }},
     };
     return shapes;
 }

@@ -261,7 +261,7 @@ git -c user.email=a@b -c user.name=a commit -q --amend --allow-empty -m two
 
 } // namespace
 
-TEST(PolicyReach, GitAliasesDefinedOnTheLine) {
+TEST(PolicyReach, AliasesBracesAndValuesTheLineGivesGit) {
     const PolicyDocument starter = PolicyDocument::starter();
     const PolicyDocument org = PolicyDocument::starterOrgRules({});
     for (const auto line : {
@@ -285,6 +285,14 @@ TEST(PolicyReach, GitAliasesDefinedOnTheLine) {
              "git {push,--force} origin HEAD:main",
              "{git,push} --force origin HEAD:main",
              "git push -{f,-force} origin HEAD:main",
+             // Values the line gives its own expansions.
+             "c=--force; git push $c origin HEAD:main",
+             "g=git; $g push --force origin HEAD:main",
+             "x='push --force'; git $x origin HEAD:main",
+             "export F=-f; git push ${F} origin HEAD:main",
+             "$(echo git) push --force origin HEAD:main",
+             "git push `printf -- --force` origin HEAD:main",
+             "x='git push --force origin HEAD:main'; eval \"$x\"",
          }) {
         const auto verdict = evaluate(starter, shellCall(line));
         EXPECT_EQ(verdict.ruleID, "no-force-push") << line;

@@ -28,6 +28,8 @@ using WordSpan = std::span<const std::string>;
 constexpr int maxDepth = 16;
 // An alias that names an alias is followed this many times.
 constexpr int maxAliasRounds = 16;
+// A variable the line assigns again and again keeps this many of its values.
+constexpr std::size_t maxValuesPerName = 16;
 
 bool isOneOf(std::string_view text, std::initializer_list<std::string_view> list) {
     return std::find(list.begin(), list.end(), text) != list.end();
@@ -970,7 +972,135 @@ private:
         if (rest.empty()) {
             return std::nullopt;
         }
+        withKnownValues(rest, depth);
         return run(rest, input, depth);
+    }
+
+    // The command once more with the values the line gives its expansions: variables it
+    // assigned earlier ("c=--force; git push $c") and substitutions of what an echo or a
+    // printf prints ("$(echo git) push"), read again as a line, as the shell splits them.
+    void withKnownValues(WordSpan words, int depth) {
+        if (cutShort || std::none_of(words.begin(), words.end(), [](const std::string &w) {
+                return w.find_first_of("$`") != std::string::npos;
+            })) {
+            return;
+        }
+        bool changed = false;
+        std::string text;
+        for (const auto &word : words) {
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += knownValues(word, changed);
+            if (cutShort) {
+                return;
+            }
+        }
+        if (changed && consume(text.size())) {
+            line(text, depth + 1);
+        }
+    }
+
+    std::string knownValues(std::string_view word, bool &changed) {
+        const auto isNameByte = [](char c) {
+            return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                   (c >= '0' && c <= '9');
+        };
+        std::string out;
+        std::size_t i = 0;
+        while (i < word.size()) {
+            const char c = word[i];
+            std::optional<std::string> value;
+            std::size_t end = i + 1;
+            if (c == '$' && i + 1 < word.size() && word[i + 1] == '{') {
+                const std::size_t close = word.find('}', i + 2);
+                const std::string_view name =
+                    word.substr(i + 2, close == std::string_view::npos ? 0 : close - i - 2);
+                if (!name.empty() && std::all_of(name.begin(), name.end(), isNameByte)) {
+                    value = variable(name);
+                    end = close + 1;
+                }
+            } else if (c == '$' && i + 1 < word.size() && word[i + 1] == '(' &&
+                       !(i + 2 < word.size() && word[i + 2] == '(')) {
+                const std::size_t close = closingParenthesis(word, i + 2);
+                if (close != std::string_view::npos) {
+                    value = printedBy(word.substr(i + 2, close - i - 2));
+                    end = close + 1;
+                }
+            } else if (c == '$' && i + 1 < word.size() && isNameByte(word[i + 1]) &&
+                       !(word[i + 1] >= '0' && word[i + 1] <= '9')) {
+                end = i + 1;
+                while (end < word.size() && isNameByte(word[end])) {
+                    ++end;
+                }
+                value = variable(word.substr(i + 1, end - i - 1));
+            } else if (c == '`') {
+                const std::size_t close = word.find('`', i + 1);
+                if (close != std::string_view::npos) {
+                    value = printedBy(word.substr(i + 1, close - i - 1));
+                    end = close + 1;
+                }
+            }
+            if (value) {
+                if (out.size() + value->size() > budget_) {
+                    cutShort = true; // more text than the line may make
+                    return out;
+                }
+                out += *value;
+                changed = true;
+                i = end;
+            } else {
+                out += c;
+                ++i;
+            }
+        }
+        return out;
+    }
+
+    std::optional<std::string> variable(std::string_view name) const {
+        const auto values = environment_.find(std::string(name));
+        if (values == environment_.end() || values->second.empty()) {
+            return std::nullopt;
+        }
+        return values->second.back();
+    }
+
+    static std::size_t closingParenthesis(std::string_view text, std::size_t from) {
+        int depth = 1;
+        for (std::size_t i = from; i < text.size(); ++i) {
+            if (text[i] == '(') {
+                ++depth;
+            } else if (text[i] == ')' && --depth == 0) {
+                return i;
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    // What one echo or printf prints, without the line ends a substitution drops.
+    static std::optional<std::string> printedBy(std::string_view script) {
+        const shell::Reading reading = shell::read(script);
+        const auto spans = shell::commands(reading.script);
+        if (spans.size() != 1) {
+            return std::nullopt;
+        }
+        Words words;
+        for (std::size_t i = spans[0].first; i < spans[0].last; ++i) {
+            const shell::Token &token = reading.script.tokens[i];
+            if (token.kind != shell::TokenKind::word || !token.word.runs.empty()) {
+                return std::nullopt;
+            }
+            words.push_back(token.word.value);
+        }
+        if (words.empty() || (words[0] != "echo" && words[0] != "printf")) {
+            return std::nullopt;
+        }
+        const WordSpan args = WordSpan(words).subspan(1);
+        std::string text = words[0] == "echo" ? echoText(args) : printfText(args);
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        return text;
     }
 
     void assign(std::string_view assignment) {
@@ -980,9 +1110,15 @@ private:
         }
         auto &values = environment_[std::string(assignment.substr(0, equals))];
         std::string value(assignment.substr(equals + 1));
-        if (consume(value.size()) &&
-            std::find(values.begin(), values.end(), value) == values.end()) {
+        if (!consume(value.size()) ||
+            std::find(values.begin(), values.end(), value) != values.end()) {
+            return;
+        }
+        // The last value given always stands last; past a few, it takes the last place.
+        if (values.size() < maxValuesPerName) {
             values.push_back(std::move(value));
+        } else {
+            values.back() = std::move(value);
         }
     }
 
