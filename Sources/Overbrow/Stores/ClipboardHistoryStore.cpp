@@ -1,11 +1,12 @@
 #include "Overbrow/Stores/ClipboardHistoryStore.h"
 
+#include "Overbrow/Foundation/UnreadableFile.h"
 #include "Overbrow/Platform/PasteboardReader.h"
 #include "Overbrow/Stores/ShelfStore.h"
-#include "Overbrow/Stores/StoreFiles.h"
 
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,7 @@ public:
         return PasteboardReader::shared().plainText();
     }
     qint64 changeCount() const override { return PasteboardReader::shared().changeCount(); }
+    bool ready() const override { return PasteboardReader::shared().formatsRead(); }
 };
 
 } // namespace
@@ -85,7 +87,14 @@ void ClipboardHistoryStore::note(const ClipboardSample &sample) {
 }
 
 void ClipboardHistoryStore::readPasteboard() {
-    note(readSample());
+    // The formats and the text are read once per change of the clipboard, never once per
+    // tick; a reading of the same change gives the same items.
+    if (!lastReading_ || lastReading_->changeCount != pasteboard_->changeCount()) {
+        if (!pasteboard_->ready())
+            return;
+        lastReading_ = readSample();
+    }
+    note(*lastReading_);
 }
 
 void ClipboardHistoryStore::setItems(QList<ClipboardItem> items) {
@@ -95,11 +104,9 @@ void ClipboardHistoryStore::setItems(QList<ClipboardItem> items) {
 
 bool ClipboardHistoryStore::setFileAside() {
     const std::filesystem::path file(ClipboardHistory::fileURL(directory_).toStdString());
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + stamp.toStdString();
-    return StoreFiles::moveNoReplace(file, aside).has_value();
+    UnreadableFile unreadable;
+    unreadable.found();
+    return unreadable.clearTheWay(file, std::chrono::system_clock::now()).has_value();
 }
 
 void ClipboardHistoryStore::start() {
