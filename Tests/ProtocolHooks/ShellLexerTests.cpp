@@ -294,7 +294,8 @@ TEST(ShellLexer, OperatorsAndRedirections) {
         for (const auto &token : shell::read(line).script.tokens) {
             out.push_back(token.kind == shell::TokenKind::word
                               ? token.word.value
-                              : token.fd + std::string(token.op) + "[" + token.word.value + "]");
+                              : std::string(token.fd) + std::string(token.op) + "[" +
+                                    token.word.value + "]");
         }
         return out;
     };

@@ -273,6 +273,16 @@ bool bracedEvaluatesValues(std::string_view expansion) {
     return false;
 }
 
+// A token of an operator, a parenthesis or a line end.
+Token operatorAt(TokenKind kind, std::string_view op, std::size_t begin, std::size_t end) {
+    Token token;
+    token.kind = kind;
+    token.op = op;
+    token.begin = begin;
+    token.end = end;
+    return token;
+}
+
 // A command that only the running shell knows: it runs the value of `text`.
 Script unknownCommand(std::string_view text, std::size_t begin, std::size_t end) {
     Token unknown;
@@ -375,10 +385,10 @@ public:
         return std::min(p_, t_.size());
     }
     // A here-document body: only its expansions are read.
-    void bodyExpansions(std::vector<Script> &runs);
+    void bodyExpansions(CompactList<Script> &runs);
     // The expansions of `text`, read as a here-document body is, into `runs`; nesting too deep
     // there ends this line too.
-    void readExpansionsOf(std::string_view text, std::vector<Script> &runs);
+    void readExpansionsOf(std::string_view text, CompactList<Script> &runs);
 
 private:
     // bash drops a backslash-newline wherever it reads the line as commands: between and
@@ -489,7 +499,7 @@ Script Lexer::script(Stop stop, std::size_t expected) {
         }
         if (c == '\n') {
             expectName = false;
-            Token end{TokenKind::control, "\n", {}, {}, {}, p_, p_ + 1};
+            Token end = operatorAt(TokenKind::control, "\n", p_, p_ + 1);
             ++p_;
             readBodies(end);
             s.tokens.push_back(std::move(end));
@@ -503,7 +513,7 @@ Script Lexer::script(Stop stop, std::size_t expected) {
             // "((...))" where a command may start is arithmetic, unless it does not close as
             // "))": then it is a subshell in a subshell.
             if (arithmeticAllowed && at('(', 1) && !notArithmetic_.contains(start)) {
-                Token arithmetic{TokenKind::paren, "((", {}, {}, {}, start, start};
+                Token arithmetic = operatorAt(TokenKind::paren, "((", start, start);
                 if (readArithmetic(arithmetic.word, start, ahead(2), ArithmeticEnd::parentheses)) {
                     arithmetic.end = p_;
                     s.tokens.push_back(std::move(arithmetic));
@@ -511,7 +521,7 @@ Script Lexer::script(Stop stop, std::size_t expected) {
                     continue;
                 }
             }
-            s.tokens.push_back({TokenKind::paren, "(", {}, {}, {}, p_, p_ + 1});
+            s.tokens.push_back(operatorAt(TokenKind::paren, "(", p_, p_ + 1));
             ++p_;
             // In a pattern of `case` a "(" may open the pattern; it nests nothing.
             if (cases.empty() || cases.back() != CaseState::pattern) {
@@ -522,7 +532,7 @@ Script Lexer::script(Stop stop, std::size_t expected) {
         }
         if (c == ')') {
             if (!cases.empty() && cases.back() == CaseState::pattern) {
-                s.tokens.push_back({TokenKind::paren, ")", {}, {}, {}, p_, p_ + 1});
+                s.tokens.push_back(operatorAt(TokenKind::paren, ")", p_, p_ + 1));
                 ++p_;
                 cases.back() = CaseState::body;
                 commandStart = true;
@@ -538,7 +548,7 @@ Script Lexer::script(Stop stop, std::size_t expected) {
             } else {
                 --parens;
             }
-            s.tokens.push_back({TokenKind::paren, ")", {}, {}, {}, p_, p_ + 1});
+            s.tokens.push_back(operatorAt(TokenKind::paren, ")", p_, p_ + 1));
             ++p_;
             commandStart = true; // "f() case ... esac": a function's body
             continue;
@@ -653,12 +663,12 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
         } else {
             commandStart = true;
         }
-        s.tokens.push_back({kind, op, {}, {}, {}, start, p_});
+        s.tokens.push_back(operatorAt(kind, op, start, p_));
         return;
     }
 
-    Token redirect{kind, op, {}, {}, {}, start, p_};
-    std::vector<Script> descriptorRuns;
+    Token redirect = operatorAt(kind, op, start, p_);
+    CompactList<Script> descriptorRuns;
     // A descriptor written right before the operator belongs to it.
     if (redirect.op[0] != '&' && !s.tokens.empty()) {
         Token &last = s.tokens.back();
@@ -811,7 +821,7 @@ void Lexer::readBodies(Token &lineEnd) {
     }
 }
 
-void Lexer::readExpansionsOf(std::string_view text, std::vector<Script> &runs) {
+void Lexer::readExpansionsOf(std::string_view text, CompactList<Script> &runs) {
     Flags flags;
     Lexer expansions(text, depth_, flags);
     expansions.bodyExpansions(runs);
@@ -821,7 +831,7 @@ void Lexer::readExpansionsOf(std::string_view text, std::vector<Script> &runs) {
     }
 }
 
-void Lexer::bodyExpansions(std::vector<Script> &runs) {
+void Lexer::bodyExpansions(CompactList<Script> &runs) {
     Word scratch;
     while (!f_.tooDeep) {
         p_ = joined(p_);

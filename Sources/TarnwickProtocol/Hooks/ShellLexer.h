@@ -8,23 +8,79 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::shell {
 
 struct Script;
 
+// A list that takes the room of one pointer, and no more while it is empty, which it nearly
+// always is: a line of a million words holds a million tokens, each with a few of these.
+// Read it as the vector it holds.
+template <typename T> class CompactList {
+public:
+    CompactList() = default;
+    CompactList(const CompactList &other)
+        : items_(other.items_ ? std::make_unique<std::vector<T>>(*other.items_) : nullptr) {}
+    CompactList(CompactList &&) noexcept = default;
+    CompactList &operator=(const CompactList &other) {
+        if (this != &other) {
+            items_ = other.items_ ? std::make_unique<std::vector<T>>(*other.items_) : nullptr;
+        }
+        return *this;
+    }
+    CompactList &operator=(CompactList &&) noexcept = default;
+    ~CompactList() = default;
+
+    operator const std::vector<T> &() const { return items(); }
+    const std::vector<T> &items() const { return items_ ? *items_ : none(); }
+    // The vector itself, made when first asked for.
+    std::vector<T> &grown() {
+        if (!items_) {
+            items_ = std::make_unique<std::vector<T>>();
+        }
+        return *items_;
+    }
+
+    bool empty() const { return !items_ || items_->empty(); }
+    std::size_t size() const { return items_ ? items_->size() : 0; }
+    auto begin() const { return items().begin(); }
+    auto end() const { return items().end(); }
+    auto begin() { return items_ ? items_->begin() : typename std::vector<T>::iterator(); }
+    auto end() { return items_ ? items_->end() : typename std::vector<T>::iterator(); }
+    const T &operator[](std::size_t i) const { return (*items_)[i]; }
+    T &operator[](std::size_t i) { return (*items_)[i]; }
+    const T &front() const { return items_->front(); }
+    const T &back() const { return items_->back(); }
+    T &back() { return items_->back(); }
+    void push_back(T item) { grown().push_back(std::move(item)); }
+    template <typename... Args> T &emplace_back(Args &&...args) {
+        return grown().emplace_back(std::forward<Args>(args)...);
+    }
+    void clear() { items_.reset(); }
+    bool operator==(const CompactList &other) const { return items() == other.items(); }
+
+private:
+    static const std::vector<T> &none() {
+        static const std::vector<T> empty;
+        return empty;
+    }
+    std::unique_ptr<std::vector<T>> items_;
+};
+
 // One word before expansion.
 struct Word {
-    std::string raw;      // the bytes as written, less the line continuations bash drops
-    std::string value;    // quotes removed and escapes resolved; expansions kept as written
-    bool quoted = false;  // some part of it was quoted or escaped
-    bool expands = false; // it holds an expansion whose value only the running shell knows
+    std::string raw;   // the bytes as written, less the line continuations bash drops
+    std::string value; // quotes removed and escapes resolved; expansions kept as written
     // The commands its substitutions run, in order; a prompt expansion ("${x@P}") runs one
     // that only the running shell knows, written as a word that expands.
-    std::vector<Script> runs;
+    CompactList<Script> runs;
+    bool quoted = false;  // some part of it was quoted or escaped
+    bool expands = false; // it holds an expansion whose value only the running shell knows
 };
 
 enum class TokenKind : std::uint8_t {
@@ -35,20 +91,55 @@ enum class TokenKind : std::uint8_t {
               // command, its word holding what it runs
 };
 
+// A text that takes the room of one pointer while it is empty.
+class CompactText {
+public:
+    CompactText() = default;
+    CompactText(const CompactText &other) : CompactText() { *this = other; }
+    CompactText(CompactText &&) noexcept = default;
+    CompactText &operator=(const CompactText &other) {
+        if (this != &other) {
+            text_.clear();
+            if (!other.empty()) {
+                text_.push_back(other.str());
+            }
+        }
+        return *this;
+    }
+    CompactText &operator=(CompactText &&) noexcept = default;
+    CompactText &operator=(std::string_view text) {
+        text_.clear();
+        if (!text.empty()) {
+            text_.push_back(std::string(text));
+        }
+        return *this;
+    }
+    operator std::string_view() const { return str(); }
+    const std::string &str() const { return text_.empty() ? none() : text_.front(); }
+    bool empty() const { return text_.empty(); }
+
+private:
+    static const std::string &none() {
+        static const std::string empty;
+        return empty;
+    }
+    CompactList<std::string> text_;
+};
+
 struct Token {
-    TokenKind kind = TokenKind::word;
-    std::string_view op; // the operator as written (a static text), for every kind but word
-    std::string fd;      // a redirection's descriptor number or {name}, when written before it
-    Word word;           // a word; for a redirection its target, for "<<" its delimiter
-    // On a line end: the commands that the expansion of the here-document bodies read after
-    // it runs (bodies whose delimiter is quoted run nothing).
-    std::vector<Script> bodyRuns;
+    std::string_view op;   // the operator as written (a static text), for every kind but word
+    Word word;             // a word; for a redirection its target, for "<<" its delimiter
     std::size_t begin = 0; // byte range in the text the script was read from
     std::size_t end = 0;
+    // On a line end: the commands that the expansion of the here-document bodies read after
+    // it runs (bodies whose delimiter is quoted run nothing).
+    CompactList<Script> bodyRuns;
     // On a line end: the here-document bodies read after it, in the order of their
     // redirections, as written (a body whose delimiter is unquoted is expanded when its command
     // runs).
-    std::vector<std::string> bodies = {};
+    CompactList<std::string> bodies;
+    CompactText fd; // a redirection's descriptor number or {name}, when written before it
+    TokenKind kind = TokenKind::word;
 };
 
 struct Script {
