@@ -201,6 +201,7 @@ const OptionSpec *shortOption(char letter, std::span<const OptionSpec> specs) {
 std::vector<ReadArgument> readArguments(std::span<const std::string> args,
                                         std::span<const OptionSpec> specs, OptionStyle style) {
     std::vector<ReadArgument> read;
+    read.reserve(args.size()); // one entry per argument, more for a bundle of short options
     bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];

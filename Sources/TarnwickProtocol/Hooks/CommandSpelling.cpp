@@ -46,6 +46,29 @@ std::string joined(WordSpan words, std::string_view separator = " ") {
     return out;
 }
 
+// Words joined by single blanks as they come, without a list of them first.
+class JoinedWords {
+public:
+    void add(std::string_view word) {
+        if (count_++ > 0) {
+            text_ += ' ';
+        }
+        text_ += word;
+    }
+    void add(WordSpan words) {
+        for (const auto &word : words) {
+            add(word);
+        }
+    }
+    bool empty() const { return count_ == 0; }
+    const std::string &text() const { return text_; }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    std::size_t count_ = 0;
+};
+
 std::string asciiLowercase(std::string_view text) {
     std::string out(text);
     for (char &c : out) {
@@ -2084,9 +2107,10 @@ private:
             specs = rmOptions();
         }
         collectWrites(name, args);
-        Words plain = lead;
-        plain.insert(plain.end(), args.begin(), args.end());
-        add(spellings, joined(plain));
+        JoinedWords plain;
+        plain.add(lead);
+        plain.add(args);
+        add(spellings, plain.take());
         if (specs.empty()) {
             return;
         }
@@ -2117,36 +2141,35 @@ private:
 
     static std::string longSpelling(const Words &lead, const std::vector<ReadArgument> &read,
                                     std::span<const OptionSpec> specs, bool impliedForce) {
-        Words out = lead;
+        JoinedWords out;
+        out.add(lead);
         if (impliedForce) {
-            out.emplace_back("--force");
+            out.add("--force");
         }
         for (const auto &a : read) {
             if (!a.isOption || !a.spec) {
-                out.push_back(a.written);
+                out.add(a.written);
                 continue;
             }
-            if (a.spec->longName.empty()) {
-                out.push_back(std::string("-") + shortLetter(*a.spec, specs));
-            } else {
-                out.push_back("--" + std::string(a.spec->longName));
+            std::string option = a.spec->longName.empty()
+                                     ? std::string("-") + shortLetter(*a.spec, specs)
+                                     : "--" + std::string(a.spec->longName);
+            if (a.value && a.spec->value == OptionValue::optional) {
+                option += "=" + *a.value;
             }
-            if (a.value) {
-                if (a.spec->value == OptionValue::optional) {
-                    out.back() += "=" + *a.value;
-                } else {
-                    out.push_back(*a.value);
-                }
+            out.add(option);
+            if (a.value && a.spec->value != OptionValue::optional) {
+                out.add(*a.value);
             }
         }
-        return joined(out);
+        return out.take();
     }
 
     static std::string shortSpelling(const Words &lead, const std::vector<ReadArgument> &read,
                                      std::span<const OptionSpec> specs, bool impliedForce,
                                      bool sorted) {
         std::string bundle = impliedForce ? "f" : "";
-        Words rest;
+        JoinedWords rest;
         for (const auto &a : read) {
             const char letter = a.isOption && a.spec ? shortLetter(*a.spec, specs) : 0;
             if (letter && !a.value) {
@@ -2156,24 +2179,26 @@ private:
                 continue;
             }
             if (!a.isOption || !a.spec) {
-                rest.push_back(a.written);
+                rest.add(a.written);
             } else if (letter) {
-                rest.push_back(std::string("-") + letter);
-                rest.push_back(*a.value);
+                rest.add(std::string("-") + letter);
+                rest.add(*a.value);
             } else {
-                rest.push_back("--" + std::string(a.spec->longName) +
-                               (a.value ? "=" + *a.value : ""));
+                rest.add("--" + std::string(a.spec->longName) + (a.value ? "=" + *a.value : ""));
             }
         }
         if (sorted) {
             std::sort(bundle.begin(), bundle.end());
         }
-        Words out = lead;
+        JoinedWords out;
+        out.add(lead);
         if (!bundle.empty()) {
-            out.push_back("-" + bundle);
+            out.add("-" + bundle);
         }
-        out.insert(out.end(), rest.begin(), rest.end());
-        return joined(out);
+        if (!rest.empty()) {
+            out.add(rest.text());
+        }
+        return out.take();
     }
 
     // The files the program writes or removes.
