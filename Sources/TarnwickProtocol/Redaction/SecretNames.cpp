@@ -4,6 +4,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
+#include "TarnwickProtocol/Redaction/NamedSecrets.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
@@ -537,6 +538,29 @@ bool isSecretLiteral(const Assignment &a) {
     return v.find_first_of("!@#%^*+=~/") != v.npos;
 }
 
+bool namesSecretCollection(std::string_view name) {
+    if (const auto folded = foldedName(name))
+        return namesSecretCollection(*folded);
+    if (name.size() < 4 || name.size() > 128 || (name.back() != 's' && name.back() != 'S'))
+        return false;
+    std::string lower(name);
+    for (char &c : lower)
+        c = asciiLower(c);
+    // A count of tokens ("max_tokens") is no set of them; "pass" is no plural.
+    if (lower.ends_with("tokens") || lower.ends_with("ss"))
+        return false;
+    return SecretRedactor::isSecretKeyName(name.substr(0, name.size() - 1));
+}
+
+bool namesSecretMember(std::string_view name) {
+    if (name.size() <= 4) {
+        const auto lower = text::lowercased(name);
+        if (lower == "pwd" || lower == "pass")
+            return true;
+    }
+    return SecretRedactor::isSecretKeyName(name);
+}
+
 } // namespace tarnwick::redaction
 
 namespace tarnwick {
@@ -545,6 +569,10 @@ bool SecretRedactor::isSecretKeyName(std::string_view name) {
     using namespace redaction;
     if (name.size() > 128 && text::utf16Length(name) > 128)
         return false;
+    // Fullwidth letters, look-alikes of other scripts and invisible characters read as the
+    // letters they stand for.
+    if (const auto folded = foldedName(name))
+        return isSecretKeyName(*folded);
     if (!hasSecretNameHint(name))
         return false;
     auto words = splitWords(name);

@@ -7,6 +7,7 @@
 #include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
+#include "TarnwickProtocol/Redaction/NamedSecrets.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include <algorithm>
@@ -729,14 +730,18 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     std::string_view t = input;
     bool changed = false;
     std::vector<Range> replaced;
-    const auto apply = [&](const Step &step) {
+    // `acrossLines`: the step reads structures over several lines, so what it replaced says
+    // nothing of where another pass could find more.
+    const auto apply = [&](const Step &step, bool acrossLines = false) {
         if (step.ranges.empty())
             return;
         replaced = rangesToReplace(t, step.ranges, step.replacement);
         if (replaced.empty())
             return;
-        if (edits)
+        if (edits) {
             edits->follow(t, replaced, step.replacement.size());
+            edits->acrossLines = edits->acrossLines || acrossLines;
+        }
         // A text already in a buffer of this pass that only shrinks is rebuilt where it
         // stands; otherwise into another buffer.
         std::string *own = nullptr;
@@ -857,8 +862,12 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
         apply(redactMarkup(t, elements, values));
     if (values && containsByte(t, '"'))
         apply(redactNameValuePairs(t));
+    apply(redactStructuredValues(t), true);
+    apply(redactCommandCredentials(t), true);
     if (containsByte(t, '=') || containsByte(t, ':'))
         apply(redactAssignments(t));
+    if (firstNonASCII(t, 0) != std::string_view::npos)
+        apply(redactFoldedNames(t), true);
     apply(maskValue(t, pats.bareBearer, 1,
                     [](std::string_view v) { return text::utf16Length(v) > 19 || hasNumeric(v); }));
     if (containsBytes(t, "Basic"))
