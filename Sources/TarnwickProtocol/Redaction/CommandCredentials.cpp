@@ -179,24 +179,29 @@ constexpr std::string_view kPrograms[] = {
     "impdp",       "rman",           "dgmgrl",      "chpasswd",    "passwd",       "sudo",
 };
 
+constexpr auto kWordBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                             (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                                             c == '.';
+    return table;
+}();
+
 bool isWordByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
+    return kWordBytes[static_cast<unsigned char>(c)];
 }
 
-// The programs that run their operands as a command: the command after them is read too.
-constexpr std::string_view kWrappers[] = {
-    "time",  "nohup",  "exec",   "command", "builtin", "eval", "then",    "do",    "else",
-    "if",    "elif",   "while",  "until",   "stdbuf",  "ionice", "sudo",  "doas",  "env",
-    "nice",  "timeout", "xargs", "watch",   "ssh",     "docker", "podman", "kubectl", "oc",
-};
-
-// The names above, sorted for lookup, and a hash of the first four bytes that each stands as
-// in a text (a shorter name followed by a byte that ends a word), so that a word is looked up
-// only when it may be one.
+// The programs' names, sorted for lookup, and a hash of the first four bytes that each stands
+// as in a text (a three-letter name followed by a byte that ends a word; the two-letter names
+// apart), so that a word is looked up only when it may be one.
 struct ProgramIndex {
-    std::vector<std::string_view> programs, wrappers, twoLetter;
-    std::array<std::uint64_t, 65536 / 64> heads{};
+    std::vector<std::string_view> programs;
+    std::array<std::uint64_t, 65536 / 64> heads{}, pairs{};
+    static unsigned pairKey(char a, char b) {
+        return static_cast<unsigned>(static_cast<unsigned char>(a)) << 8 |
+               static_cast<unsigned char>(b);
+    }
     static unsigned hash(std::uint32_t bytes) { return (bytes * 0x9E3779B1u) >> 16; }
     static std::uint32_t four(const char *at) {
         std::uint32_t v;
@@ -212,7 +217,8 @@ struct ProgramIndex {
             return;
         }
         if (padded.size() == 2) {
-            twoLetter.push_back(name); // tested apart
+            const auto k = pairKey(padded[0], padded[1]); // tested apart
+            pairs[k / 64] |= std::uint64_t{1} << (k % 64);
             return;
         }
         char bytes[4] = {padded[0], padded[1], padded[2], ' '};
@@ -227,25 +233,17 @@ struct ProgramIndex {
     }
     ProgramIndex() {
         programs.assign(std::begin(kPrograms), std::end(kPrograms));
-        wrappers.assign(std::begin(kWrappers), std::end(kWrappers));
         std::sort(programs.begin(), programs.end());
-        std::sort(wrappers.begin(), wrappers.end());
         for (const auto p : programs)
             add(p);
-        for (const auto w : wrappers)
-            add(w);
     }
     // The quick test on the four bytes at `at` (the caller has them in the text).
     bool mayName(const char *at) const {
         const auto k = hash(four(at));
         if ((heads[k / 64] >> (k % 64)) & 1u)
             return true;
-        if (isWordByte(at[2]))
-            return false;
-        for (const auto name : twoLetter)
-            if (at[0] == name[0] && at[1] == name[1])
-                return true;
-        return false;
+        const auto two = pairKey(at[0], at[1]);
+        return ((pairs[two / 64] >> (two % 64)) & 1u) && !isWordByte(at[2]);
     }
     static std::string_view bare(std::string_view name) {
         if (name.ends_with(".exe"))
@@ -254,9 +252,6 @@ struct ProgramIndex {
     }
     bool contains(std::string_view name) const {
         return std::binary_search(programs.begin(), programs.end(), bare(name));
-    }
-    bool wraps(std::string_view name) const {
-        return std::binary_search(wrappers.begin(), wrappers.end(), bare(name));
     }
 };
 
@@ -916,159 +911,60 @@ class Anchors {
 public:
     explicit Anchors(std::string_view text) : u_(text), index_(programIndex()) {}
 
-    // The positions, ascending, of the programs named where a command begins (after a line
-    // break, a command separator or an opening quote, and after the programs that run their
-    // operands as a command), and of the options whose name may name a credential.
+    // The positions, ascending, of the words that name one of the programs (and, for those
+    // whose rules need one, stand before the word that calls for them) and of the options whose
+    // name may name a credential.
     std::vector<std::size_t> find() const {
         std::vector<std::size_t> out;
         const std::size_t n = u_.size();
         const char *d = u_.data();
-        const auto at = [&](std::size_t q) {
-            const char c = d[q];
-            if (c == '-') {
-                if ((q == 0 || !isWordByte(d[q - 1])) && isOption(q))
-                    out.push_back(q);
-            } else if ((c != '"' && c != '\'') || q == 0 || !isWordByte(d[q - 1])) {
-                commandAt(q + 1, out); // after a separator, or in a quoted string
+        // The quick tests inline; the rest only for the few words that pass them.
+        const auto consider = [&](std::size_t p) {
+            if (d[p] == '-') {
+                if (p + 2 < n && isOption(p))
+                    out.push_back(p);
+            } else if (p + 4 <= n && index_.mayName(d + p) && isProgramAt(p)) {
+                out.push_back(p);
             }
         };
-        commandAt(0, out);
+        // A word starts after a byte that cannot continue one; the vector test marks those
+        // starts that hold two lower-case letters, as every name above begins, or a hyphen and
+        // a letter or another hyphen, as an option does.
         std::size_t p = 0;
-        for (; p + 16 <= n; p += 16) {
-            const Bytes16 v = load16(d + p);
-            const auto is = [&](char c) {
-                return static_cast<Bytes16>(v == static_cast<unsigned char>(c));
+        if (n > 0)
+            consider(0);
+        for (p = 1; p + 17 <= n; p += 16) {
+            const Bytes16 cur = load16(d + p);
+            const Bytes16 prev = load16(d + p - 1);
+            const Bytes16 next = load16(d + p + 1);
+            const Bytes16 prevLower = prev | 0x20;
+            const auto word = static_cast<Bytes16>((static_cast<Bytes16>(prevLower - 'a') < 26) |
+                                                   (static_cast<Bytes16>(prev - '0') < 10) |
+                                                   (prev == '_') | (prev == '-') | (prev == '.'));
+            const auto lower = [](Bytes16 v) {
+                return static_cast<Bytes16>(static_cast<Bytes16>(v - 'a') < 26);
             };
-            const Bytes16 hits = is('\n') | is(';') | is('|') | is('&') | is('(') | is('`') |
-                                 is('"') | is('\'') | is('-');
-            for (unsigned bits = bitsOf(hits); bits; bits &= bits - 1)
-                at(p + static_cast<std::size_t>(__builtin_ctz(bits)));
+            const auto begins = static_cast<Bytes16>(
+                (lower(cur) & lower(next)) |
+                ((cur == '-') & (lower(next | 0x20) | (next == '-'))));
+            const Bytes16 starts = ~word & begins;
+            for (unsigned bits = bitsOf(starts); bits; bits &= bits - 1)
+                consider(p + static_cast<std::size_t>(__builtin_ctz(bits)));
         }
-        for (; p < n; ++p) {
-            const char c = d[p];
-            if (c == '\n' || c == ';' || c == '|' || c == '&' || c == '(' || c == '`' ||
-                c == '"' || c == '\'' || c == '-')
-                at(p);
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        for (; p < n; ++p)
+            if (!isWordByte(d[p - 1]) && ((d[p] >= 'a' && d[p] <= 'z') || d[p] == '-'))
+                consider(p);
         return out;
     }
 
 private:
-    std::size_t skipBlanks(std::size_t p) const {
-        while (p < u_.size() && isBlank(u_[p]))
-            ++p;
-        return p;
-    }
-
-    // The end of the word at p: a blank or a byte that ends a command.
-    std::size_t wordAt(std::size_t p) const {
-        std::size_t e = p;
-        while (e < u_.size() && e - p < 256 && !isBlank(u_[e]) && !endsCommand(u_[e]))
-            ++e;
-        return e;
-    }
-
-    // The program of the command that begins at p, past a prompt sign, assignments and the
-    // programs that run their operands as a command (sudo, env, time, ssh host, ...).
-    void commandAt(std::size_t p, std::vector<std::size_t> &out) const {
-        p = skipBlanks(p);
-        const std::size_t n = u_.size();
-        if (p < n && (u_[p] == '$' || u_[p] == '#' || u_[p] == '>' || u_[p] == '%') &&
-            (p + 1 >= n || isBlank(u_[p + 1])))
-            p = skipBlanks(p + 1);
-        const auto &index = index_;
-        for (int words = 0; words < 12 && p < n; ++words) {
-            const char c = u_[p];
-            // Most words are none of the names, nor an assignment: the quick tests first.
-            if (c != '/' && c != '.' && !(p + 4 <= n && index.mayName(u_.data() + p))) {
-                // NAME=value before the command, or "!" or "{".
-                std::size_t q = p;
-                while (q < n && q - p < 64 && (isAlnumASCII(u_[q]) || u_[q] == '_'))
-                    ++q;
-                const bool assignment =
-                    q > p && q < n && u_[q] == '=' && !(u_[p] >= '0' && u_[p] <= '9');
-                if (!assignment && !((c == '!' || c == '{') && p + 1 < n && isBlank(u_[p + 1])))
-                    return;
-            }
-            const std::size_t e = wordAt(p);
-            const auto word = u_.substr(p, e - p);
-            const auto slash = word.rfind('/');
-            const auto name = slash == npos ? word : word.substr(slash + 1);
-            if (name.size() >= 2 && name.size() <= 20 && index.contains(name) &&
-                triggered(name, e))
-                out.push_back(p + (slash == npos ? 0 : slash + 1));
-            const std::size_t next = pastWrapper(name, word, e);
-            if (next == npos)
-                return;
-            p = next;
-        }
-    }
-
-    // Where the command that a wrapper runs begins, or npos when `name` runs none.
-    std::size_t pastWrapper(std::string_view name, std::string_view word, std::size_t e) const {
-        const bool assignment =
-            word.find('=') != npos && !word.starts_with("=") && !word.starts_with("-");
-        if (!assignment && name != "!" && name != "{" && !index_.wraps(name))
-            return npos;
-        // The options whose value is the next word, by letter.
-        std::string_view valued;
-        bool skipsOperand = false, untilDashes = false;
-        if (assignment || name == "!" || name == "{") {
-        } else if (name == "sudo" || name == "doas") {
-            valued = "ugUCDhprt";
-        } else if (name == "env") {
-            valued = "uCS";
-        } else if (name == "nice") {
-            valued = "n";
-        } else if (name == "timeout") {
-            valued = "sk";
-            skipsOperand = true;
-        } else if (name == "xargs") {
-            valued = "InPdLsEa";
-        } else if (name == "watch") {
-            valued = "nd";
-        } else if (name == "ssh") {
-            valued = "iploFJLRDbcemOQSWwEB";
-            skipsOperand = true;
-        } else if (name == "docker" || name == "podman" || name == "kubectl" || name == "oc") {
-            // "docker exec CONTAINER ...", "kubectl exec POD -- ...".
-            const std::size_t sub = skipBlanks(e);
-            if (u_.substr(sub, std::min<std::size_t>(u_.size() - sub, 5)) != "exec ")
-                return npos;
-            e = sub + 4;
-            if (name == "docker" || name == "podman") {
-                skipsOperand = true;
-                valued = "euw";
-            } else {
-                untilDashes = true;
-            }
-        }
-        std::size_t p = skipBlanks(e);
-        for (int k = 0; k < 16 && p < u_.size(); ++k) {
-            const std::size_t w = wordAt(p);
-            const auto option = u_.substr(p, w - p);
-            if (option.empty())
-                return npos;
-            if (option == "--")
-                return skipBlanks(w);
-            if (untilDashes) {
-                p = skipBlanks(w);
-                continue;
-            }
-            if (!option.starts_with("-") || option == "-") {
-                if (!skipsOperand)
-                    return p;
-                skipsOperand = false;
-                p = skipBlanks(w);
-                continue;
-            }
-            p = skipBlanks(w);
-            if (option.size() == 2 && valued.find(option[1]) != npos)
-                p = skipBlanks(wordAt(p));
-        }
-        return npos;
+    [[gnu::noinline]] bool isProgramAt(std::size_t p) const {
+        const std::size_t e = wordEnd(p);
+        // "https://...", "curl: (6) ...": a name followed by a colon is no command.
+        if (e < u_.size() && u_[e] == ':')
+            return false;
+        const auto word = u_.substr(p, e - p);
+        return index_.contains(word) && triggered(word, e);
     }
 
     std::size_t wordEnd(std::size_t p) const {

@@ -53,7 +53,9 @@ std::optional<std::size_t> readSecretStructure(std::string_view text, std::size_
 
 // YAML blocks and name/value lists, JSON objects with a name/value pair, markup whose
 // attributes or neighbouring element name the content, TOML and INI sections of secrets.
-Edit redactStructuredValues(std::string_view text);
+// `mentionsValue`, when known: whether the text holds the word "value" in any case.
+Edit redactStructuredValues(std::string_view text,
+                            std::optional<bool> mentionsValue = std::nullopt);
 
 // Credentials on command lines: options whose name names a credential, the options and
 // operands of programs that take a password, and secrets piped into programs that read one.

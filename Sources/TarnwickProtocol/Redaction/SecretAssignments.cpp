@@ -10,6 +10,7 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tarnwick::redaction {
@@ -40,9 +41,17 @@ bool isValueTerminator(char c) {
     }
 }
 
+constexpr auto kKeyBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                             (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+                                             c == '-';
+    return table;
+}();
+
 bool isKeyByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '-';
+    return kKeyBytes[static_cast<unsigned char>(c)];
 }
 
 // What may stand between a key and the first "=" or ":" of its operator: a closing quote with

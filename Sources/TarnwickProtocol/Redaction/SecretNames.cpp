@@ -174,12 +174,17 @@ std::string joined(const std::vector<std::string> &words) {
 // finds them. An ASCII name is compared byte by byte; only another character could fold onto
 // one of the words' letters.
 bool hasSecretNameHint(std::string_view name) {
-    if (name.size() > 128 || !isASCIIText(name))
+    if (name.size() > 128)
         return patterns().secretNameHint.matches(name);
     char lower[128];
-    for (std::size_t i = 0; i < name.size(); ++i)
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        high |= static_cast<unsigned char>(name[i]);
         lower[i] =
             static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
+    }
+    if (high >= 0x80)
+        return patterns().secretNameHint.matches(name);
     const std::string_view l(lower, name.size());
     for (std::size_t i = 0; i < l.size(); ++i) {
         const auto rest = l.substr(i);
@@ -569,12 +574,19 @@ bool SecretRedactor::isSecretKeyName(std::string_view name) {
     using namespace redaction;
     if (name.size() > 128 && text::utf16Length(name) > 128)
         return false;
-    // Fullwidth letters, look-alikes of other scripts and invisible characters read as the
-    // letters they stand for.
-    if (const auto folded = foldedName(name))
-        return isSecretKeyName(*folded);
-    if (!hasSecretNameHint(name))
+    if (!hasSecretNameHint(name)) {
+        // Fullwidth letters, look-alikes of other scripts and invisible characters read as
+        // the letters they stand for; a name of ASCII alone folds to nothing else.
+        if (std::any_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            if (const auto folded = foldedName(name))
+                return isSecretKeyName(*folded);
         return false;
+    }
+    if (!std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (const auto folded = foldedName(name))
+            return isSecretKeyName(*folded);
     auto words = splitWords(name);
     while (!words.empty() && allNumeric(words.back()))
         words.pop_back();

@@ -862,7 +862,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
         apply(redactMarkup(t, elements, values));
     if (values && containsByte(t, '"'))
         apply(redactNameValuePairs(t));
-    apply(redactStructuredValues(t), true);
+    apply(redactStructuredValues(t, values), true);
     apply(redactCommandCredentials(t), true);
     if (containsByte(t, '=') || containsByte(t, ':'))
         apply(redactAssignments(t));

@@ -461,7 +461,15 @@ public:
             std::size_t end = next;
             if (end > start && u_[end - 1] == '\r')
                 --end;
-            line(parseLine(u_, start, end));
+            // With nothing open, only a line with a key or a section header can open something.
+            const bool idle =
+                !block_.active && scopes_.empty() && frames_.empty() && !sectionOpen_;
+            std::size_t content = start;
+            while (idle && content < end && isBlank(u_[content]))
+                ++content;
+            if (!idle || (content < end && (u_[content] == '[' ||
+                                            std::memchr(u_.data() + content, ':', end - content))))
+                line(parseLine(u_, start, end));
             if (!feed)
                 break;
             start = next + 1;
@@ -1086,7 +1094,7 @@ private:
 
 } // namespace
 
-Edit redactStructuredValues(std::string_view text) {
+Edit redactStructuredValues(std::string_view text, std::optional<bool> mentionsValue) {
     std::vector<Range> found;
     const auto add = [&](std::vector<Range> ranges) {
         found.insert(found.end(), ranges.begin(), ranges.end());
@@ -1094,8 +1102,10 @@ Edit redactStructuredValues(std::string_view text) {
     if (text.find(':') != std::string_view::npos || text.find('[') != std::string_view::npos)
         add(YAMLReader(text).run());
     // An object's secret is in its "value" member.
-    const bool values = text.find('"') != std::string_view::npos &&
-                        CaselessFinder(text, "value").find(0) != CaselessFinder::npos;
+    const bool values =
+        text.find('"') != std::string_view::npos &&
+        (mentionsValue ? *mentionsValue
+                       : CaselessFinder(text, "value").find(0) != CaselessFinder::npos);
     if (values) {
         add(NamedObjects(text, 0).run());
         if (findBytes(text, "\\\"") != std::string_view::npos)
