@@ -192,66 +192,17 @@ bool isWordByte(char c) {
     return kWordBytes[static_cast<unsigned char>(c)];
 }
 
-// The programs' names, sorted for lookup, and a hash of the first four bytes that each stands
-// as in a text (a three-letter name followed by a byte that ends a word; the two-letter names
-// apart), so that a word is looked up only when it may be one.
+// The programs' names, sorted for lookup.
 struct ProgramIndex {
     std::vector<std::string_view> programs;
-    std::array<std::uint64_t, 65536 / 64> heads{}, pairs{};
-    static unsigned pairKey(char a, char b) {
-        return static_cast<unsigned>(static_cast<unsigned char>(a)) << 8 |
-               static_cast<unsigned char>(b);
-    }
-    static unsigned hash(std::uint32_t bytes) { return (bytes * 0x9E3779B1u) >> 16; }
-    static std::uint32_t four(const char *at) {
-        std::uint32_t v;
-        std::memcpy(&v, at, 4);
-        return v;
-    }
-    void add(std::string_view name) {
-        // The bytes that can end a word right after a name of two or three letters.
-        static constexpr std::string_view kAfter = " \t\n\r\"'`;|&()<>,:/=.\\";
-        std::string padded(name);
-        if (padded.size() >= 4) {
-            setHead(four(padded.data()));
-            return;
-        }
-        if (padded.size() == 2) {
-            const auto k = pairKey(padded[0], padded[1]); // tested apart
-            pairs[k / 64] |= std::uint64_t{1} << (k % 64);
-            return;
-        }
-        char bytes[4] = {padded[0], padded[1], padded[2], ' '};
-        for (const char c : kAfter) {
-            bytes[3] = c;
-            setHead(four(bytes));
-        }
-    }
-    void setHead(std::uint32_t v) {
-        const auto k = hash(v);
-        heads[k / 64] |= std::uint64_t{1} << (k % 64);
-    }
     ProgramIndex() {
         programs.assign(std::begin(kPrograms), std::end(kPrograms));
         std::sort(programs.begin(), programs.end());
-        for (const auto p : programs)
-            add(p);
-    }
-    // The quick test on the four bytes at `at` (the caller has them in the text).
-    bool mayName(const char *at) const {
-        const auto k = hash(four(at));
-        if ((heads[k / 64] >> (k % 64)) & 1u)
-            return true;
-        const auto two = pairKey(at[0], at[1]);
-        return ((pairs[two / 64] >> (two % 64)) & 1u) && !isWordByte(at[2]);
-    }
-    static std::string_view bare(std::string_view name) {
-        if (name.ends_with(".exe"))
-            name.remove_suffix(4);
-        return name;
     }
     bool contains(std::string_view name) const {
-        return std::binary_search(programs.begin(), programs.end(), bare(name));
+        if (name.ends_with(".exe"))
+            name.remove_suffix(4);
+        return std::binary_search(programs.begin(), programs.end(), name);
     }
 };
 
@@ -909,62 +860,93 @@ private:
 
 class Anchors {
 public:
-    explicit Anchors(std::string_view text) : u_(text), index_(programIndex()) {}
+    explicit Anchors(std::string_view text) : u_(text) {}
 
-    // The positions, ascending, of the words that name one of the programs (and, for those
-    // whose rules need one, stand before the word that calls for them) and of the options whose
-    // name may name a credential.
+    // Positions, ascending, inside the commands worth reading: the options that a rule reads
+    // (a credential option of any program, the options of the programs above), the names of
+    // the programs and subcommands that the rules without an option need ("vault", "config",
+    // "sqlplus", ...) and the "@" of a user/password@database. One sweep finds the rare bytes
+    // that these hold; the reader finds the program of each command itself.
     std::vector<std::size_t> find() const {
         std::vector<std::size_t> out;
         const std::size_t n = u_.size();
         const char *d = u_.data();
-        // The quick tests inline; the rest only for the few words that pass them.
-        const auto consider = [&](std::size_t p) {
-            if (d[p] == '-') {
-                if (p + 2 < n && isOption(p))
-                    out.push_back(p);
-            } else if (p + 4 <= n && index_.mayName(d + p) && isProgramAt(p)) {
-                out.push_back(p);
-            }
-        };
-        // A word starts after a byte that cannot continue one; the vector test marks those
-        // starts that hold two lower-case letters, as every name above begins, or a hyphen and
-        // a letter or another hyphen, as an option does.
         std::size_t p = 0;
-        if (n > 0)
-            consider(0);
-        for (p = 1; p + 17 <= n; p += 16) {
-            const Bytes16 cur = load16(d + p);
-            const Bytes16 prev = load16(d + p - 1);
-            const Bytes16 next = load16(d + p + 1);
-            const Bytes16 prevLower = prev | 0x20;
-            const auto word = static_cast<Bytes16>((static_cast<Bytes16>(prevLower - 'a') < 26) |
-                                                   (static_cast<Bytes16>(prev - '0') < 10) |
-                                                   (prev == '_') | (prev == '-') | (prev == '.'));
-            const auto lower = [](Bytes16 v) {
-                return static_cast<Bytes16>(static_cast<Bytes16>(v - 'a') < 26);
-            };
-            const auto begins = static_cast<Bytes16>(
-                (lower(cur) & lower(next)) |
-                ((cur == '-') & (lower(next | 0x20) | (next == '-'))));
-            const Bytes16 starts = ~word & begins;
-            for (unsigned bits = bitsOf(starts); bits; bits &= bits - 1)
-                consider(p + static_cast<std::size_t>(__builtin_ctz(bits)));
+        for (; p + 17 <= n; p += 16) {
+            const Bytes16 v = load16(d + p);
+            const Bytes16 w = load16(d + p + 1);
+            const Bytes16 hits = (v == '-') | (v == 'q') | (v == '@') |
+                                 ((v == 'v') & (w == 'a')) | ((v == 'w') & ((w == 'd') | (w == 'p'))) |
+                                 ((v == 'n') & (w == 'f')) | ((v == 'c') & (w == 'r'));
+            for (unsigned bits = bitsOf(static_cast<Bytes16>(hits)); bits; bits &= bits - 1)
+                at(p + static_cast<std::size_t>(__builtin_ctz(bits)), out);
         }
         for (; p < n; ++p)
-            if (!isWordByte(d[p - 1]) && ((d[p] >= 'a' && d[p] <= 'z') || d[p] == '-'))
-                consider(p);
+            at(p, out);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
 
 private:
-    [[gnu::noinline]] bool isProgramAt(std::size_t p) const {
-        const std::size_t e = wordEnd(p);
-        // "https://...", "curl: (6) ...": a name followed by a colon is no command.
-        if (e < u_.size() && u_[e] == ':')
+    // Whether the whole word `word` stands with its byte at `offset` at q; the two bytes after
+    // that one are compared first, so that most hits cost two comparisons.
+    [[gnu::always_inline]] bool wordAround(std::size_t q, std::size_t offset,
+                                           std::string_view word) const {
+        const std::size_t n = u_.size();
+        if (q < offset || q - offset + word.size() > n)
             return false;
-        const auto word = u_.substr(p, e - p);
-        return index_.contains(word) && triggered(word, e);
+        const std::size_t start = q - offset, end = start + word.size();
+        const char *d = u_.data();
+        const std::size_t probe = offset + 1 < word.size() ? offset + 1 : offset - 1;
+        if (d[start + probe] != word[probe])
+            return false;
+        if (std::memcmp(d + start, word.data(), word.size()) != 0)
+            return false;
+        const auto inWord = [&](std::size_t k) { return isAlnumASCII(d[k]) || d[k] == '_'; };
+        return (start == 0 || !inWord(start - 1)) && (end >= n || !inWord(end));
+    }
+
+    // The byte or pair of bytes at q that the sweep stopped at, and the words it may begin or
+    // stand in.
+    void at(std::size_t q, std::vector<std::size_t> &out) const {
+        const auto found = [&](std::size_t offset, std::string_view word) {
+            if (!wordAround(q, offset, word))
+                return false;
+            out.push_back(q - offset);
+            return true;
+        };
+        const char next = q + 1 < u_.size() ? u_[q + 1] : '\0';
+        switch (u_[q]) {
+        case '-':
+            if (q > 0 && isWordByte(u_[q - 1]))
+                (void)((next == 'c' && found(5, "redis-cli")) ||
+                       (next == 's' && found(4, "user-secrets")));
+            else if ((isAlphaASCII(next) || next == '-') && isOption(q))
+                out.push_back(q);
+            break;
+        case 'q':
+            (void)(found(2, "sqlplus") || found(2, "sqlldr") || found(7, "rabbitmqctl"));
+            break;
+        case '@':
+            out.push_back(q); // user/password@database
+            break;
+        case 'n':
+            (void)(next == 'f' && found(2, "config"));
+            break;
+        case 'c':
+            (void)(next == 'r' && found(2, "secrets"));
+            break;
+        case 'w':
+            (void)((next == 'd' && found(6, "chpasswd")) ||
+                   (next == 'p' && found(0, "wpa_passphrase")));
+            break;
+        case 'v':
+            (void)(next == 'a' && found(0, "vault"));
+            break;
+        default:
+            break;
+        }
     }
 
     std::size_t wordEnd(std::size_t p) const {
@@ -974,66 +956,30 @@ private:
         return e;
     }
 
-    // Programs whose rules need a word after them that is rare elsewhere ("git config",
-    // "vault login"): that word must stand on the rest of the line.
-    bool triggered(std::string_view program, std::size_t from) const {
-        if (program.ends_with(".exe"))
-            program.remove_suffix(4);
-        const auto needs = [&]() -> std::array<std::string_view, 3> {
-            if (program == "git" || program == "npm" || program == "pnpm" || program == "yarn" ||
-                program == "poetry")
-                return {"config"};
-            if (program == "aws")
-                return {"configure", "secretsmanager", "put-parameter"};
-            if (program == "gh" || program == "az" || program == "kubectl" || program == "oc")
-                return {"secret"};
-            if (program == "vault")
-                return {"login", "kv", "write"};
-            if (program == "dotnet")
-                return {"user-secrets"};
-            if (program == "fly" || program == "flyctl" || program == "doppler")
-                return {"secrets"};
-            if (program == "rabbitmqctl")
-                return {"add_user", "change_password"};
-            if (program == "redis-cli")
-                return {"AUTH", "auth"};
-            if (program == "net")
-                return {"user"};
-            if (program == "http" || program == "https" || program == "xh" || program == "xhs")
-                return {"-a", "--auth"};
-            if (program == "sudo")
-                return {"-S"};
-            if (program == "passwd")
-                return {"--stdin"};
-            return {};
-        }();
-        if (needs[0].empty())
-            return true;
-        // The rest of the line, or of the quoted string the program stands in.
-        const std::size_t span = std::min<std::size_t>(u_.size() - from, 1024);
-        const auto *feed = static_cast<const char *>(std::memchr(u_.data() + from, '\n', span));
-        const auto rest = u_.substr(from, feed ? static_cast<std::size_t>(feed - u_.data()) - from
-                                               : span);
-        for (const auto w : needs)
-            for (auto at = w.empty() ? npos : rest.find(w); at != npos; at = rest.find(w, at + 1)) {
-                const bool before = at == 0 || !isWordByte(rest[at - 1]);
-                const bool after = at + w.size() >= rest.size() || !isWordByte(rest[at + w.size()]);
-                if (before && after)
-                    return true;
-            }
-        return false;
-    }
-
+    // An option that some rule reads: a name that may name a credential, or one of the options
+    // of the programs above, written alone or with its value attached.
     bool isOption(std::size_t p) const {
+        if (p + 1 >= u_.size())
+            return false;
         std::size_t s = p + 1;
-        if (s < u_.size() && u_[s] == '-')
+        const bool longOption = u_[s] == '-';
+        if (longOption)
             ++s;
         const auto name = u_.substr(s, wordEnd(s) - s);
+        if (name.empty() || !isAlphaASCII(name[0]))
+            return false;
+        if (!longOption && std::string_view("pPNuUxEacAXbSkw").find(name[0]) != npos)
+            return true;
+        static constexpr std::string_view kLong[] = {
+            "user",  "proxy-user", "proxy",          "preproxy",   "cert",
+            "auth",  "body",       "value",          "secret-string", "from-literal",
+            "stdin", "password-stdin", "with-token", "token-stdin"};
+        if (longOption && std::find(std::begin(kLong), std::end(kLong), name) != std::end(kLong))
+            return true;
         return name.size() >= 2 && mayNameCredential(name);
     }
 
     std::string_view u_;
-    const ProgramIndex &index_;
 };
 
 // The start of the command that holds `at`: after the last byte before it that ends a command,

@@ -188,6 +188,9 @@ bool hasSecretNameHint(std::string_view name) {
     const std::string_view l(lower, name.size());
     for (std::size_t i = 0; i < l.size(); ++i) {
         const auto rest = l.substr(i);
+        // Every hint word has two letters at least; most names hold no pair that begins one.
+        if (rest.size() < 2)
+            break;
         switch (rest[0]) {
         case 's':
             if (rest.starts_with("secret") || rest.starts_with("signature"))
