@@ -35,6 +35,14 @@ constexpr Plant kPlants[] = {
     {"# -----BEGIN EC PRIVATE KEY-----\n# ",
      "MHcCAQEEIBkg4LVWM9nuwNSk3yByxZpYRTBnVJk5oO/GLQ9JrSgRoAoGCCqGSM49",
      "\n# -----END EC PRIVATE KEY-----"},
+    // Values a name marks by the structure around them.
+    {"password: |\n  ", "Kq7wLm2xR9tZ", "\nuser: bob"},
+    {"{\"password\":[\"", "Vb3nQx8cM1pL", "\"]}"},
+    {"keytool -list -storepass ", "Hd5rTy2kW8sN", " -v"},
+    // "password" in fullwidth letters.
+    {"\xEF\xBD\x90\xEF\xBD\x81\xEF\xBD\x93\xEF\xBD\x93\xEF\xBD\x97\xEF\xBD\x8F\xEF\xBD\x92"
+     "\xEF\xBD\x84=",
+     "Jm4fGh9pX2wQ", ""},
 };
 
 std::size_t count(std::string_view haystack, std::string_view needle) {

@@ -59,9 +59,10 @@ struct Command {
     int depth = 0;      // how many quoted strings it stands in
 };
 
-// Splits text into simple commands of words. A quoted string groups blanks into its word when
-// it begins the word or follows "="; a quoted string that holds blanks is read again as a
-// command of its own (shell code given to "bash -c", "ssh host", "watch").
+// Splits text into simple commands of words. A quoted string on one line groups blanks into
+// its word when it begins the word, follows "=" or stands in an option; a quoted string that
+// holds blanks is read again as a command of its own (shell code given to "bash -c",
+// "ssh host", "watch").
 class Tokeniser {
 public:
     explicit Tokeniser(std::string_view text) : u_(text) {}
@@ -110,8 +111,11 @@ public:
                     i += 2;
                     continue;
                 }
-                const bool groups = isQuote(d) && (i == start || u_[i - 1] == '=' ||
-                                                   (u_[i - 1] == '$' && i - 1 == start));
+                // A quote groups at the start of a word, after "=" and "$", and in an option
+                // whose value is attached (-b"two words").
+                const bool groups =
+                    isQuote(d) && (i == start || u_[i - 1] == '=' ||
+                                   (u_[i - 1] == '$' && i - 1 == start) || u_[start] == '-');
                 if (groups) {
                     const std::size_t close = closing(i, to);
                     if (close != npos) {
@@ -137,14 +141,14 @@ private:
         return false;
     }
 
-    // The quote that closes the one at `at`, or npos. A search that finds none means no later
-    // one finds any, so it is not made again.
-    std::size_t closing(std::size_t at, std::size_t to) {
+    // The quote that closes the one at `at` on its line, or npos: a string quoted over several
+    // lines is read as words, so that what a line holds does not change how the lines after it
+    // are cut.
+    std::size_t closing(std::size_t at, std::size_t to) const {
         const char q = u_[at];
-        std::size_t &none = q == '"' ? noDouble_ : noSingle_;
-        if (none <= at)
-            return npos;
         for (std::size_t k = at + 1; k < to; ++k) {
+            if (u_[k] == '\n' || u_[k] == '\r')
+                return npos;
             if (u_[k] == '\\' && q == '"') {
                 ++k;
                 continue;
@@ -152,31 +156,33 @@ private:
             if (u_[k] == q)
                 return k;
         }
-        if (to == u_.size())
-            none = at;
         return npos;
     }
 
     std::string_view u_;
-    std::size_t noDouble_ = npos, noSingle_ = npos;
 };
 
-// ----- Where commands worth reading stand: the words that name one of the programs above or
-// a credential option.
+// ----- The programs whose options and operands the rules below read.
 
 constexpr std::string_view kPrograms[] = {
-    "mysql",       "mysqldump",      "mysqladmin",  "mysqlimport", "mysqlcheck",   "mysqlshow",
-    "mysqlslap",   "mysqlpump",      "mysqlbinlog", "mysqlsh",     "mariadb",      "mariadb-dump",
-    "mariadb-admin", "sshpass",      "ssh-keygen",  "curl",        "lftp",         "http",
-    "https",       "xh",             "xhs",         "keytool",     "unrar",        "rar",
-    "rdesktop",    "xfreerdp",       "xfreerdp3",   "wlfreerdp",   "sdl-freerdp",  "ipmitool",
-    "snmpwalk",    "snmpget",        "snmpset",     "snmpbulkwalk", "snmpbulkget", "snmpgetnext",
-    "snmptable",   "snmptrap",       "snmpdelta",   "snmpstatus",  "snmpinform",   "gh",
-    "az",          "aws",            "kubectl",     "oc",          "vault",        "git",
-    "npm",         "pnpm",           "yarn",        "poetry",      "dotnet",       "fly",
-    "flyctl",      "doppler",        "htpasswd",    "rabbitmqctl", "redis-cli",    "wpa_passphrase",
-    "nmcli",       "pdftk",          "net",         "sqlplus",     "sqlldr",       "expdp",
-    "impdp",       "rman",           "dgmgrl",      "chpasswd",    "passwd",       "sudo",
+    "mysql",         "mysqldump",    "mysqladmin",  "mysqlimport",
+    "mysqlcheck",    "mysqlshow",    "mysqlslap",   "mysqlpump",
+    "mysqlbinlog",   "mysqlsh",      "mariadb",     "mariadb-dump",
+    "mariadb-admin", "sshpass",      "ssh-keygen",  "curl",
+    "lftp",          "http",         "https",       "xh",
+    "xhs",           "keytool",      "unrar",       "rar",
+    "rdesktop",      "xfreerdp",     "xfreerdp3",   "wlfreerdp",
+    "sdl-freerdp",   "ipmitool",     "snmpwalk",    "snmpget",
+    "snmpset",       "snmpbulkwalk", "snmpbulkget", "snmpgetnext",
+    "snmptable",     "snmptrap",     "snmpdelta",   "snmpstatus",
+    "snmpinform",    "gh",           "az",          "aws",
+    "kubectl",       "oc",           "vault",       "git",
+    "npm",           "pnpm",         "yarn",        "poetry",
+    "dotnet",        "fly",          "flyctl",      "doppler",
+    "htpasswd",      "rabbitmqctl",  "redis-cli",   "wpa_passphrase",
+    "nmcli",         "pdftk",        "net",         "sqlplus",
+    "sqlldr",        "expdp",        "impdp",       "rman",
+    "dgmgrl",        "chpasswd",     "passwd",      "sudo",
 };
 
 constexpr auto kWordBytes = [] {
@@ -276,7 +282,14 @@ bool acceptValue(std::string_view v, Judge judge, bool quoted) {
     return true;
 }
 
-enum class Take : std::uint8_t { whole, afterColon, afterComma, proxyUser, afterEquals, afterSlash };
+enum class Take : std::uint8_t {
+    whole,
+    afterColon,
+    afterComma,
+    proxyUser,
+    afterEquals,
+    afterSlash
+};
 
 class Reader {
 public:
@@ -395,8 +408,7 @@ private:
             if (slash == npos || slash == 0 || slash + 1 >= s.size())
                 return std::nullopt;
             for (std::size_t k = 0; k < slash; ++k)
-                if (!isAlnumASCII(s[k]) && s[k] != '_' &&
-                    s[k] != '$' && s[k] != '#' && s[k] != '.')
+                if (!isAlnumASCII(s[k]) && s[k] != '_' && s[k] != '$' && s[k] != '#' && s[k] != '.')
                     return std::nullopt;
             const auto at = s.find('@', slash);
             const std::size_t end = at == npos ? s.size() : at;
@@ -448,11 +460,9 @@ private:
     // ----- Options whose name names a credential, of any program.
     static bool credentialOption(std::string_view name, bool &weak) {
         weak = false;
-        if (name.size() < 2 || name.size() > 60 ||
-            !isAlphaASCII(name[0]) ||
+        if (name.size() < 2 || name.size() > 60 || !isAlphaASCII(name[0]) ||
             !std::all_of(name.begin(), name.end(), [](char c) {
-                return isAlnumASCII(c) || c == '-' || c == '_' ||
-                       c == '.';
+                return isAlnumASCII(c) || c == '-' || c == '_' || c == '.';
             }))
             return false;
         const auto lower = lowerASCII(name);
@@ -496,9 +506,8 @@ private:
         }
         if (weak) {
             const auto v = text(unquoted(raw));
-            if (v.size() < 4 && std::all_of(v.begin(), v.end(), [](char c) {
-                    return c >= '0' && c <= '9';
-                }))
+            if (v.size() < 4 &&
+                std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 return;
         }
         value(raw, Take::whole, Judge::named);
@@ -533,14 +542,22 @@ private:
             value({w.start + o.option.size(), w.end}, o.take, Judge::named);
     }
 
+    // The end of the words that a program's rules read: its options and operands stand within
+    // the next few dozen words, and a long command line of names is not read again for each.
+    static constexpr std::size_t kReach = 64;
+    std::size_t reach(std::size_t program) const {
+        return std::min(words().size(), program + 1 + kReach);
+    }
+
     // Whether the words after the program hold these words, in order.
     bool follows(std::size_t program, std::initializer_list<std::string_view> after,
                  std::size_t *end = nullptr) const {
         std::size_t k = program + 1;
+        const std::size_t last = reach(program);
         for (const auto word : after) {
-            while (k < words().size() && text(words()[k]) != word)
+            while (k < last && text(words()[k]) != word)
                 ++k;
-            if (k >= words().size())
+            if (k >= last)
                 return false;
             ++k;
         }
@@ -551,7 +568,7 @@ private:
 
     void options(std::size_t program, std::initializer_list<ProgramOption> list,
                  std::size_t from = 0) {
-        for (std::size_t k = std::max(program + 1, from); k < words().size(); ++k)
+        for (std::size_t k = std::max(program + 1, from); k < reach(program); ++k)
             for (const auto &o : list)
                 programOption(k, o);
     }
@@ -560,7 +577,8 @@ private:
     // written as "--name value" when `longValues`.
     std::vector<std::size_t> operands(std::size_t from, bool longValues = false) const {
         std::vector<std::size_t> out;
-        for (std::size_t k = from; k < words().size(); ++k) {
+        const std::size_t last = std::min(words().size(), from + kReach);
+        for (std::size_t k = from; k < last; ++k) {
             const auto s = text(words()[k]);
             if (s.starts_with("-")) {
                 if (longValues && s.starts_with("--") && s.find('=') == npos)
@@ -584,14 +602,14 @@ private:
 
     void programRules(std::string_view p, std::size_t i) {
         static constexpr std::array<std::string_view, 13> kMySQL = {
-            "mysql",      "mysqldump",   "mysqladmin", "mysqlimport", "mysqlcheck",
-            "mysqlshow",  "mysqlslap",   "mysqlpump",  "mysqlbinlog", "mysqlsh",
-            "mariadb",    "mariadb-dump", "mariadb-admin"};
-        static constexpr std::array<std::string_view, 6> kOracle = {
-            "sqlplus", "sqlldr", "expdp", "impdp", "rman", "dgmgrl"};
+            "mysql",     "mysqldump",    "mysqladmin",   "mysqlimport", "mysqlcheck",
+            "mysqlshow", "mysqlslap",    "mysqlpump",    "mysqlbinlog", "mysqlsh",
+            "mariadb",   "mariadb-dump", "mariadb-admin"};
+        static constexpr std::array<std::string_view, 6> kOracle = {"sqlplus", "sqlldr", "expdp",
+                                                                    "impdp",   "rman",   "dgmgrl"};
         static constexpr std::array<std::string_view, 11> kSNMP = {
-            "snmpwalk",    "snmpget",   "snmpset",   "snmpbulkwalk", "snmpbulkget", "snmpgetnext",
-            "snmptable",   "snmptrap",  "snmpdelta", "snmpstatus",   "snmpinform"};
+            "snmpwalk",  "snmpget",  "snmpset",   "snmpbulkwalk", "snmpbulkget", "snmpgetnext",
+            "snmptable", "snmptrap", "snmpdelta", "snmpstatus",   "snmpinform"};
         const auto in = [&](const auto &list) {
             return std::find(list.begin(), list.end(), p) != list.end();
         };
@@ -672,7 +690,7 @@ private:
                     value(range(ops[1]), T::whole, Judge::named);
             }
         } else if (p == "redis-cli") {
-            for (std::size_t k = i + 1; k < words().size(); ++k)
+            for (std::size_t k = i + 1; k < reach(i); ++k)
                 if (lowerASCII(text(words()[k])) == "auth") {
                     const auto ops = operands(k + 1);
                     if (!ops.empty())
@@ -684,7 +702,7 @@ private:
             if (ops.size() >= 2)
                 value(range(ops[1]), T::whole, Judge::named);
         } else if (p == "nmcli" || p == "pdftk") {
-            for (std::size_t k = i + 1; k + 1 < words().size(); ++k) {
+            for (std::size_t k = i + 1; k + 1 < reach(i); ++k) {
                 const auto w = text(words()[k]);
                 if (w == "password" || w == "user_pw" || w == "owner_pw")
                     value(range(k + 1), T::whole, Judge::named);
@@ -732,7 +750,7 @@ private:
         if (follows(i, {"login"}, &from)) {
             // Its flags come first; the token is the operand that is no "name=value" pair.
             std::optional<std::size_t> token;
-            for (std::size_t k = from; k < words().size(); ++k) {
+            for (std::size_t k = from; k < reach(i); ++k) {
                 const auto s = text(words()[k]);
                 if (!s.starts_with("-") && s.find('=') == npos)
                     token = k;
@@ -754,16 +772,13 @@ private:
     // "config set NAME VALUE": the value when the name names a secret (or always, for a store
     // of secrets). `longValues`: the program's long options take a value as the next word.
     void settingRules(std::size_t from, bool always, bool longValues = false) {
+        // The name is the first operand, the value the one after it.
         const auto ops = operands(from, longValues);
-        for (std::size_t k = 0; k + 1 < ops.size(); ++k) {
-            const auto name = text(unquoted(range(ops[k])));
-            if (name.find('=') != npos)
-                continue;
-            if (always || secretSetting(name)) {
-                value(range(ops[k + 1]), Take::whole, Judge::named);
-                return;
-            }
-        }
+        if (ops.size() < 2)
+            return;
+        const auto name = text(unquoted(range(ops[0])));
+        if (name.find('=') == npos && (always || secretSetting(name)))
+            value(range(ops[1]), Take::whole, Judge::named);
     }
 
     void poetryRules(std::size_t from) {
@@ -791,7 +806,7 @@ private:
 
     void htpasswdRules(std::size_t i) {
         bool batch = false;
-        for (std::size_t k = i + 1; k < words().size(); ++k) {
+        for (std::size_t k = i + 1; k < reach(i); ++k) {
             const auto s = text(words()[k]);
             if (s.size() >= 2 && s[0] == '-' && s[1] != '-' && s.find('b') != npos)
                 batch = true;
@@ -811,8 +826,8 @@ private:
         bool reads = false;
         Take how = Take::whole;
         for (std::size_t k = 0; k < right.words.size(); ++k) {
-            const auto s = u_.substr(right.words[k].start,
-                                     right.words[k].end - right.words[k].start);
+            const auto s =
+                u_.substr(right.words[k].start, right.words[k].end - right.words[k].start);
             const auto name = programName(right.words[k]);
             if (s == "--password-stdin" || s == "--with-token" || s == "--token-stdin")
                 reads = true;
@@ -821,9 +836,9 @@ private:
                 how = Take::afterColon;
             }
             if ((name == "passwd" || name == "sudo") && k + 1 < right.words.size()) {
-                for (std::size_t j = k + 1; j < right.words.size(); ++j) {
-                    const auto option = u_.substr(right.words[j].start,
-                                                  right.words[j].end - right.words[j].start);
+                for (std::size_t j = k + 1; j < std::min(right.words.size(), k + 1 + kReach); ++j) {
+                    const auto option =
+                        u_.substr(right.words[j].start, right.words[j].end - right.words[j].start);
                     if ((name == "passwd" && option == "--stdin") ||
                         (name == "sudo" && option == "-S"))
                         reads = true;
@@ -875,8 +890,8 @@ public:
         for (; p + 17 <= n; p += 16) {
             const Bytes16 v = load16(d + p);
             const Bytes16 w = load16(d + p + 1);
-            const Bytes16 hits = (v == '-') | (v == 'q') | (v == '@') |
-                                 ((v == 'v') & (w == 'a')) | ((v == 'w') & ((w == 'd') | (w == 'p'))) |
+            const Bytes16 hits = (v == '-') | (v == 'q') | (v == '@') | ((v == 'v') & (w == 'a')) |
+                                 ((v == 'w') & ((w == 'd') | (w == 'p'))) |
                                  ((v == 'n') & (w == 'f')) | ((v == 'c') & (w == 'r'));
             for (unsigned bits = bitsOf(static_cast<Bytes16>(hits)); bits; bits &= bits - 1)
                 at(p + static_cast<std::size_t>(__builtin_ctz(bits)), out);
@@ -932,7 +947,7 @@ private:
             out.push_back(q); // user/password@database
             break;
         case 'n':
-            (void)(next == 'f' && found(2, "config"));
+            (void)(next == 'f' && (found(2, "config") || found(2, "configure")));
             break;
         case 'c':
             (void)(next == 'r' && found(2, "secrets"));
@@ -971,8 +986,8 @@ private:
         if (!longOption && std::string_view("pPNuUxEacAXbSkw").find(name[0]) != npos)
             return true;
         static constexpr std::string_view kLong[] = {
-            "user",  "proxy-user", "proxy",          "preproxy",   "cert",
-            "auth",  "body",       "value",          "secret-string", "from-literal",
+            "user",  "proxy-user",     "proxy",      "preproxy",      "cert",
+            "auth",  "body",           "value",      "secret-string", "from-literal",
             "stdin", "password-stdin", "with-token", "token-stdin"};
         if (longOption && std::find(std::begin(kLong), std::end(kLong), name) != std::end(kLong))
             return true;
@@ -992,8 +1007,8 @@ std::size_t commandStart(std::string_view u, std::size_t at, std::size_t floor) 
     while (s > limit) {
         const char c = u[s - 1];
         if (endsCommand(c)) {
-            const bool pipe = c == '|' && !(s >= 2 && u[s - 2] == '|') &&
-                              !(s < u.size() && u[s] == '|');
+            const bool pipe =
+                c == '|' && !(s >= 2 && u[s - 2] == '|') && !(s < u.size() && u[s] == '|');
             if (!pipe || ++pipes > 1)
                 break;
         }
@@ -1039,10 +1054,9 @@ std::vector<std::vector<Range>> argumentCredentials(const std::vector<std::strin
         const bool plain = std::none_of(w.begin(), w.end(), [](char c) {
             return isBlank(c) || endsCommand(c) || isQuote(c) || c == '\\' || c == '$';
         });
-        const bool carried =
-            plain || std::none_of(w.begin(), w.end(), [](char c) {
-                return c == '\'' || c == '\n' || c == '\r' || c == '\\';
-            });
+        const bool carried = plain || std::none_of(w.begin(), w.end(), [](char c) {
+                                 return c == '\'' || c == '\n' || c == '\r' || c == '\\';
+                             });
         if (plain) {
             placed.push_back({line.size(), line.size() + w.size()});
             line.append(w);
@@ -1060,9 +1074,9 @@ std::vector<std::vector<Range>> argumentCredentials(const std::vector<std::strin
     const auto mapBack = [&](const Edit &edit) {
         for (const auto &[first, second] : edit.ranges) {
             // The word that starts last at or before the range.
-            const auto after = std::upper_bound(
-                placed.begin(), placed.end(), first,
-                [](std::size_t at, const Range &word) { return at < word.first; });
+            const auto after =
+                std::upper_bound(placed.begin(), placed.end(), first,
+                                 [](std::size_t at, const Range &word) { return at < word.first; });
             if (after == placed.begin())
                 continue;
             const auto k = static_cast<std::size_t>(after - placed.begin()) - 1;

@@ -68,8 +68,9 @@ Reading readScalar(char32_t c) {
         r.length = 1;
         return r;
     }
-    const auto look = std::lower_bound(std::begin(kLookAlikes), std::end(kLookAlikes), c,
-                                       [](const auto &entry, char32_t v) { return entry.first < v; });
+    const auto look =
+        std::lower_bound(std::begin(kLookAlikes), std::end(kLookAlikes), c,
+                         [](const auto &entry, char32_t v) { return entry.first < v; });
     if (look != std::end(kLookAlikes) && look->first == c) {
         r.keep = false;
         r.ascii[0] = look->second;
@@ -80,10 +81,9 @@ Reading readScalar(char32_t c) {
     // mathematical letters).
     utf8proc_int32_t parts[8];
     int boundary = 0;
-    const auto count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts, 8,
-                                               static_cast<utf8proc_option_t>(
-                                                   UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT),
-                                               &boundary);
+    const auto count = utf8proc_decompose_char(
+        static_cast<utf8proc_int32_t>(c), parts, 8,
+        static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT), &boundary);
     if (count <= 0 || count > 8)
         return r;
     for (utf8proc_ssize_t k = 0; k < count; ++k)

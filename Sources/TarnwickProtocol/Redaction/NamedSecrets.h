@@ -44,8 +44,9 @@ bool isSecretLeaf(std::string_view key, std::string_view value, bool quoted, boo
 // Reads the JSON or flow structure ("[" or "{") that starts at `at`, whose strings are quoted
 // with `backslashes` backslashes before each quote (0 as written, 1 inside a JSON string, 3
 // inside one inside another); adds the ranges of its scalars that hold secrets under `scope`
-// to `out`. Its end, or nothing when the text there is not such a structure (then nothing is
-// added, and `stoppedAt`, when given, is where the reading stopped).
+// to `out`. Its end, or nothing when the text there is not such a structure, or it runs on
+// past a blank line (then what was read before the fault is added, and `stoppedAt`, when
+// given, is where the reading stopped).
 std::optional<std::size_t> readSecretStructure(std::string_view text, std::size_t at,
                                                int backslashes, SecretScope scope,
                                                std::string_view key, std::vector<Range> &out,

@@ -393,8 +393,8 @@ Edit redactAssignments(std::string_view u) {
                         const char e = u[i + 1];
                         // A shell line continued on the next one: the value goes on there.
                         const std::size_t feed = e == '\r' && i + 2 < n && u[i + 2] == '\n' ? 2
-                                                 : e == '\n'                               ? 1
-                                                                                           : 0;
+                                                 : e == '\n'                                ? 1
+                                                                                            : 0;
                         if (feed > 0) {
                             i += 1 + feed;
                             while (i < n && isBlank(u[i]))
@@ -436,9 +436,10 @@ Edit redactAssignments(std::string_view u) {
             // after them.
             joinedValue.clear();
             for (std::size_t i = 0; i < full.size(); ++i) {
-                const bool feed = i + 1 < full.size() && full[i] == '\\' &&
-                                  (full[i + 1] == '\n' ||
-                                   (full[i + 1] == '\r' && i + 2 < full.size() && full[i + 2] == '\n'));
+                const bool feed =
+                    i + 1 < full.size() && full[i] == '\\' &&
+                    (full[i + 1] == '\n' ||
+                     (full[i + 1] == '\r' && i + 2 < full.size() && full[i + 2] == '\n'));
                 if (feed) {
                     i += full[i + 1] == '\r' ? 2 : 1;
                     while (i + 1 < full.size() && isBlank(full[i + 1]))

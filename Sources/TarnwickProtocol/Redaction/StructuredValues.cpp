@@ -116,21 +116,35 @@ public:
                                     std::vector<Range> &out, std::size_t *stoppedAt) {
         pos_ = at;
         found_.clear();
-        if (!value(scope, key, 0)) {
+        broken_ = false;
+        const bool whole = value(scope, key, 0) && !broken_;
+        // What was read before a fault still stood under the name.
+        out.insert(out.end(), found_.begin(), found_.end());
+        if (!whole) {
             if (stoppedAt)
                 *stoppedAt = std::max(pos_, at + 1);
             return std::nullopt;
         }
-        out.insert(out.end(), found_.begin(), found_.end());
         return pos_;
     }
 
 private:
     static constexpr int kDepth = 32;
 
+    // White space between tokens, up to a blank line: a structure does not run on into the
+    // next paragraph, and the reading ends there.
     void blanks() {
-        while (pos_ < n_ && isSpace(u_[pos_]))
+        bool feed = false;
+        while (!broken_ && pos_ < n_ && isSpace(u_[pos_])) {
+            if (u_[pos_] == '\n') {
+                if (feed) {
+                    broken_ = true; // every token fails at this line feed
+                    return;
+                }
+                feed = true;
+            }
             ++pos_;
+        }
     }
 
     // A string opens here: the level's backslashes, then a quote (single quotes only as
@@ -295,6 +309,7 @@ private:
     std::size_t n_;
     std::size_t bs_;
     std::size_t pos_ = 0;
+    bool broken_ = false;
     std::vector<Range> found_;
 };
 
@@ -380,8 +395,8 @@ Line parseLine(std::string_view u, std::size_t start, std::size_t end) {
         // A plain key is one word of a name's characters: what holds blanks, parentheses or
         // operators is prose or code ("if token:", "for x in keys:").
         const auto keyByte = [](char c) {
-            return isAlnumASCII(c) || c == '_' || c == '-' ||
-                   c == '.' || c == '/' || c == '$' || c == '@';
+            return isAlnumASCII(c) || c == '_' || c == '-' || c == '.' || c == '/' || c == '$' ||
+                   c == '@';
         };
         if (!isAlnumASCII(u[p]) && u[p] != '_' && u[p] != '$')
             return l;
@@ -416,8 +431,8 @@ bool isBlockIndicator(std::string_view u, std::size_t v, std::size_t end) {
     if (v >= end || (u[v] != '|' && u[v] != '>'))
         return false;
     std::size_t p = v + 1;
-    for (int k = 0; k < 2 && p < end && (u[p] == '-' || u[p] == '+' || (u[p] >= '1' && u[p] <= '9'));
-         ++k)
+    for (int k = 0;
+         k < 2 && p < end && (u[p] == '-' || u[p] == '+' || (u[p] >= '1' && u[p] <= '9')); ++k)
         ++p;
     while (p < end && isBlank(u[p]))
         ++p;
@@ -462,8 +477,7 @@ public:
             if (end > start && u_[end - 1] == '\r')
                 --end;
             // With nothing open, only a line with a key or a section header can open something.
-            const bool idle =
-                !block_.active && scopes_.empty() && frames_.empty() && !sectionOpen_;
+            const bool idle = !block_.active && scopes_.empty() && frames_.empty() && !sectionOpen_;
             std::size_t content = start;
             while (idle && content < end && isBlank(u_[content]))
                 ++content;
@@ -497,7 +511,7 @@ private:
         std::size_t column = 0;
         bool named = false;
         std::string_view name;
-        std::vector<std::pair<Range, bool>> values; // range, quoted
+        std::vector<std::pair<Range, bool>> values;        // range, quoted
         std::size_t collectBelow = std::string_view::npos; // a value on the lines below
     };
 
@@ -558,7 +572,8 @@ private:
         if (!frames_.empty() && frames_.back().collectBelow != std::string_view::npos) {
             Frame &f = frames_.back();
             if (l.column > f.collectBelow && !l.hasKey) {
-                f.values.push_back({trimmed(u_, {l.content, plainEnd(u_, l.content, l.end)}), false});
+                f.values.push_back(
+                    {trimmed(u_, {l.content, plainEnd(u_, l.content, l.end)}), false});
                 return;
             }
             f.collectBelow = std::string_view::npos;
@@ -590,8 +605,8 @@ private:
             if (!given)
                 return;
             const auto named = slice(u_, given->first);
-            const bool secret = lower == "type" ? lowerASCII(named) == "password"
-                                                : namesSecretMember(named);
+            const bool secret =
+                lower == "type" ? lowerASCII(named) == "password" : namesSecretMember(named);
             if (secret && !f.named) {
                 f.named = true;
                 f.name = named;
@@ -751,8 +766,7 @@ public:
                     Object o;
                     o.array = c == '[';
                     stack_.push_back(std::move(o));
-                }
-                else
+                } else
                     ++overflow_;
                 pending_.reset();
                 ++i;
@@ -889,8 +903,8 @@ struct Tag {
     std::size_t start = 0, end = 0; // "<" to after ">"
     bool closing = false, selfClosing = false;
     std::string_view name;
-    bool named = false;                    // its name or an attribute names a secret
-    std::optional<Range> content;          // its "content" attribute's value
+    bool named = false;           // its name or an attribute names a secret
+    std::optional<Range> content; // its "content" attribute's value
 };
 
 std::optional<Range> attributeValue(std::string_view u, std::size_t &p, std::size_t end) {
@@ -900,7 +914,8 @@ std::optional<Range> attributeValue(std::string_view u, std::size_t &p, std::siz
         return std::nullopt;
     if (u[p] == '"' || u[p] == '\'') {
         const char q = u[p];
-        const auto *close = static_cast<const char *>(std::memchr(u.data() + p + 1, q, end - p - 1));
+        const auto *close =
+            static_cast<const char *>(std::memchr(u.data() + p + 1, q, end - p - 1));
         if (!close)
             return std::nullopt;
         const Range r{p + 1, static_cast<std::size_t>(close - u.data())};
@@ -924,8 +939,8 @@ std::optional<Tag> readTag(std::string_view u, std::size_t at) {
         ++p;
     }
     const std::size_t nameStart = p;
-    while (p < n && (isAlnumASCII(u[p]) || u[p] == '_' || u[p] == '-' ||
-                     u[p] == '.' || u[p] == ':') &&
+    while (p < n &&
+           (isAlnumASCII(u[p]) || u[p] == '_' || u[p] == '-' || u[p] == '.' || u[p] == ':') &&
            p - nameStart < 128)
         ++p;
     if (p == nameStart || !isAlphaASCII(u[nameStart]))
