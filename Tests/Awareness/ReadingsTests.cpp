@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,61 @@ TEST(SystemReadings, SysfsPowerSuppliesAndBacklightFromFixtures) {
     EXPECT_EQ(Backlight::level("/nonexistent/backlight"), std::nullopt);
 }
 
+// Two batteries are one charge: the energy left over the energy when full, not the first one's.
+TEST(SystemReadings, TwoBatteriesReadAsTheirCombinedCharge) {
+    using Files = std::initializer_list<std::pair<std::string, std::string>>;
+    struct Case {
+        const char *name;
+        Files first, second;
+        qint64 percent;
+        bool charging;
+    };
+    const Case cases[] = {
+        {"energy counters add up",
+         {{"type", "Battery"},
+          {"status", "Discharging"},
+          {"energy_now", "1000000"},
+          {"energy_full", "20000000"}},
+         {{"type", "Battery"},
+          {"status", "Charging"},
+          {"energy_now", "19000000"},
+          {"energy_full", "20000000"}},
+         50,
+         true},
+        {"unequal sizes weigh by energy",
+         {{"type", "Battery"}, {"energy_now", "1000000"}, {"energy_full", "10000000"}},
+         {{"type", "Battery"}, {"energy_now", "30000000"}, {"energy_full", "30000000"}},
+         78,
+         false},
+        {"charge counters add up",
+         {{"type", "Battery"}, {"charge_now", "500000"}, {"charge_full", "5000000"}},
+         {{"type", "Battery"}, {"charge_now", "4500000"}, {"charge_full", "5000000"}},
+         50,
+         false},
+        {"mixed units take the mean",
+         {{"type", "Battery"}, {"capacity", "5"}, {"status", "Discharging"}},
+         {{"type", "Battery"}, {"energy_now", "19000000"}, {"energy_full", "20000000"}},
+         50,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir supplies;
+        writeSupply(supplies, "AC", {{"type", "Mains"}, {"online", "1"}});
+        writeSupply(supplies, "BAT0", c.first);
+        writeSupply(supplies, "BAT1", c.second);
+        writeSupply(supplies, "hidpp_battery_0",
+                    {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "90"}});
+        const QList<QVariantMap> list =
+            PowerSupplies::descriptions(QString::fromStdString(supplies.path().string()));
+        ASSERT_EQ(list.size(), 3);
+        EXPECT_EQ(list[0].value("Type"), "Mains");
+        EXPECT_EQ(list[1].value("Type"), "InternalBattery");
+        EXPECT_EQ(list[2].value("Type"), "Battery");
+        EXPECT_EQ(MacReadings::battery(list), (BatteryReading{c.percent, c.charging}));
+    }
+}
+
 TEST(SystemReadings, PactlOutputFromAStandIn) {
     EXPECT_EQ(OutputVolume::parse("Volume: front-left: 32768 /  50% / -18.06 dB,   front-right: "
                                   "65536 / 100% / 0.00 dB\n        balance 0.00\n"),
@@ -191,6 +247,31 @@ TEST(MacReadings, PostedReadingShowsForTheDefaultPeekThenClears) {
     QSignalSpy cleared(&HUDPeekCenter::shared(), &HUDPeekCenter::activeChanged);
     ASSERT_TRUE(cleared.wait(10000));
     EXPECT_FALSE(HUDPeekCenter::shared().active());
+}
+
+// Right after launch the volume cache is empty: the first reading still shows the volume, once
+// the sound server has answered, and never the brightness or the battery in its place.
+TEST(MacReadings, TheFirstReadingAfterLaunchWaitsForTheVolume) {
+    TempDir bin;
+    const auto path = bin.write("pactl", "#!" OVERBROW_PYTHON3 "\n"
+                                         "print('Volume: mono: 16384 /  25% / -36.12 dB')\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    HUDPeekCenter::shared().clear();
+    std::vector<std::optional<HUDReading>> seen;
+    QObject guard;
+    QObject::connect(&HUDPeekCenter::shared(), &HUDPeekCenter::activeChanged, &guard,
+                     [&] { seen.push_back(HUDPeekCenter::shared().active()); });
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()));
+    MacReadings::postCurrentHUD();
+    MacReadings::postCurrentHUD();
+    qputenv("PATH", oldPath);
+    const HUDReading volume{HUDKind::volume, 0.25, "25%"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HUDPeekCenter::shared().active() == volume; }, 30000));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), volume);
+    QObject::disconnect(&HUDPeekCenter::shared(), nullptr, &guard, nullptr);
+    HUDPeekCenter::shared().clear();
 }
 
 TEST(Bluetooth, PairedDevicesFromAFixtureBlueZAnswerAndThePodsPercent) {

@@ -1,5 +1,6 @@
 #include "Overbrow/Design/FontRegistration.h"
 #include "Overbrow/Design/Look.h"
+#include "Overbrow/Design/NotchChrome.h"
 
 #include "Support/TempDir.h"
 
@@ -8,6 +9,9 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace overbrow;
 
@@ -69,6 +73,36 @@ TEST(LookColours, InkTintsKeepInkAndTakeTheirOpacity) {
         EXPECT_EQ(hexOf(colour), "#1C1E12");
         EXPECT_NEAR(colour.alphaF(), opacity, 1e-4);
     }
+}
+
+// Over a dark surface the ink tints would vanish into it; their dark forms stand clear of the
+// dark backdrop and of the black page by several levels, in the same order of strength.
+TEST(LookColours, WellsAndCapsulesShowOverDarkSurfaces) {
+    const auto over = [](const QColor &tint, const QColor &ground) {
+        const double a = tint.alphaF();
+        const auto mix = [&](double top, double bottom) { return top * a + bottom * (1 - a); };
+        return QColor::fromRgbF(float(mix(tint.redF(), ground.redF())),
+                                float(mix(tint.greenF(), ground.greenF())),
+                                float(mix(tint.blueF(), ground.blueF())));
+    };
+    const auto levels = [&](const QColor &tint, const QColor &ground) {
+        const QColor shown = over(tint, ground);
+        return std::max({std::abs(shown.red() - ground.red()),
+                         std::abs(shown.green() - ground.green()),
+                         std::abs(shown.blue() - ground.blue())});
+    };
+    for (const QColor &ground : {Look::backdrop(true), TarnwickSurfaces::page()}) {
+        EXPECT_LE(levels(Look::pill(), ground), 1) << "the light form vanishes here";
+        const int well = levels(Look::well(true), ground);
+        const int pill = levels(Look::pill(true), ground);
+        const int hover = levels(Look::pillHover(true), ground);
+        EXPECT_GE(well, 10);
+        EXPECT_GT(pill, well);
+        EXPECT_GT(hover, pill);
+    }
+    EXPECT_EQ(Look::well(false), Look::well());
+    EXPECT_EQ(Look::pill(false), Look::pill());
+    EXPECT_EQ(Look::pillHover(false), Look::pillHover());
 }
 
 TEST(LookColours, BackdropIsWhiteOnlyInTheLightAppearance) {

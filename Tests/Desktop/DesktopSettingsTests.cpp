@@ -281,6 +281,15 @@ TEST(Onboarding, StepsButtonsAndOneWindow) {
             EXPECT_TRUE(shown.contains("Ctrl+Alt+" +
                                        QString::fromStdString(RecoveredHotkeyTable::all()[0].key)));
             EXPECT_TRUE(shown.contains("registered"));
+            // Every chord shows whole, the longest key names too.
+            int chords = 0;
+            for (const LookLabel *label : flow->stepContent()->findChildren<LookLabel *>()) {
+                if (!label->text().startsWith("Ctrl+Alt+"))
+                    continue;
+                ++chords;
+                EXPECT_FALSE(label->isTruncated(label->width())) << label->text().toStdString();
+            }
+            EXPECT_EQ(chords, int(RecoveredHotkeyTable::all().size()));
         }
     }
     EXPECT_EQ(titles.last(), "You're set");

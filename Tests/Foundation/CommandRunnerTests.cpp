@@ -145,6 +145,31 @@ TEST(CommandRunner, AProgramThatCannotStartGivesItsReason) {
     }
 }
 
+// A working folder that is gone is named as such, not as a program that could not start.
+TEST(CommandRunner, AWorkingFolderThatCannotBeEnteredIsNamed) {
+    testsupport::TempDir dir;
+    const auto file = dir.write("plain", "text\n");
+    const struct {
+        std::string folder;
+        QString says;
+    } cases[] = {
+        {(dir.path() / "gone").string(),
+         "The folder “" + QString::fromStdString((dir.path() / "gone").string()) +
+             "” does not exist"},
+        {file.string(), "The folder “" + QString::fromStdString(file.string()) +
+                            "” cannot be entered: Not a directory"},
+    };
+    for (const auto &c : cases) {
+        CommandRequest request;
+        request.launch.executable = kShell;
+        request.launch.arguments = {QStringLiteral("-c"), QStringLiteral("true")};
+        request.launch.workingDirectory = QString::fromStdString(c.folder);
+        const auto r = CommandRunner::blockingRun(request, quick());
+        EXPECT_FALSE(r.exitCode) << c.folder;
+        EXPECT_EQ(r.standardError, c.says);
+    }
+}
+
 TEST(CommandRunner, ADescendantHoldingThePipeDoesNotHoldTheRun) {
     const auto start = std::chrono::steady_clock::now();
     const auto r = shell(QStringLiteral("echo parent; sleep 30 & exit 0"));

@@ -7,6 +7,7 @@
 
 #include "Overbrow/Design/LookPageHeader.h"
 #include "Overbrow/Design/LookPrimaryButton.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Desktop/CommandPalettePanel.h"
 #include "Overbrow/Desktop/DesktopPieces.h"
 #include "Overbrow/Desktop/InboxAttentionPage.h"
@@ -26,6 +27,7 @@
 #include "Support/StandInServer.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace overbrow;
@@ -143,6 +145,16 @@ TEST_F(DesktopGalleryTest, EveryDestinationFromTheSidebar) {
             ASSERT_TRUE(
                 eventually([&] { return shows(window, {"Pin the clock in the checkout test"}); },
                            "the needs-you read"));
+        }
+        // The dark page scrolls with the thin bars, never the style's light track and arrows.
+        for (const QScrollBar *bar : window->findChildren<QScrollBar *>()) {
+            if (!bar->isVisibleTo(window))
+                continue;
+            EXPECT_EQ(bar->styleSheet(),
+                      bar->orientation() == Qt::Vertical
+                          ? LookScrollBars::thinVertical(LookScrollBars::panelHandle())
+                          : LookScrollBars::thinHorizontal(LookScrollBars::panelHandle()))
+                << page.id << " " << bar->parentWidget()->metaObject()->className();
         }
         saveShot(window, shotName(id));
     }

@@ -115,8 +115,8 @@ TEST(HeldIndex, AssembleMapsEverySourceInGroupOrder) {
         {QString(), HeldItem::Kind::event, "CustomHook", "CustomHook", "hooks", std::nullopt, true},
         {QString(), HeldItem::Kind::event, "hook event", "claude-code", "hooks", std::nullopt,
          true},
-        {QString(), HeldItem::Kind::prompt, "first line\r", "queued for codex \u00B7 pending",
-         "queue", std::nullopt, true},
+        {QString(), HeldItem::Kind::prompt, "first line\r\nsecond",
+         "queued for codex \u00B7 pending", "queue", std::nullopt, true},
         {QString(), HeldItem::Kind::prompt, "", "queued for codex \u00B7 sent", "queue",
          std::nullopt, true},
         {"session:claude-code|4102|ttys001", HeldItem::Kind::session, "claude-code: ttys001",
@@ -141,6 +141,30 @@ TEST(HeldIndex, AssembleMapsEverySourceInGroupOrder) {
     EXPECT_TRUE(items.at(5).id.startsWith("event:"));
     EXPECT_EQ(items.at(5).id, "event:" + QString::fromStdString(uuidText(withTool.id)));
     EXPECT_EQ(items.at(3).timestamp, QDateTime(QDate(2025, 3, 5), QTime(14, 0), Qt::UTC));
+}
+
+// A prompt's title is its first non-empty line, where only a line feed that is a character of
+// its own ends a line: a carriage return and its line feed are one character.
+TEST(HeldIndex, APromptTitleEndsAtALineFeedThatIsACharacterOfItsOwn) {
+    const struct {
+        const char *prompt;
+        const char *title;
+    } cases[] = {
+        {"a\r\nb", "a\r\nb"},  {"a\nb", "a"},       {"\n\na\nb", "a"},
+        {"a\r\n\nb", "a\r\n"}, {"\r\n\nb", "\r\n"}, {"a\rb\nc", "a\rb"},
+        {"\n\n", "\n\n"},      {"\r\n", "\r\n"},    {"x\n\r\ny", "x"},
+    };
+    for (const auto &c : cases) {
+        PromptQueueEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.agent = "codex";
+        entry.prompt = c.prompt;
+        entry.queuedAt = at(12);
+        const QList<HeldItem> items = HeldIndex::assemble({}, {}, {}, {entry}, {});
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.front().title, QString::fromUtf8(c.title))
+            << QByteArray(c.prompt).toHex().constData();
+    }
 }
 
 TEST(HeldIndex, SearchScoresAndOrders) {

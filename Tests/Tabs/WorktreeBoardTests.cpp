@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace overbrow;
 using workspacestest::HookedRepository;
 using workspacestest::ScriptedGit;
@@ -181,7 +183,8 @@ TEST(WorktreeBoard, TheRunnerTurnsEveryEndIntoAnOutcome) {
 }
 
 TEST(WorktreeBoard, PrepareRunsHeadThenWorktreeAdd) {
-    const auto plan = planIn("/src/api", "/r/worktrees");
+    testsupport::TempDir dir;
+    const auto plan = planIn("/src/api", path(dir / "worktrees"));
     ScriptedGit git;
     EXPECT_EQ(WorktreeBoard::prepare(plan, false, git.runner()), Prepare::preview(plan));
     EXPECT_TRUE(git.calls().empty());
@@ -290,4 +293,26 @@ TEST(WorktreeBoard, RealGitMakesWorktreesAndCheckpointsWithoutHooks) {
     plain.timeout = std::chrono::seconds(60);
     EXPECT_EQ(CommandRunner::blockingRun(plain).exitCode, 0);
     EXPECT_TRUE(repo.hooksRan());
+}
+
+// Preparing may be the first write into a new application folder: the folders above the
+// worktree are made private before git makes the worktree, and a repository folder that is gone
+// is named as such.
+TEST(WorktreeBoard, PrepareMakesTheFoldersAboveTheWorktreePrivateAndNamesAFolderThatIsGone) {
+    HookedRepository repo;
+    const std::filesystem::path application = repo.dir / "TarnwickVantrel";
+    const auto plan = planIn(repo.folder, path(application / "worktrees"));
+    const mode_t previous = ::umask(022);
+    const Prepare made = WorktreeBoard::prepare(plan, true, WorktreeBoard::git);
+    ::umask(previous);
+    ASSERT_EQ(made.kind, Prepare::Kind::created) << made.message.toStdString();
+    for (const auto &folder : {application, application / "worktrees"})
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << folder;
+
+    const QString gone = path(repo.dir / "gone");
+    const Prepare refused = WorktreeBoard::prepare(planIn(gone, path(application / "worktrees")),
+                                                   true, WorktreeBoard::git);
+    EXPECT_EQ(refused, Prepare::refused("The folder “" + gone + "” does not exist"));
 }

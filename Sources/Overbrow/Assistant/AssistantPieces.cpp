@@ -150,7 +150,7 @@ void AssistantPillButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds = rect();
-    LookShapes::fillCapsule(painter, bounds, Look::pill());
+    LookShapes::fillCapsule(painter, bounds, Look::pill(true));
     if (hasFocus() && keyboardFocus_)
         LookShapes::strokeCapsuleInside(painter, bounds, palette().color(QPalette::Highlight), 1);
     painter.setOpacity(!isEnabled() ? 0.4 : (isDown() ? 0.7 : 1));
@@ -296,7 +296,7 @@ AssistantWell::AssistantWell(QWidget *content, qreal radius, QMargins padding, Q
 void AssistantWell::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    LookShapes::fill(painter, rect(), radius_, Look::well());
+    LookShapes::fill(painter, rect(), radius_, Look::well(true));
 }
 
 AssistantCapsuleText::AssistantCapsuleText(QFont font, qreal paddingH, qreal paddingV,
@@ -395,7 +395,15 @@ AssistantPicker *picker(const QString &name, const QFont &font, QWidget *parent)
     box->setFont(font);
     box->setFocusPolicy(Qt::StrongFocus);
     QPalette colours = box->palette();
-    colours.setColor(QPalette::Button, Look::pill());
+    // The style paints the picker's button opaque from this colour, so it takes the capsule
+    // tint as it shows over the backdrop rather than the tint itself.
+    const QColor tint = Look::pill(true), ground = Look::backdrop(true);
+    const auto over = [a = tint.alphaF()](float top, float bottom) {
+        return top * a + bottom * (1 - a);
+    };
+    colours.setColor(QPalette::Button, QColor::fromRgbF(over(tint.redF(), ground.redF()),
+                                                        over(tint.greenF(), ground.greenF()),
+                                                        over(tint.blueF(), ground.blueF())));
     colours.setColor(QPalette::ButtonText, Look::textPrimary());
     colours.setColor(QPalette::Base, Look::backdrop(true));
     colours.setColor(QPalette::Window, Look::backdrop(true));

@@ -245,7 +245,7 @@ void AssistantSettingsPane::showKeyState() {
     if (hasKey)
         keyState_->set(QStringLiteral("set (Keychain)"), Look::doneFill(), fill);
     else
-        keyState_->set(QStringLiteral("no key"), Look::textTertiary(), Look::pill());
+        keyState_->set(QStringLiteral("no key"), Look::textTertiary(), Look::pill(true));
     keyField_->setPlaceholderText(hasKey ? QStringLiteral(u"Replace key…")
                                          : QStringLiteral(u"Paste key…"));
     clearKey_->setEnabled(hasKey);

@@ -104,6 +104,20 @@ std::optional<BatteryReading> current() {
 void postCurrentHUD() {
     SystemReadings &readings = SystemReadings::current();
     std::optional<double> volume = readings.outputVolume();
+    // Right after launch the volume has not been read yet: the reading waits for it rather than
+    // showing the brightness or the battery in its place.
+    static bool waitingForVolume = false;
+    if (!volume) {
+        if (waitingForVolume)
+            return;
+        if (readings.afterFirstVolumeRead([] {
+                waitingForVolume = false;
+                postCurrentHUD();
+            })) {
+            waitingForVolume = true;
+            return;
+        }
+    }
     if (volume && !std::isfinite(*volume))
         volume.reset();
     std::optional<double> brightness;

@@ -44,7 +44,8 @@ std::optional<BatteryReading> current();
 // The first source that is the internal battery (or says nothing of its type) with readable
 // capacities.
 std::optional<BatteryReading> battery(const QList<QVariantMap> &sources);
-// Publishes the volume (else the brightness, else the battery) as the active HUD reading.
+// Publishes the volume (else the brightness, else the battery) as the active HUD reading; while
+// the volume's first read after launch runs, once that read has finished.
 void postCurrentHUD();
 bool boolValue(const QVariant &value);
 } // namespace MacReadings

@@ -20,6 +20,11 @@ QColor inkAt(double opacity) {
     return rgb(0.11, 0.118, 0.071, opacity);
 }
 
+// The primary text colour at an opacity: the tint that shows over dark surfaces.
+QColor lightAt(double opacity) {
+    return QColor(244, 245, 247, int(std::lround(opacity * 255)));
+}
+
 // Fonts are sized in pixels; fractional sizes round to the nearest pixel.
 void setSize(QFont &font, qreal size) {
     font.setPixelSize(std::max(1, int(std::lround(size))));
@@ -112,17 +117,17 @@ const QColor &hairline() {
     static const QColor c = inkAt(0.09);
     return c;
 }
-const QColor &well() {
-    static const QColor c = inkAt(0.045);
-    return c;
+const QColor &well(bool dark) {
+    static const QColor light = inkAt(0.045), over = lightAt(0.06);
+    return dark ? over : light;
 }
-const QColor &pill() {
-    static const QColor c = inkAt(0.06);
-    return c;
+const QColor &pill(bool dark) {
+    static const QColor light = inkAt(0.06), over = lightAt(0.09);
+    return dark ? over : light;
 }
-const QColor &pillHover() {
-    static const QColor c = inkAt(0.1);
-    return c;
+const QColor &pillHover(bool dark) {
+    static const QColor light = inkAt(0.1), over = lightAt(0.14);
+    return dark ? over : light;
 }
 const QColor &accent() {
     static const QColor c = rgb(0.227, 0.376, 0.71);

@@ -25,9 +25,12 @@ const QColor &ink();
 const QColor &inkSecondary();
 const QColor &inkTertiary();
 const QColor &hairline();
-const QColor &well();
-const QColor &pill();
-const QColor &pillHover();
+// The fills of wells, capsules and capsules under the pointer: ink at 4.5, 6 and 10 % over the
+// light backdrop. Ink does not show over a dark surface, so there (`dark`) they are the primary
+// text colour at 6, 9 and 14 %.
+const QColor &well(bool dark = false);
+const QColor &pill(bool dark = false);
+const QColor &pillHover(bool dark = false);
 const QColor &accent();
 const QColor &glacier();
 const QColor &ground();

@@ -14,11 +14,12 @@ namespace overbrow::LookScrollBars {
 QString thinVertical(const QColor &handle);
 QString thinHorizontal(const QColor &handle);
 
-// The handle over the black notch panel: a faint white.
+// The handle over the black notch panel and the other dark surfaces: a faint white.
 QColor panelHandle();
 
-// Gives both scroll bars of a column or field on the black panel the thin style, where the
-// style's own bars would draw a light track.
+// Gives both scroll bars of a column or field on the black panel or another dark surface (the
+// desktop window's pages, sidebar and palette) the thin style, where the style's own bars would
+// draw a light track with arrows.
 void onPanel(QAbstractScrollArea *area);
 
 } // namespace overbrow::LookScrollBars

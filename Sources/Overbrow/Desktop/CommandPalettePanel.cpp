@@ -3,6 +3,7 @@
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Desktop/CommandPalette.h"
@@ -63,6 +64,7 @@ CommandPalettePanel::CommandPalettePanel(std::vector<MainDestination> destinatio
     results_->setWidgetResizable(true);
     results_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     results_->setFocusPolicy(Qt::NoFocus);
+    LookScrollBars::onPanel(results_);
     results_->setMaximumHeight(maximumResultsHeight);
     results_->viewport()->setAutoFillBackground(false);
     auto *listHost = new QWidget;

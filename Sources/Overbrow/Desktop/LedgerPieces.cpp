@@ -1,6 +1,7 @@
 #include "Overbrow/Desktop/LedgerPieces.h"
 
 #include "Overbrow/Design/Look.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 
@@ -114,6 +115,7 @@ QVBoxLayout *LedgerPieces::pageColumn(QWidget *owner, int spacing) {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The page's own controls take the focus, and the area scrolls to the one that has it.
     scroll->setFocusPolicy(Qt::NoFocus);
+    LookScrollBars::onPanel(scroll);
     auto *page = new QWidget;
     for (QWidget *w : {static_cast<QWidget *>(scroll), scroll->viewport(), page}) {
         QPalette palette = w->palette();

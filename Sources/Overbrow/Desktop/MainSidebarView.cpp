@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Desktop/DesktopPieces.h"
 
 #include <QPainter>
@@ -44,6 +45,7 @@ MainSidebarView::MainSidebarView(const MainDestination &selection, QWidget *pare
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    LookScrollBars::onPanel(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     auto *groups = new QWidget;
     groups->setAutoFillBackground(false);

@@ -13,9 +13,13 @@
 #include "Overbrow/Stores/GlobalHotkeys.h"
 #include "Overbrow/Stores/LiveConnectionState.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace overbrow {
 
@@ -46,7 +50,7 @@ protected:
             const bool current = step == step_;
             const qreal w = current ? 22 : 10;
             LookShapes::fillCapsule(painter, QRectF(x, (height() - 5) / 2.0, w, 5),
-                                    current ? Look::glacier() : Look::pillHover());
+                                    current ? Look::glacier() : Look::pillHover(true));
             x += w + 8;
         }
     }
@@ -73,7 +77,7 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        LookShapes::fillCapsule(painter, QRectF(rect()), Look::pillHover());
+        LookShapes::fillCapsule(painter, QRectF(rect()), Look::pillHover(true));
     }
 };
 
@@ -91,20 +95,20 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        LookShapes::fill(painter, QRectF(rect()), 12, Look::well());
+        LookShapes::fill(painter, QRectF(rect()), 12, Look::well(true));
     }
 };
 
 // One chord of the hot-key table: the chord, its title and whether it is registered, read as
 // one element.
-QWidget *chordRow(const RecoveredHotkey &hotkey) {
+QWidget *chordRow(const RecoveredHotkey &hotkey, int chordWidth) {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     const QString chord = OnboardingFlowView::chord(QString::fromStdString(hotkey.key));
     auto *chordLabel = new LookLabel(chord, Look::mono(12), Look::textPrimary());
-    chordLabel->setFixedWidth(84);
+    chordLabel->setFixedWidth(chordWidth);
     line->addWidget(chordLabel, 0, Qt::AlignTop);
     const QString title = QString::fromStdString(hotkey.title);
     line->addWidget(DesktopPieces::line(title, 13, QFont::DemiBold, Look::textPrimary()), 0,
@@ -262,8 +266,15 @@ QWidget *OnboardingFlowView::makeContent(OnboardingStep step) {
     }
     if (step == Step::hotkeys) {
         auto *table = new WellBlock(4);
+        // The column is 84 points, as wide as two modifier glyphs and a key name need; the
+        // chords are spelled out in words here, so it grows to the widest of them.
+        const QFontMetricsF metrics(Look::mono(12));
+        qreal widest = 84;
         for (const RecoveredHotkey &hotkey : RecoveredHotkeyTable::all())
-            table->column->addWidget(chordRow(hotkey));
+            widest = std::max(widest,
+                              metrics.horizontalAdvance(chord(QString::fromStdString(hotkey.key))));
+        for (const RecoveredHotkey &hotkey : RecoveredHotkeyTable::all())
+            table->column->addWidget(chordRow(hotkey, int(std::ceil(widest))));
         return table;
     }
     return nullptr;

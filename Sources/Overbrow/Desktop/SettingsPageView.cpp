@@ -6,6 +6,7 @@
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookPrimaryButton.h"
+#include "Overbrow/Design/LookScrollBars.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Desktop/AwarenessSettingsRows.h"
 #include "Overbrow/Desktop/DesktopPieces.h"
@@ -40,6 +41,7 @@ QVBoxLayout *scrolledColumn(QBoxLayout *into, int spacing, int padding,
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    LookScrollBars::onPanel(scroll);
     auto *body = new QWidget;
     for (QWidget *w : {static_cast<QWidget *>(scroll), scroll->viewport(), body}) {
         QPalette palette = w->palette();

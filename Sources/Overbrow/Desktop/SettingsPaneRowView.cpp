@@ -34,7 +34,7 @@ SettingsPaneRowView::SettingsPaneRowView(SettingsPaneRow row, QWidget *parent)
     if (row_.isWired())
         badge_->set(badgeText(row_), Look::doneFill(), wiredFill);
     else
-        badge_->set(badgeText(row_), Look::textTertiary(), Look::pill());
+        badge_->set(badgeText(row_), Look::textTertiary(), Look::pill(true));
     line->addWidget(badge_, 0, Qt::AlignTop);
     outer->addLayout(line);
     outer->addWidget(DesktopPieces::divider());

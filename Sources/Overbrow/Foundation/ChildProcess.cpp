@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,12 +72,14 @@ ChildProcess::launch(const LaunchRequest &request) {
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    auto failure = [&](int error) -> std::expected<std::unique_ptr<ChildProcess>, QString> {
+    auto failed = [&](QString why) -> std::expected<std::unique_ptr<ChildProcess>, QString> {
         for (int *fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]})
             closeFd(*fd);
-        return std::unexpected(
-            QStringLiteral("The program “%1” could not be started: %2")
-                .arg(request.executable, QString::fromLocal8Bit(std::strerror(error))));
+        return std::unexpected(std::move(why));
+    };
+    auto failure = [&](int error) {
+        return failed(QStringLiteral("The program “%1” could not be started: %2")
+                          .arg(request.executable, QString::fromLocal8Bit(std::strerror(error))));
     };
     if (request.executable.isEmpty())
         return failure(ENOENT);
@@ -119,8 +122,25 @@ ChildProcess::launch(const LaunchRequest &request) {
                                  argv.pointers.data(), envp.pointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (rc != 0)
+    if (rc != 0) {
+        // The spawn fails alike when the child cannot enter its working folder and when the
+        // program cannot run; a folder that is gone or unusable is named as such.
+        struct stat folder {};
+        if (!cwd.isEmpty()) {
+            const int error = ::stat(cwd.constData(), &folder) != 0  ? errno
+                              : !S_ISDIR(folder.st_mode)             ? ENOTDIR
+                              : ::access(cwd.constData(), X_OK) != 0 ? errno
+                                                                     : 0;
+            if (error == ENOENT)
+                return failed(
+                    QStringLiteral("The folder “%1” does not exist").arg(request.workingDirectory));
+            if (error != 0)
+                return failed(QStringLiteral("The folder “%1” cannot be entered: %2")
+                                  .arg(request.workingDirectory,
+                                       QString::fromLocal8Bit(std::strerror(error))));
+        }
         return failure(rc);
+    }
 
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);

@@ -4,6 +4,7 @@
 #include "Overbrow/LedgerViewer/LedgerReading.h"
 #include "Overbrow/Platform/FileMoves.h"
 #include "Overbrow/Platform/FileReads.h"
+#include "Overbrow/Stores/StoreFiles.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 #include "TarnwickProtocol/Core/JSONSolidus.h"
@@ -119,19 +120,16 @@ bool BridgeInvestigationStore::moveUnreadableAside() {
 }
 
 void BridgeInvestigationStore::save() {
-    const QDir dir(directory_);
-    if (!dir.exists()) {
-        if (!QDir().mkpath(directory_) ||
-            !QFile::setPermissions(directory_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner)) {
-            lastError_ = unwrittenText(QStringLiteral("the folder ") + directory_ +
-                                       QStringLiteral(" could not be created"));
-            return;
-        }
+    // Every missing folder is made private, the application folder above this one among them.
+    if (!StoreFiles::makeFolders(pathOf(directory_))) {
+        lastError_ = unwrittenText(QStringLiteral("the folder ") + directory_ +
+                                   QStringLiteral(" could not be created"));
+        return;
     }
     if (unreadableOnDisk_ && !moveUnreadableAside())
         return;
 
+    const QDir dir(directory_);
     JSONObject sessions;
     for (const auto &[externalId, investigationId] : entries_)
         sessions.set(externalId.toStdString(), JSONValue(investigationId.toStdString()));

@@ -9,8 +9,10 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace overbrow {
 
@@ -39,26 +41,49 @@ public:
     std::optional<double> displayBrightness() override { return Backlight::level(); }
     std::optional<double> outputVolume() override {
         QMutexLocker lock(&mutex_);
-        const auto now = std::chrono::steady_clock::now();
-        if (!running_ && (!refreshedAt_ || now - *refreshedAt_ >= std::chrono::seconds(2))) {
-            running_ = true;
-            refreshedAt_ = now;
-            const QString path = qEnvironmentVariable("PATH");
-            QThreadPool::globalInstance()->start([this, path] {
-                const std::optional<double> level = OutputVolume::read(path);
-                QMutexLocker inner(&mutex_);
-                volume_ = level;
-                running_ = false;
-            });
-        }
+        refreshIfDue();
         return volume_;
+    }
+    bool afterFirstVolumeRead(std::function<void()> then) override {
+        QMutexLocker lock(&mutex_);
+        if (read_ || !QCoreApplication::instance())
+            return false;
+        refreshIfDue();
+        waiting_.push_back(std::move(then));
+        return true;
     }
 
 private:
+    // Starts a background read when none runs and the cache is two seconds old; the mutex is held.
+    void refreshIfDue() {
+        const auto now = std::chrono::steady_clock::now();
+        if (running_ || (refreshedAt_ && now - *refreshedAt_ < std::chrono::seconds(2)))
+            return;
+        running_ = true;
+        refreshedAt_ = now;
+        const QString path = qEnvironmentVariable("PATH");
+        QThreadPool::globalInstance()->start([this, path] {
+            const std::optional<double> level = OutputVolume::read(path);
+            std::vector<std::function<void()>> waiting;
+            {
+                QMutexLocker inner(&mutex_);
+                volume_ = level;
+                running_ = false;
+                read_ = true;
+                waiting.swap(waiting_);
+            }
+            for (std::function<void()> &then : waiting)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(then),
+                                          Qt::QueuedConnection);
+        });
+    }
+
     QMutex mutex_;
     std::optional<double> volume_;
     std::optional<std::chrono::steady_clock::time_point> refreshedAt_;
     bool running_ = false;
+    bool read_ = false;
+    std::vector<std::function<void()>> waiting_;
 };
 
 std::shared_ptr<SystemReadings> &installed() {
@@ -82,40 +107,108 @@ void SystemReadings::install(std::shared_ptr<SystemReadings> readings) {
 
 namespace PowerSupplies {
 
+namespace {
+
+// One sysfs entry's charge as a pair of counters in the unit the entry reports.
+struct Counters {
+    enum class Unit { energy, charge, percent } unit;
+    qint64 now = 0;
+    qint64 full = 0;
+};
+
+std::optional<Counters> counters(const QString &base) {
+    const auto pair = [&](const char *now, const char *full) -> std::optional<Counters> {
+        const std::optional<qint64> n = readInteger(base + QLatin1String(now));
+        const std::optional<qint64> f = readInteger(base + QLatin1String(full));
+        if (!n || !f)
+            return std::nullopt;
+        return Counters{Counters::Unit::energy, *n, *f};
+    };
+    if (std::optional<Counters> energy = pair("energy_now", "energy_full"))
+        return energy;
+    if (std::optional<Counters> charge = pair("charge_now", "charge_full")) {
+        charge->unit = Counters::Unit::charge;
+        return charge;
+    }
+    if (const std::optional<qint64> percent = readInteger(base + QStringLiteral("capacity")))
+        return Counters{Counters::Unit::percent, *percent, 100};
+    return std::nullopt;
+}
+
+// The machine's batteries as one, as the power manager reports a laptop with two: the energy
+// left over the energy when full. Where their units differ the mean of their fractions is what
+// is left.
+Counters combined(const QList<Counters> &batteries) {
+    const bool sameUnit =
+        std::all_of(batteries.begin(), batteries.end(), [&](const Counters &battery) {
+            return battery.unit == batteries.front().unit &&
+                   battery.unit != Counters::Unit::percent;
+        });
+    if (sameUnit) {
+        Counters sum{batteries.front().unit};
+        for (const Counters &battery : batteries) {
+            sum.now += battery.now;
+            sum.full += battery.full;
+        }
+        return sum;
+    }
+    double fractions = 0;
+    for (const Counters &battery : batteries)
+        fractions += battery.full > 0 ? double(battery.now) / double(battery.full) : 0.0;
+    return {Counters::Unit::percent, qint64(std::lround(fractions / batteries.size() * 100)), 100};
+}
+
+} // namespace
+
 QList<QVariantMap> descriptions(const QString &root) {
     QList<QVariantMap> list;
+    // Where the internal batteries' combined entry goes, with what they report.
+    std::optional<qsizetype> internalAt;
+    QList<Counters> internalCounters;
+    std::optional<bool> internalCharging;
     const QDir dir(root);
     const QStringList names =
         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QString &name : names) {
         const QString base = dir.filePath(name) + QLatin1Char('/');
-        QVariantMap entry;
         const std::optional<QString> type = readText(base + QStringLiteral("type"));
         const std::optional<QString> scope = readText(base + QStringLiteral("scope"));
-        if (type) {
-            const bool internal = *type == QLatin1String("Battery") &&
-                                  scope.value_or(QString()) != QLatin1String("Device");
-            entry.insert(QStringLiteral("Type"),
-                         internal ? QStringLiteral("InternalBattery") : *type);
+        const bool internal = type && *type == QLatin1String("Battery") &&
+                              scope.value_or(QString()) != QLatin1String("Device");
+        const std::optional<Counters> charge = counters(base);
+        const std::optional<QString> status = readText(base + QStringLiteral("status"));
+        if (internal) {
+            if (!internalAt)
+                internalAt = list.size();
+            if (charge)
+                internalCounters.append(*charge);
+            if (status)
+                internalCharging =
+                    internalCharging.value_or(false) || *status == QLatin1String("Charging");
+            continue;
         }
-        std::optional<qint64> now = readInteger(base + QStringLiteral("energy_now"));
-        std::optional<qint64> full = readInteger(base + QStringLiteral("energy_full"));
-        if (!now || !full) {
-            now = readInteger(base + QStringLiteral("charge_now"));
-            full = readInteger(base + QStringLiteral("charge_full"));
+        QVariantMap entry;
+        if (type)
+            entry.insert(QStringLiteral("Type"), *type);
+        if (charge) {
+            entry.insert(QStringLiteral("Current Capacity"), charge->now);
+            entry.insert(QStringLiteral("Max Capacity"), charge->full);
         }
-        if (!now || !full) {
-            now = readInteger(base + QStringLiteral("capacity"));
-            full = now ? std::optional<qint64>(100) : std::nullopt;
-        }
-        if (now && full) {
-            entry.insert(QStringLiteral("Current Capacity"), *now);
-            entry.insert(QStringLiteral("Max Capacity"), *full);
-        }
-        if (const std::optional<QString> status = readText(base + QStringLiteral("status")))
+        if (status)
             entry.insert(QStringLiteral("Is Charging"), *status == QLatin1String("Charging"));
         if (!entry.isEmpty())
             list.append(entry);
+    }
+    if (internalAt) {
+        QVariantMap entry{{QStringLiteral("Type"), QStringLiteral("InternalBattery")}};
+        if (!internalCounters.isEmpty()) {
+            const Counters total = combined(internalCounters);
+            entry.insert(QStringLiteral("Current Capacity"), total.now);
+            entry.insert(QStringLiteral("Max Capacity"), total.full);
+        }
+        if (internalCharging)
+            entry.insert(QStringLiteral("Is Charging"), *internalCharging);
+        list.insert(*internalAt, entry);
     }
     return list;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,13 @@ public:
     virtual QList<QVariantMap> powerSources() = 0;
     virtual std::optional<double> outputVolume() = 0;
     virtual std::optional<double> displayBrightness() = 0;
+    // Whether outputVolume() has not finished its first read yet, and so answers none only for
+    // want of one: then `then` runs on the GUI thread once that read has finished and the answer
+    // is true. Otherwise `then` is dropped. Readings that answer at once never wait.
+    virtual bool afterFirstVolumeRead(std::function<void()> then) {
+        (void)then;
+        return false;
+    }
 
     // The readings every caller uses: this desktop's, unless a test installed others.
     static SystemReadings &current();
@@ -31,9 +39,12 @@ public:
 
 namespace PowerSupplies {
 // One dictionary per entry of `root` (the sysfs power_supply class folder) that reports
-// something: a battery whose scope is not "Device" is the "InternalBattery"; other entries keep
-// their sysfs type. Capacities come from energy or charge counters, else the capacity percent
-// out of 100; "Is Charging" is whether the status is "Charging".
+// something, in name order, except the batteries whose scope is not "Device": those are one
+// "InternalBattery" together, in the place of the first, holding their energy left and their
+// energy when full added up (charge counters where they report no energy; the mean of their
+// fractions out of 100 where their units differ), charging while any of them is. Other entries
+// keep their sysfs type. Capacities come from energy or charge counters, else the capacity
+// percent out of 100; "Is Charging" is whether the status is "Charging".
 QList<QVariantMap> descriptions(const QString &root = QStringLiteral("/sys/class/power_supply"));
 } // namespace PowerSupplies
 

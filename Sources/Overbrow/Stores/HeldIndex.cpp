@@ -32,10 +32,18 @@ QDateTime dateOf(IntakeTime time) {
 
 QString firstLine(const std::string &prompt) {
     const QString text = q(prompt);
-    // Lines end at line feeds only: a carriage return stays part of its line.
-    for (const QStringView line : QStringView(text).split(u'\n'))
-        if (!line.isEmpty())
-            return line.toString();
+    // Lines end at line feeds counted as characters: a carriage return and the line feed after
+    // it make one character, so that pair stays inside its line.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool ends =
+            i == text.size() || (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'));
+        if (!ends)
+            continue;
+        if (i > start)
+            return text.sliced(start, i - start);
+        start = i + 1;
+    }
     return text;
 }
 

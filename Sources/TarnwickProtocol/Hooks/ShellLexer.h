@@ -45,6 +45,10 @@ struct Token {
     std::vector<Script> bodyRuns;
     std::size_t begin = 0; // byte range in the text the script was read from
     std::size_t end = 0;
+    // On a line end: the here-document bodies read after it, in the order of their
+    // redirections, as written (a body whose delimiter is unquoted is expanded when its command
+    // runs).
+    std::vector<std::string> bodies = {};
 };
 
 struct Script {
@@ -77,5 +81,9 @@ std::vector<CommandSpan> commands(const Script &script);
 
 // Whether any command substitution, backtick or process substitution occurs anywhere.
 bool runsSubstitutions(const Script &script);
+
+// Where a substitution whose commands start at `body` (just after its "$(", "<(" or ">(")
+// ends: the position just after the ")" that closes it, or the size of the text.
+std::size_t substitutionEnd(std::string_view text, std::size_t body);
 
 } // namespace tarnwick::shell

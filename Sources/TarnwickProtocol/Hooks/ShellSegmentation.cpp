@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/BraceExpansion.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
@@ -149,188 +150,29 @@ bool placeLeavesRepository(const WritePlace &place) {
                        [&](const std::string &folder) { return isOutside(folder, place.repo); });
 }
 
-// ----- Brace expansion, as bash does it before anything else: "{..,x}/y" names "../y" and
-// "x/y". The words it yields are bounded; a word that yields more is not read.
-
+// A command whose brace expansions make more words than this is not read.
 constexpr std::size_t maxBraceWords = 1024;
-constexpr std::size_t maxBraceBytes = std::size_t(4) << 20;
 
-std::size_t braceClose(std::string_view text, std::size_t open) {
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '{') {
-            ++depth;
-        } else if (text[i] == '}' && --depth == 0) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
-std::vector<std::string_view> braceParts(std::string_view inside) {
-    std::vector<std::string_view> parts;
-    int depth = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < inside.size(); ++i) {
-        const char c = inside[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            parts.push_back(inside.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(inside.substr(start));
-    return parts;
-}
-
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::optional<long long> braceNumber(std::string_view text) {
-    if (text.empty() || text.size() > 18) {
-        return std::nullopt;
-    }
-    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (i == text.size()) {
-        return std::nullopt;
-    }
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return text[0] == '-' ? -value : value;
-}
-
-// "{1..9}", "{a..e}", "{10..1..3}": false when the inside is no sequence.
-bool braceSequence(std::string_view inside, std::vector<std::string> &items, bool &over) {
-    const std::size_t dots = inside.find("..");
-    if (dots == std::string_view::npos) {
-        return false;
-    }
-    const std::string_view from = inside.substr(0, dots);
-    std::string_view to = inside.substr(dots + 2);
-    long long step = 1;
-    if (const std::size_t more = to.find(".."); more != std::string_view::npos) {
-        const auto parsed = braceNumber(to.substr(more + 2));
-        if (!parsed) {
-            return false;
-        }
-        step = *parsed == 0 ? 1 : (*parsed < 0 ? -*parsed : *parsed);
-        to = to.substr(0, more);
-    }
-    long long first = 0;
-    long long last = 0;
-    bool letters = false;
-    if (const auto a = braceNumber(from), b = braceNumber(to); a && b) {
-        first = *a;
-        last = *b;
-    } else if (from.size() == 1 && to.size() == 1 && isLetter(from[0]) && isLetter(to[0])) {
-        first = from[0];
-        last = to[0];
-        letters = true;
-    } else {
-        return false;
-    }
-    const long long span = first <= last ? last - first : first - last;
-    if (span / step + 1 > static_cast<long long>(maxBraceWords)) {
-        over = true;
+// Appends the words bash makes of `word` by brace expansion ("{..,x}/y" names "../y" and
+// "x/y") to `out`, keeping new ones in `store` and counting their bytes against the line's
+// budget; false when they are too many to read.
+bool appendBraceWords(const shell::Word &word, const WritePlace &place,
+                      std::deque<shell::Word> &store, std::vector<const shell::Word *> &out) {
+    if (!shell::mayExpandBraces(word.raw)) {
+        out.push_back(&word);
         return true;
     }
-    for (long long n = first; first <= last ? n <= last : n >= last;
-         n += first <= last ? step : -step) {
-        items.push_back(letters ? std::string(1, static_cast<char>(n)) : std::to_string(n));
-    }
-    return true;
-}
-
-// The words that brace expansion makes of `text`; false when they would be too many.
-bool braceExpand(std::string_view text, std::vector<std::string> &out, int depth) {
-    if (depth > 16) {
+    auto expanded = shell::expandBraces(word);
+    if (!expanded || out.size() + expanded->size() > maxBraceWords) {
         return false;
     }
-    std::vector<std::string> results{std::string()};
-    std::size_t bytes = 0;
-    const auto append = [&](std::string_view piece) {
-        for (auto &r : results) {
-            r.append(piece);
-        }
-        bytes += piece.size() * results.size();
-        return bytes <= maxBraceBytes;
-    };
-    std::size_t literal = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\\') {
-            i += 2;
-            continue;
-        }
-        if (c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
-            const std::size_t close = braceClose(text, i + 1);
-            i = close == std::string_view::npos ? text.size() : close + 1;
-            continue;
-        }
-        if (c != '{') {
-            ++i;
-            continue;
-        }
-        const std::size_t close = braceClose(text, i);
-        if (close == std::string_view::npos) {
-            break;
-        }
-        const std::string_view inside = text.substr(i + 1, close - i - 1);
-        std::vector<std::string> alternatives;
-        bool over = false;
-        const auto parts = braceParts(inside);
-        if (parts.size() >= 2) {
-            for (const auto part : parts) {
-                if (!braceExpand(part, alternatives, depth + 1) ||
-                    alternatives.size() > maxBraceWords) {
-                    return false;
-                }
-            }
-        } else if (!braceSequence(inside, alternatives, over)) {
-            ++i; // a "{" that opens no expansion is itself
-            continue;
-        }
-        if (over || !append(text.substr(literal, i - literal))) {
-            return false;
-        }
-        if (results.size() * alternatives.size() > maxBraceWords) {
-            return false;
-        }
-        std::vector<std::string> crossed;
-        crossed.reserve(results.size() * alternatives.size());
-        for (const auto &r : results) {
-            for (const auto &a : alternatives) {
-                crossed.push_back(r + a);
-                bytes += crossed.back().size();
-            }
-        }
-        if (bytes > maxBraceBytes) {
-            return false;
-        }
-        results = std::move(crossed);
-        i = close + 1;
-        literal = i;
+    for (auto &w : *expanded) {
+        *place.namesBuilt += w.raw.size() + 1;
+        w.runs.clear(); // counted with the word they came from
+        store.push_back(std::move(w));
+        out.push_back(&store.back());
     }
-    if (!append(text.substr(literal))) {
-        return false;
-    }
-    out.insert(out.end(), std::make_move_iterator(results.begin()),
-               std::make_move_iterator(results.end()));
-    return out.size() <= maxBraceWords;
+    return !overBudget(place);
 }
 
 // Each cd may double the folders a line can be in; past this many, one counts as unknown.
@@ -441,14 +283,28 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
             words.push_back(&token.word);
             continue;
         }
-        if (token.op != "<<" && token.op != "<<-" && token.op != "<<<" &&
-            namesNetworkConnection(token.word)) {
-            floor = std::max(floor, PolicyRisk::e);
+        if (token.op == "<<" || token.op == "<<-" || token.op == "<<<") {
+            continue; // a delimiter or a string: no file
         }
-        if (redirectionWritesFile(token)) {
-            floor = std::max(floor, writeTargetClass(token.word, place));
-        } else if (token.op == "<" && namesSecretFile(token.word, place, false)) {
-            floor = std::max(floor, PolicyRisk::e); // a read of a secret file
+        // A target that brace expansion makes into several words is refused by bash; each of
+        // them is judged all the same.
+        std::deque<shell::Word> store;
+        std::vector<const shell::Word *> targets;
+        if (!appendBraceWords(token.word, place, store, targets)) {
+            return PolicyRisk::d;
+        }
+        if (targets.empty()) {
+            targets.push_back(&token.word);
+        }
+        for (const auto *target : targets) {
+            if (namesNetworkConnection(*target)) {
+                floor = std::max(floor, PolicyRisk::e);
+            }
+            if (redirectionWritesFile(token)) {
+                floor = std::max(floor, writeTargetClass(*target, place));
+            } else if (token.op == "<" && namesSecretFile(*target, place, false)) {
+                floor = std::max(floor, PolicyRisk::e); // a read of a secret file
+            }
         }
     }
 
@@ -478,26 +334,16 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
     if (first == words.size()) {
         return floor;
     }
-    // The arguments as brace expansion leaves them; the command word is left as written.
+    // The words as brace expansion leaves them, the command word included.
     std::deque<shell::Word> expanded;
-    std::vector<const shell::Word *> argumentWords{words[first]};
-    for (std::size_t i = first + 1; i < words.size(); ++i) {
-        const std::string &value = words[i]->value;
-        if (value.find('{') == std::string::npos) {
-            argumentWords.push_back(words[i]);
-            continue;
-        }
-        std::vector<std::string> alternatives;
-        if (!braceExpand(value, alternatives, 0) ||
-            argumentWords.size() + alternatives.size() > maxBraceWords) {
+    std::vector<const shell::Word *> argumentWords;
+    for (std::size_t i = first; i < words.size(); ++i) {
+        if (!appendBraceWords(*words[i], place, expanded, argumentWords)) {
             return PolicyRisk::d;
         }
-        for (auto &alternative : alternatives) {
-            shell::Word &word = expanded.emplace_back(*words[i]);
-            word.runs.clear();
-            word.value = std::move(alternative);
-            argumentWords.push_back(&word);
-        }
+    }
+    if (argumentWords.empty()) {
+        return floor;
     }
     std::vector<std::string> tokens;
     tokens.reserve(argumentWords.size());
@@ -517,7 +363,7 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
     }
     // A command word built from an expansion ("$x/ls", "$()rm") names a program only the
     // shell will know.
-    if (words[first]->expands) {
+    if (argumentWords[0]->expands) {
         return PolicyRisk::d;
     }
     const bool git = basename(tokens[0]) == "git";

@@ -39,7 +39,7 @@ CaughtRowView::CaughtRowView(CaughtItem item, std::function<void()> onDismiss, Q
     const bool file = item_.kind == CaughtItem::Kind::file;
     PillButton::Style style{Look::sans(9, QFont::DemiBold),
                             Look::textSecondary(),
-                            Look::pill(),
+                            Look::pill(true),
                             8,
                             8,
                             2,
@@ -91,7 +91,7 @@ void CaughtRowView::revealInFinder(const CaughtItem &item) {
 void CaughtRowView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    LookShapes::fill(painter, rect(), 12, Look::well());
+    LookShapes::fill(painter, rect(), 12, Look::well(true));
     if (focus_.isShown(this))
         paintWorkFocusRing(painter, rect(), 12, Look::textPrimary());
 }

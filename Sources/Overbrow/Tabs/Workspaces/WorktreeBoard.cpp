@@ -3,6 +3,7 @@
 #include "Overbrow/Foundation/CommandRunner.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Stores/LocalPaths.h"
+#include "Overbrow/Stores/StoreFiles.h"
 #include "Overbrow/Tabs/Workspaces/WorkspaceMembershipStore.h"
 #include "Overbrow/Workspace/TarnwickRecords.h"
 #include "Overbrow/Workspace/WorkspaceMembership.h"
@@ -194,6 +195,11 @@ WorktreeBoard::PrepareResult WorktreeBoard::prepare(const Plan &plan, bool confi
     const QString commit = Text::trimmed(*head);
     if (commit.isEmpty())
         return PrepareResult::refused(QStringLiteral("git rev-parse returned no commit"));
+    // git would make the missing folders above the worktree with the ordinary mode; the
+    // application folder among them holds private files, so they are made private first.
+    const std::filesystem::path worktree = plan.worktreePath.toStdString();
+    if (auto folders = StoreFiles::makeFolders(worktree.parent_path()); !folders)
+        return PrepareResult::refused(QString::fromStdString(folders.error().description));
     const GitOutcome made = git(plan.directory, {QStringLiteral("worktree"), QStringLiteral("add"),
                                                  QStringLiteral("-b"), plan.branch,
                                                  plan.worktreePath, QStringLiteral("HEAD")});
