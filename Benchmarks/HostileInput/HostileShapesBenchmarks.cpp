@@ -226,6 +226,22 @@ const std::vector<Shape> &textShapes() {
         {"Authorization: Bearer",
          [](std::size_t n) { return repeated("", "Authorization: Bearer ", n); }},
         {"line breaks", [](std::size_t n) { return repeated("", "a\n", n); }},
+        {"structures left open", [](std::size_t n) { return repeated("", "password: [", n); }},
+        {"name/value lists",
+         [](std::size_t n) { return repeated("", "- name: DB_PASSWORD\n  value: x\n", n); }},
+        {"block scalars", [](std::size_t n) { return repeated("", "password: |\n", n); }},
+        {"named objects as text",
+         [](std::size_t n) { return repeated("", "{\"name\":\"password\",\"type\":", n); }},
+        {"fullwidth keys", [](std::size_t n) { return repeated("", "ｐａｓｓｗｏｒｄ＝", n); }},
+        {"triple quotes", [](std::size_t n) { return repeated("", "password = \"\"\"", n); }},
+        {"line continuations", [](std::size_t n) { return repeated("", "TOKEN=\\\n", n); }},
+        {"program operands",
+         [](std::size_t n) { return repeated("", "git config a.token x ", n); }},
+        {"piped logins",
+         [](std::size_t n) {
+             return repeated("", "echo x | docker login --password-stdin | ", n);
+         }},
+        {"quoted option values", [](std::size_t n) { return repeated("", "-b\"a ", n); }},
     };
     return shapes;
 }
@@ -265,6 +281,12 @@ const std::vector<Shape> &jsonShapes() {
          }},
         {"string of percent escapes twice",
          [](std::size_t n) { return repeated("{\"text\":\"", "%253D", n, "\"}"); }},
+        {"argument vector of programs",
+         [](std::size_t n) { return repeated("[\"git\"", ",\"config\",\"a.token\"", n, "]"); }},
+        {"password fields",
+         [](std::size_t n) {
+             return repeated("{\"a\":[", "{\"type\":\"password\",\"value\":\"v\"},", n, "{}]}");
+         }},
     };
     return shapes;
 }

@@ -298,7 +298,10 @@ public:
     void command(const Command &c, const Command *next) {
         words_ = &c.words;
         for (std::size_t i = 0; i < c.words.size(); ++i) {
-            option(i);
+            if (u_[c.words[i].start] == '-') {
+                option(i); // an option names no program
+                continue;
+            }
             const auto program = programName(c.words[i]);
             if (program.size() >= 2 && programIndex().contains(program))
                 programRules(program, i);
@@ -924,7 +927,7 @@ private:
 
     // The byte or pair of bytes at q that the sweep stopped at, and the words it may begin or
     // stand in.
-    void at(std::size_t q, std::vector<std::size_t> &out) const {
+    [[gnu::always_inline]] void at(std::size_t q, std::vector<std::size_t> &out) const {
         const auto found = [&](std::size_t offset, std::string_view word) {
             if (!wordAround(q, offset, word))
                 return false;
@@ -974,23 +977,31 @@ private:
     // An option that some rule reads: a name that may name a credential, or one of the options
     // of the programs above, written alone or with its value attached.
     bool isOption(std::size_t p) const {
-        if (p + 1 >= u_.size())
+        const std::size_t n = u_.size();
+        if (p + 1 >= n)
             return false;
         std::size_t s = p + 1;
         const bool longOption = u_[s] == '-';
-        if (longOption)
-            ++s;
-        const auto name = u_.substr(s, wordEnd(s) - s);
-        if (name.empty() || !isAlphaASCII(name[0]))
+        if (longOption && ++s >= n)
             return false;
-        if (!longOption && std::string_view("pPNuUxEacAXbSkw").find(name[0]) != npos)
-            return true;
+        const char c = u_[s];
+        if (!isAlphaASCII(c))
+            return false;
+        if (!longOption) {
+            if (std::string_view("pPNuUxEacAXbSkw").find(c) != npos)
+                return true;
+            if (s + 1 >= n || !isWordByte(u_[s + 1]))
+                return false; // a one-letter option of no program above
+        }
+        const auto name = u_.substr(s, wordEnd(s) - s);
         static constexpr std::string_view kLong[] = {
             "user",  "proxy-user",     "proxy",      "preproxy",      "cert",
             "auth",  "body",           "value",      "secret-string", "from-literal",
             "stdin", "password-stdin", "with-token", "token-stdin"};
-        if (longOption && std::find(std::begin(kLong), std::end(kLong), name) != std::end(kLong))
-            return true;
+        if (longOption)
+            for (const auto o : kLong)
+                if (o[0] == c && o == name)
+                    return true;
         return name.size() >= 2 && mayNameCredential(name);
     }
 

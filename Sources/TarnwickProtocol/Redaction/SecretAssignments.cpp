@@ -130,7 +130,9 @@ std::size_t pastQuote(std::string_view u, std::size_t at) {
 // start whose preceding byte is ASCII: each of its parts has one way to match that can lead to
 // a whole match (the quotes and blanks give back nothing that an operator could begin with,
 // and the key is possessive).
-std::optional<Found> assignmentAt(std::string_view u, std::size_t s) {
+// `keyEnd`: where the run of key bytes that the start lies in ends, when the caller knows it.
+std::optional<Found> assignmentAt(std::string_view u, std::size_t s,
+                                  std::size_t keyEnd = std::string_view::npos) {
     const std::size_t n = u.size();
     if (s > 0 && (isKeyByte(u[s - 1]) && u[s - 1] != '-'))
         return std::nullopt;
@@ -142,8 +144,12 @@ std::optional<Found> assignmentAt(std::string_view u, std::size_t s) {
         !((u[k0] >= 'a' && u[k0] <= 'z') || (u[k0] >= 'A' && u[k0] <= 'Z') || u[k0] == '_'))
         return std::nullopt;
     std::size_t ke = k0 + 1;
-    while (ke < n && ke - k0 < 128 && isKeyByte(u[ke]))
-        ++ke;
+    if (keyEnd != std::string_view::npos && keyEnd > k0) {
+        ke = std::min(keyEnd, k0 + 128);
+    } else {
+        while (ke < n && ke - k0 < 128 && isKeyByte(u[ke]))
+            ++ke;
+    }
     f.key = {k0, ke};
     const std::size_t opStart = pastQuote(u, ke);
     std::size_t j = opStart;
@@ -233,7 +239,14 @@ Edit redactAssignments(std::string_view u) {
             std::size_t a = e;
             while (a > 0 && e - a <= 128 && isKeyByte(u[a - 1]))
                 --a;
-            const std::size_t first = e - a > 128 ? e - 128 : (a >= 4 ? a - 4 : 0);
+            // A match starts at the key or at the backslashes and quote right before it.
+            std::size_t quote = a;
+            if (quote > 0 && isQuote(u[quote - 1])) {
+                --quote;
+                for (int b = 0; b < 3 && quote > 0 && u[quote - 1] == '\\'; ++b)
+                    --quote;
+            }
+            const std::size_t first = e - a > 128 ? e - 128 : quote;
             return Pattern::Window{first, e - 1, p};
         }
     };
@@ -256,7 +269,23 @@ Edit redactAssignments(std::string_view u) {
         return full[units - 1] == '\r' && full[units] == '\n' ? units + 1 : units;
     };
 
-    std::string_view lastKey;
+    // A text repeats its keys (a log's fields, a JSON array's members): the answers for the
+    // keys seen last are kept by a hash of the key's bytes.
+    struct Answer {
+        std::string_view key;
+        bool secret = false;
+    };
+    std::array<Answer, 64> answers{};
+    const auto isSecretKey = [&answers](std::string_view key) {
+        const std::size_t size = key.size();
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(key[k]));
+        };
+        auto &slot = answers[(size * 31 + byte(0) * 7 + byte(size / 2) * 3 + byte(size - 1)) & 63];
+        if (slot.key.data() == nullptr || slot.key != key)
+            slot = {key, SecretRedactor::isSecretKeyName(key)};
+        return slot.secret;
+    };
     bool lastKeySecret = false;
     Assignment a;
     std::string joinedValue;
@@ -269,11 +298,7 @@ Edit redactAssignments(std::string_view u) {
             return;
         const auto keyRange = m.key;
         const auto key = u.substr(keyRange.first, keyRange.second - keyRange.first);
-        // A long run of assignments often repeats one key.
-        if (key != lastKey) {
-            lastKey = key;
-            lastKeySecret = SecretRedactor::isSecretKeyName(key);
-        }
+        lastKeySecret = isSecretKey(key);
         // A bracket that a combining mark makes another character opens nothing.
         const bool opensStructure =
             (u[t] == '[' || u[t] == '{') && startsWithCharacters(u.substr(t, 8), u.substr(t, 1));
@@ -485,7 +510,7 @@ Edit redactAssignments(std::string_view u) {
                                   *engineMatch.group(2), *engineMatch.group(4)};
                 break;
             }
-            if ((found = assignmentAt(u, s)))
+            if ((found = assignmentAt(u, s, w->last + 1)))
                 break;
         }
         if (found) {

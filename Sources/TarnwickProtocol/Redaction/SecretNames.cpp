@@ -176,52 +176,52 @@ std::string joined(const std::vector<std::string> &words) {
 bool hasSecretNameHint(std::string_view name) {
     if (name.size() > 128)
         return patterns().secretNameHint.matches(name);
-    char lower[128];
+    // Byte by byte without case; the rest of a word is compared only where its first two
+    // letters stand.
+    const std::size_t n = name.size();
+    const auto low = [&](std::size_t k) { return asciiLower(name[k]); };
+    const auto at = [&](std::size_t i, std::string_view word) {
+        if (word.size() > n - i)
+            return false;
+        for (std::size_t k = 2; k < word.size(); ++k)
+            if (low(i + k) != word[k])
+                return false;
+        return true;
+    };
+    bool found = false;
     unsigned char high = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         high |= static_cast<unsigned char>(name[i]);
-        lower[i] =
-            static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
-    }
-    if (high >= 0x80)
-        return patterns().secretNameHint.matches(name);
-    const std::string_view l(lower, name.size());
-    for (std::size_t i = 0; i < l.size(); ++i) {
-        const auto rest = l.substr(i);
-        // Every hint word has two letters at least; most names hold no pair that begins one.
-        if (rest.size() < 2)
-            break;
-        switch (rest[0]) {
+        if (found || i + 1 >= n)
+            continue;
+        const char a = low(i), b = low(i + 1);
+        switch (a) {
         case 's':
-            if (rest.starts_with("secret") || rest.starts_with("signature"))
-                return true;
+            found = (b == 'e' && at(i, "secret")) || (b == 'i' && at(i, "signature"));
             break;
         case 'p':
-            if (rest.starts_with("pass") || rest.starts_with("pw"))
-                return true;
+            found = (b == 'a' && at(i, "pass")) || b == 'w';
             break;
         case 't':
-            if (rest.starts_with("token"))
-                return true;
+            found = b == 'o' && at(i, "token");
             break;
         case 'k':
-            if (rest.starts_with("key"))
-                return true;
+            found = b == 'e' && at(i, "key");
             break;
         case 'c':
-            if (rest.starts_with("cred") || rest.starts_with("cookie") ||
-                rest.starts_with("connection"))
-                return true;
+            found = (b == 'r' && at(i, "cred")) ||
+                    (b == 'o' && (at(i, "cookie") || at(i, "connection")));
             break;
         case 'a':
-            if (rest.starts_with("auth"))
-                return true;
+            found = b == 'u' && at(i, "auth");
             break;
         default:
             break;
         }
     }
-    return false;
+    if (high >= 0x80)
+        return patterns().secretNameHint.matches(name);
+    return found;
 }
 
 } // namespace

@@ -362,6 +362,11 @@ std::size_t closingQuote(std::string_view u, std::size_t at, std::size_t end) {
     return std::string_view::npos;
 }
 
+// A byte of a key written without quotes.
+bool isPlainKeyByte(char c) {
+    return isAlnumASCII(c) || c == '_' || c == '-' || c == '.' || c == '/' || c == '$' || c == '@';
+}
+
 Line parseLine(std::string_view u, std::size_t start, std::size_t end) {
     Line l;
     l.start = start;
@@ -394,10 +399,7 @@ Line parseLine(std::string_view u, std::size_t start, std::size_t end) {
     } else {
         // A plain key is one word of a name's characters: what holds blanks, parentheses or
         // operators is prose or code ("if token:", "for x in keys:").
-        const auto keyByte = [](char c) {
-            return isAlnumASCII(c) || c == '_' || c == '-' || c == '.' || c == '/' || c == '$' ||
-                   c == '@';
-        };
+        const auto keyByte = isPlainKeyByte;
         if (!isAlnumASCII(u[p]) && u[p] != '_' && u[p] != '$')
             return l;
         std::size_t q = p;
@@ -470,20 +472,21 @@ public:
         std::size_t start = 0;
         const std::size_t n = u_.size();
         while (start <= n) {
+            // With nothing open, only a key line or a section header can open something: the
+            // lines before the next one are passed over.
+            if (!block_.active && scopes_.empty() && frames_.empty() && !sectionOpen_) {
+                const std::size_t line = nextKeyLine(start);
+                if (line == std::string_view::npos)
+                    break;
+                start = line;
+            }
             const auto *feed =
                 static_cast<const char *>(std::memchr(u_.data() + start, '\n', n - start));
             const std::size_t next = feed ? static_cast<std::size_t>(feed - u_.data()) : n;
             std::size_t end = next;
             if (end > start && u_[end - 1] == '\r')
                 --end;
-            // With nothing open, only a line with a key or a section header can open something.
-            const bool idle = !block_.active && scopes_.empty() && frames_.empty() && !sectionOpen_;
-            std::size_t content = start;
-            while (idle && content < end && isBlank(u_[content]))
-                ++content;
-            if (!idle || (content < end && (u_[content] == '[' ||
-                                            std::memchr(u_.data() + content, ':', end - content))))
-                line(parseLine(u_, start, end));
+            line(parseLine(u_, start, end));
             if (!feed)
                 break;
             start = next + 1;
@@ -494,6 +497,59 @@ public:
     }
 
 private:
+    // The start of the first line at or after `from` that may hold a key (a colon followed by
+    // a blank or the line's end, a key's length from the line's start) or a section header
+    // (a "[" that begins a line); npos when there is none. Sixteen bytes at a time.
+    std::size_t nextKeyLine(std::size_t from) const {
+        const std::size_t n = u_.size();
+        const char *d = u_.data();
+        // The line's start when only blanks and dashes stand before the key that ends at q.
+        const auto lineOf = [&](std::size_t q) -> std::size_t {
+            std::size_t s = q;
+            if (s > from && (d[s - 1] == '"' || d[s - 1] == '\'')) {
+                const char quote = d[--s];
+                while (s > from && d[s - 1] != quote && d[s - 1] != '\n' && q - s <= 130)
+                    --s;
+                if (s == from || d[s - 1] != quote)
+                    return std::string_view::npos;
+                --s;
+            } else {
+                while (s > from && q - s <= 128 && isPlainKeyByte(d[s - 1]))
+                    --s;
+                if (s == q)
+                    return std::string_view::npos;
+            }
+            while (s > from && (d[s - 1] == ' ' || d[s - 1] == '\t' || d[s - 1] == '-'))
+                --s;
+            return s == from || d[s - 1] == '\n' ? s : std::string_view::npos;
+        };
+        const auto at = [&](std::size_t q) -> std::size_t {
+            if (d[q] == ':') {
+                const char after = q + 1 < n ? d[q + 1] : '\n';
+                if (after != ' ' && after != '\t' && after != '\n' && after != '\r')
+                    return std::string_view::npos;
+                return lineOf(q);
+            }
+            // "[" that begins a line.
+            return q == 0 || d[q - 1] == '\n' ? q : std::string_view::npos;
+        };
+        std::size_t p = from;
+        for (; p + 16 <= n; p += 16) {
+            const Bytes16 v = load16(d + p);
+            for (unsigned bits = bitsOf(static_cast<Bytes16>((v == ':') | (v == '['))); bits;
+                 bits &= bits - 1) {
+                const auto line = at(p + static_cast<std::size_t>(__builtin_ctz(bits)));
+                if (line != std::string_view::npos)
+                    return line;
+            }
+        }
+        for (; p < n; ++p)
+            if (d[p] == ':' || d[p] == '[')
+                if (const auto line = at(p); line != std::string_view::npos)
+                    return line;
+        return std::string_view::npos;
+    }
+
     struct Scope {
         std::size_t column;
         SecretScope scope;
