@@ -19,14 +19,6 @@ namespace tarnwick::redaction {
 
 namespace {
 
-bool isAlphaASCII(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAlnumASCII(char c) {
-    return isAlphaASCII(c) || (c >= '0' && c <= '9');
-}
-
 constexpr std::size_t npos = std::string_view::npos;
 
 bool isBlank(char c) {
@@ -40,13 +32,6 @@ bool endsCommand(char c) {
 
 bool isQuote(char c) {
     return c == '"' || c == '\'';
-}
-
-std::string lowerASCII(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        c = asciiLower(c);
-    return out;
 }
 
 struct Word {

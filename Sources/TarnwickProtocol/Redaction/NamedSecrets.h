@@ -17,6 +17,18 @@
 
 namespace tarnwick::redaction {
 
+// Byte tests and small text helpers that these readers share.
+inline bool isAlphaASCII(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool isAlnumASCII(char c) {
+    return isAlphaASCII(c) || (c >= '0' && c <= '9');
+}
+// The text with its ASCII letters in lower case.
+std::string lowerASCII(std::string_view s);
+// The number of backslashes right before `at`, counting no further back than `floor`.
+std::size_t backslashesBefore(std::string_view text, std::size_t at, std::size_t floor);
+
 // What the values under a key hold.
 enum class SecretScope : std::uint8_t {
     none,       // nothing by their place alone

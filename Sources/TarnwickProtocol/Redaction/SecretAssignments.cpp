@@ -192,14 +192,6 @@ std::optional<Found> assignmentAt(std::string_view u, std::size_t s,
     return f;
 }
 
-// The number of backslashes right before `at`, counting no further back than `floor`.
-std::size_t backslashesBefore(std::string_view u, std::size_t at, std::size_t floor) {
-    std::size_t b = 0;
-    while (at - b > floor && u[at - b - 1] == '\\')
-        ++b;
-    return b;
-}
-
 std::string_view trimmedBlanks(std::string_view s) {
     // Horizontal spaces only: the operator group holds at most spaces and tabs.
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))

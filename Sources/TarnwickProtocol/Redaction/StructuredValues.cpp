@@ -17,14 +17,6 @@ namespace tarnwick::redaction {
 
 namespace {
 
-bool isAlphaASCII(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAlnumASCII(char c) {
-    return isAlphaASCII(c) || (c >= '0' && c <= '9');
-}
-
 std::string_view slice(std::string_view text, Range r) {
     return text.substr(r.first, r.second - r.first);
 }
@@ -41,13 +33,6 @@ bool isQuote(char c) {
     return c == '"' || c == '\'';
 }
 
-std::string lowerASCII(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        c = asciiLower(c);
-    return out;
-}
-
 Range trimmed(std::string_view text, Range r) {
     while (r.first < r.second && isBlank(text[r.first]))
         ++r.first;
@@ -56,15 +41,21 @@ Range trimmed(std::string_view text, Range r) {
     return r;
 }
 
-// The number of backslashes right before `at`, counting no further back than `floor`.
+} // namespace
+
+std::string lowerASCII(std::string_view s) {
+    std::string out(s);
+    for (char &c : out)
+        c = asciiLower(c);
+    return out;
+}
+
 std::size_t backslashesBefore(std::string_view text, std::size_t at, std::size_t floor) {
     std::size_t b = 0;
     while (at - b > floor && text[at - b - 1] == '\\')
         ++b;
     return b;
 }
-
-} // namespace
 
 bool isNameMember(std::string_view lower) {
     return lower == "name" || lower == "key" || lower == "header" || lower == "parametername" ||
