@@ -242,6 +242,28 @@ const std::vector<Shape> &textShapes() {
              return repeated("", "echo x | docker login --password-stdin | ", n);
          }},
         {"quoted option values", [](std::size_t n) { return repeated("", "-b\"a ", n); }},
+        {"one long block scalar",
+         [](std::size_t n) { return repeated("password: |\n", "  a line of the block\n", n); }},
+        {"deep json text under password",
+         [](std::size_t n) { return repeated("{\"password\":", "[", n); }},
+        {"long json text under password",
+         [](std::size_t n) { return repeated("{\"password\":[", "{\"value\":\"x\"},", n, "]}"); }},
+        {"--pass= options", [](std::size_t n) { return repeated("tool", " --pass=x", n); }},
+        {"zero-width characters",
+         [](std::size_t n) { return repeated("", "pass\u200bword\u200d\u00ad", n); }},
+        {"fullwidth letters", [](std::size_t n) { return repeated("", "ｐａｓｓ", n); }},
+        {"no-break spaces around =",
+         [](std::size_t n) { return repeated("", "password\u00a0=\u3000x ", n); }},
+        {"command line of credentials",
+         [](std::size_t n) {
+             return repeated("curl",
+                             " -u bob:S -x u:S@h --proxy-user a:S -pS -storepass S -N S"
+                             " | sshpass -p S lftp -u bob,S vault login S",
+                             n);
+         }},
+        {"next-line values", [](std::size_t n) { return repeated("", "password:\n  ", n); }},
+        {"markup entries",
+         [](std::size_t n) { return repeated("", "<entry key=\"db.password\">", n); }},
     };
     return shapes;
 }
@@ -286,6 +308,19 @@ const std::vector<Shape> &jsonShapes() {
         {"password fields",
          [](std::size_t n) {
              return repeated("{\"a\":[", "{\"type\":\"password\",\"value\":\"v\"},", n, "{}]}");
+         }},
+        {"argument vector of credentials",
+         [](std::size_t n) {
+             return repeated("[\"curl\"", ",\"-u\",\"bob:S\",\"-pS\",\"--pass=S\",\"-N\",\"S\"", n,
+                             "]");
+         }},
+        {"maps of secrets",
+         [](std::size_t n) {
+             return repeated("{\"a\":[", "{\"secrets\":{\"db\":\"S\"},\"n\":1},", n, "{}]}");
+         }},
+        {"string of yaml under a secret key",
+         [](std::size_t n) {
+             return repeated("{\"text\":\"password: |\\n", "  a line of the block\\n", n, "\"}");
          }},
     };
     return shapes;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace tarnwick::redaction {
 
@@ -34,9 +35,12 @@ bool isQuote(char c) {
     return c == '"' || c == '\'';
 }
 
+// Offsets in 32 bits: a long command line holds a word every few bytes, and half the size
+// keeps its words in the processor's caches. Longer texts are read in windows (below).
 struct Word {
-    std::size_t start, end;
+    std::uint32_t start, end;
 };
+constexpr std::size_t kWindow = std::size_t(1) << 31;
 
 struct Command {
     std::vector<Word> words;
@@ -112,7 +116,8 @@ public:
                 }
                 ++i;
             }
-            current.words.push_back({start, i});
+            current.words.push_back(
+                {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(i)});
         }
         flush(false);
         return to;
@@ -886,7 +891,9 @@ public:
         }
         for (; p < n; ++p)
             at(p, out);
-        std::sort(out.begin(), out.end());
+        // A word found by a byte inside it comes a few bytes early; most sweeps find none.
+        if (!std::is_sorted(out.begin(), out.end()))
+            std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
     }
@@ -1016,6 +1023,23 @@ std::size_t commandStart(std::string_view u, std::size_t at, std::size_t floor) 
 } // namespace
 
 Edit redactCommandCredentials(std::string_view text) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        // Windows of up to 2 GiB that end after a line break, where a command ends.
+        Edit out{{}, SecretRedactor::marker};
+        for (std::size_t from = 0; from < text.size();) {
+            std::size_t to = std::min(text.size(), from + kWindow);
+            if (to < text.size()) {
+                const std::size_t brk = text.rfind('\n', to - 1);
+                if (brk != npos && brk >= from + kWindow / 2)
+                    to = brk + 1;
+            }
+            for (const auto &[first, second] :
+                 redactCommandCredentials(text.substr(from, to - from)).ranges)
+                out.ranges.push_back({from + first, from + second});
+            from = to;
+        }
+        return out;
+    }
     const auto anchors = Anchors(text).find();
     Reader reader(text);
     Tokeniser tokeniser(text);
