@@ -1,7 +1,10 @@
+#include "Support/Bash.h"
+#include "Support/TempDir.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 using namespace tarnwick::ActionClassifier;
@@ -725,4 +728,98 @@ TEST(Classifier, LongRunsOfCdStayBounded) {
     }
     EXPECT_EQ(bashClass(command, std::string("/r")), d);
     EXPECT_EQ(bashClass("cd a; cd b; cd c; cd d; cd e; cat x > y", std::string("/r")), v);
+}
+
+namespace {
+
+// A repository beside other folders, as a line that leaves it finds them.
+struct Neighbourhood {
+    testsupport::TempDir dir;
+    std::filesystem::path repo = dir / "repo";
+    Neighbourhood() {
+        for (const char *folder : {"repo/sub", "other/dl", "dl"}) {
+            std::filesystem::create_directories(dir / folder);
+        }
+    }
+    // Runs the line in the repository under bash; the folder it ends in.
+    std::string endsIn(std::string line) {
+        for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at)) {
+            line.replace(at, 1, (dir / "other").string());
+        }
+        const auto script = dir.write("line.sh", line + "\npwd > \"$1\"\n");
+        const auto out = dir / "out";
+        testsupport::runBash({script.string(), out.string()}, repo);
+        std::string folder = testsupport::readFile(out);
+        if (folder.ends_with('\n')) {
+            folder.pop_back();
+        }
+        return std::filesystem::relative(folder, dir.path()).string();
+    }
+};
+
+} // namespace
+
+// CDPATH moves a later cd to the folders it names; git then reads that repository's settings
+// and runs the programs they name.
+TEST(Classifier, CdpathMovesCd) {
+    struct Row {
+        std::string_view line; // "@" stands for a folder outside the repository
+        std::string_view endsIn;
+        PolicyRisk expected; // of the line followed by "&& git status"
+    };
+    const Row rows[] = {
+        {"CDPATH=@; cd dl", "other/dl", d},
+        {"CDPATH=@ cd dl", "other/dl", d},
+        {"CDPATH=@:; cd dl", "other/dl", d},
+        {"CDPATH=:@; cd dl", "other/dl", d},
+        {"CDPATH=/nowhere:@; pushd dl", "other/dl", d},
+        {"CDPATH=..; cd dl", "dl", d},
+        {"CDPATH=\"$HOME\"/..; cd dl", "dl", d},
+        // cd looks up no name that begins with "/", "./" or "../" in CDPATH.
+        {"CDPATH=@; cd ./sub", "repo/sub", r},
+        {"CDPATH=@; cd .", "repo", r},
+        // Found nowhere in CDPATH here, but a folder of that name may be there.
+        {"CDPATH=@; cd sub", "repo/sub", d},
+    };
+    const Opt repo = std::string("/r");
+    for (const auto &row : rows) {
+        std::string line(row.line);
+        for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at)) {
+            line.replace(at, 1, "/tmp");
+        }
+        line += " && git status";
+        EXPECT_EQ(rawWire(classify(std::string("Bash"), std::nullopt, line, repo)),
+                  rawWire(row.expected))
+            << line;
+        EXPECT_EQ(isBatchable(line), row.expected == r) << line;
+        if (testsupport::bashPath()) {
+            Neighbourhood place;
+            EXPECT_EQ(place.endsIn(std::string(row.line)), row.endsIn) << row.line;
+        }
+    }
+    expectCalls({
+        {"Bash", "CDPATH=$x; cd dl && git status", d, repo},
+        {"Bash", "CDPATH=/tmp; cd dl && echo x > y", e, repo},
+        {"Bash", "CDPATH=/tmp; cd dl; pytest", d, repo},
+        {"Bash", "CDPATH=/r/sub; cd dl && git status", r, repo},
+        {"Bash", "CDPATH=/tmp; cd /r/dl && git status", r, repo},
+    });
+}
+
+// The premise of the table, end to end: the other repository's fsmonitor program runs.
+TEST(Classifier, CdpathLeadsGitToAnotherRepository) {
+    if (!testsupport::bashPath() || access("/usr/bin/git", X_OK) != 0) {
+        GTEST_SKIP() << "bash or git is not installed";
+    }
+    Neighbourhood place;
+    const auto other = place.dir / "other/dl";
+    const auto hook = place.dir.write("hook.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n");
+    std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+    ASSERT_EQ(testsupport::runBash(
+                  {"-c", "git init -q && git config core.fsmonitor " + hook.string()}, other),
+              0);
+    const std::string line = "CDPATH=" + (place.dir / "other").string() + "; cd dl && git status";
+    testsupport::runBash({"-c", line}, place.repo);
+    EXPECT_TRUE(std::filesystem::exists(place.dir / "ran"));
+    EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, place.repo.string()), d);
 }

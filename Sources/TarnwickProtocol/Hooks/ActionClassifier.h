@@ -42,6 +42,10 @@ struct WritePlace {
     std::optional<std::string> repo;
     std::vector<std::string> folders; // besides the starting one
     bool unknownFolder = false;       // one of them is a folder only the running shell knows
+    // The folders that CDPATH names once the line set it: `cd dl` may then move to one of them
+    // ("CDPATH=/tmp; cd dl" to /tmp/dl). Unknown when its value is one only the shell knows.
+    std::vector<std::string> cdpath;
+    bool cdpathUnknown = false;
     // The bytes of names built from those folders so far, shared by every copy made while
     // one line is read: long runs of `cd` and long names must not make a line cost more
     // than a bounded amount of work. A line that would is classed as running a program.

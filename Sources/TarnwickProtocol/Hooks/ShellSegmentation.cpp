@@ -175,6 +175,27 @@ bool appendBraceWords(const shell::Word &word, const WritePlace &place,
     return !overBudget(place);
 }
 
+// Whether cd looks a folder up in CDPATH: a name that does not begin with "/", "./" or "../"
+// and is not "." or "..".
+bool searchesCdpath(std::string_view folder) {
+    return !folder.starts_with("/") && !folder.starts_with("./") && !folder.starts_with("../") &&
+           folder != "." && folder != "..";
+}
+
+// "CDPATH=a:b": the folders it names, an empty entry being the folder the shell is in.
+void noteCdpath(const shell::Word &assignment, std::string_view value, WritePlace &place) {
+    place.cdpath.clear();
+    place.cdpathUnknown = assignment.expands;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find(':', start), value.size());
+        if (end > start) {
+            place.cdpath.emplace_back(value.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+}
+
 // Each cd may double the folders a line can be in; past this many, one counts as unknown.
 constexpr std::size_t maxFolders = 64;
 
@@ -221,6 +242,18 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
         return; // bash stays where it is
     } else {
         eachPlacing(*operand, place, [&](std::string folder) { reached.push_back(folder); });
+        if (searchesCdpath(operand->value)) {
+            if (place.cdpathUnknown) {
+                place.unknownFolder = true;
+                return;
+            }
+            for (const auto &entry : place.cdpath) {
+                shell::Word candidate;
+                candidate.value = entry + "/" + operand->value;
+                eachPlacing(candidate, place,
+                            [&](std::string folder) { reached.push_back(folder); });
+            }
+        }
     }
     for (auto &folder : reached) {
         if (std::find(place.folders.begin(), place.folders.end(), folder) != place.folders.end()) {
@@ -329,6 +362,10 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         }
         runnerPointedElsewhere =
             runnerPointedElsewhere || pointsRunnerElsewhere(*name, value.substr(1), place);
+        // Set for one command or for the rest of the line, it moves every later cd.
+        if (*name == "CDPATH") {
+            noteCdpath(*words[first], value.substr(1), place);
+        }
         ++first;
     }
     if (first == words.size()) {
@@ -414,7 +451,9 @@ PolicyRisk readingClass(std::string_view text, const std::optional<std::string> 
     if (reading.tooDeep) {
         return PolicyRisk::d;
     }
-    return scriptClass(reading.script, WritePlace{repo, {}, false}, whenEmpty);
+    WritePlace place;
+    place.repo = repo;
+    return scriptClass(reading.script, std::move(place), whenEmpty);
 }
 
 } // namespace
