@@ -1,6 +1,7 @@
 #include "Support/Bash.h"
 #include "Support/TempDir.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/CommandSpelling.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 
 #include <gtest/gtest.h>
@@ -822,4 +823,30 @@ TEST(Classifier, CdpathLeadsGitToAnotherRepository) {
     testsupport::runBash({"-c", line}, place.repo);
     EXPECT_TRUE(std::filesystem::exists(place.dir / "ran"));
     EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, place.repo.string()), d);
+}
+
+// bash drops the NUL bytes of a script it reads from its input: what follows one is read as if
+// it were not there, so a quote or a comment it seemed to hide is none.
+TEST(Classifier, NulBytesAreDroppedAsBashReadsItsInput) {
+    using namespace std::string_literals;
+    const std::string lines[] = {
+        "echo \\\0'\ntouch m #'"s,
+        "echo \0#'\ntouch m #'"s,
+        "cat <<E\0OF\nx\nEOF\ntouch m\nEOF"s,
+    };
+    for (const auto &line : lines) {
+        EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, std::string("/r")), d) << line;
+        EXPECT_FALSE(isBatchable(line)) << line;
+        // Rules meet the command too.
+        const auto spellings = readCommandLine(line).spellings;
+        EXPECT_NE(std::find(spellings.begin(), spellings.end(), "touch m"), spellings.end())
+            << line;
+        if (!testsupport::bashPath()) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        dir.write("line.sh", line + "\n");
+        testsupport::runBash({"-c", "bash line.sh 2>/dev/null; bash < line.sh"}, dir.path());
+        EXPECT_TRUE(std::filesystem::exists(dir / "m")) << "bash did not run touch: " << line;
+    }
 }

@@ -39,6 +39,18 @@ bool beginsWithAny(std::string_view text, const std::array<std::string_view, N> 
                        [&](std::string_view entry) { return scan::hasPrefixChars(text, entry); });
 }
 
+// bash drops the NUL bytes of a script it reads from its input, while a line handed to it as
+// an argument ends at the first one: the line is classed as both.
+PolicyRisk shellLineClass(std::string_view line, const std::optional<std::string> &repo) {
+    const std::size_t nul = line.find('\0');
+    if (nul == std::string_view::npos) {
+        return bashClass(scan::trimWhiteSpaceAndLineBreaks(line), repo);
+    }
+    const std::string dropped = shell::withoutNulBytes(line);
+    return std::max(bashClass(scan::trimWhiteSpaceAndLineBreaks(dropped), repo),
+                    bashClass(scan::trimWhiteSpaceAndLineBreaks(line.substr(0, nul)), repo));
+}
+
 // `composedDetail` is in composed form for the word lists; `written` is the detail as sent,
 // which is what a shell reads: the shell compares bytes, and composing can turn a character
 // into one the shell treats differently (U+037E becomes ";").
@@ -67,7 +79,7 @@ PolicyRisk classifyBase(std::string_view toolName, std::string_view composedDeta
         return patchClass(detail, repo);
     }
     if (words::shellTools().contains(tool)) {
-        return bashClass(scan::trimWhiteSpaceAndLineBreaks(written), repo);
+        return shellLineClass(written, repo);
     }
     if (scan::hasPrefixChars(tool, "mcp__")) {
         const std::string_view rest = tool.substr(5);
@@ -113,6 +125,9 @@ PolicyRisk classify(const std::optional<std::string> &tool,
             joined += ' ';
         }
         joined += *detailText;
+    }
+    if (joined.find('\0') != std::string::npos) {
+        joined = shell::withoutNulBytes(joined);
     }
     if (riskCheck(joined) && base < PolicyRisk::d) {
         return PolicyRisk::f;
@@ -320,6 +335,10 @@ bool matchesExclusion(std::string_view command) {
 bool isBatchable(const std::optional<std::string> &command) {
     if (!command || command->empty()) {
         return false;
+    }
+    if (const std::size_t nul = command->find('\0'); nul != std::string::npos) {
+        return isBatchable(shell::withoutNulBytes(*command)) &&
+               isBatchable(command->substr(0, nul));
     }
     // A substitution runs a command of its own, which nobody has looked at.
     if (shell::runsSubstitutions(shell::read(*command).script)) {

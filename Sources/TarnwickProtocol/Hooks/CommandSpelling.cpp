@@ -609,7 +609,13 @@ std::size_t budgetFor(std::string_view line) {
 
 CommandReading readCommandLine(std::string_view line) {
     Reader reader(budgetFor(line));
-    reader.line(line, 0);
+    // bash drops NUL bytes from a script it reads; an argument ends at the first one.
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+        reader.line(shell::withoutNulBytes(line), 0);
+        reader.line(line.substr(0, nul), 0);
+    } else {
+        reader.line(line, 0);
+    }
     CommandReading reading{std::move(reader.spellings), std::move(reader.written)};
     std::sort(reading.spellings.begin(), reading.spellings.end());
     reading.spellings.erase(std::unique(reading.spellings.begin(), reading.spellings.end()),

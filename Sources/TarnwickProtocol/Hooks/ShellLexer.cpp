@@ -1381,6 +1381,17 @@ std::vector<CommandSpan> commands(const Script &script) {
     return spans;
 }
 
+std::string withoutNulBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\0') {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::size_t substitutionEnd(std::string_view text, std::size_t body) {
     Flags flags;
     Lexer lexer(text, 0, flags);
