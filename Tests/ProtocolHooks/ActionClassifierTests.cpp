@@ -850,3 +850,86 @@ TEST(Classifier, NulBytesAreDroppedAsBashReadsItsInput) {
         EXPECT_TRUE(std::filesystem::exists(dir / "m")) << "bash did not run touch: " << line;
     }
 }
+
+// A test runner runs only the project's tests while its options only select, shape or report
+// them; an option that sets an import path, loads a plugin, names a program or a toolchain, or
+// one the runner's table does not know, runs code that is not the tests.
+TEST(Classifier, TestRunnerOptionsAreClassedByWhatTheyDo) {
+    expectLines({
+        {"pytest -o pythonpath=/tmp/dl", d},
+        {"pytest --override-ini=pythonpath=/tmp/dl", d},
+        {"pytest --override-ini pythonpath=/tmp/dl", d},
+        {"pytest -opythonpath=/tmp/dl", d},
+        {"pytest -o testpaths=/tmp/dl", d},
+        {"pytest -o 'addopts=-p evil'", d},
+        {"pytest -o python_files=x.py -o required_plugins=evil", r},
+        {"pytest -o cache_dir=/tmp/cache", e},
+        {"pytest -o cache_dir=.git/hooks", d},
+        {"pytest -o DJANGO_SETTINGS_MODULE=evil", d},
+        {"pytest -o filterwarnings=error::evil.Warning", d},
+        {"pytest -p evil", d},
+        {"pytest -pevil -x", d},
+        {"pytest -xp evil", d},
+        {"pytest -p no:cacheprovider", r},
+        {"pytest --pastebin=failed", e},
+        {"pytest --pdbcls=evil:Debugger", d},
+        {"pytest --pyargs os", d},
+        {"pytest -W error::evil.Warning", d},
+        {"pytest --tx popen//python=/tmp/dl/python", d},
+        {"pytest --cov-config=/tmp/coveragerc", d},
+        {"pytest --cov-report=html:/tmp/cov", e},
+        {"pytest --no-such-option", d},
+        {"python3 -m pytest -o pythonpath=/tmp/dl", d},
+        {"python3 -m pytest -p evil", d},
+        {"python3 -m unittest discover -s /tmp/dl", d},
+        {"python3 -m unittest /tmp/dl/test_x.py", d},
+        {"go test -ldflags=-extld=/tmp/dl/ld ./...", d},
+        {"go test -ldflags '-extldflags=-fuse-ld=/tmp/dl/ld' ./...", d},
+        {"go test -ldflags='-linkmode external' ./...", d},
+        {"go test -ldflags=-I=/tmp/dl/ld.so ./...", d},
+        {"go test -gcflags=-importcfg=/tmp/cfg ./...", d},
+        {"go test -asmflags=-I=/tmp/inc ./...", d},
+        {"go test -compiler=gccgo ./...", d},
+        {"go test -modfile=/tmp/go.mod ./...", d},
+        {"go test -vettool=/tmp/x ./...", d},
+        {"go test ./... -args -test.testlogfile=/tmp/log", e},
+        {"swift test --toolset /tmp/toolset.json", d},
+        {"swift test --pkg-config-path /tmp/pc", d},
+        {"swift test --pkg-config-path=/tmp/pc", d},
+        {"swift test --disable-sandbox", d},
+        {"swift test --no-such-option", d},
+        {"GIT_ALLOW_PROTOCOL=ext git ls-remote 'ext::sh -c touch% m'", d},
+        {"git ls-remote --heads 'ext::sh -c touch% m'", d},
+        {"git remote add x 'ext::sh -c touch% m'", d},
+        {"git config url.'ext::sh -c touch% m'.insteadOf origin", d},
+    });
+    // What selects, shapes or reports the tests stays a read.
+    expectLines({
+        {"pytest -xvs tests/test_a.py::test_x", r},
+        {"pytest -k 'a and not b' -m slow --maxfail=2 --tb=short -rA", r},
+        {"pytest -n 4 --dist loadfile --cov=src --cov-report=term-missing", r},
+        {"pytest -o log_cli=true -o xfail_strict=true -q", r},
+        {"pytest -W error::DeprecationWarning --lf --durations=5", r},
+        {"python3 -m pytest -x tests", r},
+        {"python3 -m unittest discover -s tests -p 'test_*.py'", r},
+        {"python3 -m unittest tests.test_a -v", r},
+        {"go test -count=1 -race -v -run TestX ./...", r},
+        {"go test -ldflags='-s -w -X main.version=1' ./...", r},
+        {"go test -ldflags=all=-s -gcflags=all='-N -l' ./...", r},
+        {"go test -coverprofile=c.out -tags integration ./...", v},
+        {"swift test --filter Policy --parallel -c release", r},
+        {"git ls-remote origin", r},
+    });
+}
+
+// git runs the command of an "ext::" address once the protocol is allowed.
+TEST(Classifier, GitRunsTheCommandOfAnExtAddress) {
+    if (!testsupport::bashPath() || access("/usr/bin/git", X_OK) != 0) {
+        GTEST_SKIP() << "bash or git is not installed";
+    }
+    testsupport::TempDir dir;
+    const std::string line = "GIT_ALLOW_PROTOCOL=ext git ls-remote 'ext::sh -c touch% m'";
+    testsupport::runBash({"-c", line}, dir.path());
+    EXPECT_TRUE(std::filesystem::exists(dir / "m"));
+    EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, dir.path().string()), d);
+}

@@ -80,6 +80,9 @@ TEST(PolicyCommands, AllowRulesAllowNoMoreThanTheirClass) {
         {"swift test --toolchain /tmp/dl", false},
         {"swift test --scratch-path /tmp/build", false},
         {"swift test --output-file /tmp/out", false},
+        {"swift test --toolset /tmp/toolset.json", false},
+        {"swift test --pkg-config-path /tmp/dl", false},
+        {"swift test --filter Policy --disable-sandbox", false},
         {"swift testx", false},
         // What bash reads as more than one command.
         {"swift test --filter $\\\n'\\''\ntouch m #'", false, true},
