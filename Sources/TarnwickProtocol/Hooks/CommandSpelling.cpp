@@ -1,13 +1,16 @@
 #include "TarnwickProtocol/Hooks/CommandSpelling.h"
 
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/BraceExpansion.h"
 #include "TarnwickProtocol/Hooks/CommandOptions.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+#include "TarnwickProtocol/Hooks/WrittenFiles.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <set>
 
 namespace tarnwick::ActionClassifier {
 
@@ -121,46 +124,6 @@ constexpr std::array suOptions{
     OptionSpec{'g', "group", OptionValue::required},
 };
 
-// Options of the programs whose written files the policy reads.
-constexpr std::array copyOptions{
-    OptionSpec{'t', "target-directory", OptionValue::required},
-    OptionSpec{'S', "suffix", OptionValue::required},
-    OptionSpec{'m', "mode", OptionValue::required},
-    OptionSpec{'o', "owner", OptionValue::required},
-    OptionSpec{'g', "group", OptionValue::required},
-    OptionSpec{0, "backup", OptionValue::optional},
-    OptionSpec{0, "sparse", OptionValue::required},
-    OptionSpec{0, "reflink", OptionValue::optional},
-    OptionSpec{0, "preserve", OptionValue::optional},
-    OptionSpec{0, "no-preserve", OptionValue::required},
-    OptionSpec{0, "strip-program", OptionValue::required},
-};
-constexpr std::array sedOptions{
-    OptionSpec{'i', "in-place", OptionValue::optional},
-    OptionSpec{'e', "expression", OptionValue::required},
-    OptionSpec{'f', "file", OptionValue::required},
-    OptionSpec{'l', "line-length", OptionValue::required},
-};
-constexpr std::array perlOptions{
-    OptionSpec{'i', "", OptionValue::optional}, OptionSpec{'e', "", OptionValue::required},
-    OptionSpec{'E', "", OptionValue::required}, OptionSpec{'I', "", OptionValue::required},
-    OptionSpec{'M', "", OptionValue::required}, OptionSpec{'m', "", OptionValue::required},
-    OptionSpec{'x', "", OptionValue::optional}, OptionSpec{'0', "", OptionValue::optional},
-    OptionSpec{'l', "", OptionValue::optional},
-};
-constexpr std::array valueOptions{
-    OptionSpec{'s', "size", OptionValue::required},
-    OptionSpec{'r', "reference", OptionValue::required},
-    OptionSpec{'d', "date", OptionValue::required},
-    OptionSpec{'t', "", OptionValue::required},
-    OptionSpec{'n', "iterations", OptionValue::required},
-    OptionSpec{0, "random-source", OptionValue::required},
-};
-constexpr std::array curlOptions{
-    OptionSpec{'o', "output", OptionValue::required},
-    OptionSpec{'O', "output-document", OptionValue::required},
-};
-
 class Reader {
 public:
     explicit Reader(std::size_t budget) : budget_(budget) {}
@@ -174,6 +137,8 @@ public:
 
     std::vector<std::string> spellings;
     std::vector<std::string> written;
+    std::vector<WrittenPattern> writtenPatterns;
+    bool hiddenToo = false; // the line turns on dotglob, or GLOBIGNORE, which does
 
 private:
     void script(const shell::Script &s, int depth) {
@@ -193,7 +158,7 @@ private:
                     command(words, depth);
                     words.clear();
                 } else if (redirectionWritesFile(token)) {
-                    add(written, token.word.value);
+                    redirectTarget(token.word);
                 }
             }
             command(words, depth);
@@ -228,6 +193,7 @@ private:
 
     // After the wrappers that only run the command after them.
     void stripped(Words w, int depth) {
+        bool fromInput = false;
         for (int rounds = 0; rounds < 16 && !w.empty(); ++rounds) {
             const std::string name =
                 namesUnlistedProgram(w[0]) ? w[0] : ActionClassifier::basename(w[0]);
@@ -281,6 +247,7 @@ private:
                 w = envCommand(args);
             } else if (name == "xargs") {
                 w = after(args, xargsOptions, 0);
+                fromInput = true; // its operands come from its input
             } else if (isOneOf(name, {"sudo", "doas"})) {
                 w = after(args, sudoOptions, 0);
             } else if (name == "timeout") {
@@ -304,7 +271,7 @@ private:
             add(spellings, joined(w));
         }
         if (!w.empty()) {
-            program(std::move(w));
+            program(std::move(w), fromInput);
         }
     }
 
@@ -398,7 +365,8 @@ private:
         }
     }
 
-    void program(Words w) {
+    void program(Words w, bool fromInput = false) {
+        collectWrites(w, fromInput);
         std::string name = namesUnlistedProgram(w[0]) ? w[0] : ActionClassifier::basename(w[0]);
         Words lead{name};
         std::span<const std::string> args(w.begin() + 1, w.end());
@@ -422,7 +390,6 @@ private:
         } else if (name == "rm") {
             specs = rmOptions();
         }
-        collectWrites(name, args);
         Words plain = lead;
         plain.insert(plain.end(), args.begin(), args.end());
         add(spellings, joined(plain));
@@ -516,76 +483,45 @@ private:
     }
 
     // The files the program writes or removes.
-    void collectWrites(const std::string &name, std::span<const std::string> args) {
-        if (isOneOf(name, {"cp", "mv", "install", "ln"})) {
-            const auto read = readArguments(args, copyOptions);
-            const auto operands = operandsOf(read);
-            std::optional<std::string> folder;
-            for (const auto &a : read) {
-                if (a.isOption && a.spec && a.spec->shortName == 't' && a.value) {
-                    folder = a.value;
-                }
-            }
-            if (!folder && operands.size() >= 2) {
-                folder = operands.back();
-                add(written, operands.back());
-            }
-            if (!folder) {
-                return;
-            }
-            // "cp -t folder" may name no file at all.
-            const std::size_t sources =
-                operands.size() - (!operands.empty() && operands.back() == *folder ? 1 : 0);
-            for (std::size_t i = 0; i < sources; ++i) {
-                add(written, *folder + "/" + ActionClassifier::basename(operands[i]));
-                if (name == "mv") {
-                    add(written, operands[i]); // moved away
-                }
-            }
-        } else if (name == "tee") {
-            for (const auto &file : operandsOf(readArguments(args, {}))) {
-                add(written, file);
-            }
-        } else if (name == "dd") {
-            for (const auto &a : args) {
-                if (a.starts_with("of=")) {
-                    add(written, a.substr(3));
-                }
-            }
-        } else if (name == "sed" || name == "perl") {
-            const auto read =
-                readArguments(args, name == "sed" ? std::span<const OptionSpec>(sedOptions)
-                                                  : std::span<const OptionSpec>(perlOptions));
-            const bool inPlace = std::any_of(read.begin(), read.end(), [](const ReadArgument &a) {
-                return a.isOption && a.spec && a.spec->shortName == 'i';
-            });
-            const bool scriptGiven =
-                std::any_of(read.begin(), read.end(), [](const ReadArgument &a) {
-                    return a.isOption && a.spec &&
-                           (a.spec->shortName == 'e' || a.spec->shortName == 'f' ||
-                            a.spec->shortName == 'E');
-                });
-            auto operands = operandsOf(read);
-            if (!inPlace) {
-                return;
-            }
-            for (std::size_t i = scriptGiven ? 0 : 1; i < operands.size(); ++i) {
-                add(written, operands[i]);
-            }
-        } else if (isOneOf(name, {"truncate", "touch", "rm", "unlink", "shred", "rmdir"})) {
-            for (const auto &file :
-                 operandsOf(readArguments(args, name == "rm" ? rmOptions() : valueOptions))) {
-                add(written, file);
-            }
-        } else if (name == "curl" || name == "wget") {
-            for (const auto &a : readArguments(args, curlOptions)) {
-                if (a.isOption && a.spec && a.value &&
-                    (name == "curl" ? a.spec->shortName == 'o' : a.spec->shortName == 'O')) {
-                    add(written, *a.value);
-                }
-            }
+    void collectWrites(const Words &words, bool fromInput) {
+        const WrittenFiles files =
+            fromInput ? filesWrittenWithUnknownOperands(words) : filesWrittenBy(words);
+        for (const auto &n : files.names) {
+            writtenName(n);
         }
     }
+
+    // A redirection's target, as brace expansion makes it.
+    void redirectTarget(const shell::Word &target) {
+        const auto expanded = shell::expandBraces(target);
+        if (!expanded) {
+            writtenName({".", Reach::anyBelow, true}); // a name too long to read: anything
+            return;
+        }
+        for (const auto &word : *expanded) {
+            writtenName({word.value});
+        }
+    }
+
+    void writtenName(const WrittenName &n) {
+        std::string plain = plainName(n.name);
+        add(written, plain);
+        if ((n.reach != Reach::name || path::holdsPattern(plain)) &&
+            patternsSeen_.insert({plain, n.reach}).second) {
+            if (plain.size() > budget_) {
+                budget_ = 0;
+                return;
+            }
+            budget_ -= plain.size();
+            // The names a program comes upon in a folder may be hidden ones.
+            const bool anyBelow = n.reach == Reach::anyBelow;
+            writtenPatterns.push_back({std::move(plain),
+                                       {hiddenToo || n.hiddenToo || anyBelow, anyBelow, true},
+                                       n.reach == Reach::wholeFolder});
+        }
+    }
+
+    std::set<std::pair<std::string, Reach>> patternsSeen_;
 
     void add(std::vector<std::string> &to, std::string text) {
         if (text.empty() || text.size() > budget_) {
@@ -609,6 +545,8 @@ std::size_t budgetFor(std::string_view line) {
 
 CommandReading readCommandLine(std::string_view line) {
     Reader reader(budgetFor(line));
+    reader.hiddenToo = line.find("dotglob") != std::string_view::npos ||
+                       line.find("GLOBIGNORE") != std::string_view::npos;
     // bash drops NUL bytes from a script it reads; an argument ends at the first one.
     if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
         reader.line(shell::withoutNulBytes(line), 0);
@@ -616,7 +554,8 @@ CommandReading readCommandLine(std::string_view line) {
     } else {
         reader.line(line, 0);
     }
-    CommandReading reading{std::move(reader.spellings), std::move(reader.written)};
+    CommandReading reading{std::move(reader.spellings), std::move(reader.written),
+                           std::move(reader.writtenPatterns)};
     std::sort(reading.spellings.begin(), reading.spellings.end());
     reading.spellings.erase(std::unique(reading.spellings.begin(), reading.spellings.end()),
                             reading.spellings.end());

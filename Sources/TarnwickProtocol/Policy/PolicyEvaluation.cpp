@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/CommandSpelling.h"
+#include "TarnwickProtocol/Hooks/NamePatterns.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
@@ -71,9 +72,17 @@ std::string asciiLowercase(std::string_view text) {
     return out;
 }
 
+bool meetsPattern(const std::string &glob, const ActionClassifier::WrittenPattern &written);
+
+// `pattern`, when given, stands for the request's files: a name the line writes through that
+// stands for every file it can name, which no allow rule can be sure of.
 bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
-                 const ActionClassifier::CommandReading &reading) {
+                 const ActionClassifier::CommandReading &reading,
+                 const ActionClassifier::WrittenPattern *pattern = nullptr) {
     const bool allows = rule.effect == PolicyEffect::allow;
+    if (pattern && allows) {
+        return false;
+    }
     if (rule.agents && !listsText(*rule.agents, request.agent)) {
         return false;
     }
@@ -105,7 +114,12 @@ bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
             }
         }
     }
-    if (rule.paths) {
+    if (rule.paths && pattern) {
+        if (std::none_of(rule.paths->begin(), rule.paths->end(),
+                         [&](const std::string &p) { return meetsPattern(p, *pattern); })) {
+            return false;
+        }
+    } else if (rule.paths) {
         // A rule that blocks or asks meets a path however its ASCII letters are cased, as
         // the same repository does on a file system that folds case.
         const bool hit =
@@ -312,6 +326,30 @@ bool meetsForm(const std::string &pattern, const RepositoryForms &forms) {
                        [&](const std::string &form) { return globMatch(below, form); });
 }
 
+// Whether a glob meets a name the line writes through, in the forms in which the repository
+// may see what it names, as for a file: without a leading "./", with "." and ".." segments
+// collapsed, and from each folder on its way down when it lies outside the working folder.
+bool meetsPattern(const std::string &glob, const ActionClassifier::WrittenPattern &written) {
+    const path::CollapsedPath collapsed = path::collapse(written.pattern);
+    std::string_view pattern = collapsed.text;
+    path::PatternReading how = written.how;
+    if (pattern.empty()) {
+        // The working folder itself, all through: every name in it.
+        pattern = "*";
+        how.hiddenToo = true;
+    }
+    // Below a folder written whole lies a name no glob can match by its letters: a glob that
+    // meets it takes in the whole folder.
+    const std::string below = std::string(pattern) + "/\x02\x03/\x02";
+    const bool outside =
+        pattern.starts_with("/") || pattern.starts_with("~") || collapsed.climbsAbove;
+    const auto meets = [&](const std::string &form) {
+        return path::patternMeetsGlob(pattern, form, how) ||
+               (written.wholeFolder && path::patternMeetsGlob(below, form, how));
+    };
+    return meets(glob) || (outside && meets("*/" + glob));
+}
+
 } // namespace
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request) {
@@ -334,6 +372,13 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             const std::string folded = asciiLowercase(pattern);
             for (const auto &fileForms : forms) {
                 if (meetsForm(folded, fileForms)) {
+                    return {document.protectedPaths->effect, std::nullopt,
+                            VerdictSource::protectedPaths, std::nullopt, false};
+                }
+            }
+            // A name written through a pattern or a tree is each file it can name.
+            for (const auto &written : reading.writtenPatterns) {
+                if (meetsPattern(pattern, written)) {
                     return {document.protectedPaths->effect, std::nullopt,
                             VerdictSource::protectedPaths, std::nullopt, false};
                 }
@@ -361,6 +406,24 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
                     verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
                 }
                 break;
+            }
+        }
+    }
+    if (!reading.writtenPatterns.empty()) {
+        PolicyRequest edit;
+        edit.agent = request.agent;
+        edit.tool = request.tool;
+        edit.action = LedgerActionKind::fileEdit;
+        edit.risk = request.risk;
+        edit.categories = {ToolCategory::edit};
+        for (const auto &written : reading.writtenPatterns) {
+            for (const auto &rule : document.rules) {
+                if (ruleMatches(rule, edit, {}, &written)) {
+                    if (strictness(rule.effect) > strictness(verdict.effect)) {
+                        verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+                    }
+                    break;
+                }
             }
         }
     }
