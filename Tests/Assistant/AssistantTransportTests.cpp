@@ -7,6 +7,8 @@
 #include "Overbrow/Assistant/URLSessionAssistantTransport.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 
+#include "Support/RawHTTPPeer.h"
+
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -158,6 +160,39 @@ TEST(AssistantTransportFailureTest, FailuresReadAsNetworkErrors) {
          {}}));
     ASSERT_FALSE(stalled);
     EXPECT_EQ(failureText(stalled.error(), {}), u"Network error — The request timed out."_qs);
+}
+
+// A provider that reads the whole request and closes without a word: the completion (or the
+// probe) went out once and reads as a network error. A second request would have found an
+// answer waiting, and the user a reply billed twice.
+TEST(AssistantTransportOnceTest, ARequestWhoseConnectionClosesGoesOutOnce) {
+    testsupport::RawHTTPPeer provider([](int number, const testsupport::RawHTTPRequest &) {
+        return number == 0 ? QByteArray()
+                           : testsupport::RawHTTPPeer::reply(200, chatReply("billed twice"));
+    });
+    ASSERT_TRUE(provider.started());
+    const QString base = provider.url(QStringLiteral("/v1")).toString();
+    const auto transport = std::make_shared<URLSessionAssistantTransport>(
+        URLSessionAssistantTransport::standardTimeout,
+        URLSessionAssistantTransport::standardMaxBodyBytes);
+    const auto sent = await(OpenAICompatibleAdapter(base, transport)
+                                .send({"m", {{"user", "ping"}}, false}, QStringLiteral("sk")));
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(failureText(sent.error(), {}), u"Network error — Connection closed"_qs);
+    EXPECT_EQ(provider.requests().size(), 1);
+
+    testsupport::RawHTTPPeer probed([](int number, const testsupport::RawHTTPRequest &) {
+        return number == 0 ? QByteArray()
+                           : testsupport::RawHTTPPeer::reply(200, chatReply("billed twice"));
+    });
+    ASSERT_TRUE(probed.started());
+    const auto probe =
+        await(AssistantProbe::probe(AssistantProviderCatalog::provider(ID::opencode), "m",
+                                    probed.url(QStringLiteral("/v1")).toString(), "sk", transport));
+    EXPECT_FALSE(probe.ok);
+    EXPECT_EQ(probe.detail, u"Network error — Connection closed"_qs);
+    EXPECT_EQ(probed.requests().size(), 1);
+    EXPECT_EQ(probed.requests().front().method, "POST");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "AssistantTestSupport.h"
 
 #include "Overbrow/Assistant/AssistantMessageRow.h"
+#include "Overbrow/Assistant/AssistantMessageText.h"
 #include "Overbrow/Assistant/AssistantPageView.h"
 #include "Overbrow/Assistant/AssistantPieces.h"
 #include "Overbrow/Assistant/AssistantSettingsModel.h"
@@ -220,11 +221,9 @@ TEST_F(AssistantViewTest, AReplyOfSeveralParagraphsShowsEveryLine) {
     QTest::keyClick(view.draftField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.messageRows().size() == 2; }));
     QWidget *reply = view.messageRows().at(1);
-    LookLabel *text = nullptr;
-    for (LookLabel *label : reply->findChildren<LookLabel *>())
-        if (label->text().startsWith(u"Paris"))
-            text = label;
+    auto *text = reply->findChild<AssistantMessageText *>();
     ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(u"Paris"));
     // The conversation lays the new row out on a later turn of the loop.
     const int lineHeight = QFontMetrics(Look::sans(13)).height();
     ASSERT_TRUE(waitUntil([&] { return text->width() > 400 && text->height() >= 4 * lineHeight; }));
@@ -232,4 +231,62 @@ TEST_F(AssistantViewTest, AReplyOfSeveralParagraphsShowsEveryLine) {
         text->visibleLines(text->width()),
         (QStringList{"Paris is the capital.", "", "It lies on the Seine.", "About 2.1 million."}));
     saveShot(window.get(), "assistant-chat-paragraphs");
+}
+
+// How a message's text falls into lines: each break starts one (a CR LF pair ends a single
+// line, a break at the very end opens none), blanks that open a line stay, and at a narrow
+// width words move whole to the next line while a word wider than a line breaks anywhere. The
+// same holds for text that needs shaping (a script that joins, a tab, emoji joined into one).
+TEST(AssistantMessageTextTest, LinesFollowTheBreaksAndWrapAtWords) {
+    const QFont font = Look::sans(13);
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case wide[] = {
+        {"", {""}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\u2028c\u2029d", {"a", "b", "c", "d"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"    indented code  ", {"    indented code"}},
+        {u"مرحبا\n\tx"_qs, {u"مرحبا"_qs, "\tx"}},
+    };
+    for (const Case &c : wide)
+        EXPECT_EQ(AssistantMessageText(c.text, font, Qt::white).visibleLines(2000), c.lines)
+            << c.text.toStdString();
+
+    const QFontMetricsF metrics(font);
+    const QString word = QStringLiteral("wrapping");
+    const int width = int(std::ceil(metrics.horizontalAdvance(word + " " + word))) + 2;
+    const int oneLine = AssistantMessageText("x", font, Qt::white).heightForWidth(width);
+    const QString prose = (word + " ").repeated(40).trimmed();
+    const QString joined = (u"مرحبا "_qs).repeated(40).trimmed();
+    const QString emoji = (word + u" 😀 "_qs).repeated(20).trimmed();
+    const QString joinedEmoji = (word + u" 👩‍💻 "_qs).repeated(20).trimmed();
+    for (const QString &text : {prose, joined, emoji, joinedEmoji}) {
+        SCOPED_TRACE(text.toStdString());
+        const AssistantMessageText message(text, font, Qt::white);
+        const QStringList lines = message.visibleLines(width);
+        EXPECT_GT(lines.size(), 5);
+        EXPECT_EQ(message.heightForWidth(width), lines.size() * oneLine);
+        for (const QString &line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), width + 1) << line.toStdString();
+            EXPECT_FALSE(line.startsWith(u' ')) << line.toStdString();
+        }
+        // Nothing lost, nothing doubled, and no word cut.
+        EXPECT_EQ(lines.join(u' '), text);
+    }
+    EXPECT_EQ(AssistantMessageText(prose, font, Qt::white).visibleLines(width).front(),
+              word + " " + word);
+
+    const QString long_ = QString(200, u'x');
+    const QStringList cut =
+        AssistantMessageText("ab " + long_, font, Qt::white).visibleLines(width);
+    EXPECT_EQ(cut.front(), "ab");
+    EXPECT_EQ(cut.mid(1).join(QString()), long_);
+    for (const QString &line : cut.mid(1, cut.size() - 2))
+        EXPECT_GT(metrics.horizontalAdvance(line + u'x'), width) << line.toStdString();
 }

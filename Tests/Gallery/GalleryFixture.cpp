@@ -3,6 +3,7 @@
 #include "Accessibility/AccessibilityAudit.h"
 #include "Shell/LegacyPanelRig.h"
 
+#include "Overbrow/Assistant/AssistantMessageText.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
@@ -220,6 +221,8 @@ namespace {
 QString textOf(const QWidget *widget) {
     if (const auto *look = qobject_cast<const LookLabel *>(widget))
         return look->text();
+    if (const auto *message = qobject_cast<const AssistantMessageText *>(widget))
+        return message->text();
     if (const auto *work = qobject_cast<const WorkLabel *>(widget))
         return work->fullText();
     if (const auto *clamped = qobject_cast<const WorkClampedText *>(widget))

@@ -7,6 +7,7 @@
 #include "Overbrow/LedgerViewer/BridgeInvestigationStore.h"
 #include "Overbrow/LedgerViewer/DesktopBridgeWiring.h"
 #include "Overbrow/LedgerViewer/LedgerRequestID.h"
+#include "Support/RawHTTPPeer.h"
 #include "Support/TempDir.h"
 
 #include <QDir>
@@ -595,6 +596,26 @@ TEST(DesktopBridgeStandIn, RedirectsAreRefused) {
         EXPECT_EQ(*entry["path"]->stringValue(), "/api/call");
         EXPECT_TRUE(entry["headers"]->member("cookie")->isNull());
     }
+}
+
+// A bridge that takes a call whole and closes without an answer gets it once; the call reads
+// as the network's failure.
+TEST(DesktopBridgeStandIn, ACallWhoseConnectionClosesGoesOutOnce) {
+    testsupport::RawHTTPPeer bridge([](int number, const testsupport::RawHTTPRequest &) {
+        return number == 0
+                   ? QByteArray()
+                   : testsupport::RawHTTPPeer::reply(
+                         409, R"({"ok":false,"error":"conflict","message":"requestid reused"})");
+    });
+    ASSERT_TRUE(bridge.started());
+    const DesktopBridgeClient client(
+        bridge.url(), [] { return std::optional(StandIn::token()); },
+        DesktopBridgeClient::urlSessionTransport());
+    const auto call =
+        await(client.attach(QStringLiteral("e"), QStringLiteral("inv_1"), QStringLiteral("R")));
+    ASSERT_TRUE(call && !*call);
+    EXPECT_EQ(call->error(), DesktopBridgeError::network(QStringLiteral("Connection closed")));
+    EXPECT_EQ(bridge.requests().size(), 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Overbrow/LedgerViewer/LedgerRequestID.h"
 #include "Overbrow/LedgerViewer/OperatorWriteClient.h"
+#include "Support/RawHTTPPeer.h"
 #include "Support/TempDir.h"
 
 #include <QDir>
@@ -311,6 +312,25 @@ TEST_F(OperatorWriteStandIn, UnconfirmedWritesAndUnreachableBridges) {
     }
     EXPECT_EQ(await(client(closedBase).perform(acceptWrite())),
               OperatorWriteOutcome::failed(Fail::unreachable));
+}
+
+// A bridge that takes the write whole and closes without an answer may have applied it: the
+// write went out once and is unconfirmed. Sent again, the bridge that applied it would answer
+// that the request id was used, and the user would read that the record had changed.
+TEST(OperatorWriteOnce, AWriteWhoseConnectionClosesGoesOutOnce) {
+    testsupport::RawHTTPPeer bridge([](int number, const testsupport::RawHTTPRequest &) {
+        return number == 0
+                   ? QByteArray()
+                   : testsupport::RawHTTPPeer::reply(
+                         409, R"({"ok":false,"error":"conflict","message":"requestid reused"})");
+    });
+    ASSERT_TRUE(bridge.started());
+    const OperatorWriteClient client(
+        bridge.url().toString(), URLSessionOperatorWriteTransport{},
+        [] { return std::expected<QString, OperatorWriteFail>(StandIn::token()); });
+    EXPECT_EQ(await(client.perform(acceptWrite())), OperatorWriteOutcome::unconfirmed());
+    ASSERT_EQ(bridge.requests().size(), 1);
+    EXPECT_EQ(bridge.requests().front().body, OperatorWriteClient::wireBody(acceptWrite()));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Overbrow/LedgerViewer/LedgerViewerClient.h"
 #include "Overbrow/LedgerViewer/OperatorWriteClient.h"
+#include "Support/RawHTTPPeer.h"
 #include "Support/TempDir.h"
 #include "Support/TempHome.h"
 
@@ -335,26 +336,6 @@ TEST_F(LedgerViewerStandIn, RepliesAreKeptUpToTheCap) {
     }
 }
 
-TEST(LedgerNetwork, NetworkErrorsThatNeverReachedThePeer) {
-    using Kind = LedgerTransportFailure::Kind;
-    struct Case {
-        QNetworkReply::NetworkError error;
-        Kind kind;
-    };
-    const Case cases[] = {
-        {QNetworkReply::ConnectionRefusedError, Kind::cannotConnect},
-        {QNetworkReply::HostNotFoundError, Kind::cannotConnect},
-        {QNetworkReply::ProtocolUnknownError, Kind::cannotConnect},
-        {QNetworkReply::TimeoutError, Kind::broken},
-        {QNetworkReply::OperationCanceledError, Kind::broken},
-        {QNetworkReply::RemoteHostClosedError, Kind::broken},
-        {QNetworkReply::SslHandshakeFailedError, Kind::broken},
-        {QNetworkReply::TemporaryNetworkFailureError, Kind::broken},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(LedgerTransportFailure::kindOf(c.error), c.kind) << int(c.error);
-}
-
 TEST_F(LedgerViewerStandIn, SilenceIsUnreachableAndNothingListeningToo) {
     StandIn viewer(QStringLiteral("viewer"), {QStringLiteral("--mode"), QStringLiteral("silence")});
     ASSERT_TRUE(viewer.started());
@@ -380,6 +361,17 @@ TEST_F(LedgerViewerStandIn, AStoppedCallAbortsItsReplyAndHasNoOutcome) {
     QTimer::singleShot(200, [&] { stop.request_stop(); });
     // Were the reply not aborted, the 30-second wait would end in `unreachable`.
     EXPECT_FALSE(await(client(viewer, 30).needsAttention(stop.get_token())).has_value());
+}
+
+// A viewer that takes a call whole and closes without an answer gets it once, and the call
+// reads as unreachable.
+TEST(LedgerNetwork, ACallWhoseConnectionClosesGoesOutOnce) {
+    testsupport::RawHTTPPeer viewer;
+    ASSERT_TRUE(viewer.started());
+    const LedgerViewerClient client(viewer.url().toString(), URLSessionLedgerTransport{},
+                                    [] { return std::optional(QStringLiteral("t")); });
+    EXPECT_EQ(failure(await(client.needsAttention())), LedgerViewerError::unreachable);
+    EXPECT_EQ(viewer.requests().size(), 1);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Overbrow/Workspace/TarnwickViewerClient.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
+#include "Support/RawHTTPPeer.h"
+
 #include <QCoroTask>
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -256,4 +258,22 @@ TEST(WorkspaceClient, KeepsNoCookieBetweenCalls) {
     ASSERT_EQ(log.size(), 2);
     for (const QString &line : log)
         EXPECT_TRUE(line.contains(R"("cookie": null)")) << line.toStdString();
+}
+
+// A service that takes a call whole and closes without an answer gets it once: the call is
+// the transport's failure, never a second call that the service might also carry out.
+TEST(WorkspaceClient, ACallWhoseConnectionClosesGoesOutOnce) {
+    testsupport::RawHTTPPeer service([](int number, const testsupport::RawHTTPRequest &) {
+        return number == 0 ? QByteArray()
+                           : testsupport::RawHTTPPeer::reply(
+                                 200, R"({"ok":true,"result":{"workspaceId":"w","name":"n"}})");
+    });
+    ASSERT_TRUE(service.started());
+    const TarnwickViewerClient client(TarnwickViewerClient::networkTransport(service.url()));
+    const auto result = await(client.ensureDeviceWorkspace());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), TarnwickClientError(TarnwickTransportError{
+                                  QNetworkReply::RemoteHostClosedError, "Connection closed"}));
+    ASSERT_EQ(service.requests().size(), 1);
+    EXPECT_EQ(service.requests().front().target, "/api/call");
 }

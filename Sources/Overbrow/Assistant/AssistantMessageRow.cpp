@@ -1,5 +1,6 @@
 #include "Overbrow/Assistant/AssistantMessageRow.h"
 
+#include "Overbrow/Assistant/AssistantMessageText.h"
 #include "Overbrow/Assistant/AssistantPieces.h"
 #include "Overbrow/Assistant/AssistantUnverifiedChip.h"
 #include "Overbrow/Design/Look.h"
@@ -27,8 +28,10 @@ AssistantMessageRow::AssistantMessageRow(const AssistantChatModel::Row &row, QWi
         header->addWidget(new AssistantUnverifiedChip(this), 0, Qt::AlignVCenter);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(AssistantPieces::text(
-        row_.text, 13, QFont::Normal, user ? Look::textPrimary() : Look::textSecondary(), 0, this));
+    auto *text = new AssistantMessageText(row_.text, Look::sans(13, QFont::Normal),
+                                          user ? Look::textPrimary() : Look::textSecondary(), this);
+    WorkAccessibility::markText(text);
+    column->addWidget(text);
 
     setAccessibleName(senderLabel(row_) + QStringLiteral(": ") + row_.text);
     if (row_.unverified)

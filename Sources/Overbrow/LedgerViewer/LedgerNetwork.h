@@ -1,15 +1,14 @@
 #pragma once
 
 // One HTTP exchange with the companion tool (ledger viewer or intent bridge), as all three of
-// its clients make it: a network session of its own for each request that keeps no cookies,
-// no cache and no credentials, uses no proxy and follows no redirect (unless the request
-// allows those within its origin); a transfer time-out; a reply body cut at a cap; and a stop
-// that aborts the exchange.
+// its clients make it: a connection of its own for each request, which is written once and
+// never sent again, keeps no cookies, no cache and no credentials, uses no proxy and follows
+// no redirect (unless the request allows those within its origin); a time-out; a reply body
+// cut at a cap; and a stop that aborts the exchange.
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -39,10 +38,6 @@ struct LedgerTransportFailure {
     };
     Kind kind = Kind::broken;
     QString description; // the network layer's own words
-
-    // The one table from the network layer's errors to the kinds above: a refused
-    // connection, an unknown host and an unsupported scheme never reached the peer.
-    static Kind kindOf(QNetworkReply::NetworkError error);
     bool operator==(const LedgerTransportFailure &) const = default;
 };
 

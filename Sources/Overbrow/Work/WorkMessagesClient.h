@@ -18,8 +18,8 @@ public:
 
     // The service's address: plain HTTP on the IPv4 loopback, port 9415, "/api/call".
     static QUrl endpoint();
-    // One network session for the whole process, made on first use: no cache, cookies or
-    // credentials, no redirects followed.
+    // The network transport of the workspace client, made on first use: each request written
+    // once, no cache, cookies or credentials, no redirects followed.
     static const Transport &session();
 
     QCoro::Task<TarnwickClientResult<WorkMessagePage>> messages(QString workspaceID) const;

@@ -1,16 +1,11 @@
 #include "Overbrow/Workspace/TarnwickViewerClient.h"
 
+#include "Overbrow/Workspace/HTTPExchange.h"
+
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
-#include <QCoroNetworkReply>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QThread>
-
-#include <mutex>
 
 namespace overbrow {
 
@@ -20,79 +15,37 @@ namespace {
 
 constexpr int kTimeoutMilliseconds = 8000;
 
-// A jar that keeps nothing and offers nothing: the service is never sent a cookie that an
-// earlier answer set.
-class NoCookieJar : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-    bool insertCookie(const QNetworkCookie &) override { return false; }
-};
-
 bool isLoopbackURL(const QUrl &url) {
     const QHostAddress host(url.host());
     return url.scheme() == u"http" && !host.isNull() && host.isLoopback();
 }
 
-std::shared_ptr<QNetworkAccessManager> makeManager() {
-    // Released by its own thread, wherever the last holder lets go of it.
-    std::shared_ptr<QNetworkAccessManager> manager(
-        new QNetworkAccessManager, [](QNetworkAccessManager *m) { m->deleteLater(); });
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager->setCookieJar(new NoCookieJar(manager.get()));
-    manager->setCache(nullptr);
-    manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    manager->setTransferTimeout(kTimeoutMilliseconds);
-    manager->setStrictTransportSecurityEnabled(false);
-    return manager;
-}
-
 QCoro::Task<std::expected<TarnwickHTTPReply, TarnwickTransportError>>
-sendOn(std::shared_ptr<QNetworkAccessManager> manager, std::optional<QUrl> peer,
-       QNetworkRequest request, QByteArray body) {
+sendOnce(std::optional<QUrl> peer, QNetworkRequest request, QByteArray body) {
+    QUrl url = request.url();
     if (peer) {
-        QUrl url = request.url();
         url.setScheme(peer->scheme());
         url.setHost(peer->host());
         url.setPort(peer->port());
-        request.setUrl(url);
     }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    if (request.transferTimeout() <= 0)
-        request.setTransferTimeout(kTimeoutMilliseconds);
-
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        manager->post(request, body), [](QNetworkReply *r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
-
-    // A reply that the network cut short (dropped, timed out, cancelled) is the transport's
-    // failure even once its status line had arrived: its body is only part of the answer.
-    // Errors from 200 up stand for the HTTP status itself, whose reply is read as it came.
-    const QNetworkReply::NetworkError error = reply->error();
-    // Nothing here cancels a reply: a cancelled one ran into its transfer time-out, which Qt
-    // reports as a cancellation the user never asked for.
-    if (error == QNetworkReply::OperationCanceledError)
-        co_return std::unexpected(
-            TarnwickTransportError{static_cast<int>(QNetworkReply::TimeoutError),
-                                   QStringLiteral("The request timed out.")});
-    if (error != QNetworkReply::NoError && static_cast<int>(error) < 200)
-        co_return std::unexpected(
-            TarnwickTransportError{static_cast<int>(error), reply->errorString()});
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        co_return TarnwickHTTPReply{status.toInt(), reply->readAll()};
-    if (error == QNetworkReply::NoError)
-        co_return TarnwickHTTPReply{std::nullopt, reply->readAll()};
+    HTTPExchangeRequest exchange;
+    exchange.verb = QByteArrayLiteral("POST");
+    exchange.url = url;
+    exchange.body = std::move(body);
+    for (const QByteArray &name : request.rawHeaderList())
+        exchange.headers.push_back({name, request.rawHeader(name)});
+    exchange.timeout = std::chrono::milliseconds(
+        request.transferTimeout() > 0 ? request.transferTimeout() : kTimeoutMilliseconds);
+    const HTTPExchangeResult sent = co_await HTTPExchange::send(std::move(exchange));
+    if (sent)
+        co_return TarnwickHTTPReply{sent->status, sent->body};
+    // A reply that the network cut short (dropped, timed out) is the transport's failure even
+    // once its status line had arrived: its body is only part of the answer.
+    const HTTPExchangeFailure &failure = sent.error();
+    if (failure.kind == HTTPExchangeFailure::Kind::notHTTP)
+        co_return TarnwickHTTPReply{std::nullopt, {}};
     co_return std::unexpected(
-        TarnwickTransportError{static_cast<int>(error), reply->errorString()});
+        TarnwickTransportError{static_cast<int>(failure.error), failure.description});
 }
 
 QCoro::Task<std::expected<TarnwickHTTPReply, TarnwickTransportError>>
@@ -158,26 +111,8 @@ QUrl TarnwickViewerClient::serviceEndpoint() {
 TarnwickViewerClient::Transport TarnwickViewerClient::networkTransport(std::optional<QUrl> peer) {
     if (peer && !isLoopbackURL(*peer))
         return refuseOffLoopback;
-    // The session of this transport: made on first use, on the thread that sends. A request
-    // sent from another thread gets a manager of its own for that one request, as a network
-    // manager serves only the thread it lives in.
-    struct Session {
-        std::mutex lock;
-        std::shared_ptr<QNetworkAccessManager> manager;
-    };
-    auto session = std::make_shared<Session>();
-    return [session, peer](QNetworkRequest request, QByteArray body) {
-        std::shared_ptr<QNetworkAccessManager> manager;
-        {
-            std::lock_guard guard(session->lock);
-            if (!session->manager)
-                session->manager = makeManager();
-            if (session->manager->thread() == QThread::currentThread())
-                manager = session->manager;
-        }
-        if (!manager)
-            manager = makeManager();
-        return sendOn(manager, peer, std::move(request), std::move(body));
+    return [peer](QNetworkRequest request, QByteArray body) {
+        return sendOnce(peer, std::move(request), std::move(body));
     };
 }
 

@@ -96,15 +96,16 @@ public:
         std::function<QCoro::Task<std::expected<TarnwickHTTPReply, TarnwickTransportError>>(
             QNetworkRequest request, QByteArray body)>;
 
-    // Without a transport the client gets a network session of its own (see networkTransport).
+    // Without a transport the client sends over the network (see networkTransport).
     explicit TarnwickViewerClient(Transport transport = {});
 
     // The service's one endpoint: plain HTTP on the IPv4 loopback address, port 9415.
     static QUrl serviceEndpoint();
     const QUrl &endpoint() const { return endpoint_; }
 
-    // A transport over a network access manager of its own that keeps no cookies, no cache and
-    // no credentials, uses no proxy, follows no redirect (a 3xx answer is the final answer) and
+    // A transport that writes each request once on a connection of its own (never again, even
+    // when the connection closes before an answer) and keeps no cookies, no cache and no
+    // credentials, uses no proxy, follows no redirect (a 3xx answer is the final answer) and
     // gives each request 8 seconds. `peer`, when given, receives every request in place of the
     // request's own address; it must be a loopback address (tests point it at a stand-in
     // service on an ephemeral port). Awaiting a call never blocks the awaiting thread.
