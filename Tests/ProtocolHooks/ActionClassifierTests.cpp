@@ -933,3 +933,60 @@ TEST(Classifier, GitRunsTheCommandOfAnExtAddress) {
     EXPECT_TRUE(std::filesystem::exists(dir / "m"));
     EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, dir.path().string()), d);
 }
+
+// A write is classed by every file it can reach: what a reading command's options write
+// (git's --output on any command, tree -R), and every file that a pattern in the target can
+// name, as bash expands it.
+TEST(Classifier, WritesThroughOptionsAndPatterns) {
+    struct Row {
+        std::string_view line;
+        PolicyRisk expected;
+        std::string_view writes = {}; // a file bash writes, in a folder that holds it ("~" is
+                                      // the folder too)
+    };
+    const Row rows[] = {
+        {"git shortlog -s --output ~/.bashrc HEAD", e, ".bashrc"},
+        {"git shortlog --output=~/.bashrc -s HEAD", e}, // no "~" expands after "=" here
+        {"git shortlog -s --output=/tmp/shortlog HEAD", e},
+        {"git log -1 --output=$HOME/.profile", e, ".profile"},
+        {"git show --output=.git/hooks/post-commit HEAD", d},
+        {"git -C sub show --output=../../x HEAD", e},
+        {"tree -R -H . ~", e},
+        {"tree -R -H . .git", d},
+        {"echo x > prod.en?", e, "prod.env"},
+        {"echo x > id_rs?", e, "id_rsa"},
+        {"echo x > .claud?/settings.json", e, ".claude/settings.json"},
+        {"echo x >> ~/.gitconfi?", d, ".gitconfig"},
+        {"echo x > *.pe[m]", e, "key.pem"},
+        {"sort -o prod.en? a", e, "prod.env"},
+        {"cat prod.en?", e},
+        {"cat ~/.ss?/id_*", e},
+        // Quoted, the characters are themselves.
+        {"cat 'prod.en?'", r},
+        {"echo x > \"id_rs?\"", v},
+        {"echo x > n?.txt", v},
+        {"git log --oneline --output=notes.txt", v},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(rawWire(classify(std::string("Bash"), std::nullopt, std::string(row.line),
+                                   std::string("/r"))),
+                  rawWire(row.expected))
+            << row.line;
+        if (row.writes.empty() || !testsupport::bashPath()) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        dir.write("a", "a\n");
+        dir.write(std::string(row.writes), "old\n");
+        const auto script = dir.write(
+            "line.sh", "git init -q && git config user.email a@b && git config user.name a && "
+                       "git commit -q --allow-empty -m x 2>/dev/null\n" +
+                           std::string(row.line) + "\n");
+        testsupport::runBash({script.string()}, dir.path());
+        EXPECT_NE(testsupport::readFile(dir / std::string(row.writes)), "old\n")
+            << "bash did not write " << row.writes << ": " << row.line;
+    }
+    EXPECT_FALSE(isBatchable("cat .en?"));
+    EXPECT_FALSE(isBatchable("cat *.pe?"));
+    EXPECT_TRUE(isBatchable("cat '*.txt'"));
+}

@@ -9,6 +9,7 @@
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
+#include "TarnwickProtocol/Hooks/WrittenFiles.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -363,34 +364,6 @@ void addCodeFolder(OptionEffects &effects, const std::optional<std::string> &att
     }
 }
 
-// `uniq [OPTION]... [INPUT [OUTPUT]]`: a second operand is the file written.
-void uniqOutput(const Tokens &args, OptionEffects &effects) {
-    std::vector<std::string> operands;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            std::optional<std::string> value;
-            const bool takesNext =
-                a == "--skip-fields" || a == "--skip-chars" || a == "--check-chars" ||
-                (a[1] != '-' &&
-                 (hasShortOption(a, 'f', "", value) || hasShortOption(a, 's', "", value) ||
-                  hasShortOption(a, 'w', "", value)) &&
-                 !value);
-            if (takesNext) {
-                ++i;
-            }
-        } else {
-            operands.push_back(a);
-        }
-    }
-    if (operands.size() >= 2 && operands[1] != "-") {
-        effects.writes.push_back(operands[1]);
-    }
-}
-
 // The variable that `printf -v NAME` assigns instead of printing.
 void printfVariable(const Tokens &args, OptionEffects &effects) {
     if (args.empty() || !args[0].starts_with("-v")) {
@@ -439,30 +412,14 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
     const Tokens args = argsOf(tokens);
     const std::string *a0 = arg(tokens, 0);
     std::optional<std::string> value;
+    // The files it writes (sort -o, uniq's output, tree -o) are read with every program's.
+    for (const auto &written : filesWrittenBy(tokens).names) {
+        effects.writes.push_back(written.name);
+    }
     if (name == "sort") {
-        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
-            if (hasShortOption(a, 'o', "kStT", value) || isLongOption(a, "--output", 3, value)) {
-                addWrite(effects, value, next);
-            }
+        eachOption(args, 0, [&](const std::string &a, const std::string *) {
             if (isLongOption(a, "--compress-program", 4)) {
                 effects.runsProgram = true;
-            }
-        });
-    } else if (name == "uniq") {
-        uniqOutput(args, effects);
-    } else if (name == "tree") {
-        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
-            if (hasShortOption(a, 'o', "LPIHT", value)) {
-                addWrite(effects, value, next);
-                if (value) {
-                    addWrite(effects, std::nullopt, next); // tree takes the next argument
-                }
-            }
-        });
-    } else if (name == "file") {
-        eachOption(args, 0, [&](const std::string &a, const std::string *) {
-            if (hasShortOption(a, 'C', "eFfmP", value) || isLongOption(a, "--compile", 4)) {
-                effects.writes.push_back("magic.mgc");
             }
         });
     } else if (name == "rg") {
@@ -551,16 +508,11 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
 OptionEffects gitOptionEffects(std::string_view sub, const Tokens &rest) {
     OptionEffects effects;
     std::optional<std::string> value;
-    eachOption(rest, 0, [&](const std::string &a, const std::string *next) {
+    eachOption(rest, 0, [&](const std::string &a, const std::string *) {
         if (sub == "grep") {
             if (hasShortOption(a, 'O', "ABCefm", value) ||
                 isLongOption(a, "--open-files-in-pager", 4)) {
                 effects.runsProgram = true; // the pager
-            }
-        } else if (sub == "diff" || sub == "log" || sub == "show" || sub == "whatchanged" ||
-                   sub == "reflog") {
-            if (isExactOption(a, "--output", value)) {
-                addWrite(effects, value, next);
             }
         } else if (sub == "ls-remote") {
             if (isLongOption(a, "--upload-pack", 3) || isLongOption(a, "--exec", 5)) {
@@ -577,6 +529,17 @@ OptionEffects gitOptionEffects(std::string_view sub, const Tokens &rest) {
         }
     });
     return effects;
+}
+
+// The files git writes ("--output", with "-C" read already), judged from where the line is.
+PolicyRisk writtenClass(const Tokens &tokens, const WritePlace &place) {
+    PolicyRisk risk = PolicyRisk::r;
+    for (const auto &written : filesWrittenBy(tokens).names) {
+        shell::Word target;
+        target.value = written.name;
+        risk = std::max(risk, writeTargetClass(target, place));
+    }
+    return risk;
 }
 
 PolicyRisk optionClass(const OptionEffects &effects, const WritePlace &place) {
@@ -987,7 +950,7 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
                 {"status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-remote",
                  "describe", "cat-file", "reflog", "shortlog", "grep", "whatchanged", "worktree",
                  "hash-object", "for-each-ref", "merge-base", "get-url"})) {
-        return optionClass(gitOptionEffects(sub, rest), at);
+        return std::max(optionClass(gitOptionEffects(sub, rest), at), writtenClass(tokens, place));
     }
     if (sub == "branch" || sub == "tag") {
         // Deleting a ref, or forcing one onto another commit (which drops what it held).
@@ -1003,7 +966,8 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
                                           hasOption(read, "unset-upstream")
                                       ? v
                                       : r;
-        return std::max(writes, optionClass(gitOptionEffects(sub, rest), at));
+        return std::max(
+            {writes, optionClass(gitOptionEffects(sub, rest), at), writtenClass(tokens, place)});
     }
     if (sub == "remote") {
         return includes(rest, {"add", "remove", "set-url", "prune", "--delete", "--move", "--copy"})

@@ -4,6 +4,7 @@
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/BraceExpansion.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/NamePatterns.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
@@ -267,10 +268,19 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
     }
 }
 
+// Whether bash may expand the word as a pattern. A name taken from a command's words, whose
+// quotes are gone, is taken as one when it holds a "*", "?" or "[".
+bool mayBePattern(const shell::Word &word) {
+    return word.raw.empty() ? path::holdsPattern(word.value)
+                            : shell::holdsUnquotedPattern(word.raw);
+}
+
 // A command that reads whole folders reads the secrets in one it names ("~/.ssh").
 bool namesSecretFile(const shell::Word &word, const WritePlace &place, bool wholeFolders) {
+    const bool pattern = mayBePattern(word);
     const auto secret = [&](const std::string &name) {
-        return isSecretPath(name) || (wholeFolders && isSecretPath(name + "/"));
+        return (pattern ? mayNameSecretPath(name) : isSecretPath(name)) ||
+               (wholeFolders && isSecretPath(name + "/"));
     };
     bool found = isSecretPath(word.raw);
     eachPlacing(word, place, [&](const std::string &name) { found = found || secret(name); });
@@ -513,8 +523,10 @@ PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place)
         return PolicyRisk::r;
     }
     PolicyRisk risk = PolicyRisk::r;
+    const bool pattern = mayBePattern(written);
     eachPlacing(written, place, [&](const std::string &path) {
-        risk = std::max(risk, editPathClass(path, place.repo));
+        risk = std::max(risk, pattern ? editPatternClass(path, place.repo)
+                                      : editPathClass(path, place.repo));
     });
     // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
     if (written.expands || written.value.find_first_of("$`") != std::string::npos ||
