@@ -57,7 +57,29 @@ char32_t otherCase(char32_t c) {
     return c;
 }
 
+bool isLiteral(const CharSet &s) {
+    return !s.negated && s.ranges.size() == 1 && s.ranges[0].first == s.ranges[0].second &&
+           s.excluded.empty();
+}
+
+bool isAnyBut(const CharSet &s) {
+    return s.negated && s.ranges.empty();
+}
+
+bool accepts(const CharSet &s, char32_t c, bool foldCase) {
+    return s.accepts(c) || (foldCase && s.accepts(otherCase(c)));
+}
+
 bool meet(const CharSet &a, const CharSet &b, bool foldCase) {
+    if (isLiteral(a)) {
+        return accepts(b, a.ranges[0].first, foldCase);
+    }
+    if (isLiteral(b)) {
+        return accepts(a, b.ranges[0].first, foldCase);
+    }
+    if (isAnyBut(a) && isAnyBut(b)) {
+        return true; // each leaves out a few characters only
+    }
     std::vector<char32_t> candidates{0, 'a', 0x4E00};
     a.breakpoints(candidates);
     b.breakpoints(candidates);
@@ -84,6 +106,8 @@ struct Automaton {
         bool accepting = false;
     };
     std::vector<State> states;
+    // For each state, the states its free steps reach (itself included); made by `finish`.
+    std::vector<std::vector<int>> closures;
 
     int add() {
         states.emplace_back();
@@ -94,19 +118,22 @@ struct Automaton {
     }
     void freeStep(int from, int to) { states[from].free.push_back(to); }
 
-    std::vector<int> closure(int from) const {
-        std::vector<int> reached{from};
-        std::vector<bool> seen(states.size(), false);
-        seen[from] = true;
-        for (std::size_t i = 0; i < reached.size(); ++i) {
-            for (const int next : states[reached[i]].free) {
-                if (!seen[next]) {
-                    seen[next] = true;
-                    reached.push_back(next);
+    void finish() {
+        closures.resize(states.size());
+        std::vector<int> mark(states.size(), -1);
+        for (std::size_t from = 0; from < states.size(); ++from) {
+            auto &reached = closures[from];
+            reached.push_back(static_cast<int>(from));
+            mark[from] = static_cast<int>(from);
+            for (std::size_t i = 0; i < reached.size(); ++i) {
+                for (const int next : states[reached[i]].free) {
+                    if (mark[next] != static_cast<int>(from)) {
+                        mark[next] = static_cast<int>(from);
+                        reached.push_back(next);
+                    }
                 }
             }
         }
-        return reached;
     }
 };
 
@@ -334,22 +361,18 @@ bool holdsPattern(std::string_view name) {
     return name.find_first_of("*?[") != std::string_view::npos;
 }
 
-bool patternMeetsGlob(std::string_view pattern, std::string_view glob, const PatternReading &how) {
-    if (text::scalarCount(pattern) > maxPatternScalars ||
-        text::scalarCount(glob) > maxPatternScalars) {
-        return true;
-    }
-    const Automaton a = bashPattern(pattern, how);
-    const Automaton b = policyGlob(glob);
+namespace {
+
+bool automataMeet(const Automaton &a, const Automaton &b, bool foldCase) {
     const std::size_t width = b.states.size();
-    std::vector<bool> seen(a.states.size() * width, false);
+    std::vector<char> seen(a.states.size() * width, 0);
     std::vector<std::pair<int, int>> pending;
     const auto visit = [&](int x, int y) {
-        for (const int cx : a.closure(x)) {
-            for (const int cy : b.closure(y)) {
+        for (const int cx : a.closures[x]) {
+            for (const int cy : b.closures[y]) {
                 const std::size_t key = static_cast<std::size_t>(cx) * width + cy;
                 if (!seen[key]) {
-                    seen[key] = true;
+                    seen[key] = 1;
                     pending.emplace_back(cx, cy);
                 }
             }
@@ -364,13 +387,146 @@ bool patternMeetsGlob(std::string_view pattern, std::string_view glob, const Pat
         }
         for (const auto &[setA, toA] : a.states[x].steps) {
             for (const auto &[setB, toB] : b.states[y].steps) {
-                if (meet(setA, setB, how.foldCase)) {
+                if (meet(setA, setB, foldCase)) {
                     visit(toA, toB);
                 }
             }
         }
     }
     return false;
+}
+
+} // namespace
+
+namespace {
+
+bool sameCharacter(char32_t a, char32_t b, bool foldCase) {
+    return a == b || (foldCase && otherCase(a) == b);
+}
+
+// The glob positions reached after reading `text` from the positions in `reached` ("*" may
+// take any run; every position from which a "*" is skipped counts as reached too).
+void readThrough(const std::vector<char32_t> &glob, const std::vector<char32_t> &text,
+                 std::vector<char> &reached, bool foldCase) {
+    const auto skipStars = [&](std::vector<char> &set) {
+        for (std::size_t p = 0; p < glob.size(); ++p) {
+            if (set[p] && glob[p] == '*') {
+                set[p + 1] = 1;
+            }
+        }
+    };
+    skipStars(reached);
+    std::vector<char> next(glob.size() + 1);
+    for (const char32_t c : text) {
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (std::size_t p = 0; p < glob.size(); ++p) {
+            if (!reached[p]) {
+                continue;
+            }
+            if (glob[p] == '*') {
+                next[p] = 1;
+                any = true;
+            } else if (glob[p] == '?' || sameCharacter(glob[p], c, foldCase)) {
+                next[p + 1] = 1;
+                any = true;
+            }
+        }
+        std::swap(reached, next);
+        if (!any) {
+            return;
+        }
+        skipStars(reached);
+    }
+}
+
+// A name without wildcards against a glob, read as the policy reads it: whether the glob
+// matches the name, or, for a folder written all through, some name below it.
+bool literalMeetsGlob(const std::vector<char32_t> &name, const std::vector<char32_t> &glob,
+                      const PatternReading &how) {
+    std::vector<char> reached(glob.size() + 1);
+    reached[0] = 1;
+    readThrough(glob, name, reached, how.foldCase);
+    if (reached[glob.size()]) {
+        return true;
+    }
+    if (!how.wholeTree) {
+        return false;
+    }
+    // Some name below: the glob reads "/" next, and whatever follows it can be written.
+    readThrough(glob, {U'/'}, reached, how.foldCase);
+    return std::any_of(reached.begin(), reached.end(), [](char r) { return r != 0; });
+}
+
+} // namespace
+
+struct GlobSet::Compiled {
+    std::vector<std::vector<char32_t>> texts;
+    std::vector<Automaton> automata;
+    bool tooLong = false;
+};
+
+GlobSet::GlobSet(std::span<const std::string_view> globs) {
+    auto compiled = std::make_shared<Compiled>();
+    for (const std::string_view glob : globs) {
+        if (text::scalarCount(glob) > maxPatternScalars) {
+            compiled->tooLong = true;
+            continue;
+        }
+        compiled->texts.push_back(text::scalars(glob));
+        Automaton automaton = policyGlob(glob);
+        automaton.finish();
+        compiled->automata.push_back(std::move(automaton));
+    }
+    compiled_ = std::move(compiled);
+}
+
+GlobSet::GlobSet(std::span<const std::string> globs)
+    : GlobSet(std::vector<std::string_view>(globs.begin(), globs.end())) {}
+
+struct PatternMatcher::Compiled {
+    std::vector<char32_t> literal; // a name without wildcards
+    std::optional<Automaton> automaton;
+    bool tooLong = false;
+};
+
+PatternMatcher::PatternMatcher(std::string_view pattern, const PatternReading &how) : how_(how) {
+    auto compiled = std::make_shared<Compiled>();
+    if (pattern.find_first_of("*?[\\") == std::string_view::npos) {
+        compiled->literal = text::scalars(pattern);
+    } else if (text::scalarCount(pattern) > maxPatternScalars) {
+        compiled->tooLong = true;
+    } else {
+        compiled->automaton = bashPattern(pattern, how);
+        compiled->automaton->finish();
+    }
+    compiled_ = std::move(compiled);
+}
+
+bool PatternMatcher::meets(const GlobSet &globs) const {
+    const auto &set = *globs.compiled_;
+    if (compiled_->tooLong || set.tooLong) {
+        return true;
+    }
+    for (std::size_t i = 0; i < set.automata.size(); ++i) {
+        const bool hit = compiled_->automaton
+                             ? automataMeet(*compiled_->automaton, set.automata[i], how_.foldCase)
+                             : literalMeetsGlob(compiled_->literal, set.texts[i], how_);
+        if (hit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool patternMeetsGlob(std::string_view pattern, std::string_view glob, const PatternReading &how) {
+    const std::string_view globs[] = {glob};
+    return patternMeetsAnyGlob(pattern, globs, how);
+}
+
+bool patternMeetsAnyGlob(std::string_view pattern, std::span<const std::string_view> globs,
+                         const PatternReading &how) {
+    return PatternMatcher(pattern, how).meets(GlobSet(globs));
 }
 
 } // namespace tarnwick::path

@@ -5,6 +5,9 @@
 // could match. The test asks whether one of those names is also matched by a glob of the
 // policy's kind, which is how a pattern a command writes through meets a protected path.
 
+#include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::path {
@@ -27,5 +30,33 @@ bool holdsPattern(std::string_view name);
 // character, and every other character only itself.
 bool patternMeetsGlob(std::string_view pattern, std::string_view glob,
                       const PatternReading &how = {});
+// The same for several globs: whether it meets any of them.
+bool patternMeetsAnyGlob(std::string_view pattern, std::span<const std::string_view> globs,
+                         const PatternReading &how = {});
+
+// Globs read once, for testing many patterns against them.
+class GlobSet {
+public:
+    explicit GlobSet(std::span<const std::string_view> globs);
+    explicit GlobSet(std::span<const std::string> globs);
+
+private:
+    friend class PatternMatcher;
+    struct Compiled;
+    std::shared_ptr<const Compiled> compiled_;
+};
+
+// A pattern read once, for testing it against many globs.
+class PatternMatcher {
+public:
+    PatternMatcher(std::string_view pattern, const PatternReading &how = {});
+    // Whether some name the pattern stands for is matched by one of the globs.
+    bool meets(const GlobSet &globs) const;
+
+private:
+    struct Compiled;
+    PatternReading how_;
+    std::shared_ptr<const Compiled> compiled_;
+};
 
 } // namespace tarnwick::path

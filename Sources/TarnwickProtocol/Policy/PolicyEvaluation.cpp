@@ -72,13 +72,23 @@ std::string asciiLowercase(std::string_view text) {
     return out;
 }
 
-bool meetsPattern(const std::string &glob, const ActionClassifier::WrittenPattern &written);
+struct CompiledGlobs;
+struct CompiledWrite;
 
-// `pattern`, when given, stands for the request's files: a name the line writes through that
-// stands for every file it can name, which no allow rule can be sure of.
+// A name the line writes through that stands for every file it can name, with the rule's
+// paths read once.
+struct WriteThrough {
+    const CompiledWrite *written;
+    const CompiledGlobs *paths;
+};
+bool meets(const WriteThrough &through);
+
+// `through`, when given, stands for the request's files; no allow rule can be sure of every
+// file it names.
 bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
                  const ActionClassifier::CommandReading &reading,
-                 const ActionClassifier::WrittenPattern *pattern = nullptr) {
+                 const WriteThrough *through = nullptr) {
+    const bool pattern = through != nullptr;
     const bool allows = rule.effect == PolicyEffect::allow;
     if (pattern && allows) {
         return false;
@@ -114,9 +124,8 @@ bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
             }
         }
     }
-    if (rule.paths && pattern) {
-        if (std::none_of(rule.paths->begin(), rule.paths->end(),
-                         [&](const std::string &p) { return meetsPattern(p, *pattern); })) {
+    if (rule.paths && through) {
+        if (!meets(*through)) {
             return false;
         }
     } else if (rule.paths) {
@@ -326,29 +335,50 @@ bool meetsForm(const std::string &pattern, const RepositoryForms &forms) {
                        [&](const std::string &form) { return globMatch(below, form); });
 }
 
-// Whether a glob meets a name the line writes through, in the forms in which the repository
-// may see what it names, as for a file: without a leading "./", with "." and ".." segments
-// collapsed, and from each folder on its way down when it lies outside the working folder.
-bool meetsPattern(const std::string &glob, const ActionClassifier::WrittenPattern &written) {
-    const path::CollapsedPath collapsed = path::collapse(written.pattern);
-    std::string_view pattern = collapsed.text;
-    path::PatternReading how = written.how;
-    if (pattern.empty()) {
-        // The working folder itself, all through: every name in it.
-        pattern = "*";
-        how.hiddenToo = true;
+// A list of globs read once, as they meet a name seen from the working folder and, for one
+// outside it, also from each folder on its way down.
+struct CompiledGlobs {
+    path::GlobSet plain;
+    path::GlobSet fromEachFolder;
+};
+
+CompiledGlobs compiledGlobs(const std::vector<std::string> &globs) {
+    std::vector<std::string> forms = globs;
+    for (const auto &glob : globs) {
+        forms.push_back("*/" + glob);
     }
-    // Below a folder written whole lies a name no glob can match by its letters: a glob that
-    // meets it takes in the whole folder.
-    const std::string below = std::string(pattern) + "/\x02\x03/\x02";
-    const bool outside =
-        pattern.starts_with("/") || pattern.starts_with("~") || collapsed.climbsAbove;
-    const auto meets = [&](const std::string &form) {
-        return path::patternMeetsGlob(pattern, form, how) ||
-               (written.wholeFolder && path::patternMeetsGlob(below, form, how));
-    };
-    return meets(glob) || (outside && meets("*/" + glob));
+    return {path::GlobSet(globs), path::GlobSet(forms)};
 }
+
+// A name the line writes through, read once, in the form in which the repository may see what
+// it names, as for a file: without a leading "./", with "." and ".." segments collapsed.
+struct CompiledWrite {
+    explicit CompiledWrite(const ActionClassifier::WrittenPattern &written) {
+        const path::CollapsedPath collapsed = path::collapse(written.pattern);
+        std::string pattern = collapsed.text;
+        path::PatternReading how = written.how;
+        if (pattern.empty()) {
+            // The working folder itself, all through: every name in it.
+            pattern = "*";
+            how.hiddenToo = true;
+        }
+        outside = pattern.starts_with("/") || pattern.starts_with("~") || collapsed.climbsAbove;
+        names.emplace(pattern, how);
+        // Below a folder written whole lies a name no glob can match by its letters: a glob
+        // that meets it takes in the whole folder.
+        if (written.wholeFolder) {
+            below.emplace(pattern + "/\x02\x03/\x02", how);
+        }
+    }
+    bool meets(const CompiledGlobs &globs) const {
+        const path::GlobSet &set = outside ? globs.fromEachFolder : globs.plain;
+        return names->meets(set) || (below && below->meets(set));
+    }
+
+    std::optional<path::PatternMatcher> names;
+    std::optional<path::PatternMatcher> below;
+    bool outside = false;
+};
 
 } // namespace
 
@@ -376,12 +406,20 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
                             VerdictSource::protectedPaths, std::nullopt, false};
                 }
             }
-            // A name written through a pattern or a tree is each file it can name.
-            for (const auto &written : reading.writtenPatterns) {
-                if (meetsPattern(pattern, written)) {
-                    return {document.protectedPaths->effect, std::nullopt,
-                            VerdictSource::protectedPaths, std::nullopt, false};
-                }
+        }
+    }
+    // A name written through a pattern or a folder is each file it can name.
+    std::vector<CompiledWrite> throughs;
+    throughs.reserve(reading.writtenPatterns.size());
+    for (const auto &pattern : reading.writtenPatterns) {
+        throughs.emplace_back(pattern);
+    }
+    if (document.protectedPaths && !throughs.empty()) {
+        const CompiledGlobs globs = compiledGlobs(document.protectedPaths->paths);
+        for (const auto &through : throughs) {
+            if (through.meets(globs)) {
+                return {document.protectedPaths->effect, std::nullopt,
+                        VerdictSource::protectedPaths, std::nullopt, false};
             }
         }
     }
@@ -409,16 +447,23 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             }
         }
     }
-    if (!reading.writtenPatterns.empty()) {
+    if (!throughs.empty()) {
         PolicyRequest edit;
         edit.agent = request.agent;
         edit.tool = request.tool;
         edit.action = LedgerActionKind::fileEdit;
         edit.risk = request.risk;
         edit.categories = {ToolCategory::edit};
-        for (const auto &written : reading.writtenPatterns) {
-            for (const auto &rule : document.rules) {
-                if (ruleMatches(rule, edit, {}, &written)) {
+        std::vector<std::optional<CompiledGlobs>> rulePaths;
+        for (const auto &rule : document.rules) {
+            rulePaths.push_back(rule.paths ? std::optional(compiledGlobs(*rule.paths))
+                                           : std::nullopt);
+        }
+        for (const auto &written : throughs) {
+            for (std::size_t k = 0; k < document.rules.size(); ++k) {
+                const auto &rule = document.rules[k];
+                const WriteThrough through{&written, rulePaths[k] ? &*rulePaths[k] : nullptr};
+                if (ruleMatches(rule, edit, {}, &through)) {
                     if (strictness(rule.effect) > strictness(verdict.effect)) {
                         verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
                     }
@@ -429,6 +474,14 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
     }
     return verdict;
 }
+
+namespace {
+
+bool meets(const WriteThrough &through) {
+    return through.paths && through.written->meets(*through.paths);
+}
+
+} // namespace
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request,
                        bool approved) {
