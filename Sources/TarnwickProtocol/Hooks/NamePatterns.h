@@ -20,6 +20,7 @@ struct PatternReading {
     bool wholeTree = false;
     // ASCII letters compare without regard to case, as the file systems of the Mac do.
     bool foldCase = false;
+    bool operator==(const PatternReading &) const = default;
 };
 
 // Whether bash would read an unquoted word holding this text as a pattern.
