@@ -3,17 +3,20 @@
 // organisation's starter rules, `redact`, `redactSecrets` and `redactJSON`), each on its
 // hostile shapes at 128 KiB and at 1 MiB (a hook frame reaches 1 MiB).
 //
-// Each run is printed in nanoseconds per byte; at the end one table holds, per function and
-// shape, both sizes, the ratio of 1 MiB to 128 KiB per byte (1.0 is linear), and the bounds the
-// guard keeps: at most 1000 ns per byte at either size, and 1 MiB within 1.5 times the cost
-// per byte of 128 KiB. "over" marks a figure past its bound.
+// One benchmark per function and shape handles both sizes in each iteration and keeps the
+// least processor time per byte of each, which other work on a busy machine disturbs least.
+// At the end one table holds, per function and shape, nanoseconds per byte at both sizes, the
+// ratio of 1 MiB to 128 KiB (1.0 is linear), and the bounds the guard keeps: at most 1000 ns
+// per byte at either size, and 1 MiB within 1.5 times the cost per byte of 128 KiB. "over"
+// marks a figure past its bound.
 //
 // A shape is a generator of a text of about the given size. To add one, append a row to the
 // shape table of its function (`shellShapes` feeds the classifier and both evaluations,
 // `textShapes` feeds `redact` and `redactSecrets`, `jsonShapes` feeds `redactJSON` with the
-// parsed value). `--benchmark_filter=<function>/` runs one function.
+// parsed value). `--benchmark_filter=redact/` runs one function.
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
+#include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 #include "TarnwickProtocol/Policy/Policy.h"
@@ -22,8 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -117,6 +121,23 @@ std::string gitAliasChain(std::size_t size) {
     return line + " a0 origin main";
 }
 
+// base64 of a key store's dump whose key header lies deep in the one run.
+std::string base64OfKeyDump(std::size_t size) {
+    const std::string dump = repeated("", "Bag Attributes: x\n", size / 2) +
+                             "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n"
+                             "-----END PRIVATE KEY-----\n";
+    return crypto::base64Encode(dump).substr(0, size);
+}
+
+// JSON text held as a string in JSON text, level after level, around a plain payload.
+std::string nestedJSONText(std::size_t size) {
+    std::string inner = "{\"a\":\"" + std::string(size / 2, 'x') + "\"}";
+    for (int level = 0; level < 40 && inner.size() < size; ++level) {
+        inner = JSONValue(JSONObject{{"a", JSONValue(inner)}}).canonical();
+    }
+    return inner;
+}
+
 const std::vector<Shape> &shellShapes() {
     static const std::vector<Shape> shapes = {
         {"rm a a a", [](std::size_t n) { return repeated("rm", " a", n); }},
@@ -141,6 +162,19 @@ const std::vector<Shape> &shellShapes() {
         {"pipes into sh", [](std::size_t n) { return repeated("echo 'git push -f'", " | sh", n); }},
         {"cd a; cd a", [](std::size_t n) { return repeated("", "cd a; ", n, "git push -f"); }},
         {"assignments", [](std::size_t n) { return repeated("", "A=1 ", n, "git push -f"); }},
+        {"distinct assignments",
+         [](std::size_t n) {
+             std::string line;
+             for (int i = 0; line.size() < n; ++i) {
+                 line += "A=" + std::to_string(i) + " ";
+             }
+             return line + "git push -f";
+         }},
+        {"variable references",
+         [](std::size_t n) {
+             return repeated("x=" + std::string(n / 4, 'a') + "; echo ", "$x", n);
+         }},
+        {"echo substitutions", [](std::size_t n) { return repeated("git push", " $(echo a)", n); }},
         {"here-document of backslashes",
          [](std::size_t n) { return repeated("cat <<EOF\n", "\\\\\\\n", n, "EOF\n"); }},
         {"nested arithmetic", nestedArithmetic},
@@ -171,6 +205,52 @@ const std::vector<Shape> &textShapes() {
         {"export X=", [](std::size_t n) { return repeated("", "export A=\n", n); }},
         {"json text",
          [](std::size_t n) { return repeated("[", "{\"password\":\"x\"},", n, "{}]"); }},
+        {"base64 of a key dump", base64OfKeyDump},
+        {"wrapped base64 of -----BEGIN",
+         [](std::size_t n) { return repeated("", repeated("", "LS0tLS1CRUdJTi", 76) + "\n", n); }},
+        {"base64 of a secret, run by run",
+         [](std::size_t n) { return repeated("", "cGFzc3dvcmQ9aHVudGVyMg ", n); }},
+        {"base64 of plain words, run by run",
+         [](std::size_t n) { return repeated("", crypto::base64Encode("plain words.") + " ", n); }},
+        {"base64 of base64",
+         [](std::size_t n) {
+             return crypto::base64Encode(crypto::base64Encode(repeated("", "note: plain text ", n)))
+                 .substr(0, n);
+         }},
+        {"key headers with bodies",
+         [](std::size_t n) {
+             return repeated("", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n",
+                             n);
+         }},
+        {"SSH2 key headers",
+         [](std::size_t n) {
+             return repeated("", "---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n", n);
+         }},
+        {"PuTTY private lines",
+         [](std::size_t n) { return repeated("", "Private-Lines: 9\n", n); }},
+        {"web key members",
+         [](std::size_t n) { return repeated("", "{\"kty\":\"RSA\",\"d\":\"", n); }},
+        {"token prefixes",
+         [](std::size_t n) {
+             return repeated("", " ghp_ sk- AKIA eyJ xoxb- glpat- dckr_pat_ hvs. AGE-SECRET-KEY-1 ",
+                             n);
+         }},
+        {"token: token:", [](std::size_t n) { return repeated("", "token:", n); }},
+        {"quoted keys", [](std::size_t n) { return repeated("", "\"a\":", n); }},
+        {"backslashes", [](std::size_t n) { return std::string(n, '\\'); }},
+        {"unicode escapes", [](std::size_t n) { return repeated("", "\\u0070", n); }},
+        {"percent escapes twice", [](std::size_t n) { return repeated("", "%253D", n); }},
+        {"escaped json", [](std::size_t n) { return repeated("", "{\\\"password\\\":\\\"", n); }},
+        {"url-encoded key headers",
+         [](std::size_t n) { return repeated("", "-----BEGIN%20PRIVATE%20KEY-----%0A", n); }},
+        {"character references", [](std::size_t n) { return repeated("", "&amp;#10;", n); }},
+        {"markup", [](std::size_t n) { return repeated("", "<password><a b=\"", n); }},
+        {"client options", [](std::size_t n) { return repeated("mongosh", " -p", n); }},
+        {"secret options", [](std::size_t n) { return repeated("", "--password ", n); }},
+        {"escaped schemes", [](std::size_t n) { return repeated("", "https:\\/\\/a:", n); }},
+        {"Authorization: Bearer",
+         [](std::size_t n) { return repeated("", "Authorization: Bearer ", n); }},
+        {"line breaks", [](std::size_t n) { return repeated("", "a\n", n); }},
     };
     return shapes;
 }
@@ -188,6 +268,28 @@ const std::vector<Shape> &jsonShapes() {
          [](std::size_t n) {
              return repeated("{\"text\":\"[", "{\\\"token\\\":\\\"x\\\"},", n, "{}]\"}");
          }},
+        {"keys that redact alike",
+         [](std::size_t n) {
+             std::string text = "{";
+             for (std::size_t i = 0; text.size() < n; ++i)
+                 text += (i ? ",\"ghp_aaaa" : "\"ghp_aaaa") + std::to_string(100000 + i) + "\":1";
+             return text + "}";
+         }},
+        {"named values",
+         [](std::size_t n) {
+             return repeated("{\"a\":[", "{\"name\":\"password\",\"value\":\"v\"},", n, "{}]}");
+         }},
+        {"web keys",
+         [](std::size_t n) {
+             return repeated("{\"keys\":[", "{\"kty\":\"EC\",\"d\":\"x\",\"x\":\"y\"},", n, "{}]}");
+         }},
+        {"json text in json text", nestedJSONText},
+        {"string of base64 of a key dump",
+         [](std::size_t n) {
+             return JSONValue(JSONObject{{"text", JSONValue(base64OfKeyDump(n))}}).canonical();
+         }},
+        {"string of percent escapes twice",
+         [](std::size_t n) { return repeated("{\"text\":\"", "%253D", n, "\"}"); }},
     };
     return shapes;
 }
@@ -204,89 +306,100 @@ PolicyRequest shellRequest(const std::string &line) {
     return request;
 }
 
-// Nanoseconds per byte of each run, by "function/shape" and size.
+// The least nanoseconds per byte seen at each size, by "function/shape".
 std::map<std::string, std::map<std::size_t, double>> &figures() {
     static std::map<std::string, std::map<std::size_t, double>> table;
     return table;
 }
 
-void timed(benchmark::State &state, const std::string &key, std::size_t nominal, std::size_t bytes,
-           const std::function<void()> &run) {
-    double seconds = 0;
+// The processor time of this thread, so that other work on a busy machine does not count.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// One input of each size, prepared once; `run(i)` handles input i.
+struct Inputs {
+    std::size_t bytes[2] = {0, 0};
+    std::function<void(int)> run;
+};
+
+// Each iteration handles the 128 KiB input, then the 1 MiB one; the least time per byte of
+// each size over the iterations is kept, which a busy machine disturbs least.
+void timed(benchmark::State &state, const std::string &key, const Inputs &inputs) {
+    double least[2] = {0, 0};
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 0; i < 2; ++i) {
+            const double start = threadSeconds();
+            inputs.run(i);
+            const double perByte =
+                (threadSeconds() - start) * 1e9 / static_cast<double>(inputs.bytes[i]);
+            least[i] = least[i] == 0 ? perByte : std::min(least[i], perByte);
+        }
     }
-    const double perByte =
-        seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(bytes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["ns_per_byte"] = perByte;
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * (inputs.bytes[0] + inputs.bytes[1])));
+    state.counters["ns_per_byte_128K"] = least[0];
+    state.counters["ns_per_byte_1M"] = least[1];
+    state.counters["ratio"] = least[0] > 0 ? least[1] / least[0] : 0;
     state.counters["bound_ns_per_byte"] = boundNanosecondsPerByte;
-    figures()[key][nominal] = perByte;
+    figures()[key][smallSize] = least[0];
+    figures()[key][largeSize] = least[1];
+}
+
+template <typename Prepare, typename Run>
+void registerShape(const std::string &key, const Shape &shape, Prepare prepare, Run run) {
+    benchmark::RegisterBenchmark(key.c_str(), [key, &shape, prepare, run](benchmark::State &state) {
+        using Prepared = decltype(prepare(std::string()));
+        std::vector<Prepared> prepared;
+        Inputs inputs;
+        for (const std::size_t size : {smallSize, largeSize}) {
+            const std::string text = shape.make(size);
+            inputs.bytes[prepared.size()] = text.size();
+            prepared.push_back(prepare(text));
+        }
+        inputs.run = [&](int i) { run(prepared[static_cast<std::size_t>(i)]); };
+        timed(state, key, inputs);
+    })->Unit(benchmark::kMillisecond);
 }
 
 void registerAll() {
-    const std::pair<const char *, std::size_t> sizes[] = {{"128K", smallSize}, {"1M", largeSize}};
+    static const PolicyDocument orgRules = PolicyDocument::starterOrgRules({"github"});
     for (const auto &shape : shellShapes()) {
-        for (const auto &[sizeName, size] : sizes) {
-            const std::string suffix = shape.name + "/" + sizeName;
-            benchmark::RegisterBenchmark(
-                ("classify/" + suffix).c_str(), [&shape, size](benchmark::State &state) {
-                    const std::string line = shape.make(size);
-                    timed(state, "classify/" + shape.name, size, line.size(), [&] {
-                        benchmark::DoNotOptimize(ActionClassifier::classify(
-                            std::string("Bash"), std::nullopt, line, std::string("/r")));
-                    });
-                });
-            for (const bool org : {false, true}) {
-                const std::string function = org ? "evaluate org" : "evaluate starter";
-                benchmark::RegisterBenchmark(
-                    (function + "/" + suffix).c_str(),
-                    [&shape, size, org, function](benchmark::State &state) {
-                        static const PolicyDocument orgRules =
-                            PolicyDocument::starterOrgRules({"github"});
-                        const PolicyDocument &document = org ? orgRules : PolicyDocument::starter();
-                        const std::string line = shape.make(size);
-                        const PolicyRequest request = shellRequest(line);
-                        timed(state, function + "/" + shape.name, size, line.size(),
-                              [&] { benchmark::DoNotOptimize(evaluate(document, request)); });
-                    });
-            }
-        }
+        registerShape(
+            "classify/" + shape.name, shape, [](const std::string &line) { return line; },
+            [](const std::string &line) {
+                benchmark::DoNotOptimize(ActionClassifier::classify(
+                    std::string("Bash"), std::nullopt, line, std::string("/r")));
+            });
+        registerShape("evaluate starter/" + shape.name, shape, shellRequest,
+                      [](const PolicyRequest &request) {
+                          benchmark::DoNotOptimize(evaluate(PolicyDocument::starter(), request));
+                      });
+        registerShape("evaluate org/" + shape.name, shape, shellRequest,
+                      [](const PolicyRequest &request) {
+                          benchmark::DoNotOptimize(evaluate(orgRules, request));
+                      });
     }
     for (const auto &shape : textShapes()) {
-        for (const auto &[sizeName, size] : sizes) {
-            const std::string suffix = shape.name + "/" + sizeName;
-            benchmark::RegisterBenchmark(
-                ("redact/" + suffix).c_str(), [&shape, size](benchmark::State &state) {
-                    const std::string text = shape.make(size);
-                    timed(state, "redact/" + shape.name, size, text.size(),
-                          [&] { benchmark::DoNotOptimize(SecretRedactor::redact(text)); });
-                });
-            benchmark::RegisterBenchmark(
-                ("redactSecrets/" + suffix).c_str(), [&shape, size](benchmark::State &state) {
-                    const std::string text = shape.make(size);
-                    timed(state, "redactSecrets/" + shape.name, size, text.size(),
-                          [&] { benchmark::DoNotOptimize(redactSecrets(text)); });
-                });
-        }
+        registerShape(
+            "redact/" + shape.name, shape, [](const std::string &text) { return text; },
+            [](const std::string &text) {
+                benchmark::DoNotOptimize(SecretRedactor::redact(text));
+            });
+        registerShape(
+            "redactSecrets/" + shape.name, shape, [](const std::string &text) { return text; },
+            [](const std::string &text) { benchmark::DoNotOptimize(redactSecrets(text)); });
     }
     for (const auto &shape : jsonShapes()) {
-        for (const auto &[sizeName, size] : sizes) {
-            benchmark::RegisterBenchmark(
-                ("redactJSON/" + shape.name + "/" + sizeName).c_str(),
-                [&shape, size](benchmark::State &state) {
-                    const std::string text = shape.make(size);
-                    const auto value = JSONValue::parse(text);
-                    if (!value) {
-                        state.SkipWithError("the shape is no JSON");
-                        return;
-                    }
-                    timed(state, "redactJSON/" + shape.name, size, text.size(),
-                          [&] { benchmark::DoNotOptimize(SecretRedactor::redactJSON(*value)); });
-                });
-        }
+        // A shape that is no JSON is redacted as null, which shows as a figure near zero.
+        registerShape(
+            "redactJSON/" + shape.name, shape,
+            [](const std::string &text) { return JSONValue::parse(text).value_or(JSONValue()); },
+            [](const JSONValue &value) {
+                benchmark::DoNotOptimize(SecretRedactor::redactJSON(value));
+            });
     }
 }
 

@@ -2,8 +2,9 @@
 // command is checked against a small reader of its own, which knows only quotes, escapes and
 // comments and says "compound" only where it is sure, and against real bash, asked (without
 // running anything) which commands the line holds: one at most, with the words the policy
-// read. A protected path stays protected however the working folder is written in front of
-// it.
+// read. A line the starter policy blocks stays blocked when `bash -c`, a wrapper or a shell
+// reading its input runs it. A protected path stays protected however the working folder is
+// written in front of it.
 
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Policy/Policy.h"
@@ -179,6 +180,14 @@ PolicyRequest commandRequest(std::string command) {
     return request;
 }
 
+std::string singleQuoted(const std::string &text) {
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
 bool isProtected(const PolicyDocument &document, std::string file) {
     PolicyRequest request;
     request.action = LedgerActionKind::fileEdit;
@@ -203,7 +212,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (verdict.effect == PolicyEffect::allow) {
         checkAgainstBash(command);
     }
-    (void)evaluate(PolicyDocument::starter(), commandRequest(command));
+    // A line the starter blocks stays blocked when a shell, a wrapper or a shell reading its
+    // input runs it.
+    if (evaluate(PolicyDocument::starter(), commandRequest(command)).effect ==
+        PolicyEffect::block) {
+        for (const std::string &wrapped : {"bash -c " + singleQuoted(command), "nohup " + command,
+                                           "echo " + singleQuoted(command) + " | sh"}) {
+            if (evaluate(PolicyDocument::starter(), commandRequest(wrapped)).effect !=
+                PolicyEffect::block) {
+                std::fprintf(stderr, "blocked, but not when wrapped:\n%s\nwrapped:\n%s\n",
+                             command.c_str(), wrapped.c_str());
+                std::abort();
+            }
+        }
+    }
 
     // The first line is a path, the next ones protected-path patterns.
     const std::size_t lineEnd = command.find('\n');

@@ -35,6 +35,18 @@ constexpr Plant kPlants[] = {
     {"# -----BEGIN EC PRIVATE KEY-----\n# ",
      "MHcCAQEEIBkg4LVWM9nuwNSk3yByxZpYRTBnVJk5oO/GLQ9JrSgRoAoGCCqGSM49",
      "\n# -----END EC PRIVATE KEY-----"},
+    // Other armours, escapes and encodings.
+    {"---- BEGIN SSH2 PRIVATE KEY ----\nSubject: deploy\n",
+     "P2/56wAAA+8AAAA3aWYtbW9kbntzaWdue3JzYS1wa2NzMS1zaGEx", "\n---- END SSH2 PRIVATE KEY ----"},
+    {"Private-Lines: 1\n", "AAAAIHx0c2VjcmV0LWtleS1ieXRlcy0xMjM0", "\nPrivate-MAC: 00"},
+    {"{\"kty\":\"EC\",\"d\":\"", "jpsQnnGQmLYBIffH1136cspYG60iY7X1fCE9", "\"}"},
+    {"-----BEGIN PRIVATE KEY-----&#10;",
+     "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7VJTUt9Us8cKj",
+     "&#10;-----END PRIVATE KEY-----"},
+    {"next=%2Fhome%3Faccess_token%3D", "dckr_pat_2Yb7Tq9XkLm4Np8Rs6Vw1Za3Ce5", "&x=1"},
+    {"https:\\/\\/deploy:", "S3cr3tTok9q", "@host\\/x"},
+    {"AUTH PLAIN ", "AGJvYgBacThmTG0ydlI0dFk=", ""},
+    {"", "eyJwYXNzd29yZCI6ICJacThmTG0ydlI0dFkifQ==", ""},
 };
 
 std::size_t count(std::string_view haystack, std::string_view needle) {

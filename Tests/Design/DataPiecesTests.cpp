@@ -6,6 +6,7 @@
 #include "Overbrow/Design/EventNameBadge.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/LookShapes.h"
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Design/PageCard.h"
 #include "Overbrow/Design/StateChip.h"
@@ -15,11 +16,17 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace overbrow;
 
@@ -188,6 +195,130 @@ TEST(DataText, ShowsTextVerbatimWrapsAnywhereAndCanBeCopied) {
     line.setLines(DataText::Lines::one);
     EXPECT_FALSE(line.hasHeightForWidth());
     EXPECT_EQ(line.sizeHint().height(), line.minimumSizeHint().height());
+}
+
+namespace {
+
+// The lines a whole document of the text shows at the width, as the data style lays them out.
+QStringList documentLines(const QString &text, const QFont &font, int width) {
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    document.setPlainText(text);
+    document.setTextWidth(width);
+    (void)document.size(); // lays the whole document out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+    return lines;
+}
+
+} // namespace
+
+TEST(DataText, AKeptTextMeasuresAndShowsItsLinesFromItsHeadAlone) {
+    QString json = QStringLiteral(R"({"tool_input":{"command":")");
+    for (int i = 0; i < 40; ++i)
+        json += QStringLiteral("cargo test --workspace -p crate%1 && ").arg(i);
+    json += QStringLiteral(R"("},"tool_name":"Bash"})");
+    const QString word = QString(500, QLatin1Char('w'));
+    const QStringList texts{
+        json,
+        QStringLiteral("first\nsecond line\r\nthird\rfourth\n\nsixth"),
+        QStringLiteral("a\tb\tc ") + word,
+        QStringLiteral("fits"),
+        QStringLiteral("two\n"),
+        QString(),
+    };
+    const QFont font = DataText::dataFont(11);
+    const int line = int(std::ceil(QFontMetricsF(font).height()));
+    for (const QString &text : texts) {
+        DataText shown(text, Look::textSecondary());
+        shown.setTextFont(font);
+        shown.setMaximumLines(3);
+        // A scroll area tries widths one point apart, narrowing.
+        std::vector<int> widths{480, 333, 200, 97, 40};
+        for (int width = 340; width > 300; --width)
+            widths.push_back(width);
+        for (const int width : widths) {
+            const QStringList whole = documentLines(text, font, width);
+            const int lines = int(whole.size());
+            const QString where = text.left(20) + QStringLiteral(" at ") + QString::number(width);
+            EXPECT_EQ(shown.heightForWidth(width), std::min(lines, 3) * line)
+                << where.toStdString();
+            EXPECT_EQ(shown.isCutAt(width), lines > 3) << where.toStdString();
+            // The head it holds lays out the same first lines as the whole text.
+            shown.resize(width, shown.heightForWidth(width));
+            EXPECT_EQ(documentLines(shown.document()->toPlainText(), font, width).mid(0, 3),
+                      whole.mid(0, 3))
+                << where.toStdString();
+        }
+    }
+}
+
+TEST(DataText, AKeptTextOfAMebibyteHoldsItsHeadAndCopiesWhole) {
+    QString text = QStringLiteral(R"({"command":")");
+    while (text.size() < 1024 * 1024)
+        text += QStringLiteral("npm run build -- --verbose ");
+    text += QStringLiteral(R"("})");
+    DataText shown(text, Look::textSecondary());
+    shown.setMaximumLines(3);
+    shown.resize(480, shown.heightForWidth(480));
+    EXPECT_LT(shown.document()->characterCount(), 4096);
+    EXPECT_EQ(shown.heightForWidth(480), 3 * int(std::ceil(QFontMetricsF(shown.font()).height())));
+    EXPECT_TRUE(shown.isCutAt(480));
+    EXPECT_EQ(shown.sizeHint().width(), 320);
+    shown.resize(2400, shown.heightForWidth(2400));
+    EXPECT_LT(shown.document()->characterCount(), 16384);
+    EXPECT_EQ(shown.text(), text);
+
+    shown.selectAll();
+    shown.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    QTextCursor start(shown.document());
+    start.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 12);
+    shown.setTextCursor(start);
+    shown.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text.left(12));
+}
+
+TEST(LookShapes, AShapeCopiedFromItsFirstDrawingLooksTheSameAsDrawn) {
+    const QRectF card(0, 0, 200, 90);
+    for (const QPointF at : {QPointF(0, 0), QPointF(3, 5)}) {
+        QImage drawn(240, 120, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::black);
+        QImage copied = drawn;
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            LookShapes::fill(painter, card.translated(at), 12, PageRestyle::cardFill());
+            LookShapes::strokeInside(painter, card.translated(at), 12,
+                                     TarnwickSurfaces::cardHairline());
+        }
+        for (int round = 0; round < 2; ++round) { // drawn, then copied from the first drawing
+            QImage again = copied;
+            QPainter painter(&again);
+            painter.setRenderHint(QPainter::Antialiasing);
+            LookShapes::fillWithHairline(painter, card.translated(at), 12, PageRestyle::cardFill(),
+                                         TarnwickSurfaces::cardHairline());
+            painter.end();
+            // Alike but for the rounding of a layer drawn apart and then laid over.
+            int worst = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor a = again.pixelColor(x, y), b = drawn.pixelColor(x, y);
+                    worst =
+                        std::max({worst, std::abs(a.red() - b.red()),
+                                  std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+                }
+            EXPECT_LE(worst, 2) << round;
+        }
+    }
 }
 
 TEST(DataPieces, RenderTogetherForALook) {

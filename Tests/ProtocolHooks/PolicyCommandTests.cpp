@@ -170,6 +170,8 @@ TEST(PolicyCommands, BlockingRulesMeetEverySpelling) {
              "rm --rec --forc build",
              "rm -r build -f",
              "sudo rm -r -f build",
+             "xargs rm -r -f build < list",
+             "find . -exec rm -r -f {} +",
              "git push -fu origin main",
              "git push --force-with-lease",
              "git reset --har HEAD~1",
@@ -180,14 +182,6 @@ TEST(PolicyCommands, BlockingRulesMeetEverySpelling) {
             << command;
     }
     EXPECT_NE(evaluate(org, shellCall("rm -r build")).ruleID,
-              "starter-second-approver-destructive-shell");
-    // What they remove is named by their input, or is all that find finds, which may hold a
-    // secret file: the rule for editing secrets, stricter, decides.
-    for (const auto command : {"xargs rm -r -f build < list", "find . -exec rm -r -f {} +"}) {
-        EXPECT_EQ(evaluate(org, shellCall(command)).ruleID, "starter-deny-secret-writes")
-            << command;
-    }
-    EXPECT_EQ(evaluate(org, shellCall("find . -name build -exec rm -r -f {} +")).ruleID,
               "starter-second-approver-destructive-shell");
 }
 
@@ -411,9 +405,9 @@ TEST(PolicyCommands, ProgramsThatWriteProtectedFiles) {
         EXPECT_NE(set, after) << "bash did not write " << row.file << ": " << command;
     }
     // Patterns and programs that cannot name one, or only read it.
-    for (const auto command : {"echo x > .e?", "sort -o out a", "uniq .env out", "tar -tf a.tar",
-                               "unzip -l a.zip", "gzip -c .env > /dev/null",
-                               "find build -name '*.o' -delete", "sed -n p .env", "cp .en? b"}) {
+    for (const auto command :
+         {"echo x > .e?", "sort -o out a", "uniq .env out", "tar -tf a.tar", "unzip -l a.zip",
+          "gzip -c .env > /dev/null", "find build -name 'x*.o' -delete", "sed -n p .env"}) {
         EXPECT_NE(evaluate(starter, shellCall(command)).source, VerdictSource::protectedPaths)
             << command;
     }

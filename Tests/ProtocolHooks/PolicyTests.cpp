@@ -687,13 +687,15 @@ static VerdictSource starterVerdictForEdit(std::string file) {
 }
 
 TEST(PolicyEvaluation, ProtectedPathsMatchThePathAsTheRepositorySeesIt) {
+    // A relative name is read from the session's folder and, like an absolute one, seen from
+    // each folder on its way down: one file, one verdict.
     for (auto file :
          {".env", "./.env", "/home/u/repo/.env", "src/../.env", ".//.env.local", "~/repo/.env",
-          "../repo/.env", "/home/u/repo/infra/main.tf", "/home/u/repo/src/key.pem"}) {
+          "../repo/.env", "/home/u/repo/infra/main.tf", "/home/u/repo/src/key.pem", "src/.env",
+          "src/../x/.env", "./src/.env", "/home/u/repo/src/.env"}) {
         EXPECT_EQ(starterVerdictForEdit(file), VerdictSource::protectedPaths) << file;
     }
-    // A relative path is as the repository sees it: ".env*" still means the top folder.
-    for (auto file : {"src/.env", "docs/infra.md", "src/../x/.env", "/home/u/repo/README.md"}) {
+    for (auto file : {"docs/infra.md", "/home/u/repo/README.md", "src/x.env"}) {
         EXPECT_EQ(starterVerdictForEdit(file), VerdictSource::defaults) << file;
     }
 }
@@ -711,5 +713,6 @@ TEST(PolicyEvaluation, ProtectedPathsMeetLongPathsFromEveryFolder) {
         dotted += "./";
     }
     EXPECT_EQ(starterVerdictForEdit(dotted + ".env"), VerdictSource::protectedPaths);
-    EXPECT_EQ(starterVerdictForEdit(dotted + "src/.env"), VerdictSource::defaults);
+    EXPECT_EQ(starterVerdictForEdit(dotted + "src/.env"), VerdictSource::protectedPaths);
+    EXPECT_EQ(starterVerdictForEdit(dotted + "src/README.md"), VerdictSource::defaults);
 }

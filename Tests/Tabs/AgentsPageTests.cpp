@@ -13,6 +13,8 @@
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Design/TabModePreference.h"
+#include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Platform/ReduceMotion.h"
 #include "Overbrow/Stores/LiveConnectionState.h"
 #include "Overbrow/Tabs/Agents/AgentActivityLine.h"
 #include "Overbrow/Tabs/Agents/AgentSessionRow.h"
@@ -24,6 +26,7 @@
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
 #include "Overbrow/Tabs/Agents/LimitOfferCard.h"
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
+#include "Overbrow/Tabs/Agents/LiveHookRow.h"
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
 #include <QFile>
@@ -397,7 +400,7 @@ TEST(AgentsPage, ASessionDetailShowsAloneAndAnUnknownKeyClearsItself) {
     page.refresh();
     ASSERT_EQ(page.view->sessionRows()->rows().size(), 2);
     // A tap on a row records it and opens its detail.
-    page.view->sessionRows()->row(QString::fromStdString(kClaude.pickerKey()))->row()->tap();
+    page.view->sessionRows()->row(kClaude)->row()->tap();
     EXPECT_EQ(rig.store.sessionDetail(), std::optional(kClaude));
     EXPECT_EQ(page.view->returnAnchor(),
               std::optional(QString::fromStdString(kClaude.pickerKey())));
@@ -681,7 +684,7 @@ TEST(AgentsPage, ClosingADetailScrollsBackToItsRowOnce) {
     page.area.resize(560, 300);
     page.refresh();
     const RegistrySessionKey last{"codex", 5000, "ttys0"}; // the oldest: at the bottom
-    AgentsLiveRow *row = page.view->sessionRows()->row(QString::fromStdString(last.pickerKey()));
+    AgentsLiveRow *row = page.view->sessionRows()->row(last);
     ASSERT_NE(row, nullptr);
     row->row()->tap();
     page.refresh();
@@ -698,6 +701,90 @@ TEST(AgentsPage, ClosingADetailScrollsBackToItsRowOnce) {
     rig.store.closeSessionDetail();
     page.refresh();
     EXPECT_EQ(page.area.verticalScrollBar()->value(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the resizes of the widgets it watches.
+struct Resizes : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+
+TEST(AgentsPage, ANewFrameMovesTheEventCardsAndResizesNone) {
+    ReduceMotion::setEnabled(true);
+    PageRig rig;
+    ASSERT_TRUE(rig.listen());
+    const auto frame = [&](int i) {
+        rig.event(
+            {"codex", std::uint32_t(5000 + i % 3), "ttys" + std::to_string(i % 3)}, "PreToolUse",
+            JSONValue::object(
+                {{"tool_name", "Bash"},
+                 {"tool_input",
+                  JSONValue::object({{"command", "make test " + std::to_string(i) + " " +
+                                                     std::string(300 + i % 7 * 40, 'x')}})}}));
+    };
+    for (int i = 0; i < int(HookFeed::capacity); ++i)
+        frame(i);
+    Shown page(rig);
+    page.refresh();
+    KeyedColumn *cards = page.view->eventsSection()->cards();
+    ASSERT_EQ(cards->widgets().size(), qsizetype(HookFeed::capacity));
+    Resizes resizes;
+    for (QWidget *card : cards->widgets()) {
+        card->installEventFilter(&resizes);
+        for (QWidget *inside : card->findChildren<QWidget *>())
+            inside->installEventFilter(&resizes);
+    }
+    for (int i = 0; i < 3; ++i) {
+        frame(int(HookFeed::capacity) + i);
+        page.refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(resizes.count, 0) << "the cards that stayed were not laid out again";
+    // Newest first, each as tall as it asks to be, one under the other; the ring's oldest left.
+    const auto &events = rig.feed().events();
+    ASSERT_EQ(page.view->findChildren<LiveHookRow *>().size(), qsizetype(events.size()));
+    int next = 0;
+    for (qsizetype i = 0; i < cards->widgets().size(); ++i) {
+        auto *card = static_cast<LiveHookRow *>(cards->widgets()[i]);
+        EXPECT_EQ(card->entry().id, events[events.size() - 1 - std::size_t(i)].id);
+        const QRect at(card->mapTo(cards, QPoint(0, 0)), card->size());
+        EXPECT_EQ(at.top(), next) << i;
+        EXPECT_EQ(at.height(), card->heightForWidth(cards->width())) << i;
+        next = at.bottom() + 1 + 8;
+    }
+    ReduceMotion::setEnabled(false);
+}
+
+TEST(AgentsPage, SessionsThePickerKeyWritesAlikeKeepARowEach) {
+    PageRig rig;
+    ASSERT_TRUE(rig.listen());
+    const RegistrySessionKey dash{"claude-code", 7, "-"};
+    const RegistrySessionKey none{"claude-code", 7, std::nullopt};
+    ASSERT_EQ(dash.pickerKey(), none.pickerKey());
+    Shown page(rig);
+    for (int round = 0; round < 4; ++round) {
+        rig.event(round % 2 ? dash : none, "UserPromptSubmit");
+        page.refresh();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const auto rows = page.view->sessionRows()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(page.view->findChildren<AgentsLiveRow *>().size(), 2) << "no row is left over";
+    QStringList titles;
+    for (AgentsLiveRow *row : rows)
+        titles << QString::fromStdString(row->model().session.title());
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"claude-code: -", "claude-code: pid 7"}));
+    EXPECT_EQ(page.view->sessionRows()->row(dash)->model().session.key, dash);
+    EXPECT_EQ(page.view->sessionRows()->row(none)->model().session.key, none);
 }
 
 } // namespace

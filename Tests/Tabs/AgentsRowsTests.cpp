@@ -459,4 +459,95 @@ TEST(LinkInvestigationControl, OpensReadsOnceAndFailsWithoutABridge) {
     EXPECT_TRUE(control.expanded());
 }
 
+// Where each widget of the column sits, in key order; empty when one overlaps the one before
+// it, leaves a gap other than the spacing, or has another height than it asks for.
+QStringList stacked(KeyedColumn &column, int spacing) {
+    QStringList order;
+    int next = 0;
+    for (QWidget *w : column.widgets()) {
+        const QRect at(w->mapTo(&column, QPoint(0, 0)), w->size());
+        if (at.top() != next || at.height() != w->heightForWidth(column.width()))
+            return {};
+        next = at.bottom() + 1 + spacing;
+        order << w->objectName();
+    }
+    return order;
+}
+
+TEST(SelectableLabel, ACutInTheMiddleKeepsBothEndsAndOneEllipsis) {
+    const QString reason =
+        QStringLiteral("socket path too long for a UNIX socket (151 bytes): /tmp/overbrow-test-"
+                       "kVcRIU/") +
+        QString(300, QLatin1Char('s')) + QStringLiteral(".sock");
+    SelectableLabel label(reason, DataText::dataFont(11), Look::stopFill(), 3);
+    label.setElideMode(Qt::ElideMiddle);
+    label.show();
+    for (const int width : {520, 400, 260}) {
+        label.resize(width, label.heightForWidth(width));
+        settle();
+        const QString shown = label.text();
+        EXPECT_LE(shown.split(QLatin1Char('\n')).size(), 3) << width;
+        EXPECT_EQ(shown.count(QChar(0x2026)), 1) << width << " " << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("socket path too long"))) << width;
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("ss.sock")))
+            << width << " " << shown.toStdString();
+    }
+    label.setFullText(QStringLiteral("address in use"));
+    settle();
+    EXPECT_EQ(label.text(), QStringLiteral("address in use"));
+}
+
+TEST(KeyedColumn, KeepsAWidgetPerKeyInOrderHoweverTheKeysChange) {
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *column = new KeyedColumn(4);
+    layout->addWidget(column);
+    layout->addStretch(1);
+    host.resize(300, 600);
+    host.show();
+    int made = 0;
+    const auto sync = [&](const QStringList &keys) {
+        column->sync(keys, [&](int i) {
+            ++made;
+            auto *label = new LookLabel(keys[i], Look::sans(11), Look::textPrimary());
+            label->setMaximumLines(0);
+            label->setObjectName(keys[i]);
+            return label;
+        });
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return stacked(*column, 4);
+    };
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("k%1").arg(i);
+    QStringList reversed(many.crbegin(), many.crend());
+    // New keys in front and old ones gone at the end, as a ring's events come and go; a new
+    // order; and back to a few.
+    const QList<QStringList> steps{
+        {"a", "b"},
+        many,
+        QStringList{"n1", "n2"} + many.mid(0, 37),
+        QStringList{"n0", "n1", "n2"} + many.mid(0, 20) + QStringList{"mid"} + many.mid(20, 17),
+        reversed,
+        {"k3", "k1"},
+    };
+    for (const QStringList &keys : steps) {
+        EXPECT_EQ(sync(keys), keys) << keys.join(' ').toStdString();
+        EXPECT_EQ(column->findChildren<LookLabel *>().size(), keys.size())
+            << "no widget is left over";
+    }
+
+    // A key given twice is two widgets, kept across syncs, and none is lost.
+    made = 0;
+    for (int round = 0; round < 3; ++round) {
+        sync({"dup", "dup", "x"});
+        EXPECT_EQ(column->widgets().size(), 3);
+        EXPECT_EQ(column->findChildren<LookLabel *>().size(), 3);
+        for (QWidget *w : column->widgets())
+            EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_EQ(made, 3) << "the same keys keep their widgets";
+}
+
 } // namespace

@@ -262,6 +262,31 @@ TEST(ApprovalControls, KeysActOnTheFirstPendingBlockOnce) {
     EXPECT_EQ(ApprovalKeys::target(&page.window), nullptr);
 }
 
+TEST(ApprovalControls, TheWaitNoteNeverCutsItsNumber) {
+    Desk desk(300);
+    desk.givePolicy(PolicyEffect::ask); // the session rule is offered: the longest button row
+    const ApprovalRecord record = desk.hold("git push");
+    for (const int width : {640, 560, 520, 480, 440, 400, 360}) {
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *controls = new PendingApprovalControls(record, desk.center);
+        column->addWidget(controls);
+        host.setFixedWidth(width);
+        host.show();
+        settle();
+        LookLabel *note = nullptr;
+        for (auto *label : controls->findChildren<LookLabel *>())
+            if (label->text().startsWith(QStringLiteral("the hook waits")))
+                note = label;
+        ASSERT_NE(note, nullptr);
+        const QString shown = note->visibleLines(note->width()).join(QLatin1Char(' '));
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("the hook waits ~300 s")))
+            << width << " " << shown.toStdString();
+        EXPECT_LE(note->mapTo(&host, QPoint(note->width(), 0)).x(), width) << width;
+    }
+}
+
 TEST(ApprovalControls, TheWaitNoteCutsTheTimeout) {
     EXPECT_EQ(PendingApprovalControls::waitNote(300),
               QStringLiteral(u"the hook waits ~300 s by default — no reply lands if this expires"));

@@ -9,8 +9,10 @@
 #include "Overbrow/Tabs/Agents/DemoAskBarSection.h"
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,23 @@ TEST(DemoAskBar, TakesNoInputAndQueuesNothing) {
     EXPECT_FALSE(bar.queueButton()->isEnabled());
     EXPECT_FALSE(bar.steerButton()->toolTip().isEmpty());
     EXPECT_TRUE(bar.queueButton()->toolTip().isEmpty());
+}
+
+TEST(LiveAskBar, ItsFieldShowsTheWholePlaceholderBesideALongTarget) {
+    RegistrySession long_ = session("claude-code", 4102, State::working);
+    long_.taskTitle = "Rework the release pipeline so that nightly builds publish their notes";
+    Bar bar({long_});
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->addWidget(bar.bar.get());
+    host.setFixedWidth(560);
+    host.show();
+    settle();
+    QLineEdit *field = bar.bar->findChild<LookAskBar *>()->field();
+    const QFontMetricsF metrics(field->font());
+    EXPECT_GE(field->width(), metrics.horizontalAdvance(field->placeholderText()) + 4)
+        << "the placeholder is not cut";
+    bar.bar.release(); // the host owns it now
 }
 
 } // namespace

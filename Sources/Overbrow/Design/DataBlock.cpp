@@ -38,8 +38,8 @@ void DataBlock::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF block = rect();
-    LookShapes::fill(painter, block, 12, TarnwickSurfaces::well());
-    LookShapes::strokeInside(painter, block, 12, TarnwickSurfaces::cardHairline());
+    LookShapes::fillWithHairline(painter, block, 12, TarnwickSurfaces::well(),
+                                 TarnwickSurfaces::cardHairline());
 }
 
 } // namespace overbrow

@@ -6,9 +6,13 @@
 #include "Overbrow/Design/NotchChrome.h"
 #include "Overbrow/Design/Symbol.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace overbrow {
 
@@ -16,6 +20,8 @@ LookAskBar::LookAskBar(QString text, QString placeholder, QWidget *parent) : QWi
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(8);
+    // The bar's own minimum (its placeholder whole) holds, not the field's smaller one.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
 
     symbol_ = new SymbolView(QStringLiteral("sparkles"), 13, Look::glacier(), this);
     // The sparkle is decoration; the field says what the bar is for.
@@ -58,7 +64,19 @@ QString LookAskBar::placeholder() const {
 
 QSize LookAskBar::sizeHint() const {
     const QSize inner = layout()->sizeHint();
-    return {std::max(inner.width(), 240), inner.height()};
+    return {std::max({inner.width(), 240, minimumSizeHint().width()}), inner.height()};
+}
+
+QSize LookAskBar::minimumSizeHint() const {
+    // Never narrower than its placeholder: the field's own margins of 2 on each side, the
+    // symbol, the gap and the bar's padding around them.
+    const QMargins padding = layout()->contentsMargins();
+    const int placeholder =
+        int(std::ceil(QFontMetricsF(field_->font()).horizontalAdvance(field_->placeholderText()))) +
+        2 * 2 + 2;
+    return {padding.left() + symbol_->sizeHint().width() + layout()->spacing() + placeholder +
+                padding.right(),
+            layout()->minimumSize().height()};
 }
 
 void LookAskBar::paintEvent(QPaintEvent *) {

@@ -23,6 +23,7 @@ public:
     QLineEdit *field() const { return field_; }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void textChanged(const QString &text);

@@ -58,6 +58,12 @@ void LookLabel::setUppercase(bool uppercase) {
     update();
 }
 
+void LookLabel::setCutAtWords(qsizetype keep) {
+    keepWhole_ = keep;
+    updateGeometry();
+    update();
+}
+
 QString LookLabel::shown() const {
     return uppercase_ ? text_.toUpper() : text_;
 }
@@ -83,14 +89,39 @@ QString withBreaksAs(const QString &text, QChar mark) {
     return out;
 }
 
+// The longest run of whole words, at least the first `keep` characters, that fits the width
+// with an ellipsis after it.
+QString cutAtWords(const QString &line, qsizetype keep, const QFontMetricsF &metrics, int width) {
+    const QString ellipsis(QChar(0x2026));
+    const auto trimmed = [&](qsizetype end) {
+        QString part = line.left(end);
+        while (part.size() > keep && (part.back().isSpace() || part.back() == QChar(0x2014)))
+            part.chop(1);
+        return part + ellipsis;
+    };
+    QString best = trimmed(std::min(keep, line.size()));
+    for (qsizetype at = line.indexOf(QLatin1Char(' '), keep); at > 0;
+         at = line.indexOf(QLatin1Char(' '), at + 1)) {
+        const QString candidate = trimmed(at);
+        if (metrics.horizontalAdvance(candidate) > width)
+            break;
+        best = candidate;
+    }
+    return best;
+}
+
 } // namespace
 
 QStringList LookLabel::visibleLines(int width) const {
     const QFontMetricsF metrics(font_);
     // One line reads its breaks as blanks; a wrapped text starts a new line at each, which
     // the text layout does only for the line separator.
-    if (maxLines_ == 1)
-        return {metrics.elidedText(withBreaksAs(shown(), QChar(u' ')), Qt::ElideRight, width)};
+    if (maxLines_ == 1) {
+        const QString line = withBreaksAs(shown(), QChar(u' '));
+        if (keepWhole_ >= 0 && metrics.horizontalAdvance(line) > width)
+            return {cutAtWords(line, keepWhole_, metrics, width)};
+        return {metrics.elidedText(line, Qt::ElideRight, width)};
+    }
     const QString text = withBreaksAs(shown(), QChar(QChar::LineSeparator));
 
     QTextLayout layout(text, font_);
@@ -142,8 +173,11 @@ QSize LookLabel::sizeHint() const {
 
 QSize LookLabel::minimumSizeHint() const {
     if (maxLines_ == 1) {
+        const QFontMetricsF metrics(font_);
+        const QString kept =
+            keepWhole_ > 0 ? withBreaksAs(shown(), QChar(u' ')).left(keepWhole_) : QString();
         const int ellipsis =
-            int(std::ceil(QFontMetricsF(font_).horizontalAdvance(QString(QChar(0x2026)))));
+            int(std::ceil(metrics.horizontalAdvance(kept + QString(QChar(0x2026)))));
         return {std::min(naturalWidth(), ellipsis), lineHeight()};
     }
     return {0, lineHeight()};

@@ -30,6 +30,10 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // Shows the text in upper case (the text itself is kept as given).
     void setUppercase(bool uppercase);
+    // One line too long for its width is cut after a whole word, never inside the first
+    // `keep` characters (a number and its unit stay whole); its minimum width holds those and
+    // the ellipsis. A negative `keep` cuts anywhere (the default).
+    void setCutAtWords(qsizetype keep);
 
     // The text as it is laid out at the given width, one entry per visible line.
     QStringList visibleLines(int width) const;
@@ -54,6 +58,7 @@ private:
     int maxLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool uppercase_ = false;
+    qsizetype keepWhole_ = -1;
 };
 
 } // namespace overbrow

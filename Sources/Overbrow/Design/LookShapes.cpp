@@ -2,6 +2,10 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QString>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -88,6 +92,41 @@ void strokeCapsuleInside(QPainter &painter, const QRectF &rect, const QColor &co
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(capsule(rect.adjusted(half, half, -half, -half)));
     painter.restore();
+}
+
+void fillWithHairline(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
+                      const QColor &hairline) {
+    const QSize size = rect.size().toSize();
+    const bool whole = QRectF(rect.topLeft().toPoint(), QSizeF(size)) == rect && !size.isEmpty();
+    if (!whole || painter.transform().type() > QTransform::TxTranslate) {
+        LookShapes::fill(painter, rect, radius, fill);
+        strokeInside(painter, rect, radius, hairline);
+        return;
+    }
+    // Stroking a thin curved border costs about a millisecond for a card: it is drawn once
+    // for each size and then copied.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QString key = QStringLiteral("overbrow.shape.%1x%2.%3.%4.%5.%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(hairline.rgba(), 0, 16)
+                            .arg(ratio);
+    QPixmap shape;
+    if (!QPixmapCache::find(key, &shape)) {
+        shape = QPixmap(size * ratio);
+        shape.setDevicePixelRatio(ratio);
+        shape.fill(Qt::transparent);
+        QPainter drawn(&shape);
+        drawn.setRenderHint(QPainter::Antialiasing);
+        const QRectF at(QPointF(0, 0), QSizeF(size));
+        LookShapes::fill(drawn, at, radius, fill);
+        strokeInside(drawn, at, radius, hairline);
+        drawn.end();
+        QPixmapCache::insert(key, shape);
+    }
+    painter.drawPixmap(rect.topLeft(), shape);
 }
 
 } // namespace overbrow::LookShapes

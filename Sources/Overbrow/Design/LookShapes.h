@@ -26,5 +26,9 @@ void strokeInside(QPainter &painter, const QRectF &rect, qreal radius, const QCo
                   qreal width = 0.5);
 void strokeCapsuleInside(QPainter &painter, const QRectF &rect, const QColor &color,
                          qreal width = 0.5);
+// Fills the rounded rectangle and strokes its hairline inside the edge, as `fill` and
+// `strokeInside` do; a shape of whole points is drawn once per size and then copied.
+void fillWithHairline(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
+                      const QColor &hairline);
 
 } // namespace overbrow::LookShapes

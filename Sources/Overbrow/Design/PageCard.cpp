@@ -27,8 +27,8 @@ void PageCard::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = rect();
-    LookShapes::fill(painter, card, radius_, PageRestyle::cardFill());
-    LookShapes::strokeInside(painter, card, radius_, TarnwickSurfaces::cardHairline());
+    LookShapes::fillWithHairline(painter, card, radius_, PageRestyle::cardFill(),
+                                 TarnwickSurfaces::cardHairline());
 }
 
 PageCard *pageCard(QWidget *content, qreal cornerRadius) {

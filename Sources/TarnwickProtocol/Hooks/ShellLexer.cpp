@@ -366,7 +366,8 @@ public:
         }
     }
 
-    Script script(Stop stop);
+    // `expected`: how many tokens to make room for at once.
+    Script script(Stop stop, std::size_t expected = 0);
     // Reads the commands of a substitution from `body` to its ")"; the position after it.
     std::size_t nestedEnd(std::size_t body) {
         p_ = body;
@@ -449,8 +450,9 @@ bool Lexer::enter() {
     return true;
 }
 
-Script Lexer::script(Stop stop) {
+Script Lexer::script(Stop stop, std::size_t expected) {
     Script s;
+    s.tokens.reserve(expected);
     // Here-documents belong to the line they were named on: one named before a substitution
     // is read after the line end that follows the substitution, not after one inside it.
     std::vector<PendingDocument> outerPending;
@@ -800,6 +802,7 @@ void Lexer::readBodies(Token &lineEnd) {
         if (!found) {
             f_.complete = false; // the shell takes the end of the text as the delimiter
         }
+        lineEnd.bodies.push_back(body);
         if (!doc.literal && !body.empty()) {
             // A body's expansions are read when the command runs; one that does not close
             // fails then and leaves the script itself well formed.
@@ -1352,11 +1355,31 @@ void Lexer::readNested(Word &w, std::size_t start, std::size_t body) {
 
 } // namespace
 
+// At most how many tokens the top level of a text holds: a token begins after a blank or
+// next to an operator byte. Room for them all is made at once, so that a line of many words
+// is not moved again and again as its tokens grow; room that is not used is never touched.
+std::size_t tokenBound(std::string_view text) {
+    const auto isOperator = [](char c) {
+        return c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' ||
+               c == '\n';
+    };
+    std::size_t bound = 1;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        const char before = text[i - 1];
+        if (c != ' ' && c != '\t' &&
+            (before == ' ' || before == '\t' || isOperator(c) || isOperator(before))) {
+            ++bound;
+        }
+    }
+    return bound;
+}
+
 Reading read(std::string_view text) {
     Flags flags;
     Lexer lexer(text, 0, flags);
     Reading reading;
-    reading.script = lexer.script(Lexer::Stop::end);
+    reading.script = lexer.script(Lexer::Stop::end, tokenBound(text));
     reading.complete = flags.complete && !flags.tooDeep;
     reading.balanced = flags.balanced;
     reading.tooDeep = flags.tooDeep;

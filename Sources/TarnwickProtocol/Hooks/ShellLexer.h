@@ -45,6 +45,10 @@ struct Token {
     std::vector<Script> bodyRuns;
     std::size_t begin = 0; // byte range in the text the script was read from
     std::size_t end = 0;
+    // On a line end: the here-document bodies read after it, in the order of their
+    // redirections, as written (a body whose delimiter is unquoted is expanded when its command
+    // runs).
+    std::vector<std::string> bodies = {};
 };
 
 struct Script {

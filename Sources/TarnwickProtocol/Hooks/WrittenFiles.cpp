@@ -1309,23 +1309,32 @@ WrittenFiles filesWrittenBy(std::span<const std::string> words) {
                 }
             }
         }
-        // What it finds lies below the starting points, in folders whose names the line does
-        // not show: they count as names that only a glob's wildcards take in, one or two deep.
-        Words found;
+        // What it finds: with its one "-name", the names that match it below the starting
+        // points, in folders whose names the line does not show (names only a glob's wildcards
+        // take in, one or two deep), hidden ones too; otherwise the starting points whole.
+        Words matches;
         for (const auto &s : starts) {
             for (const char *folders : {"/", "/\x02/", "/\x02/\x02/"}) {
-                found.push_back(literal(s) + folders +
-                                (named && !widened ? *named : std::string("*")));
+                matches.push_back(literal(s) + folders + named.value_or(""));
             }
         }
-        starts = std::move(found);
+        const bool filtered = named && !widened;
+        const auto found = [&](Reach reach) {
+            if (!filtered) {
+                for (const auto &s : starts) {
+                    c.tree(s);
+                }
+                return;
+            }
+            c.found = true;
+            for (const auto &m : matches) {
+                c.add(m, reach);
+            }
+            c.found = false;
+        };
         for (; k < args.size(); ++k) {
             if (args[k] == "-delete") {
-                c.found = true;
-                for (const auto &s : starts) {
-                    c.file(s);
-                }
-                c.found = false;
+                found(Reach::name);
             } else if (isOneOf(args[k], {"-fprint", "-fprint0", "-fls", "-fprintf"}) &&
                        k + 1 < args.size()) {
                 c.file(args[++k]);
@@ -1340,14 +1349,9 @@ WrittenFiles filesWrittenBy(std::span<const std::string> words) {
                     if (n.name.find(anyName) == std::string::npos) {
                         c.add(n.name, n.reach);
                     } else if (const auto folder = folderOfUnknown(n.name)) {
-                        c.anyBelow(*folder);
+                        c.tree(*folder);
                     } else {
-                        // What it does to each file found: the names found, hidden ones too.
-                        c.found = true;
-                        for (const auto &s : starts) {
-                            c.add(s, n.reach);
-                        }
-                        c.found = false;
+                        found(n.reach);
                     }
                 }
             }
@@ -1372,9 +1376,10 @@ WrittenFiles filesWrittenWithUnknownOperands(std::span<const std::string> words)
     Words withAny(words.begin(), words.end());
     withAny.emplace_back(anyName);
     WrittenFiles written = filesWrittenBy(withAny);
+    // A file it names among those unknown is some file of the folder it lies in.
     for (auto &n : written.names) {
         if (n.name.find(anyName) != std::string::npos) {
-            n = {folderOfUnknown(n.name).value_or("."), Reach::anyBelow, true};
+            n = {folderOfUnknown(n.name).value_or("."), Reach::wholeFolder, false};
         }
     }
     return written;

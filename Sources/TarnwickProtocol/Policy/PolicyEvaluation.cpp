@@ -10,6 +10,8 @@
 #include "TarnwickProtocol/Policy/RegexProgram.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace tarnwick {
 
@@ -72,126 +74,9 @@ std::string asciiLowercase(std::string_view text) {
     return out;
 }
 
-struct CompiledGlobs;
-struct CompiledWrite;
-
-// A name the line writes through that stands for every file it can name, with the rule's
-// paths read once.
-struct WriteThrough {
-    const CompiledWrite *written;
-    const CompiledGlobs *paths;
-};
-bool meets(const WriteThrough &through);
-
-// `through`, when given, stands for the request's files; no allow rule can be sure of every
-// file it names.
-bool ruleMatches(const PolicyRuleSpec &rule, const PolicyRequest &request,
-                 const ActionClassifier::CommandReading &reading,
-                 const WriteThrough *through = nullptr) {
-    const bool pattern = through != nullptr;
-    const bool allows = rule.effect == PolicyEffect::allow;
-    if (pattern && allows) {
-        return false;
-    }
-    if (rule.agents && !listsText(*rule.agents, request.agent)) {
-        return false;
-    }
-    if (rule.actions && std::find(rule.actions->begin(), rule.actions->end(), request.action) ==
-                            rule.actions->end()) {
-        return false;
-    }
-    if (rule.command) {
-        if (!request.command) {
-            return false;
-        }
-        if (allows) {
-            // A pattern such as "swift test*" must not allow "swift test; rm -rf ~": a
-            // command with shell structure never meets an allow rule's command condition, and
-            // neither does one the classifier rates above what the rule was written for.
-            if (!rule.command->matches(*request.command) || isCompoundCommand(*request.command) ||
-                request.risk > allowedClass(*rule.command)) {
-                return false;
-            }
-        } else {
-            // A rule that blocks or asks meets the command in any spelling bash and the
-            // command's own parser read as the same.
-            const auto &spellings = reading.spellings;
-            if (!rule.command->matches(*request.command) &&
-                std::none_of(spellings.begin(), spellings.end(), [&](const std::string &spelt) {
-                    return rule.command->matches(spelt);
-                })) {
-                return false;
-            }
-        }
-    }
-    if (rule.paths && through) {
-        if (!meets(*through)) {
-            return false;
-        }
-    } else if (rule.paths) {
-        // A rule that blocks or asks meets a path however its ASCII letters are cased, as
-        // the same repository does on a file system that folds case.
-        const bool hit =
-            std::any_of(request.files.begin(), request.files.end(), [&](const std::string &file) {
-                return std::any_of(
-                    rule.paths->begin(), rule.paths->end(), [&](const std::string &p) {
-                        return allows ? globMatch(p, file)
-                                      : globMatch(asciiLowercase(p), asciiLowercase(file));
-                    });
-            });
-        if (!hit) {
-            return false;
-        }
-    }
-    if (rule.minRisk && request.risk < *rule.minRisk) {
-        return false;
-    }
-    if (rule.categories) {
-        const bool shared =
-            std::any_of(rule.categories->begin(), rule.categories->end(), [&](ToolCategory c) {
-                return std::find(request.categories.begin(), request.categories.end(), c) !=
-                       request.categories.end();
-            });
-        if (!shared) {
-            return false;
-        }
-    }
-    if (rule.mcpServers &&
-        !(request.mcpServer && listsText(*rule.mcpServers, *request.mcpServer))) {
-        return false;
-    }
-    if (rule.notMcpServers && request.mcpServer &&
-        listsText(*rule.notMcpServers, *request.mcpServer)) {
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
-namespace {
-
-// The shell reads a run of blanks as one separator and ignores blanks at either end, so a
-// command glob sees every run of spaces and tabs as one space.
-std::string blanksAsOneSpace(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    bool blank = false;
-    for (const char c : text) {
-        if (c == ' ' || c == '\t') {
-            blank = true;
-            continue;
-        }
-        if (blank && !out.empty()) {
-            out += ' ';
-        }
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
-} // namespace
+using ActionClassifier::blanksAsOneSpace;
 
 bool CommandMatcher::matches(std::string_view command) const {
     return (!glob || globMatch(blanksAsOneSpace(*glob), blanksAsOneSpace(command))) &&
@@ -275,25 +160,34 @@ bool isCompoundCommand(std::string_view command) {
 
 namespace {
 
-// The forms in which a repository may see a file: as written, without a leading "./", with
-// "." and ".." segments collapsed, and, for a path that names a place outside the working
-// folder (absolute, home-relative or climbing above it), from each folder on the way down,
-// since the request does not say where the repository begins. "/home/u/repo/.env", "./.env"
-// and ".env" thus all meet the pattern ".env*".
-struct RepositoryForms {
+// ----- Files as the rules that block or ask see them
+
+// One verdict per file, however the request spells it: as written, without a leading "./",
+// with "." and ".." segments collapsed, in ASCII lower case (the same repository lives on file
+// systems that fold case), and seen from each folder on its way down, since the request does
+// not say where the repository begins. A relative name is read from the session's folder, so
+// it too is seen from each folder: "sub/.env", "./sub/.env" and "/home/u/repo/sub/.env" all
+// meet ".env*".
+struct FileForms {
+    std::string written; // as the request names it, for the rules that allow
     std::vector<std::string> whole;
-    // Forms seen from each folder on their way down: a pattern meets one of them when it
-    // meets what follows some "/" of it, which is what "*/" before the pattern meets.
+    // A pattern meets one of these when it meets what follows some "/" of it, which is what
+    // "*/" before the pattern meets.
     std::vector<std::string> fromEachFolder;
+    // For a relative name: the name under a folder, which a pattern that begins with "*"
+    // meets as it meets the name under any folder ("*/x" meets "x").
+    std::optional<std::string> underAFolder;
 };
 
 // Leading "./" pieces stripped one at a time give at most this many forms besides the last;
 // a path with more of them is still seen without any.
 constexpr int maxStrippedForms = 8;
 
-RepositoryForms repositoryForms(std::string_view file) {
-    RepositoryForms forms;
-    forms.whole.emplace_back(file);
+FileForms fileForms(std::string_view file) {
+    FileForms forms;
+    forms.written = file;
+    const std::string lowered = asciiLowercase(file);
+    forms.whole.push_back(lowered);
     const auto add = [&](std::string_view form) {
         if (!form.empty() &&
             std::find(forms.whole.begin(), forms.whole.end(), form) == forms.whole.end()) {
@@ -301,7 +195,7 @@ RepositoryForms repositoryForms(std::string_view file) {
         }
     };
     int stripped = 0;
-    std::string_view below = file;
+    std::string_view below = lowered;
     while (below.starts_with("./")) {
         below.remove_prefix(2);
         while (below.starts_with("/")) {
@@ -311,73 +205,300 @@ RepositoryForms repositoryForms(std::string_view file) {
             add(below);
         }
     }
-    const path::CollapsedPath collapsed = path::collapse(file);
+    const path::CollapsedPath collapsed = path::collapse(lowered);
     add(collapsed.text);
-    if (file.starts_with("/") || file.starts_with("~") || collapsed.climbsAbove) {
-        forms.fromEachFolder.emplace_back(file);
-        if (collapsed.text != file) {
+    if (lowered.starts_with("/") || lowered.starts_with("~") || collapsed.climbsAbove) {
+        forms.fromEachFolder.push_back(lowered);
+        if (collapsed.text != lowered) {
             forms.fromEachFolder.push_back(collapsed.text);
         }
+    } else if (!collapsed.text.empty()) {
+        forms.fromEachFolder.push_back("/" + collapsed.text);
+        forms.underAFolder = "/" + collapsed.text;
     }
     return forms;
 }
 
-bool meetsForm(const std::string &pattern, const RepositoryForms &forms) {
-    const auto meets = [&](const std::string &form) { return globMatch(pattern, form); };
-    if (std::any_of(forms.whole.begin(), forms.whole.end(), meets)) {
-        return true;
-    }
-    if (forms.fromEachFolder.empty()) {
-        return false;
-    }
-    const std::string below = "*/" + pattern;
-    return std::any_of(forms.fromEachFolder.begin(), forms.fromEachFolder.end(),
-                       [&](const std::string &form) { return globMatch(below, form); });
-}
-
-// A list of globs read once, as they meet a name seen from the working folder and, for one
-// outside it, also from each folder on its way down.
-struct CompiledGlobs {
-    path::GlobSet plain;
-    path::GlobSet fromEachFolder;
+// A pattern as those rules read it: in lower case, and a leading "**/" also standing for no
+// folder at all ("**/*.pem" meets "key.pem").
+struct PatternForms {
+    std::vector<std::string> whole;
+    std::vector<std::string> below; // "*/" + each of `whole`
 };
 
-CompiledGlobs compiledGlobs(const std::vector<std::string> &globs) {
-    std::vector<std::string> forms = globs;
-    for (const auto &glob : globs) {
-        forms.push_back("*/" + glob);
+PatternForms patternForms(std::string_view pattern) {
+    PatternForms forms;
+    std::string_view rest = pattern;
+    for (;;) {
+        forms.whole.push_back(asciiLowercase(rest));
+        forms.below.push_back("*/" + forms.whole.back());
+        if (!rest.starts_with("**/")) {
+            break;
+        }
+        rest.remove_prefix(3);
     }
-    return {path::GlobSet(globs), path::GlobSet(forms)};
+    return forms;
 }
 
-// A name the line writes through, read once, in the form in which the repository may see what
-// it names, as for a file: without a leading "./", with "." and ".." segments collapsed.
-struct CompiledWrite {
+bool meetsFile(const PatternForms &pattern, const FileForms &file) {
+    for (std::size_t v = 0; v < pattern.whole.size(); ++v) {
+        const std::string &whole = pattern.whole[v];
+        for (const auto &form : file.whole) {
+            if (globMatch(whole, form)) {
+                return true;
+            }
+        }
+        for (const auto &form : file.fromEachFolder) {
+            if (globMatch(pattern.below[v], form)) {
+                return true;
+            }
+        }
+        if (file.underAFolder && whole.starts_with("*") && globMatch(whole, *file.underAFolder)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ----- Commands as the rules that block or ask see them
+
+// Whether the glob meets the text from one of its word starts on. Time is linear in the text
+// for a given glob: the glob's fixed beginning is compared at each start, and the rest, which
+// begins with "*", is walked at the first start where that beginning fits, since a rest that
+// fails there fails on every later (shorter) text too.
+template <typename Sequence>
+bool globFromAnyStart(const Sequence &pattern, const Sequence &text,
+                      const std::vector<std::size_t> &starts) {
+    std::size_t star = 0;
+    while (star < pattern.size() && pattern[star] != '*') {
+        ++star;
+    }
+    for (const std::size_t s : starts) {
+        if (s > text.size() || text.size() - s < star) {
+            continue;
+        }
+        bool fits = true;
+        for (std::size_t i = 0; i < star && fits; ++i) {
+            fits = pattern[i] == '?' || pattern[i] == text[s + i];
+        }
+        if (!fits) {
+            continue;
+        }
+        if (star == pattern.size()) {
+            if (text.size() - s == star) {
+                return true;
+            }
+            continue;
+        }
+        return globWalk(
+            Sequence(pattern.begin() + static_cast<std::ptrdiff_t>(star), pattern.end()),
+            Sequence(text.begin() + static_cast<std::ptrdiff_t>(s + star), text.end()));
+    }
+    return false;
+}
+
+bool globMeetsWords(std::string_view glob, const ActionClassifier::WordsSpelling &spelling) {
+    if (text::isASCII(glob) && text::isASCII(spelling.text)) {
+        return globFromAnyStart(std::string(glob), spelling.text, spelling.wordStarts);
+    }
+    // The starts counted in scalars.
+    std::vector<char32_t> scalars;
+    std::vector<std::size_t> starts;
+    std::size_t next = 0;
+    std::size_t pos = 0;
+    while (pos < spelling.text.size()) {
+        while (next < spelling.wordStarts.size() && spelling.wordStarts[next] <= pos) {
+            starts.push_back(scalars.size());
+            ++next;
+        }
+        scalars.push_back(text::nextScalar(spelling.text, pos));
+    }
+    return globFromAnyStart(text::scalars(glob), scalars, starts);
+}
+
+// The request as one rule is tested against: the request itself, or the edit of one file that
+// its command writes.
+struct RequestView {
+    const PolicyRequest *request = nullptr;
+    LedgerActionKind action = LedgerActionKind::other;
+    bool hasCommand = false;
+    std::span<const FileForms> files;
+    bool hasMcpServer = false;
+    std::span<const ToolCategory> categories;
+};
+
+// What one evaluation reads many times, worked out once.
+struct Prepared {
+    const ActionClassifier::CommandReading *reading = nullptr;
+    std::vector<std::vector<PatternForms>> rulePaths; // per rule, for the rules that block or ask
+};
+
+bool commandMeets(const CommandMatcher &matcher, const PolicyRequest &request,
+                  const ActionClassifier::CommandReading &reading) {
+    if (matcher.matches(*request.command) ||
+        std::any_of(reading.spellings.begin(), reading.spellings.end(),
+                    [&](const std::string &spelt) { return matcher.matches(spelt); })) {
+        return true;
+    }
+    const std::string glob = matcher.glob ? blanksAsOneSpace(*matcher.glob) : std::string();
+    return std::any_of(reading.wordsSpellings.begin(), reading.wordsSpellings.end(),
+                       [&](const ActionClassifier::WordsSpelling &spelling) {
+                           return (!matcher.glob || globMeetsWords(glob, spelling)) &&
+                                  (!matcher.regex || regexMatch(*matcher.regex, spelling.text));
+                       });
+}
+
+// `commandAndPathsMet`: the conditions on the command and the files are taken as met (a line
+// that could not be read to its end may run or write anything).
+bool ruleMatches(const PolicyRuleSpec &rule, const std::vector<PatternForms> &paths,
+                 const RequestView &view, const Prepared &prepared,
+                 bool commandAndPathsMet = false) {
+    const PolicyRequest &request = *view.request;
+    const bool allows = rule.effect == PolicyEffect::allow;
+    if (rule.agents && !listsText(*rule.agents, request.agent)) {
+        return false;
+    }
+    if (rule.actions &&
+        std::find(rule.actions->begin(), rule.actions->end(), view.action) == rule.actions->end()) {
+        return false;
+    }
+    if (rule.command && !commandAndPathsMet) {
+        if (!view.hasCommand) {
+            return false;
+        }
+        const auto &reading = *prepared.reading;
+        if (allows) {
+            // A pattern such as "swift test*" must not allow "swift test; rm -rf ~": a
+            // command with shell structure never meets an allow rule's command condition, and
+            // neither does one the classifier rates above what the rule was written for.
+            if (reading.cutShort || !rule.command->matches(*request.command) ||
+                isCompoundCommand(*request.command) || request.risk > allowedClass(*rule.command)) {
+                return false;
+            }
+        } else if (!commandMeets(*rule.command, request, reading)) {
+            // A rule that blocks or asks meets the command in any spelling bash and the
+            // command's own parser read as the same, wherever on the line it runs.
+            return false;
+        }
+    }
+    if (rule.paths && !commandAndPathsMet) {
+        const bool hit =
+            std::any_of(view.files.begin(), view.files.end(), [&](const FileForms &file) {
+                if (allows) {
+                    return std::any_of(
+                        rule.paths->begin(), rule.paths->end(),
+                        [&](const std::string &p) { return globMatch(p, file.written); });
+                }
+                return std::any_of(paths.begin(), paths.end(),
+                                   [&](const PatternForms &p) { return meetsFile(p, file); });
+            });
+        if (!hit) {
+            return false;
+        }
+    }
+    if (rule.minRisk && request.risk < *rule.minRisk) {
+        return false;
+    }
+    if (rule.categories) {
+        const bool shared =
+            std::any_of(rule.categories->begin(), rule.categories->end(), [&](ToolCategory c) {
+                return std::find(view.categories.begin(), view.categories.end(), c) !=
+                       view.categories.end();
+            });
+        if (!shared) {
+            return false;
+        }
+    }
+    const std::optional<std::string> &server = request.mcpServer;
+    if (rule.mcpServers && !(view.hasMcpServer && listsText(*rule.mcpServers, *server))) {
+        return false;
+    }
+    if (rule.notMcpServers && view.hasMcpServer && listsText(*rule.notMcpServers, *server)) {
+        return false;
+    }
+    return true;
+}
+
+constexpr std::array editCategories{ToolCategory::edit};
+
+// ----- Names written through patterns and folders, as those rules see them
+
+// The forms of a list of patterns (PatternForms), read once for holding many written names
+// against them.
+struct CompiledGlobs {
+    path::GlobSet whole;
+    path::GlobSet below;
+    path::GlobSet starred; // the whole forms that begin with "*"
+};
+
+CompiledGlobs compiledGlobs(const std::vector<std::string> &patterns) {
+    std::vector<std::string> whole;
+    std::vector<std::string> below;
+    std::vector<std::string> starred;
+    for (const auto &p : patterns) {
+        const PatternForms forms = patternForms(p);
+        whole.insert(whole.end(), forms.whole.begin(), forms.whole.end());
+        below.insert(below.end(), forms.below.begin(), forms.below.end());
+        for (const auto &w : forms.whole) {
+            if (w.starts_with("*")) {
+                starred.push_back(w);
+            }
+        }
+    }
+    return {path::GlobSet(whole), path::GlobSet(below), path::GlobSet(starred)};
+}
+
+// A name the line writes through that stands for every file it can name, in the forms of a
+// file (FileForms): collapsed, and seen from each folder on its way down, an outside name as
+// it is and a relative one under the session's folder. Letters fold as the rules fold them.
+class CompiledWrite {
+public:
     explicit CompiledWrite(const ActionClassifier::WrittenPattern &written) {
         const path::CollapsedPath collapsed = path::collapse(written.pattern);
         std::string pattern = collapsed.text;
         path::PatternReading how = written.how;
-        if (pattern.empty()) {
-            // The working folder itself, all through: every name in it.
-            pattern = "*";
-            how.hiddenToo = true;
-        }
-        outside = pattern.starts_with("/") || pattern.starts_with("~") || collapsed.climbsAbove;
-        names.emplace(pattern, how);
+        how.foldCase = true;
+        const bool outside =
+            pattern.starts_with("/") || pattern.starts_with("~") || collapsed.climbsAbove;
         // Below a folder written whole lies a name no glob can match by its letters: a glob
         // that meets it takes in the whole folder.
+        const std::string below = "\x02\x03/\x02";
+        if (pattern.empty()) {
+            // The working folder itself: every name in it, or, written whole, what lies below.
+            if (written.wholeFolder) {
+                add(below, "/" + below, true, how);
+            } else {
+                how.hiddenToo = true;
+                add("*", "/*", true, how);
+            }
+            return;
+        }
+        const std::string fromEachFolder = outside ? pattern : "/" + pattern;
+        add(pattern, fromEachFolder, !outside, how);
         if (written.wholeFolder) {
-            below.emplace(pattern + "/\x02\x03/\x02", how);
+            add(pattern + "/" + below, fromEachFolder + "/" + below, !outside, how);
         }
     }
+
     bool meets(const CompiledGlobs &globs) const {
-        const path::GlobSet &set = outside ? globs.fromEachFolder : globs.plain;
-        return names->meets(set) || (below && below->meets(set));
+        return std::any_of(forms_.begin(), forms_.end(), [&](const Forms &f) {
+            return f.whole.meets(globs.whole) || f.fromEachFolder.meets(globs.below) ||
+                   (f.underAFolder && f.fromEachFolder.meets(globs.starred));
+        });
     }
 
-    std::optional<path::PatternMatcher> names;
-    std::optional<path::PatternMatcher> below;
-    bool outside = false;
+private:
+    struct Forms {
+        path::PatternMatcher whole;
+        path::PatternMatcher fromEachFolder;
+        bool underAFolder;
+    };
+    void add(const std::string &whole, const std::string &fromEachFolder, bool relative,
+             const path::PatternReading &how) {
+        forms_.push_back({path::PatternMatcher(whole, how),
+                          path::PatternMatcher(fromEachFolder, how), relative});
+    }
+    std::vector<Forms> forms_;
 };
 
 } // namespace
@@ -389,22 +510,49 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
     const ActionClassifier::CommandReading reading =
         request.command ? ActionClassifier::readCommandLine(*request.command)
                         : ActionClassifier::CommandReading();
-    const std::vector<std::string> &written = reading.written;
-    if (document.protectedPaths) {
-        std::vector<RepositoryForms> forms;
-        forms.reserve(request.files.size() + written.size());
-        for (const auto *files : {&request.files, &written}) {
-            for (const auto &file : *files) {
-                forms.push_back(repositoryForms(asciiLowercase(file)));
+    Prepared prepared;
+    prepared.reading = &reading;
+    prepared.rulePaths.resize(document.rules.size());
+    for (std::size_t r = 0; r < document.rules.size(); ++r) {
+        const auto &rule = document.rules[r];
+        if (rule.paths && rule.effect != PolicyEffect::allow) {
+            for (const auto &p : *rule.paths) {
+                prepared.rulePaths[r].push_back(patternForms(p));
             }
         }
+    }
+    std::vector<FileForms> files;
+    files.reserve(request.files.size() + reading.written.size());
+    for (const auto &file : request.files) {
+        files.push_back(fileForms(file));
+    }
+    const std::size_t requestFiles = files.size();
+    for (const auto &file : reading.written) {
+        files.push_back(fileForms(file));
+    }
+
+    const RequestView asked{&request,
+                            request.action,
+                            request.command.has_value(),
+                            std::span<const FileForms>(files).first(requestFiles),
+                            request.mcpServer.has_value(),
+                            request.categories};
+    const auto editOf = [&](std::size_t index) {
+        return RequestView{&request, LedgerActionKind::fileEdit,
+                           false,    std::span<const FileForms>(files).subspan(index, 1),
+                           false,    editCategories};
+    };
+
+    const auto protectedVerdict = [&] {
+        return PolicyVerdict{document.protectedPaths->effect, std::nullopt,
+                             VerdictSource::protectedPaths, std::nullopt, false};
+    };
+    if (document.protectedPaths) {
         for (const auto &pattern : document.protectedPaths->paths) {
-            const std::string folded = asciiLowercase(pattern);
-            for (const auto &fileForms : forms) {
-                if (meetsForm(folded, fileForms)) {
-                    return {document.protectedPaths->effect, std::nullopt,
-                            VerdictSource::protectedPaths, std::nullopt, false};
-                }
+            const PatternForms forms = patternForms(pattern);
+            if (std::any_of(files.begin(), files.end(),
+                            [&](const FileForms &file) { return meetsFile(forms, file); })) {
+                return protectedVerdict();
             }
         }
     }
@@ -416,72 +564,76 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
     }
     if (document.protectedPaths && !throughs.empty()) {
         const CompiledGlobs globs = compiledGlobs(document.protectedPaths->paths);
-        for (const auto &through : throughs) {
-            if (through.meets(globs)) {
-                return {document.protectedPaths->effect, std::nullopt,
-                        VerdictSource::protectedPaths, std::nullopt, false};
-            }
+        if (std::any_of(throughs.begin(), throughs.end(),
+                        [&](const CompiledWrite &through) { return through.meets(globs); })) {
+            return protectedVerdict();
         }
     }
+    const auto ruleVerdict = [&](const PolicyRuleSpec &rule) {
+        return PolicyVerdict{rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+    };
     PolicyVerdict verdict{document.defaults.value_or(PolicyEffect::ask), std::nullopt,
                           VerdictSource::defaults, std::nullopt, false};
-    for (const auto &rule : document.rules) {
-        if (ruleMatches(rule, request, reading)) {
-            verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+    for (std::size_t r = 0; r < document.rules.size(); ++r) {
+        if (ruleMatches(document.rules[r], prepared.rulePaths[r], asked, prepared)) {
+            verdict = ruleVerdict(document.rules[r]);
             break;
         }
     }
-    for (const auto &file : written) {
-        PolicyRequest edit = request;
-        edit.action = LedgerActionKind::fileEdit;
-        edit.command.reset();
-        edit.files = {file};
-        edit.categories = {ToolCategory::edit};
-        edit.mcpServer.reset();
-        for (const auto &rule : document.rules) {
-            if (ruleMatches(rule, edit, {})) {
-                if (strictness(rule.effect) > strictness(verdict.effect)) {
-                    verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
-                }
+    const auto stricter = [&](const PolicyVerdict &candidate) {
+        if (strictness(candidate.effect) > strictness(verdict.effect)) {
+            verdict = candidate;
+        }
+    };
+    for (std::size_t f = requestFiles; f < files.size(); ++f) {
+        const RequestView edit = editOf(f);
+        for (std::size_t r = 0; r < document.rules.size(); ++r) {
+            if (ruleMatches(document.rules[r], prepared.rulePaths[r], edit, prepared)) {
+                stricter(ruleVerdict(document.rules[r]));
                 break;
             }
         }
     }
+    // The rules for edits with paths, for the names written through patterns and folders; no
+    // rule that allows can be sure of every file such a name stands for.
     if (!throughs.empty()) {
-        PolicyRequest edit;
-        edit.agent = request.agent;
-        edit.tool = request.tool;
-        edit.action = LedgerActionKind::fileEdit;
-        edit.risk = request.risk;
-        edit.categories = {ToolCategory::edit};
-        std::vector<std::optional<CompiledGlobs>> rulePaths;
-        for (const auto &rule : document.rules) {
-            rulePaths.push_back(rule.paths ? std::optional(compiledGlobs(*rule.paths))
-                                           : std::nullopt);
+        const RequestView edit{&request,      LedgerActionKind::fileEdit, false, {}, false,
+                               editCategories};
+        for (std::size_t r = 0; r < document.rules.size(); ++r) {
+            const auto &rule = document.rules[r];
+            if (rule.effect == PolicyEffect::allow || !rule.paths || rule.command ||
+                !ruleMatches(rule, prepared.rulePaths[r], edit, prepared, true)) {
+                continue;
+            }
+            const CompiledGlobs globs = compiledGlobs(*rule.paths);
+            if (std::any_of(throughs.begin(), throughs.end(),
+                            [&](const CompiledWrite &through) { return through.meets(globs); })) {
+                stricter(ruleVerdict(rule));
+            }
         }
-        for (const auto &written : throughs) {
-            for (std::size_t k = 0; k < document.rules.size(); ++k) {
-                const auto &rule = document.rules[k];
-                const WriteThrough through{&written, rulePaths[k] ? &*rulePaths[k] : nullptr};
-                if (ruleMatches(rule, edit, {}, &through)) {
-                    if (strictness(rule.effect) > strictness(verdict.effect)) {
-                        verdict = {rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
-                    }
-                    break;
-                }
+    }
+    // A line that could not be read to its end may run any command and write any file: the
+    // strictest verdict that the protected paths or a rule that blocks or asks could give it
+    // stands.
+    if (reading.cutShort) {
+        if (document.protectedPaths && !document.protectedPaths->paths.empty()) {
+            stricter(protectedVerdict());
+        }
+        const FileForms anyFile;
+        const RequestView anyEdit{&request, LedgerActionKind::fileEdit,
+                                  false,    std::span<const FileForms>(&anyFile, 1),
+                                  false,    editCategories};
+        for (std::size_t r = 0; r < document.rules.size(); ++r) {
+            const auto &rule = document.rules[r];
+            if (rule.effect != PolicyEffect::allow &&
+                (ruleMatches(rule, prepared.rulePaths[r], asked, prepared, true) ||
+                 ruleMatches(rule, prepared.rulePaths[r], anyEdit, prepared, true))) {
+                stricter(ruleVerdict(rule));
             }
         }
     }
     return verdict;
 }
-
-namespace {
-
-bool meets(const WriteThrough &through) {
-    return through.paths && through.written->meets(*through.paths);
-}
-
-} // namespace
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request,
                        bool approved) {

@@ -5,6 +5,7 @@
 // answer, and says when it cannot: only a few characters outside ASCII fold or lower-case onto
 // ASCII letters, and a text that holds none of them can be compared byte by byte.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,12 +48,17 @@ inline Bytes16 load16(const void *p) {
 
 // One bit per byte of a comparison's result (0 or 0xFF), the first byte in the lowest bit.
 inline unsigned bitsOf(Bytes16 v) {
+#if defined(__SSE2__)
+    using Signed16 = char __attribute__((vector_size(16)));
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(std::bit_cast<Signed16>(v)));
+#else
     std::uint64_t halves[2];
     std::memcpy(halves, &v, sizeof halves);
     const auto gather = [](std::uint64_t h) {
         return static_cast<unsigned>(((h & 0x8080808080808080ull) * 0x0002040810204081ull) >> 56);
     };
     return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
 }
 
 // Whether `needle` (ASCII, lower case) stands at `at`, ASCII letters compared without case.

@@ -6,6 +6,11 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 namespace tarnwick {
 
 namespace {
@@ -106,17 +111,42 @@ JSONValue walk(const JSONValue &value, int depth) {
                 break;
             }
         }
-        JSONObject out;
+        // A JSON Web Key: its private members, whatever their names say.
+        const auto *type = object.find("kty");
+        const bool webKey =
+            type && type->stringValue() && redaction::isJWKType(*type->stringValue());
+        // The members under their redacted keys, a key that is taken already numbered. Each
+        // redacted key remembers the number it reached, so that many keys that redact alike
+        // cost no more than as many different ones.
+        std::vector<JSONObject::Member> members;
+        members.reserve(object.size());
+        std::unordered_set<std::string> taken;
+        std::unordered_map<std::string, int> numbered;
+        const auto normal = [](const std::string &key) {
+            return text::quicklyNFC(key) ? key : text::nfc(key);
+        };
         for (const auto &[key, member] : object) {
             auto rk = SecretRedactor::redact(key);
             const bool secret = namesSecret(key) || namesSecret(rk) ||
-                                (namedSecret && isValueMemberName(text::lowercased(key)));
+                                (namedSecret && isValueMemberName(text::lowercased(key))) ||
+                                (webKey && redaction::isPrivateJWKMember(key));
             auto redacted = secret ? masked(member) : walk(member, depth + 1);
             std::string slot = rk;
-            for (int suffix = 2; out.contains(slot); ++suffix)
-                slot = rk + " #" + std::to_string(suffix);
-            out.set(std::move(slot), std::move(redacted));
+            if (taken.contains(normal(slot))) {
+                int &suffix = numbered.try_emplace(rk, 2).first->second;
+                do
+                    slot = rk + " #" + std::to_string(suffix++);
+                while (taken.contains(normal(slot)));
+            }
+            taken.insert(normal(slot));
+            members.emplace_back(std::move(slot), std::move(redacted));
         }
+        // Stored in key order, each member is added at the end.
+        std::sort(members.begin(), members.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        JSONObject out;
+        for (auto &[key, member] : members)
+            out.set(std::move(key), std::move(member));
         return JSONValue(std::move(out));
     }
     }

@@ -1,17 +1,15 @@
 // Secrets that arrive in a form the other steps do not read: a JSON key written with escapes
-// ("\u0070assword"), a URL-encoded Authorization header, a private key encoded in base64, a
-// password given to a client program as an option (redis-cli -a, mongosh -p, smbclient -U
-// user%pw, docker login -p), a secret in markup (<password>, <input type="password"
+// ("\u0070assword"), a URL-encoded Authorization header, a password given to a client program
+// as an option (redis-cli -a, mongosh -p, smbclient -U user%pw, docker login -p), a secret in
+// markup (<password>, <input type="password"
 // value=...>), and a secret named by a name/value pair of JSON text
-// ({"Name":"ApiKey","Value":...}). Each step reads one line at a time, except the base64 key
-// step, whose block may be wrapped.
+// ({"Name":"ApiKey","Value":...}). Each step reads one line at a time.
 
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
-#include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
 #include <algorithm>
@@ -28,11 +26,6 @@ std::string_view slice(std::string_view text, Range r) {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-bool isBase64Byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
 }
 
 // The text of a JSON string's contents with its escapes read, or nothing when they are not
@@ -182,33 +175,66 @@ std::optional<Range> within(std::string_view text, Range value, Given given) {
     return value;
 }
 
-// The command word of the simple command that the option at `at` belongs to, and where that
-// command begins.
-std::pair<std::string_view, std::size_t> commandBefore(std::string_view text, std::size_t at) {
-    std::size_t start = at;
-    const std::size_t floor = at > 500 ? at - 500 : 0;
-    while (start > floor && !endsCommand(text[start - 1]))
-        --start;
-    while (start < at && isBlank(text[start]))
-        ++start;
-    // "sudo" and assignments before the program run it as well.
-    while (true) {
-        std::size_t end = start;
-        while (end < at && !isBlank(text[end]))
-            ++end;
-        const auto word = text.substr(start, end - start);
-        const bool assignment = word.find('=') != std::string_view::npos &&
-                                !word.starts_with("-") && !word.starts_with("=");
-        if ((word == "sudo" || word == "command" || word == "exec" || assignment) && end < at) {
-            start = end;
-            while (start < at && isBlank(text[start]))
-                ++start;
-            continue;
+// The command word of the simple command that each option belongs to, and where that command
+// begins, for options taken in text order: what was read for one option is kept for the next
+// in the same command, so a long command is read once.
+class CommandReader {
+public:
+    explicit CommandReader(std::string_view text) : text_(text) {}
+
+    std::pair<std::string_view, std::size_t> before(std::size_t at) {
+        // The command's start: after the last byte that ends a command, at most 500 bytes back
+        // (so no byte further back is read).
+        const std::size_t floor = at > 500 ? at - 500 : 0;
+        for (scanned_ = std::max(scanned_, floor); scanned_ < at; ++scanned_)
+            if (endsCommand(text_[scanned_]))
+                boundary_ = scanned_ + 1;
+        std::size_t start = std::max(boundary_, floor);
+        while (start < at && isBlank(text_[start]))
+            ++start;
+        if (start == cachedStart_ && cachedEnd_ < at)
+            return cached_;
+        cachedStart_ = start;
+        // "sudo" and assignments before the program run it as well.
+        while (true) {
+            std::size_t end = start;
+            while (end < at && !isBlank(text_[end]))
+                ++end;
+            const auto word = text_.substr(start, end - start);
+            const bool assignment = word.find('=') != std::string_view::npos &&
+                                    !word.starts_with("-") && !word.starts_with("=");
+            if ((word == "sudo" || word == "command" || word == "exec" || assignment) && end < at) {
+                start = end;
+                while (start < at && isBlank(text_[start]))
+                    ++start;
+                continue;
+            }
+            const std::size_t slash = word.rfind('/');
+            cached_ = {slash == std::string_view::npos ? word : word.substr(slash + 1), start};
+            // Only a word that ends before the option is the same for the options after it.
+            cachedEnd_ = end < at ? end : text_.size();
+            return cached_;
         }
-        const std::size_t slash = word.rfind('/');
-        return {slash == std::string_view::npos ? word : word.substr(slash + 1), start};
     }
-}
+
+    // Whether `word` stands between the command's start and the option.
+    bool holdsBefore(std::size_t begin, std::size_t at, std::string_view word) {
+        if (begin != wordsFrom_ || word != wordSought_) {
+            wordsFrom_ = begin;
+            wordSought_ = word;
+            wordAt_ = text_.find(word, begin);
+        }
+        return wordAt_ != std::string_view::npos && wordAt_ + word.size() <= at;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t scanned_ = 0, boundary_ = 0;
+    std::size_t cachedStart_ = std::string_view::npos, cachedEnd_ = 0;
+    std::pair<std::string_view, std::size_t> cached_;
+    std::size_t wordsFrom_ = std::string_view::npos, wordAt_ = std::string_view::npos;
+    std::string_view wordSought_;
+};
 
 } // namespace
 
@@ -247,6 +273,7 @@ Edit redactClientPasswords(std::string_view text) {
     for (; i + 1 < text.size(); ++i)
         if (isBlank(text[i]) && text[i + 1] == '-')
             consider(i + 1);
+    CommandReader commands(text);
     for (const std::size_t p : options) {
         std::size_t wordEnd = p;
         while (wordEnd < text.size() && !isBlank(text[wordEnd]) && text[wordEnd] != '=' &&
@@ -260,12 +287,11 @@ Edit redactClientPasswords(std::string_view text) {
         const bool attached = written.size() > 2 && (written[1] == 'p' || written[1] == 'P');
         if (!attached && std::find(kSeparate.begin(), kSeparate.end(), written) == kSeparate.end())
             continue;
-        const auto [command, begin] = commandBefore(text, p);
+        const auto [command, begin] = commands.before(p);
         const auto client = std::find_if(kClients.begin(), kClients.end(),
                                          [&](const Client &c) { return c.program == command; });
         if (client == kClients.end() ||
-            (!client->needs.empty() &&
-             text.substr(begin, p - begin).find(client->needs) == std::string_view::npos))
+            (!client->needs.empty() && !commands.holdsBefore(begin, p, client->needs)))
             continue;
         for (const auto &o : client->options) {
             if (!takesOption(o, written))
@@ -319,73 +345,6 @@ Edit redactEncodedAuthorization(std::string_view text) {
         return true;
     });
     return ranges(std::move(found));
-}
-
-namespace {
-
-// "-----BEGIN" encoded in base64 when it starts at each of the three offsets from a group of
-// three bytes.
-constexpr std::array<std::string_view, 3> kEncodedBegin = {"LS0tLS1CRUdJTi", "LS0tQkVHSU4",
-                                                           "LS0tLUJFR0lO"};
-
-// A line break inside a wrapped block: a line feed (after a carriage return or not), or the
-// two characters "\n" of an escaped one.
-std::size_t lineBreakAt(std::string_view text, std::size_t at) {
-    if (at < text.size() && text[at] == '\n')
-        return 1;
-    if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n')
-        return 2;
-    if (at + 1 < text.size() && text[at] == '\\' && text[at + 1] == 'n')
-        return 2;
-    return 0;
-}
-
-} // namespace
-
-Edit redactEncodedPrivateKeys(std::string_view text) {
-    std::vector<Range> blocks;
-    std::size_t consumed = 0;
-    for (std::size_t at = findBytes(text, "LS0t"); at != std::string_view::npos;
-         at = findBytes(text, "LS0t", at + 1)) {
-        if (at < consumed ||
-            std::none_of(kEncodedBegin.begin(), kEncodedBegin.end(),
-                         [&](std::string_view b) { return text.substr(at).starts_with(b); }))
-            continue;
-        std::size_t start = at;
-        while (start > 0 && isBase64Byte(text[start - 1]))
-            --start;
-        // The encoded text, its line breaks left out, as far as it goes on lines of base64.
-        std::string encoded;
-        std::size_t end = start;
-        while (true) {
-            std::size_t run = end;
-            while (run < text.size() && isBase64Byte(text[run]))
-                ++run;
-            while (run < text.size() && text[run] == '=')
-                ++run;
-            encoded.append(text.substr(end, run - end));
-            end = run;
-            const std::size_t gap = lineBreakAt(text, end);
-            if (gap == 0 || end + gap >= text.size() || !isBase64Byte(text[end + gap]) ||
-                encoded.back() == '=')
-                break;
-            end += gap;
-        }
-        // The header line is enough to tell a private key.
-        const std::size_t head = std::min<std::size_t>(encoded.size() / 4 * 4, 240);
-        const auto bytes = crypto::base64Decode(encoded.substr(0, head));
-        if (!bytes)
-            continue;
-        const std::string_view decoded(reinterpret_cast<const char *>(bytes->data()),
-                                       bytes->size());
-        const auto begin = decoded.find("-----BEGIN ");
-        const auto line = decoded.substr(begin == std::string_view::npos ? decoded.size() : begin);
-        if (line.substr(0, line.find('\n')).find("PRIVATE KEY") == std::string_view::npos)
-            continue;
-        blocks.emplace_back(start, end);
-        consumed = end;
-    }
-    return {std::move(blocks), SecretRedactor::privateKeyMarker};
 }
 
 Edit redactMarkup(std::string_view text, bool elements, bool values) {

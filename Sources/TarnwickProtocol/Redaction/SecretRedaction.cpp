@@ -35,23 +35,8 @@ private:
     bool saved_;
 };
 
-constexpr std::array<std::string_view, 7> kArmorHeaders = {
-    "Proc-Type", "DEK-Info", "Version", "Comment", "Charset", "Hash", "MessageID"};
-
-constexpr std::array<std::string_view, 45> kProviderPrefixes = {
-    "ghp_",   "gho_",    "ghu_",   "ghs_",   "ghr_",  "github_pat_", "glpat-",   "gldt-",   "glrt-",
-    "gloas-", "glsoat-", "glcbt-", "glptt-", "glft-", "glimt-",      "glagent-", "sk-",     "sk_",
-    "rk_",    "whsec_",  "AKIA",   "ASIA",   "AIza",  "ya29.",       "GOCSPX-",  "xox",     "xapp-",
-    "npm_",   "pypi-",   "hf_",    "SG.",    "SK",    "dop_v1_",     "doo_v1_",  "dor_v1_", "shp",
-    "gsk",    "lin_api", "pplx",   "r8",     "xai",   "sbp_",        "nfp_",     "nfc_",    "eyJ"};
-
 bool isASCIIWordByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool isBase64Byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
 }
 
 std::string_view slice(std::string_view text, Range r) {
@@ -170,243 +155,19 @@ Windows nearWord(std::string_view text, std::string_view word, std::size_t lead)
     };
 }
 
-// What stands before a key's BEGIN line on its own line, when a tool or a person put a mark in
-// front of every line of the block: a diff's "-", a comment or quote sign ("# ", "> ", "//"),
-// or grep's line numbers ("12:", with the context lines' "13-", and a file name before them).
-// Each body line may carry the same kind of mark, which is stepped over before the line is
-// read. The marks are only looked for where an unmarked line would end the scan, so a block
-// whose lines carry no mark is read exactly as before.
-class LinePrefix {
-public:
-    LinePrefix(std::string_view text, std::size_t headerStart) {
-        std::size_t start = headerStart;
-        const std::size_t floor = headerStart > kLongest ? headerStart - kLongest : 0;
-        while (start > 0) {
-            const char before = text[start - 1];
-            if (before == '\n' || before == '\r')
-                break;
-            if (start >= 2 && text[start - 2] == '\\' && (before == 'n' || before == 'r'))
-                break;
-            if (start == floor)
-                return; // no line start near enough: no mark
-            --start;
-        }
-        classify(text.substr(start, headerStart - start));
-    }
-
-    bool any() const { return kind_ != Kind::none; }
-
-    // The position after the mark that begins a line at `j`, or `j` when there is none.
-    std::size_t skip(std::string_view text, std::size_t j) const {
-        switch (kind_) {
-        case Kind::none:
-            return j;
-        case Kind::diff:
-            return text[j] == '-' ? j + 1 : j;
-        case Kind::gutter:
-            return skipGutter(text, j);
-        case Kind::literal: {
-            std::size_t k = j;
-            for (const char c : signs_) {
-                while (k < text.size() && (text[k] == ' ' || text[k] == '\t'))
-                    ++k;
-                if (k >= text.size() || text[k] != c)
-                    return j;
-                ++k;
-            }
-            return k;
-        }
-        }
-        return j;
-    }
-
-private:
-    enum class Kind : std::uint8_t { none, diff, gutter, literal };
-    static constexpr std::size_t kLongest = 256;
-
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-    void classify(std::string_view p) {
-        if (p == "-" || p == "+") {
-            kind_ = Kind::diff;
-            return;
-        }
-        // grep: [name sep] digits sep, where sep is ':' on matching lines and '-' on context.
-        if (p.size() >= 2 && (p.back() == ':' || p.back() == '-')) {
-            std::size_t d = p.size() - 1;
-            while (d > 0 && isDigit(p[d - 1]))
-                --d;
-            const std::size_t digits = p.size() - 1 - d;
-            if (digits >= 1 && digits <= 9 &&
-                (d == 0 || (d >= 2 && (p[d - 1] == ':' || p[d - 1] == '-')))) {
-                kind_ = Kind::gutter;
-                name_ = d == 0 ? std::string_view() : p.substr(0, d - 1);
-                return;
-            }
-        }
-        for (const char c : p)
-            if (c != ' ' && c != '\t')
-                signs_ += c;
-        // A mark that could itself be read as part of a body is not a mark.
-        if (!signs_.empty() && !isBase64Byte(signs_[0]) && signs_[0] != '-' && signs_[0] != '\\')
-            kind_ = Kind::literal;
-    }
-
-    std::size_t skipGutter(std::string_view text, std::size_t j) const {
-        std::size_t k = j;
-        char sep = 0;
-        if (!name_.empty()) {
-            if (!text.substr(k).starts_with(name_))
-                return j;
-            k += name_.size();
-            if (k >= text.size() || (text[k] != ':' && text[k] != '-'))
-                return j;
-            sep = text[k++];
-        }
-        const std::size_t digitsStart = k;
-        while (k < text.size() && isDigit(text[k]) && k - digitsStart < 9)
-            ++k;
-        if (k == digitsStart || k >= text.size() || (text[k] != ':' && text[k] != '-') ||
-            (sep != 0 && text[k] != sep))
-            return j;
-        return k + 1;
-    }
-
-    Kind kind_ = Kind::none;
-    std::string_view name_;
-    std::string signs_;
-};
-
-Step redactPrivateKeys(std::string_view text) {
-    const auto &pats = patterns();
-    const std::size_t n = text.size();
-    std::size_t consumedUntil = 0;
-    std::vector<Range> blocks;
-    Match footer(pats.pemFooter);
-    pats.pemHeader.enumerate(text, [&](const Match &h) {
-        if (h.start() < consumedUntil || h.end() >= n)
-            return true;
-        const LinePrefix prefix(text, h.start());
-        // The position past a line's mark, or nothing. A mark that ends in the first hyphen of
-        // an END line is not stepped over: that line already ends the block.
-        const auto pastMark = [&](std::size_t at) -> std::optional<std::size_t> {
-            if (!prefix.any())
-                return std::nullopt;
-            const auto past = prefix.skip(text, at);
-            if (past == at)
-                return std::nullopt;
-            if (text[past - 1] == '-' && pats.pemFooter.find(text, past - 1, footer, true))
-                return std::nullopt;
-            return past;
-        };
-        std::size_t j = h.end();
-        std::size_t acceptedEnd = h.end();
-        bool anyAccepted = false, longRunsAllowed = true, fresh = true;
-        bool lineStart = false;
-        while (j < n) {
-            const char c = text[j];
-            if (c == '\t' || c == ' ') {
-                ++j;
-                continue;
-            }
-            if (c == '\n' || c == '\r') {
-                ++j;
-                lineStart = true;
-                continue;
-            }
-            if (c == '\\' && j + 1 < n &&
-                (text[j + 1] == 'n' || text[j + 1] == 'r' || text[j + 1] == 't' ||
-                 text[j + 1] == '/')) {
-                if (text[j + 1] == 'n' || text[j + 1] == 'r')
-                    lineStart = true;
-                else if (text[j + 1] == '/')
-                    lineStart = false;
-                j += 2;
-                continue;
-            }
-            const bool atLineStart = lineStart;
-            lineStart = false;
-            if (c == '-') {
-                if (pats.pemFooter.find(text, j, footer, true)) {
-                    blocks.emplace_back(h.start(), footer.end());
-                    consumedUntil = footer.end();
-                    return true;
-                }
-                if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
-                    j = *past;
-                    continue;
-                }
-                break;
-            }
-            if (!isBase64Byte(c)) {
-                if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
-                    j = *past;
-                    continue;
-                }
-                break;
-            }
-            // Line numbers begin with digits, which an unmarked body would read as a run.
-            if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
-                j = *past;
-                continue;
-            }
-            std::size_t r = j;
-            while (r < n && isBase64Byte(text[r]))
-                ++r;
-            std::size_t k = r;
-            while (k < n &&
-                   (isASCIIWordByte(text[k]) || text[k] == '-' || text[k] == '+' ||
-                    text[k] == '/' || text[k] == '=') &&
-                   text[k] != '_')
-                ++k;
-            if (k < n && text[k] == ':' &&
-                std::find(kArmorHeaders.begin(), kArmorHeaders.end(), text.substr(j, k - j)) !=
-                    kArmorHeaders.end()) {
-                while (k < n && text[k] != '\n' && text[k] != '\\')
-                    ++k;
-                if (k >= n) {
-                    j = n;
-                    break;
-                }
-                j = k;
-                continue;
-            }
-            const std::size_t length = r - j;
-            if (length >= 16 && longRunsAllowed) {
-                anyAccepted = true;
-                acceptedEnd = r;
-                fresh = true;
-            } else if (length < 16 && fresh && anyAccepted && text[r - 1] == '=') {
-                acceptedEnd = r;
-                fresh = true;
-            } else {
-                longRunsAllowed = false;
-                fresh = false;
-            }
-            j = r;
-        }
-        if (anyAccepted) {
-            blocks.emplace_back(h.start(), acceptedEnd);
-            consumedUntil = acceptedEnd;
-        }
-        return true;
-    });
-    return replaced(text, std::move(blocks), SecretRedactor::privateKeyMarker);
-}
-
 // The vendor prefixes bucketed by their first two bytes, so that one sweep over the text
-// finds every candidate without 45 separate searches.
+// finds every candidate without a separate search for each.
 struct PrefixIndex {
     std::array<std::uint64_t, 65536 / 64> pairs{}; // which first two bytes begin a prefix
     std::array<std::uint8_t, 65536> first{};       // index of the bucket's first prefix, plus one
     std::array<std::uint8_t, 65536> count{};
-    std::array<std::string_view, kProviderPrefixes.size()> sorted{};
+    std::vector<std::string_view> sorted;
     static unsigned key(std::string_view s) {
         return static_cast<unsigned>(static_cast<unsigned char>(s[0])) << 8 |
                static_cast<unsigned char>(s[1]);
     }
     PrefixIndex() {
-        sorted = kProviderPrefixes;
+        sorted.assign(tokenPrefixes().begin(), tokenPrefixes().end());
         std::sort(sorted.begin(), sorted.end(),
                   [](std::string_view a, std::string_view b) { return key(a) < key(b); });
         for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -417,6 +178,17 @@ struct PrefixIndex {
         }
     }
 };
+
+// A prefix's "?" stands for any byte (a prefix whose next letters are common in words names
+// the byte that follows them).
+bool startsWithPrefix(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k)
+        if (prefix[k] != '?' && prefix[k] != text[k])
+            return false;
+    return true;
+}
 
 Step redactProviderTokens(std::string_view text) {
     static const PrefixIndex index;
@@ -431,7 +203,7 @@ Step redactProviderTokens(std::string_view text) {
             return;
         const auto rest = text.substr(p);
         for (std::size_t i = index.first[k] - 1u; i < index.first[k] - 1u + index.count[k]; ++i)
-            if (rest.starts_with(index.sorted[i])) {
+            if (startsWithPrefix(rest, index.sorted[i])) {
                 if (isTokenStart(text, p))
                     candidates.push_back(p);
                 return;
@@ -712,6 +484,61 @@ struct PassEdits {
     }
 };
 
+// Where the markers of a pass stand in the text the pass was given, kept as its steps rebuild
+// the text: a step that replaces part of an earlier marker takes the whole of it.
+struct InputRanges {
+    struct Marker {
+        std::size_t start = 0, end = 0; // in the text as the steps have left it
+        Range input;                    // in the text the pass was given
+        bool privateKey = false;
+    };
+    std::vector<Marker> markers;
+
+    void follow(const std::vector<Range> &replaced, std::string_view marker) {
+        std::vector<Marker> moved;
+        moved.reserve(markers.size() + replaced.size());
+        std::size_t k = 0;
+        std::ptrdiff_t grown = 0; // what the markers before a position added to the text
+        std::ptrdiff_t shift = 0; // what this step's markers so far moved the text by
+        const auto input = [&](std::size_t at) {
+            return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) - grown);
+        };
+        const auto pass = [&](const Marker &m) {
+            grown += static_cast<std::ptrdiff_t>(m.end - m.start) -
+                     static_cast<std::ptrdiff_t>(m.input.second - m.input.first);
+        };
+        for (const auto &[first, second] : replaced) {
+            while (k < markers.size() && markers[k].end <= first) {
+                auto m = markers[k++];
+                pass(m);
+                m.start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m.start) + shift);
+                m.end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m.end) + shift);
+                moved.push_back(m);
+            }
+            const bool startsInside = k < markers.size() && markers[k].start <= first;
+            Range in{startsInside ? markers[k].input.first : input(first), 0};
+            std::optional<Marker> last;
+            while (k < markers.size() && markers[k].start < second) {
+                last = markers[k++];
+                pass(*last);
+            }
+            in.second = last && last->end >= second ? last->input.second : input(second);
+            const auto start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(first) + shift);
+            moved.push_back(
+                {start, start + marker.size(), in, marker == SecretRedactor::privateKeyMarker});
+            shift += static_cast<std::ptrdiff_t>(marker.size()) -
+                     static_cast<std::ptrdiff_t>(second - first);
+        }
+        for (; k < markers.size(); ++k) {
+            auto m = markers[k];
+            m.start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m.start) + shift);
+            m.end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m.end) + shift);
+            moved.push_back(m);
+        }
+        markers = std::move(moved);
+    }
+};
+
 // The gate words that a step needs somewhere in the text rather than in its match (curl's and
 // wget's flags, netrc's lines): a pass over an excerpt takes them from the whole text.
 constexpr std::uint32_t textWideGates =
@@ -722,7 +549,8 @@ constexpr std::uint32_t textWideGates =
 // excerpt.
 std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers,
                                         const LowerGates *wholeText = nullptr,
-                                        PassEdits *edits = nullptr) {
+                                        PassEdits *edits = nullptr,
+                                        InputRanges *tracked = nullptr) {
     if (input.size() < 16 && text::utf16Length(input) < 4)
         return std::nullopt;
     const auto &pats = patterns();
@@ -737,6 +565,8 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
             return;
         if (edits)
             edits->follow(t, replaced, step.replacement.size());
+        if (tracked)
+            tracked->follow(replaced, step.replacement);
         // A text already in a buffer of this pass that only shrinks is rebuilt where it
         // stands; otherwise into another buffer.
         std::string *own = nullptr;
@@ -769,14 +599,33 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     const bool folds = foldsOntoASCII(input);
     const auto unlessFolds = [folds](Windows near) { return folds ? nullptr : near; };
 
-    if (containsBytes(t, "PRIVATE KEY"))
-        apply(redactPrivateKeys(t));
-    if (containsBytes(t, "LS0t"))
-        apply(redactEncodedPrivateKeys(t));
+    // A step that may read across lines or through encodings; another pass over its lines
+    // alone would not see what it sees.
+    const auto applyWide = [&](const Step &step) {
+        if (step.ranges.empty())
+            return;
+        apply(step);
+        if (edits)
+            edits->acrossLines = true;
+    };
+    // The steps that find each marker's secrets in turn: private keys first.
+    const auto applyBoth = [&](Step (*find)(std::string_view, bool &)) {
+        bool more = false;
+        applyWide(find(t, more));
+        if (more)
+            applyWide(find(t, more));
+    };
+    if (containsBytes(t, "BEGIN"))
+        applyWide(redactPrivateKeys(t));
+    if (containsBytes(t, "Private-Lines:"))
+        applyWide(redactPuttyKeys(t));
+    if (containsBytes(t, "kty"))
+        applyWide(redactJWKMembers(t));
     apply(redactProviderTokens(t));
     if (containsBytes(t, ":AA"))
         apply(mask(t, pats.botToken, 0,
                    [](const Match &m, std::string_view s) { return isTokenStart(s, m.start()); }));
+    applyBoth(redactEncodedSecrets);
     apply(mask(t, pats.webhooks, 1, nullptr));
     if (containsBytes(t, "://"))
         apply(maskValue(t, pats.urlUserInfo, 1,
@@ -864,6 +713,8 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     if (containsBytes(t, "Basic"))
         apply(maskValue(t, pats.bareBasic, 1,
                         [](std::string_view v) { return isBasicCredential(v); }));
+    // Last, what the steps find once the text's escapes are read.
+    applyBoth(redactDecodedReading);
     if (!changed)
         return std::nullopt;
     return t;
@@ -875,6 +726,17 @@ std::string pass(std::string_view input) {
     Buffers buffers;
     const auto out = runPass(input, buffers);
     return std::string(out ? *out : input);
+}
+
+std::vector<PassRange> passRanges(std::string_view input) {
+    Buffers buffers;
+    InputRanges tracked;
+    runPass(input, buffers, nullptr, nullptr, &tracked);
+    std::vector<PassRange> ranges;
+    ranges.reserve(tracked.markers.size());
+    for (const auto &m : tracked.markers)
+        ranges.push_back({m.input, m.privateKey});
+    return ranges;
 }
 
 namespace {
@@ -897,23 +759,57 @@ Range lineAround(std::string_view text, std::size_t at) {
     return {start, feed ? static_cast<std::size_t>(feed - text.data()) : text.size()};
 }
 
+bool isBase64Character(char c) {
+    return isASCIIWordByte(c) || c == '+' || c == '/' || c == '-';
+}
+
+// Whether the marker at `at` stands inside a run of base64 that may be wrapped over lines
+// beyond the ones around it: such a run decodes differently once a marker cuts it.
+bool markerInWrappedBase64(std::string_view text, std::size_t at) {
+    const std::size_t length = text.substr(at).starts_with(SecretRedactor::privateKeyMarker)
+                                   ? SecretRedactor::privateKeyMarker.size()
+                                   : SecretRedactor::marker.size();
+    const bool touches = (at > 0 && isBase64Character(text[at - 1])) ||
+                         (at + length < text.size() && isBase64Character(text[at + length]));
+    if (!touches)
+        return false;
+    // A wrapped line: forty characters of base64 or more at the start or end of a line next
+    // to the marker's, or of its own.
+    const Range line = lineAround(text, at);
+    const auto wrapped = [&](Range r) {
+        const auto l = slice(text, r);
+        std::size_t head = 0, tail = 0;
+        while (head < l.size() && isBase64Character(l[head]))
+            ++head;
+        while (tail < l.size() && isBase64Character(l[l.size() - 1 - tail]))
+            ++tail;
+        return head >= 40 || tail >= 40;
+    };
+    return wrapped(line) || (line.first > 0 && wrapped(lineAround(text, line.first - 1))) ||
+           (line.second < text.size() && wrapped(lineAround(text, line.second + 1)));
+}
+
 // Whether another pass over `text` would change nothing, or nothing when that takes a pass
 // over the whole text; `edits` are where the pass that made it put its markers. A pass
-// replaces ranges of single lines with markers, and every step but the private-key and netrc
-// steps reads its match from one line, or from lines that only white space separates (a
-// header's "\s{0,8}"): only there can another pass find what the last one did not. So the
+// replaces ranges of single lines with markers, and every step but the netrc step and those
+// that read key armours, wrapped base64 or escaped text reads its match from one line, or from
+// lines that only white space separates (a header's "\s{0,8}"): only there can another pass
+// find what the last one did not. So the
 // pass is tried on those lines alone, each widened by the line before and after it and the
 // blank lines between, the groups kept apart by more line feeds than any match crosses, and
 // with the text-wide gates of the pass that made the text (they only lose words as a pass
 // replaces text, so they hold at least what the whole text's would).
 std::optional<bool> settlesBesideItsEdits(std::string_view text, const PassEdits &edits) {
-    if (edits.acrossLines || edits.starts.empty() || containsBytes(text, "PRIVATE KEY"))
+    if (edits.acrossLines || edits.starts.empty() || containsBytes(text, "BEGIN") ||
+        containsBytes(text, "Private-Lines:") || containsBytes(text, "kty"))
         return std::nullopt;
     if (edits.gates.contains(GateWord::machine) && edits.gates.contains(GateWord::login))
         return std::nullopt;
     std::string excerpt;
     std::size_t covered = 0; // the text before this is in the excerpt already
     for (const std::size_t at : edits.starts) {
+        if (markerInWrappedBase64(text, at))
+            return std::nullopt;
         if (at < covered)
             continue;
         Range group = lineAround(text, at);

@@ -6,7 +6,9 @@
 #include "TarnwickProtocol/Redaction/Pattern.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +40,8 @@ struct Patterns {
     Patterns();
 };
 const Patterns &patterns();
+// The literal beginnings of the vendor tokens that `providerTokens` matches ("?": any byte).
+std::span<const std::string_view> tokenPrefixes();
 
 // Predicates over names and values.
 std::vector<std::string> splitWords(std::string_view name);
@@ -61,11 +65,49 @@ Edit redactAssignments(std::string_view text);
 // The steps for secrets in other forms (SecretForms.cpp).
 Edit redactEscapedKeys(std::string_view text);
 Edit redactEncodedAuthorization(std::string_view text);
-Edit redactEncodedPrivateKeys(std::string_view text);
 Edit redactClientPasswords(std::string_view text);
 // `elements`: the text holds "</"; `values`: it holds the word "value" in any case.
 Edit redactMarkup(std::string_view text, bool elements, bool values);
 Edit redactNameValuePairs(std::string_view text);
+// Private keys in their armours (SecretKeyBlocks.cpp).
+Edit redactPrivateKeys(std::string_view text);
+Edit redactPuttyKeys(std::string_view text);
+Edit redactJWKMembers(std::string_view text);
+// A JSON Web Key's type ("kty") and its private members ("d", "p", ...).
+bool isJWKType(std::string_view type);
+bool isPrivateJWKMember(std::string_view name);
+// Whether decoded bytes are a private key or a key store (DER, OpenSSH's binary form).
+bool isPrivateKeyDER(std::string_view bytes);
+
+// Secrets behind escapes and base64 (SecretEncodings.cpp). Both steps find what takes each
+// marker: private keys first; `more` says that other secrets wait for the step's next run.
+Edit redactDecodedReading(std::string_view text, bool &more);
+Edit redactEncodedSecrets(std::string_view text, bool &more);
+// A text with its escapes read, and for each byte of it the offset in the source of the byte
+// or escape it came from (the source's length after the last).
+struct DecodedText {
+    std::string text;
+    std::vector<std::uint32_t> origin;
+};
+// Nothing when the text holds no escape that the steps do not read as it stands.
+std::optional<DecodedText> decodedEscapes(std::string_view text);
+// Held while a decoded text is redacted: texts decoded from decoded texts are read only so deep.
+class DecodingDepth {
+public:
+    DecodingDepth();
+    ~DecodingDepth();
+    DecodingDepth(const DecodingDepth &) = delete;
+    DecodingDepth &operator=(const DecodingDepth &) = delete;
+    static bool exhausted();
+};
+
+// One run of every step, as the ranges of the text it replaced and which marker took each.
+struct PassRange {
+    Range range;
+    bool privateKey = false;
+};
+std::vector<PassRange> passRanges(std::string_view text);
+
 // Rebuilds the text with the ranges (ascending by start) replaced; in review mode a range
 // whose text holds white space or shell structure stays.
 std::string replacing(std::string_view text, const std::vector<Range> &ranges,

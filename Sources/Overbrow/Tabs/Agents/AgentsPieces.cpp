@@ -11,9 +11,11 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QLayoutItem>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -108,16 +110,48 @@ QStringList SelectableLabel::lines(int width) const {
     if (elide_ == Qt::ElideMiddle && maxLines_ > 0) {
         measure_->setText(full_);
         measure_->setMaximumLines(0);
-        if (measure_->visibleLines(width).size() > maxLines_) {
-            // Cut from the middle so that the whole fits the lines, then wrap what is left.
-            const QString flat = QString(full_).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            text = QFontMetricsF(font()).elidedText(flat, Qt::ElideMiddle,
-                                                    qreal(width) * maxLines_ * 0.75);
-        }
+        if (measure_->visibleLines(width).size() > maxLines_)
+            text = middleCut(width);
     }
     measure_->setText(text);
     measure_->setMaximumLines(maxLines_);
     return measure_->visibleLines(width);
+}
+
+QString SelectableLabel::middleCut(int width) const {
+    // The most of both ends, about half from each, around one ellipsis, that still wraps into
+    // the lines; its breaks read as blanks.
+    QString flat = full_;
+    for (const QChar brk : {QChar(u'\n'), QChar(u'\r'), QChar(QChar::LineSeparator),
+                            QChar(QChar::ParagraphSeparator)})
+        flat.replace(brk, QLatin1Char(' '));
+    const auto cut = [&](qsizetype keep) {
+        qsizetype tail = keep / 2;
+        qsizetype head = keep - tail;
+        if (head > 0 && flat.at(head - 1).isHighSurrogate())
+            --head;
+        if (tail > 0 && flat.at(flat.size() - tail).isLowSurrogate())
+            --tail;
+        return flat.left(head) + kEllipsis + flat.right(tail);
+    };
+    measure_->setMaximumLines(0);
+    const auto fits = [&](qsizetype keep) {
+        measure_->setText(cut(keep));
+        return measure_->visibleLines(width).size() <= maxLines_;
+    };
+    // No more than the lines could hold at twice the font's average width.
+    const qreal average = std::max<qreal>(1, QFontMetricsF(font()).averageCharWidth());
+    qsizetype low = 0;
+    qsizetype high =
+        std::min<qsizetype>(flat.size() - 1, qsizetype(maxLines_ * (width / average + 4) * 2));
+    while (low < high) {
+        const qsizetype mid = low + (high - low + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return cut(low);
 }
 
 void SelectableLabel::relayout() {
@@ -167,24 +201,13 @@ int SelectableLabel::heightForWidth(int width) const {
 
 CappedDataText::CappedDataText(QString text, QColor color, int maximumLines, QString accessibleName,
                                QWidget *parent)
-    : DataText(std::move(text), std::move(color), std::move(accessibleName), parent),
-      maxLines_(std::max(1, maximumLines)) {}
+    : DataText(QString(), std::move(color), std::move(accessibleName), parent) {
+    setMaximumLines(std::max(1, maximumLines));
+    setText(std::move(text));
+}
 
 int CappedDataText::lineHeight() const {
     return int(std::ceil(QFontMetricsF(document()->defaultFont()).height()));
-}
-
-int CappedDataText::heightForWidth(int width) const {
-    return std::min(DataText::heightForWidth(width), maxLines_ * lineHeight());
-}
-
-QSize CappedDataText::sizeHint() const {
-    const QSize natural = DataText::sizeHint();
-    return {natural.width(), heightForWidth(natural.width())};
-}
-
-bool CappedDataText::isCut() const {
-    return DataText::heightForWidth(std::max(1, width())) > maxLines_ * lineHeight();
 }
 
 void CappedDataText::paintEvent(QPaintEvent *event) {
@@ -197,7 +220,7 @@ void CappedDataText::paintEvent(QPaintEvent *event) {
     const QFont font = document()->defaultFont();
     const QFontMetricsF metrics(font);
     const qreal ellipsis = metrics.horizontalAdvance(QString(kEllipsis)) + 2;
-    const qreal bottom = maxLines_ * lineHeight();
+    const qreal bottom = maximumLines() * lineHeight();
     const QRectF cover(viewport()->width() - ellipsis, bottom - lineHeight(), ellipsis,
                        lineHeight());
     QColor ground = palette().color(QPalette::Window);
@@ -489,6 +512,11 @@ SplitRow::SplitRow(QWidget *leading, QWidget *trailing, int spacing, QWidget *pa
     setSizePolicy(policy);
 }
 
+void SplitRow::setTrailing(Trailing trailing) {
+    placement_ = trailing;
+    place();
+}
+
 bool SplitRow::fitsOneLine(int width) const {
     return leading_->sizeHint().width() + spacing_ + trailing_->sizeHint().width() <= width;
 }
@@ -530,24 +558,258 @@ void SplitRow::place() {
     if (fitsOneLine(width())) {
         const int line = std::max(a.height(), b.height());
         leading_->setGeometry(0, (line - a.height()) / 2, std::min(a.width(), width()), a.height());
-        trailing_->setGeometry(width() - b.width(), (line - b.height()) / 2, b.width(), b.height());
+        const int x = placement_ == Trailing::atEnd ? width() - b.width() : a.width() + spacing_;
+        trailing_->setGeometry(x, (line - b.height()) / 2, b.width(), b.height());
         return;
     }
     leading_->setGeometry(0, 0, std::min(a.width(), width()), a.height());
-    trailing_->setGeometry(std::max(0, width() - b.width()), a.height() + spacing_,
-                           std::min(b.width(), width()), b.height());
+    const int x = placement_ == Trailing::atEnd ? std::max(0, width() - b.width()) : 0;
+    trailing_->setGeometry(x, a.height() + spacing_, std::min(b.width(), width()), b.height());
 }
+
+// ----- HeightCachingColumn
+
+HeightCachingColumn::HeightCachingColumn(QWidget *parent) : QVBoxLayout(parent) {}
+
+const HeightCachingColumn::Entry &HeightCachingColumn::entryAt(int width) const {
+    for (const Entry &entry : cache_)
+        if (entry.width == width)
+            return entry;
+    // The box works out both for one width at a time; its minimum asks for the height again
+    // (which is then known) and reads what that pass left.
+    Entry &entry = cache_[next_++ % cache_.size()];
+    entry = {width, QVBoxLayout::heightForWidth(width), 0};
+    entry.minimum = QVBoxLayout::minimumHeightForWidth(width);
+    return entry;
+}
+
+int HeightCachingColumn::heightForWidth(int width) const {
+    if (!hasHeightForWidth())
+        return -1;
+    return entryAt(width).height;
+}
+
+int HeightCachingColumn::minimumHeightForWidth(int width) const {
+    if (!hasHeightForWidth())
+        return -1;
+    return entryAt(width).minimum;
+}
+
+QSize HeightCachingColumn::sizeHint() const {
+    // Once laid out, its preferred width is the one it has, whose height is known.
+    QSize hint = QVBoxLayout::sizeHint();
+    if (geometry().isValid())
+        hint.setWidth(geometry().width());
+    return hint;
+}
+
+void HeightCachingColumn::invalidate() {
+    ++generation_;
+    cache_.fill(Entry{});
+    QVBoxLayout::invalidate();
+}
+
+// ----- StackLayout
+
+// The layout of a keyed column: its items one under the other, each as tall as it asks to be
+// at the column's width, none stretched or squeezed to fill the column's own height.
+class StackLayout : public QLayout, public CountedHeights {
+public:
+    StackLayout(QWidget *parent, int spacing) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(spacing);
+        heights_.fill({-1, 0});
+    }
+    ~StackLayout() override {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override {
+        items_.append(Slot::of(item));
+        invalidate();
+    }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem *itemAt(int index) const override {
+        return index >= 0 && index < items_.size() ? items_[index].item : nullptr;
+    }
+    QLayoutItem *takeAt(int index) override {
+        if (index < 0 || index >= items_.size())
+            return nullptr;
+        QLayoutItem *item = items_.takeAt(index).item;
+        invalidate();
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override {
+        for (const auto &[at, height] : heights_)
+            if (at == width)
+                return height;
+        int height = 0;
+        int shown = 0;
+        for (const Slot &slot : items_) {
+            if (slot.item->isEmpty())
+                continue;
+            height += slot.heightAt(width) + (shown++ > 0 ? spacing() : 0);
+        }
+        heights_[next_++ % heights_.size()] = {width, height};
+        return height;
+    }
+    int minimumHeightForWidth(int width) const override { return heightForWidth(width); }
+
+    // Once laid out, its preferred width is the one it has: the preferred height, asked at
+    // that width, then costs no pass over the items at a width they were never given.
+    QSize sizeHint() const override {
+        QSize hint = total(&QLayoutItem::sizeHint);
+        if (geometry().isValid())
+            hint.setWidth(geometry().width());
+        return hint;
+    }
+    QSize minimumSize() const override { return total(&QLayoutItem::minimumSize); }
+
+    void setGeometry(const QRect &rect) override {
+        QLayout::setGeometry(rect);
+        int y = rect.top();
+        for (const Slot &slot : items_) {
+            if (slot.item->isEmpty())
+                continue;
+            const int width = std::min(rect.width(), slot.item->maximumSize().width());
+            const int height = slot.heightAt(width);
+            slot.item->setGeometry(QRect(rect.left(), y, width, height));
+            y += height + spacing();
+        }
+    }
+
+    void invalidate() override {
+        ++generation_;
+        heights_.fill({-1, 0});
+        QLayout::invalidate();
+    }
+    quint64 heightGeneration() const override { return generation_; }
+
+    QList<QWidget *> widgets() const {
+        QList<QWidget *> held;
+        held.reserve(items_.size());
+        for (const Slot &slot : items_)
+            held.append(slot.item->widget());
+        return held;
+    }
+
+    // Puts the widgets in this order, taking in the ones it does not hold yet.
+    void arrange(const QList<QWidget *> &order) {
+        if (order == widgets())
+            return;
+        QHash<QWidget *, qsizetype> held;
+        for (qsizetype i = 0; i < items_.size(); ++i)
+            held.insert(items_[i].item->widget(), i);
+        QList<Slot> next;
+        next.reserve(order.size());
+        for (QWidget *widget : order) {
+            if (const auto at = held.constFind(widget); at != held.cend()) {
+                next.append(items_[*at]);
+                held.erase(at);
+                continue;
+            }
+            addChildWidget(widget);
+            // Shown with the change that brings it, not on a later turn with a paint of its own.
+            if (parentWidget() && parentWidget()->isVisible() &&
+                !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                widget->show();
+            next.append(Slot::of(new QWidgetItemV2(widget)));
+        }
+        for (const qsizetype left : std::as_const(held))
+            delete items_[left].item;
+        items_ = std::move(next);
+        invalidate();
+    }
+
+private:
+    // An item, and what it was last asked: a widget whose own layout counts its changes keeps
+    // its heights here until it changes, however many widths a pass tries.
+    struct Slot {
+        QLayoutItem *item = nullptr;
+        const CountedHeights *column = nullptr;
+        mutable quint64 generation = 0;
+        mutable std::array<std::pair<int, int>, 8> heights{};
+        mutable std::size_t next = 0;
+
+        static Slot of(QLayoutItem *item) {
+            Slot slot{item};
+            if (QWidget *widget = item->widget())
+                slot.column = dynamic_cast<const CountedHeights *>(widget->layout());
+            slot.heights.fill({-1, 0});
+            return slot;
+        }
+        int heightAt(int width) const {
+            if (!column)
+                return ask(width);
+            if (column->heightGeneration() != generation) {
+                generation = column->heightGeneration();
+                heights.fill({-1, 0});
+            }
+            for (const auto &[at, height] : heights)
+                if (at == width)
+                    return height;
+            const int height = ask(width);
+            heights[next++ % heights.size()] = {width, height};
+            return height;
+        }
+        int ask(int width) const {
+            if (item->hasHeightForWidth())
+                return item->heightForWidth(width);
+            return item->sizeHint().height();
+        }
+    };
+
+    QSize total(QSize (QLayoutItem::*size)() const) const {
+        int width = 0;
+        int height = 0;
+        int shown = 0;
+        for (const Slot &slot : items_) {
+            QLayoutItem *item = slot.item;
+            if (item->isEmpty())
+                continue;
+            const QSize one = (item->*size)();
+            width = std::max(width, one.width());
+            height += one.height() + (shown++ > 0 ? spacing() : 0);
+        }
+        return {width, height};
+    }
+
+    QList<Slot> items_;
+    mutable std::array<std::pair<int, int>, 32> heights_;
+    mutable std::size_t next_ = 0;
+    quint64 generation_ = 0;
+};
+
+namespace {
+
+// Runs of a long column hold this many widgets; a column of up to twice as many holds them
+// itself.
+constexpr qsizetype kRun = 16;
+
+} // namespace
 
 // ----- KeyedColumn
 
-KeyedColumn::KeyedColumn(int spacing, QWidget *parent) : QWidget(parent) {
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(spacing);
+KeyedColumn::KeyedColumn(int spacing, QWidget *parent) : QWidget(parent), spacing_(spacing) {
+    column_ = new StackLayout(this, spacing);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
-void KeyedColumn::sync(const QStringList &keys, const std::function<QWidget *(int)> &make,
+void KeyedColumn::sync(const QStringList &given, const std::function<QWidget *(int)> &make,
                        const std::function<void(QWidget *, int)> &update) {
+    // A key given twice still gets a widget of its own for each time, so that none is lost
+    // between syncs: the later ones are told apart by their count.
+    QStringList keys = given;
+    QHash<QString, int> seen;
+    for (QString &key : keys)
+        if (const int times = seen[key]++; times > 0)
+            key += QChar(0) + QString::number(times);
     QHash<QString, QWidget *> next;
     next.reserve(keys.size());
     for (int i = 0; i < keys.size(); ++i) {
@@ -558,22 +820,111 @@ void KeyedColumn::sync(const QStringList &keys, const std::function<QWidget *(in
             widget = make(i);
         next.insert(keys[i], widget);
     }
-    for (QWidget *gone : std::as_const(byKey_)) {
-        column_->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
+    const QList<QWidget *> gone = byKey_.values();
     byKey_ = std::move(next);
-    if (keys != keys_) {
-        for (int i = 0; i < keys.size(); ++i) {
-            QWidget *widget = byKey_.value(keys[i]);
-            if (column_->indexOf(widget) != i) {
-                column_->removeWidget(widget);
-                column_->insertWidget(i, widget);
+    if (keys != keys_ || !gone.isEmpty()) {
+        keys_ = keys;
+        place(widgets());
+    }
+    for (QWidget *widget : gone) {
+        runOf_.remove(widget);
+        widget->hide();
+        widget->deleteLater();
+    }
+}
+
+QWidget *KeyedColumn::makeRun() {
+    auto *run = new QWidget;
+    new StackLayout(run, spacing_);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    run->setSizePolicy(policy);
+    return run;
+}
+
+void KeyedColumn::place(const QList<QWidget *> &order) {
+    const auto runLayout = [](QWidget *run) { return static_cast<StackLayout *>(run->layout()); };
+    if (runs_.isEmpty() && order.size() <= 2 * kRun) {
+        column_->arrange(order);
+        return;
+    }
+    if (order.size() <= kRun) {
+        // Short again: the column holds its widgets itself.
+        column_->arrange(order);
+        for (QWidget *run : std::as_const(runs_))
+            run->deleteLater();
+        runs_.clear();
+        runOf_.clear();
+        return;
+    }
+    // The widgets that stay, run by run, and whether the order keeps them so.
+    QSet<QWidget *> wanted(order.cbegin(), order.cend());
+    QList<QList<QWidget *>> kept;
+    QList<QWidget *> keptInOrder;
+    for (QWidget *run : std::as_const(runs_)) {
+        QList<QWidget *> stays;
+        for (QWidget *widget : runLayout(run)->widgets())
+            if (wanted.contains(widget))
+                stays.append(widget);
+        keptInOrder += stays;
+        kept.append(std::move(stays));
+    }
+    QList<QWidget *> oldInOrder;
+    for (QWidget *widget : order)
+        if (runOf_.contains(widget))
+            oldInOrder.append(widget);
+
+    QList<QList<QWidget *>> into;
+    QList<QWidget *> runs;
+    if (runs_.isEmpty() || oldInOrder != keptInOrder) {
+        // A new order: the widgets are shared out into runs afresh.
+        for (qsizetype i = 0; i < order.size(); i += kRun) {
+            runs.append(i / kRun < runs_.size() ? runs_[i / kRun] : makeRun());
+            into.append(order.mid(i, kRun));
+        }
+        for (qsizetype i = runs.size(); i < runs_.size(); ++i)
+            runs_[i]->deleteLater();
+    } else {
+        // The widgets that stay keep their runs; a new one joins the run of the widget before
+        // it, and the ones before every other go into the first run, or runs of their own.
+        QList<QList<QWidget *>> placed(kept.size());
+        QList<QWidget *> front;
+        qsizetype current = -1;
+        for (QWidget *widget : order) {
+            if (const auto at = runOf_.constFind(widget); at != runOf_.cend()) {
+                current = runs_.indexOf(*at);
+                placed[current].append(widget);
+            } else if (current < 0) {
+                front.append(widget);
+            } else {
+                placed[current].append(widget);
             }
         }
-        keys_ = keys;
+        if (!front.isEmpty() && !placed.isEmpty() && placed[0].size() + front.size() <= kRun) {
+            placed[0] = front + placed[0];
+            front.clear();
+        }
+        for (qsizetype i = 0; i < front.size(); i += kRun) {
+            runs.append(makeRun());
+            into.append(front.mid(i, kRun));
+        }
+        for (qsizetype i = 0; i < runs_.size(); ++i) {
+            if (placed[i].isEmpty()) {
+                runs_[i]->deleteLater();
+                continue;
+            }
+            runs.append(runs_[i]);
+            into.append(placed[i]);
+        }
     }
+    runOf_.clear();
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        runLayout(runs[i])->arrange(into[i]);
+        for (QWidget *widget : std::as_const(into[i]))
+            runOf_.insert(widget, runs[i]);
+    }
+    runs_ = runs;
+    column_->arrange(runs_);
 }
 
 QWidget *KeyedColumn::widget(const QString &key) const {

@@ -15,12 +15,12 @@
 #include <QHash>
 #include <QLabel>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
-
-class QVBoxLayout;
 
 namespace overbrow {
 
@@ -53,6 +53,8 @@ protected:
 
 private:
     QStringList lines(int width) const;
+    // The text cut once in its middle so that it wraps into the lines at the width.
+    QString middleCut(int width) const;
     void relayout();
 
     QString full_;
@@ -71,18 +73,14 @@ public:
     CappedDataText(QString text, QColor color, int maximumLines, QString accessibleName = {},
                    QWidget *parent = nullptr);
 
-    int maximumLines() const { return maxLines_; }
     // Whether the text needs more lines than it shows at its current width.
-    bool isCut() const;
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
+    bool isCut() const { return isCutAt(width()); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int lineHeight() const;
-    int maxLines_;
 };
 
 // A plain button whose face is its title in one colour on a filled rounded rectangle (or a
@@ -248,10 +246,14 @@ public:
 
 // A row of two groups: the leading group at the start and the trailing one at the end of one
 // line when both fit, else the trailing group on a line of its own under it, still at the end.
+// A row that follows the leading group instead keeps the trailing one right after it, and
+// under it at the start.
 class SplitRow : public QWidget {
     Q_OBJECT
 public:
+    enum class Trailing { atEnd, following };
     SplitRow(QWidget *leading, QWidget *trailing, int spacing, QWidget *parent = nullptr);
+    void setTrailing(Trailing trailing);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -270,10 +272,50 @@ private:
     QWidget *leading_;
     QWidget *trailing_;
     int spacing_;
+    Trailing placement_ = Trailing::atEnd;
 };
 
+// A layout that counts the changes of what it holds: a holder that kept a height of its
+// widget asks again once the count moved on.
+class CountedHeights {
+public:
+    virtual ~CountedHeights() = default;
+    virtual quint64 heightGeneration() const = 0;
+};
+
+// A vertical box that remembers its heights for the last widths it was asked about (a scroll
+// area asks for many in one pass, and the box itself keeps only one) until anything in it
+// changes. Once laid out, it prefers the width it has.
+class HeightCachingColumn : public QVBoxLayout, public CountedHeights {
+public:
+    explicit HeightCachingColumn(QWidget *parent = nullptr);
+
+    int heightForWidth(int width) const override;
+    int minimumHeightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    void invalidate() override;
+    quint64 heightGeneration() const override { return generation_; }
+
+private:
+    struct Entry {
+        int width = -1;
+        int height = 0;
+        int minimum = 0;
+    };
+    const Entry &entryAt(int width) const;
+    mutable std::array<Entry, 32> cache_;
+    mutable std::size_t next_ = 0;
+    quint64 generation_ = 0;
+};
+
+class StackLayout;
+
 // A column of widgets kept by key: a sync keeps the widget of a key that stays (and its state),
-// makes one for a new key, drops the ones whose key went, and puts them in the given order.
+// makes one for a new key, drops the ones whose key went, and puts them in the given order. A
+// key given more than once gets a widget for each time; `widget` finds the first. Each widget
+// takes the height it asks for at the column's width, whatever the column's own height: a
+// widget that comes or goes moves the ones after it and resizes none. A long column holds its
+// widgets in runs of a few, so that one coming in at its top moves the runs, not each widget.
 class KeyedColumn : public QWidget {
     Q_OBJECT
 public:
@@ -285,12 +327,20 @@ public:
     QWidget *widget(const QString &key) const;
     // In order.
     QList<QWidget *> widgets() const;
+    // As synced, a repeat of a key marked with its count.
     const QStringList &keys() const { return keys_; }
 
 private:
-    QVBoxLayout *column_;
+    void place(const QList<QWidget *> &order);
+    QWidget *makeRun();
+
+    int spacing_;
+    StackLayout *column_;
     QStringList keys_;
     QHash<QString, QWidget *> byKey_;
+    // The runs, in order, while the column is long; none while it holds its widgets itself.
+    QList<QWidget *> runs_;
+    QHash<QWidget *, QWidget *> runOf_;
 };
 
 // A switch: a capsule track with a knob, read as a check box. Pressing it asks for the other

@@ -24,17 +24,38 @@ QString pickerKeyOf(const RegistrySession &session) {
     return QString::fromStdString(session.key.pickerKey());
 }
 
-// The row the page scrolls back to carries its session's picker key.
+// The row the page scrolls back to carries its session's picker key, and its whole key.
 constexpr const char *anchorProperty = "agentsScrollAnchor";
+constexpr const char *rowKeyProperty = "agentsRowKey";
 
 } // namespace
+
+QString sessionRowKey(const RegistrySessionKey &key) {
+    // The agent's length first, the terminal last: no agent word, pid or terminal text can
+    // make two keys read alike (the picker key writes a missing terminal as "-").
+    const QString agent = QString::fromStdString(key.agent);
+    return QString::number(agent.size()) + QLatin1Char(':') + agent + QLatin1Char('|') +
+           (key.pid ? QLatin1Char('p') + QString::number(*key.pid) : QStringLiteral("n")) +
+           QLatin1Char('|') +
+           (key.tty ? QLatin1Char('t') + QString::fromStdString(*key.tty) : QStringLiteral("n"));
+}
+
+QWidget *sessionRowFor(const QWidget *page, const RegistrySessionKey &key) {
+    const QString rowKey = sessionRowKey(key);
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->property(rowKeyProperty).toString() == rowKey && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+namespace {} // namespace
 
 // ----- AgentsLiveRow
 
 AgentsLiveRow::AgentsLiveRow(const AgentsSessionRowModel &model, const AgentsRowContext &context,
                              bool sinkListening, QWidget *parent)
     : QWidget(parent), model_(model), context_(context) {
-    auto *outer = new QVBoxLayout(this);
+    auto *outer = new HeightCachingColumn(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
     content_ = new QVBoxLayout(content);
@@ -50,6 +71,7 @@ AgentsLiveRow::AgentsLiveRow(const AgentsSessionRowModel &model, const AgentsRow
                        QString::fromStdString(model_.session.title()));
     row_->setProperty(ApprovalKeys::takesReturnProperty, true);
     row_->setProperty(anchorProperty, pickerKeyOf(model_.session));
+    row_->setProperty(rowKeyProperty, sessionRowKey(model_.session.key));
     outer->addWidget(row_);
     setModel(model_, sinkListening);
     InitialStagger::apply(this, model_.staggerIndex, context_.animate && context_.animate());
@@ -106,7 +128,7 @@ void AgentsSessionRows::refresh(const AgentsTabSnapshot &snapshot,
     filters_->show(filter);
     QStringList keys;
     for (const AgentsSessionRowModel &row : snapshot.rows)
-        keys << pickerKeyOf(row.session);
+        keys << sessionRowKey(row.session.key);
     const bool listening = snapshot.sinkListening;
     column_->sync(
         keys,
@@ -118,8 +140,8 @@ void AgentsSessionRows::refresh(const AgentsTabSnapshot &snapshot,
         });
 }
 
-AgentsLiveRow *AgentsSessionRows::row(const QString &pickerKey) const {
-    return static_cast<AgentsLiveRow *>(column_->widget(pickerKey));
+AgentsLiveRow *AgentsSessionRows::row(const RegistrySessionKey &key) const {
+    return static_cast<AgentsLiveRow *>(column_->widget(sessionRowKey(key)));
 }
 
 QList<AgentsLiveRow *> AgentsSessionRows::rows() const {
@@ -151,7 +173,7 @@ RecentSessionsList::RecentSessionsList(const AgentsRowContext &context, Help hel
 void RecentSessionsList::refresh(const std::vector<RegistrySession> &sessions, IntakeTime now) {
     QStringList keys;
     for (const RegistrySession &session : sessions)
-        keys << pickerKeyOf(session);
+        keys << sessionRowKey(session.key);
     const QString last = keys.isEmpty() ? QString() : keys.back();
     const auto status = [&](const RegistrySession &session) {
         return AgentsPageModel::historicalStatusText(session.state, session.lastActivity, now);
@@ -167,7 +189,8 @@ void RecentSessionsList::refresh(const std::vector<RegistrySession> &sessions, I
             sessionRow->setOnOpenHistory(open);
             row->setTapAction(open, QString::fromStdString(session.title()));
             row->setProperty(ApprovalKeys::takesReturnProperty, true);
-            row->setProperty(anchorProperty, keys[i]);
+            row->setProperty(anchorProperty, pickerKeyOf(session));
+            row->setProperty(rowKeyProperty, keys[i]);
             return row;
         },
         [&](QWidget *w, int i) {
@@ -188,15 +211,15 @@ QList<FlatAgentsRow *> RecentSessionsList::rows() const {
     return rows;
 }
 
-FlatAgentsRow *RecentSessionsList::row(const QString &pickerKey) const {
-    return static_cast<FlatAgentsRow *>(column_->widget(pickerKey));
+FlatAgentsRow *RecentSessionsList::row(const RegistrySessionKey &key) const {
+    return static_cast<FlatAgentsRow *>(column_->widget(sessionRowKey(key)));
 }
 
 // ----- AgentsEventsSection
 
 AgentsEventsSection::AgentsEventsSection(ApprovalCenter &center, QWidget *parent)
     : QWidget(parent), center_(center) {
-    auto *column = new QVBoxLayout(this);
+    auto *column = new HeightCachingColumn(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(sectionCaption(QStringLiteral("EVENTS"),

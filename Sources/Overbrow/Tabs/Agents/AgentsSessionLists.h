@@ -29,6 +29,12 @@ class LinkInvestigationControl;
 class LookLabel;
 class PromptQueue;
 
+// The text a session's rows are kept by: its whole key, so that sessions the picker key writes
+// alike (a terminal named "-" and none) keep a row each.
+QString sessionRowKey(const RegistrySessionKey &key);
+// The shown row of the session in the page, if any.
+QWidget *sessionRowFor(const QWidget *page, const RegistrySessionKey &key);
+
 // What the rows need from the page that lists them.
 struct AgentsRowContext {
     AppStore &store;
@@ -79,8 +85,8 @@ public:
 
     LookLabel *emptyNote() const { return empty_; }
     AgentsFilterRow *filterRow() const { return filters_; }
-    // The row of a session by its picker key.
-    AgentsLiveRow *row(const QString &pickerKey) const;
+    // The row of a session by its key.
+    AgentsLiveRow *row(const RegistrySessionKey &key) const;
     QList<AgentsLiveRow *> rows() const;
 
 private:
@@ -99,7 +105,7 @@ public:
     void refresh(const std::vector<RegistrySession> &sessions, IntakeTime now);
 
     QList<FlatAgentsRow *> rows() const;
-    FlatAgentsRow *row(const QString &pickerKey) const;
+    FlatAgentsRow *row(const RegistrySessionKey &key) const;
 
 private:
     const AgentsRowContext &context_;

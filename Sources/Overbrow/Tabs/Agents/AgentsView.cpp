@@ -27,6 +27,8 @@
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 #include "Overbrow/Tabs/Focused/FocusedSessionView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,7 +96,7 @@ AgentsView::AgentsView(Stores stores, QWidget *parent)
                          [this](const RegistrySession &session) { openHandoffTab(session); },
                          [this] { return !initialPresentationDone_; }});
 
-    column_ = new QVBoxLayout(this);
+    column_ = new HeightCachingColumn(this);
     column_->setContentsMargins(16, 8, 16, 12);
     column_->setSpacing(8);
 
@@ -110,7 +112,7 @@ AgentsView::AgentsView(Stores stores, QWidget *parent)
     column_->addWidget(header_);
 
     liveHost_ = new QWidget;
-    auto *live = new QVBoxLayout(liveHost_);
+    auto *live = new HeightCachingColumn(liveHost_);
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(8);
     const auto choose = [this](AgentFilter filter) { setFilter(filter); };
@@ -237,6 +239,7 @@ void AgentsView::syncDemoHandshake() {
 
 void AgentsView::openSession(const RegistrySession &session) {
     returnAnchor_ = QString::fromStdString(session.key.pickerKey());
+    returnKey_ = session.key;
     stores_.store.openSessionDetail(session.key);
 }
 
@@ -282,6 +285,9 @@ void AgentsView::refreshNow() {
          stores_.center.pendingRecords(), allAgentStatuses_, source_, filter_,
          [this](const std::vector<HookFeedEntry> &ring) { return persistedSessions(ring); }});
     refreshPage();
+    // Settle every layout the change touched now, so that the window paints once for it
+    // rather than once for each level of the page as its layout catches up.
+    settleLayouts();
     emit refreshed();
 }
 
@@ -292,6 +298,20 @@ AgentsView::persistedSessions(const std::vector<HookFeedEntry> &ring) const {
         if (!entry.isLive)
             persisted.push_back(std::move(entry.session));
     return persisted;
+}
+
+void AgentsView::settleLayouts() {
+    // Each layout that settles asks its parent's to settle on a later turn, and the scroll
+    // area follows a new height on a later turn still: done here, one level after the other,
+    // the window paints the change once instead of once for each level as it catches up.
+    if (!isVisible())
+        return;
+    QScrollArea *area = scrollArea();
+    for (int level = 0; level < 12; ++level) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (area)
+            QCoreApplication::sendPostedEvents(area, QEvent::MetaCall);
+    }
 }
 
 void AgentsView::refreshPage() {
@@ -432,7 +452,13 @@ void AgentsView::onSessionDetailChanged() {
     if (stores_.store.sessionDetail() || !returnAnchor_)
         return;
     const QString anchor = *std::exchange(returnAnchor_, std::nullopt);
-    QTimer::singleShot(0, this, [this, anchor] {
+    const std::optional<RegistrySessionKey> key = std::exchange(returnKey_, std::nullopt);
+    QTimer::singleShot(0, this, [this, anchor, key] {
+        // The row of that very session, else the first whose picker key reads the same.
+        if (QWidget *row = key ? sessionRowFor(this, *key) : nullptr) {
+            scrollTo(row, true);
+            return;
+        }
         for (QWidget *w : findChildren<QWidget *>())
             if (w->property(anchorProperty).toString() == anchor && w->isVisible()) {
                 scrollTo(w, true);

@@ -136,6 +136,7 @@ protected:
 private:
     void scheduleRefresh();
     void refreshPage();
+    void settleLayouts();
     void onSessionDetailChanged();
     void showFocused(const RegistrySession &session);
     void showAskBar(std::optional<FeedSource> kind);
@@ -159,6 +160,7 @@ private:
     std::optional<QString> loginItemError_;
     AgentFilter filter_ = AgentFilter::all;
     std::optional<QString> returnAnchor_;
+    std::optional<RegistrySessionKey> returnKey_;
     bool initialPresentationDone_ = false;
     std::optional<QString> journalNote_;
     JournalPicker journalPicker_;

@@ -30,20 +30,19 @@ const QString payloadLabel() {
 
 LiveHookRow::LiveHookRow(HookFeedEntry entry, ApprovalCenter &center, QWidget *parent)
     : PageCard(nullptr, 12, parent), entry_(std::move(entry)), center_(center) {
-    auto *column = new QVBoxLayout(this);
+    auto *column = new HeightCachingColumn(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
 
     auto *header = new QHBoxLayout;
+    header_ = header;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
     time_ = new LookLabel(QString(), DataText::dataFont(10, QFont::Medium), Look::textTertiary());
     badge_ = new StateChip(QString(), Look::glacier());
-    limit_ = new StateChip(QStringLiteral("limit"), Look::waitFill());
     tool_ = new LookLabel(QString(), Look::sans(12, QFont::Medium), Look::textSecondary());
     header->addWidget(time_);
     header->addWidget(badge_);
-    header->addWidget(limit_);
     header->addWidget(tool_);
     header->addStretch(1);
     header->addWidget(new StateChip(QStringLiteral("LIVE"), Look::doneFill()));
@@ -59,6 +58,16 @@ LiveHookRow::LiveHookRow(HookFeedEntry entry, ApprovalCenter &center, QWidget *p
     payload_->setTextFont(DataText::dataFont(11));
     column->addWidget(new DataBlock(payloadLabel(), payload_));
 
+    column_ = column;
+    // Only a permission request has a decision to follow.
+    if (entry_.kind == HookEventKind::permissionRequest) {
+        buildDecisionArea();
+        connect(&center_, &ApprovalCenter::recordsChanged, this, &LiveHookRow::refreshDecision);
+    }
+    refreshEntry();
+}
+
+void LiveHookRow::buildDecisionArea() {
     decision_ = new QWidget;
     auto *decisionColumn = new QVBoxLayout(decision_);
     decisionColumn->setContentsMargins(0, 0, 0, 0);
@@ -79,14 +88,13 @@ LiveHookRow::LiveHookRow(HookFeedEntry entry, ApprovalCenter &center, QWidget *p
         new LookLabel(outcomeUnavailable(), Look::sans(9, QFont::DemiBold), Look::textTertiary());
     unavailable_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     decisionColumn->addWidget(unavailable_);
-    column->addWidget(decision_);
-
-    connect(&center_, &ApprovalCenter::recordsChanged, this, &LiveHookRow::refreshDecision);
-    refreshEntry();
+    column_->addWidget(decision_);
 }
 
 void LiveHookRow::setEntry(const HookFeedEntry &entry) {
-    if (entry == entry_)
+    // A row of the feed changes only by its outcome once it is made.
+    if (entry.id == entry_.id && entry.timestamp == entry_.timestamp &&
+        entry.outcome == entry_.outcome && entry.outcomeAt == entry_.outcomeAt)
         return;
     entry_ = entry;
     refreshEntry();
@@ -197,7 +205,12 @@ void LiveHookRow::refreshEntry() {
     time_->setText(timeOfDay(entry_.timestamp));
     badge_->setState(badgeText(entry_), badgeTint(entry_.kind));
     const auto phrase = limitPhrase(entry_);
-    limit_->setVisible(phrase.has_value());
+    if (phrase && !limit_) {
+        limit_ = new StateChip(QStringLiteral("limit"), Look::waitFill());
+        header_->insertWidget(header_->indexOf(tool_), limit_);
+    }
+    if (limit_)
+        limit_->setVisible(phrase.has_value());
     if (phrase)
         limit_->setToolTip(QStringLiteral("Limit phrase matched in the agent's own status text (") +
                            QLatin1Char('"') + *phrase + QLatin1Char('"') +
@@ -223,6 +236,8 @@ void LiveHookRow::showResolved(HookEntryOutcome outcome, std::optional<IntakeTim
 }
 
 void LiveHookRow::refreshDecision() {
+    if (!decision_)
+        return;
     const bool request = entry_.kind == HookEventKind::permissionRequest;
     decision_->setVisible(request);
     std::optional<ApprovalRecord> pendingRecord;

@@ -14,6 +14,9 @@
 
 #include <optional>
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace overbrow {
 
 class ApprovalCenter;
@@ -62,21 +65,25 @@ private:
     void refreshEntry();
     void refreshDecision();
     void showResolved(HookEntryOutcome outcome, std::optional<IntakeTime> at);
+    void buildDecisionArea();
 
     HookFeedEntry entry_;
     ApprovalCenter &center_;
+    QVBoxLayout *column_;
+    QHBoxLayout *header_;
     LookLabel *time_;
     StateChip *badge_;
-    StateChip *limit_;
+    StateChip *limit_ = nullptr; // made once a limit phrase shows
     LookLabel *tool_;
     SelectableLabel *summary_;
     LookLabel *source_;
     CappedDataText *payload_;
-    QWidget *decision_;
-    StateChip *outcome_;
-    LookLabel *outcomeAt_;
-    LookLabel *explanation_;
-    LookLabel *unavailable_;
+    // A permission request's decision area; none for every other kind.
+    QWidget *decision_ = nullptr;
+    StateChip *outcome_ = nullptr;
+    LookLabel *outcomeAt_ = nullptr;
+    LookLabel *explanation_ = nullptr;
+    LookLabel *unavailable_ = nullptr;
     PendingApprovalControls *controls_ = nullptr;
 };
 

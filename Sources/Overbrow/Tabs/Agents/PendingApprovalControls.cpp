@@ -95,7 +95,8 @@ PendingApprovalControls::PendingApprovalControls(ApprovalRecord record, Approval
         u"applies it, for this one call; Deny settles it instead"));
     column->addWidget(prompt_);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttonGroup = new QWidget;
+    auto *buttons = new QHBoxLayout(buttonGroup);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
     approve_ =
@@ -110,14 +111,18 @@ PendingApprovalControls::PendingApprovalControls(ApprovalRecord record, Approval
     deny_->setToolTip(denyHelp());
     countdown_ = new ApprovalCountdownView(iso8601::fromTimestamp(
         std::chrono::floor<std::chrono::microseconds>(record_.request.expiresAt)));
-    wait_ = new LookLabel(waitNote(record_.request.waitTimeout), Look::sans(9, QFont::DemiBold),
-                          Look::textTertiary());
+    const QString note = waitNote(record_.request.waitTimeout);
+    wait_ = new LookLabel(note, Look::sans(9, QFont::DemiBold), Look::textTertiary());
+    // The wait is never cut inside its number: the note follows the countdown while it fits
+    // whole, else it takes a line of its own.
+    wait_->setCutAtWords(note.indexOf(QStringLiteral(" s ")) + 2);
     buttons->addWidget(approve_);
     buttons->addWidget(always_);
     buttons->addWidget(deny_);
     buttons->addWidget(countdown_);
-    buttons->addWidget(wait_, 1);
-    column->addLayout(buttons);
+    auto *buttonRow = new SplitRow(buttonGroup, wait_, 8);
+    buttonRow->setTrailing(SplitRow::Trailing::following);
+    column->addWidget(buttonRow);
 
     disclosure_ = new QWidget;
     auto *disclosureColumn = new QVBoxLayout(disclosure_);

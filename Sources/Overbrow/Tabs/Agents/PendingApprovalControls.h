@@ -58,6 +58,7 @@ public:
     PillButton *denyButton() const { return deny_; }
     QLineEdit *reasonField() const { return reason_; }
     QWidget *disclosure() const { return disclosure_; }
+    LookLabel *waitLabel() const { return wait_; }
 
 private:
     // Sends the decision through the centre's gate; what the gate did shows through the record.
