@@ -1,8 +1,12 @@
 #include "Overbrow/Foundation/UserDefaults.h"
 
+#include "Support/LackingRename.h"
 #include "Support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -78,15 +82,83 @@ TEST(UserDefaults, AValueOfAnotherTypeReadsAsAbsent) {
     EXPECT_FALSE(defaults.stringValue(QStringLiteral(" flag")));
 }
 
-TEST(UserDefaults, ADamagedFileReadsAsEmptyAndIsReplacedOnTheNextChange) {
-    TempDir dir;
-    for (const char *contents : {"{not json", "[1,2]", "", "{\"a\":1} trailing"}) {
+// The files kept aside in the folder, by name.
+static std::vector<std::string> keptAside(const TempDir &dir) {
+    std::vector<std::string> names;
+    for (const auto &item : std::filesystem::directory_iterator(dir.path()))
+        if (item.path().filename().string().starts_with("defaults.json.corrupt-"))
+            names.push_back(item.path().filename().string());
+    return names;
+}
+
+TEST(UserDefaults, ADamagedFileIsKeptAsideBeforeAnythingIsWritten) {
+    const char *cases[] = {R"({"app.vantrel.notch.presentation":"notch",})", "[1,2]", "",
+                           "{\"a\":1} trailing"};
+    for (const char *contents : cases) {
+        SCOPED_TRACE(contents);
+        TempDir dir;
         dir.write("defaults.json", contents);
         UserDefaults defaults(pathIn(dir));
-        EXPECT_FALSE(defaults.contains(QStringLiteral("a"))) << contents;
+        EXPECT_FALSE(defaults.contains(QStringLiteral("a")));
+        const auto aside = keptAside(dir);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(testsupport::readFile(dir / aside[0]), contents);
+        ASSERT_TRUE(defaults.fileProblem());
+        EXPECT_TRUE(defaults.fileProblem()->startsWith(
+            QStringLiteral("The settings file could not be read (")));
+        EXPECT_TRUE(defaults.fileProblem()->endsWith(
+            QStringLiteral("It was kept as ") + pathIn(dir, aside[0].c_str()) + QLatin1Char('.')));
+
         defaults.setInteger(QStringLiteral("b"), 1);
+        EXPECT_TRUE(defaults.lastWriteSucceeded());
         EXPECT_EQ(testsupport::readFile(dir / "defaults.json"), R"({"b":1})");
+        EXPECT_EQ(testsupport::readFile(dir / aside[0]), contents);
+        // A store over the sound file finds nothing wrong.
+        EXPECT_EQ(UserDefaults(pathIn(dir)).fileProblem(), std::nullopt);
     }
+}
+
+TEST(UserDefaults, AFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    TempDir dir;
+    dir.write("defaults.json", "{\"kept\":true,}");
+    testsupport::LackingRename noRename(EACCES);
+    UserDefaults defaults(pathIn(dir));
+    ASSERT_TRUE(defaults.fileProblem());
+    EXPECT_TRUE(defaults.fileProblem()->contains(QStringLiteral("could not be set aside")));
+    defaults.setBool(QStringLiteral("b"), true);
+    EXPECT_FALSE(defaults.lastWriteSucceeded());
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("b")), true); // kept in memory
+    EXPECT_EQ(testsupport::readFile(dir / "defaults.json"), "{\"kept\":true,}");
+    EXPECT_TRUE(keptAside(dir).empty());
+}
+
+// Dotfile managers keep the file elsewhere and link it here: the damaged file is kept beside
+// itself and the link keeps leading to the new one.
+TEST(UserDefaults, ADamagedFileBehindALinkIsKeptWhereItIs) {
+    TempDir dir;
+    const auto target = dir.write("dotfiles/defaults.json", "{,}");
+    std::filesystem::create_symlink(target, dir / "defaults.json");
+    UserDefaults defaults(pathIn(dir));
+    ASSERT_TRUE(defaults.fileProblem());
+    defaults.setInteger(QStringLiteral("b"), 2);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "defaults.json"));
+    EXPECT_EQ(testsupport::readFile(target), R"({"b":2})");
+    std::vector<std::string> aside;
+    for (const auto &item : std::filesystem::directory_iterator(dir / "dotfiles"))
+        if (item.path().filename() != "defaults.json")
+            aside.push_back(testsupport::readFile(item.path()));
+    EXPECT_EQ(aside, std::vector<std::string>{"{,}"});
+}
+
+// A FIFO at the name would hold the GUI thread for as long as nothing writes to it.
+TEST(UserDefaults, AFifoAtTheNameIsUnreadableAtOnce) {
+    TempDir dir;
+    std::optional<QString> problem;
+    EXPECT_TRUE(testsupport::returnsBesideAFifo(
+        dir / "defaults.json", [&] { problem = UserDefaults(pathIn(dir)).fileProblem(); }));
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->contains(QStringLiteral("it is not a regular file")))
+        << problem->toStdString();
 }
 
 TEST(UserDefaults, SignalsChangesAndRemovals) {

@@ -5,6 +5,7 @@
 
 #include "Overbrow/Design/DataEditor.h"
 #include "Overbrow/Design/DataText.h"
+#include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Foundation/CommandRunner.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Shell/Legacy/OpenPanelView.h"
@@ -54,6 +55,16 @@ void scrollTo(QWidget *widget) {
             area->ensureWidgetVisible(widget, 0, 16);
             break;
         }
+}
+
+// Whether the whole of `widget` shows in the viewport of the scroll area around it.
+bool wholeInView(QWidget *widget) {
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            return area->viewport()->rect().contains(shown);
+        }
+    return false;
 }
 
 } // namespace
@@ -152,8 +163,12 @@ TEST_F(GalleryTest, PolicyLiveShowsTheStarterAndEvaluates) {
     ASSERT_TRUE(eventually([&] { return !panel.isAnimating(); }, "the page's fade to end"));
     saveShot(&panel, "policy-live");
 
-    // The evaluator's fields and the editor, with its bar, keep the panel's face.
-    scrollTo(tab->filesField());
+    // The evaluator's fields and the editor, with its bar, keep the panel's face; the verdict
+    // row under the fields is in view whole, above the footer.
+    scrollTo(tab->verdictChip());
+    EXPECT_TRUE(wholeInView(tab->filesField()));
+    EXPECT_TRUE(wholeInView(tab->verdictChip()));
+    EXPECT_TRUE(wholeInView(tab->verdictText()));
     EXPECT_EQ(lightFaces(&panel), QStringList());
     saveShot(&panel, "policy-live-evaluator");
     tab->openEditor();

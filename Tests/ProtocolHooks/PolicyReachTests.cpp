@@ -191,7 +191,8 @@ TEST(PolicyReach, InterpretersStrings) {
         {"vim -c '!touch m' -c q", "-"},
     });
     for (const auto line : {"python3 -c 'print(\"touch\")'", "awk '{print \"touch m\"}' notes",
-                            "sed 's/touch m/x/' notes"}) {
+                            "sed 's/touch m/x/' notes",
+                            "python3 -c 'a = 1\nif a != 2: print(\"touch m\", \"empty\")'"}) {
         EXPECT_NE(evaluate(noMarker(), shellCall(line)).ruleID, "no-marker") << line;
     }
 }

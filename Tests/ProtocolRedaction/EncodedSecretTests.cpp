@@ -7,6 +7,7 @@
 #include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
+#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +406,56 @@ TEST(EncodedSecrets, WebKeyMembersOfJSONValues) {
               R"({"keys":[{"d":"[redacted]","dp":"[redacted]","dq":"[redacted]","e":"AQAB",)"
               R"("kty":"RSA","n":"0vx7","oth":"[redacted]","p":"[redacted]","q":"[redacted]",)"
               R"("qi":"[redacted]"},{"k":"[redacted]","kty":"oct"},{"d":"2024-01-01"}]})");
+}
+
+std::string rebuiltFrom(const std::string &text, const std::vector<redaction::PassRange> &found) {
+    std::string rebuilt;
+    std::size_t cursor = 0;
+    for (const auto &f : found) {
+        EXPECT_LE(cursor, f.range.first) << text;
+        rebuilt.append(text, cursor, f.range.first - cursor);
+        rebuilt += f.privateKey ? SecretRedactor::privateKeyMarker : SecretRedactor::marker;
+        cursor = f.range.second;
+    }
+    return rebuilt.append(text, cursor);
+}
+
+// The ranges that a pass reports, replaced in the text it was given by their markers, give
+// what the pass gives: the escaped reading's replacements land where the pass would put them.
+// A step that reads into part of an earlier step's marker takes what that marker replaced.
+TEST(EncodedSecrets, PassRangesRebuildWhatThePassGives) {
+    const std::string cut = "password=ab:ghp_16C7e42F292c6912E7710c838347Ae178B4a";
+    EXPECT_EQ(redaction::pass(cut), "password=[redacted]]"); // up to the marker's "]"
+    EXPECT_EQ(rebuiltFrom(cut, redaction::passRanges(cut)), "password=[redacted]");
+
+    const std::string_view lines[] = {
+        "export GITHUB_TOKEN=ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+        "Authorization: Bearer ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+        "secret: [p:ghp_16C7e42F292c6912E7710c838347Ae178B4a]",
+        "token=token=:",
+        "Authorization: [x:api_key=-u token=",
+        "password: hunter2-Zq8 user=bob token=abc",
+        "https://deploy:S3cr3tPw9@git.example.com/x",
+        "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----",
+        "AUTH PLAIN AGJvYgBacThmTG0ydlI0dFk=",
+        "{\"kty\":\"EC\",\"d\":\"jpsQnnGQmLYB\"}",
+        "curl -u admin:pw1234 https://x",
+        "plain prose line",
+        "mysql -u root -pS3cret! shop",
+    };
+    std::uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (std::uint32_t k = 0, count = 1 + next() % 6; k < count; ++k) {
+            text += lines[next() % std::size(lines)];
+            text += next() % 3 == 0 ? " " : "\n";
+        }
+        EXPECT_EQ(rebuiltFrom(text, redaction::passRanges(text)), redaction::pass(text)) << text;
+    }
 }
 
 } // namespace

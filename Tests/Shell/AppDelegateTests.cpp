@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace overbrow;
@@ -150,4 +153,19 @@ TEST_F(DelegateTest, SettingsFromTheMenu) {
     EXPECT_EQ(window, (QStringList{"Minimize", "Zoom", "Close", "Bring All to Front"}));
     EXPECT_TRUE(TarnwickMainMenu::listedWindows().contains(this->window->window()));
     EXPECT_FALSE(TarnwickMainMenu::listedWindows().contains(&delegate->panel()->panel()));
+}
+
+// One trailing comma in the settings file: the launch says what became of it, once, and the
+// notice goes when the user moves on.
+TEST_F(DelegateTest, ASettingsFileThatCouldNotBeReadIsToldAtLaunch) {
+    const std::filesystem::path file = UserDefaults::standardFilePath().toStdString();
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"tarnwick.desktop.autoRefresh":false,})";
+    build(true, false);
+    delegate->applicationDidFinishLaunching();
+    const std::optional<QString> problem = UserDefaults::standard().fileProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(ui->notice(), problem);
+    ui->setRoute(WorkRoute::allWork());
+    EXPECT_EQ(ui->notice(), std::nullopt);
 }

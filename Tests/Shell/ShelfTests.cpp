@@ -213,9 +213,19 @@ TEST(CaughtShelf, RefusalsAndUnreadableFiles) {
     CaughtStore newer(q(v2));
     EXPECT_EQ(newer.lastPersistenceError(),
               "shelf file version 2 unsupported (expected 1) — starting empty");
+    // A shelf of a newer version is kept as it is before the first save writes this one's.
     newer.catchItems({item("a")});
-    EXPECT_EQ(newer.lastPersistenceError(), std::nullopt);
+    const QStringList aside =
+        QDir(q(v2.parent_path())).entryList({QStringLiteral("caught.json.corrupt-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(testsupport::readFile(v2.parent_path() / aside[0].toStdString()),
+              R"({"items":[],"version":2})");
+    EXPECT_EQ(newer.lastPersistenceError(), "shelf file was unreadable — kept as " +
+                                                q(v2.parent_path()) + "/" + aside[0] +
+                                                "; the shelf started empty");
     EXPECT_TRUE(QString::fromStdString(testsupport::readFile(v2)).endsWith(R"("version":1})"));
+    newer.catchItems({item("b")});
+    EXPECT_EQ(newer.lastPersistenceError(), std::nullopt);
 
     const auto broken = dir.write("broken/caught.json", R"({"version":1})");
     CaughtStore unreadable(q(broken));
@@ -243,8 +253,8 @@ TEST(CaughtShelf, APlantedLinkIsNotFollowed) {
 TEST(CaughtShelf, AFailedRenameIsReportedAndCleanedUp) {
     testsupport::TempDir dir;
     const auto target = dir / "caught.json";
-    std::filesystem::create_directories(target / "occupied"); // a full folder where the file goes
     CaughtStore store(q(target));
+    std::filesystem::create_directories(target / "occupied"); // a full folder where the file goes
     store.catchItems({item("a")});
     ASSERT_TRUE(store.lastPersistenceError());
     EXPECT_TRUE(QRegularExpression(R"(^shelf save failed — rename\(caught\.json\.\w{6}\) failed$)")

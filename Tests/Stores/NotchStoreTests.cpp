@@ -301,8 +301,8 @@ TEST(AppStore, SharedInstancesMeetOverTheStoresFeed) {
     EXPECT_EQ(ApprovalCenter::shared().migrationReport(),
               std::optional(ReceiptsMigrationReport::notNeeded()));
     // The socket server's policy is the local policy file's.
-    const auto policy = IntakeSeams::localPolicyDocument()();
-    EXPECT_EQ(policy, LocalPolicyStore::defaultStore().load().document);
+    const auto policy = IntakeSeams::localPolicy()();
+    EXPECT_EQ(policy.document, LocalPolicyStore::defaultStore().load().document);
 }
 
 namespace {

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
+#include <system_error>
 
 using namespace overbrow;
 using namespace storestest;
@@ -95,6 +98,48 @@ TEST(LocalPolicyStore, LoadFallsBackToTheStarter) {
     EXPECT_EQ(valid.document.defaults, tarnwick::PolicyEffect::block);
 }
 
+// A policy.json that is there but cannot be read is never taken for a missing one.
+TEST(LocalPolicyStore, AFileThatCannotBeReadSaysWhyTheStarterIsInForce) {
+    const std::string prefix =
+        "policy.json could not be read \u2014 showing the starter policy instead: ";
+    struct Case {
+        const char *name;
+        std::function<void(const testsupport::TempDir &)> make;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a link",
+         [](const testsupport::TempDir &dir) {
+             fs::create_symlink(dir.write("dotfiles/policy.json", R"({"version":1})"),
+                                dir / "policy.json");
+         },
+         "it is a link, which is not followed"},
+        {"a folder",
+         [](const testsupport::TempDir &dir) { fs::create_directories(dir / "policy.json"); },
+         std::generic_category().message(EISDIR)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        c.make(dir);
+        const LocalPolicyStore store(dir.path());
+        const auto loaded = store.load();
+        EXPECT_EQ(loaded.source, LocalPolicyStore::Source::starter);
+        EXPECT_EQ(loaded.document, tarnwick::PolicyDocument::starter());
+        EXPECT_EQ(loaded.fileError, prefix + c.why);
+    }
+
+    // A save never writes over the link either: its backup cannot be read.
+    testsupport::TempDir dir;
+    const fs::path kept = dir.write("dotfiles/policy.json", R"({"version":1})");
+    fs::create_symlink(kept, dir / "policy.json");
+    const auto saved = LocalPolicyStore(dir.path()).save(R"({"version":2})", utc(2025, 1, 1));
+    EXPECT_FALSE(saved.saved);
+    EXPECT_TRUE(saved.message.ends_with("it is a link, which is not followed")) << saved.message;
+    EXPECT_TRUE(fs::is_symlink(dir / "policy.json"));
+    EXPECT_EQ(testsupport::readFile(kept), R"({"version":1})");
+}
+
 TEST(LocalPolicyStore, SavesKeepTheTextAndBackUpEveryPreviousFile) {
     testsupport::TempDir dir;
     const LocalPolicyStore store(dir / "app");
@@ -149,15 +194,29 @@ TEST(LocalPolicyStore, AFolderThatCannotBeMadeFailsTheSave) {
     EXPECT_TRUE(outcome.message.starts_with("save failed: ")) << outcome.message;
 }
 
+// The starter allows the project's tests by a rule bounded by class: judged at the highest
+// class the call would ask, while the hook sink, which classes it, lets it run.
+TEST(LocalPolicyStore, AHandEnteredCallIsJudgedWithTheClassTheSinkGivesIt) {
+    const auto starter = tarnwick::PolicyDocument::starter();
+    const auto tests =
+        LocalPolicyStore::evaluate("Bash", "swift test --filter Policy", {}, starter);
+    EXPECT_EQ(tests.verdict.effect, tarnwick::PolicyEffect::allow);
+    EXPECT_EQ(tests.verdict.ruleID, std::optional<std::string>("tests-ok"));
+    EXPECT_LT(tests.risk, tarnwick::PolicyRisk::d);
+    const auto push =
+        LocalPolicyStore::evaluate("Bash", "git push origin main --force", {}, starter);
+    EXPECT_EQ(push.verdict.ruleID, std::optional<std::string>("no-force-push"));
+}
+
 TEST(LocalPolicyStore, EvaluatesAHandEnteredCall) {
     const auto document = LocalPolicyStore::validate(
         R"({"version":1,"rules":[{"id":"cmd","actions":["command"],"effect":"block"},)"
-        R"({"id":"other","actions":["other"],"minRisk":"d","effect":"allow"}]})");
+        R"({"id":"other","actions":["other"],"effect":"require_second"}]})");
     ASSERT_TRUE(document);
     const auto command = LocalPolicyStore::evaluate("", "  ls -la ", {}, *document);
-    EXPECT_EQ(command.ruleID, std::optional<std::string>("cmd"));
-    // Only white space: no command, so the action is "other", at the highest risk.
+    EXPECT_EQ(command.verdict.ruleID, std::optional<std::string>("cmd"));
+    // Only white space: no command, so the action is "other".
     const auto blank = LocalPolicyStore::evaluate("Read", "   ", {"a.txt"}, *document);
-    EXPECT_EQ(blank.ruleID, std::optional<std::string>("other"));
-    EXPECT_EQ(blank.effect, tarnwick::PolicyEffect::allow);
+    EXPECT_EQ(blank.verdict.ruleID, std::optional<std::string>("other"));
+    EXPECT_EQ(blank.verdict.effect, tarnwick::PolicyEffect::requireSecond);
 }

@@ -3,7 +3,7 @@
 // Stands in for a file system without the no-replace rename (some network and FUSE homes): for
 // the life of the object the rename fails with the given error number.
 
-#include "Overbrow/Platform/FileMoves.h"
+#include "Overbrow/Foundation/FileMoves.h"
 
 #include <cerrno>
 #include <utility>

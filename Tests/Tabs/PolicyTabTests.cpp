@@ -138,7 +138,8 @@ TEST_F(PolicyTab, ACustomFileAndOneThatFailsValidation) {
     writePolicy(R"({"version":1,"rules":[{"command":{"regex":"(a"},"effect":"ask"}]})");
     tab.refreshButton()->click();
     EXPECT_EQ(ruleTitles(), (QStringList{"no-force-push", "deploys", "tests-ok"}));
-    EXPECT_EQ(tab.sourceChip()->text(), "starter (no policy.json yet)");
+    // The file is there, so the chip never says there is none.
+    EXPECT_EQ(tab.sourceChip()->text(), "starter (policy.json not used)");
     EXPECT_EQ(
         tab.fileErrorLine(),
         QStringLiteral("\u26A0\uFE0E policy.json failed validation \u2014 showing the starter "
@@ -149,11 +150,37 @@ TEST_F(PolicyTab, ACustomFileAndOneThatFailsValidation) {
     EXPECT_EQ(tab.draft().toStdString(), tarnwick::starterPolicyJSON);
 }
 
+// A policy.json kept by a dotfile manager is a link: the tab says why the starter is in
+// force, and never that there is no file.
+TEST_F(PolicyTab, ALinkedPolicyIsNotTakenForAMissingOne) {
+    fs::create_directories(folder);
+    fs::create_symlink(dir.write("dotfiles/policy.json", kCustom), store.policyURL());
+    PolicyView &tab = open();
+    EXPECT_EQ(tab.banner()->titleLabel()->text(), "Starter policy is effective");
+    EXPECT_EQ(tab.sourceChip()->text(), "starter (policy.json not used)");
+    EXPECT_EQ(tab.fileErrorLine(),
+              QStringLiteral("\u26A0\uFE0E policy.json could not be read \u2014 showing the "
+                             "starter policy instead: it is a link, which is not followed"));
+    tabstest::saveShot(&tab, QStringLiteral("policy-linked"));
+}
+
 TEST_F(PolicyTab, TheEvaluatorRunsTheTypedCallAgainstTheShownPolicy) {
     PolicyView &tab = open();
     EXPECT_EQ(tab.toolField()->text(), "Bash");
     EXPECT_EQ(tab.verdictChip()->text(), "verdict: ask");
     EXPECT_EQ(tab.verdictText()->text(), "no rule matched \u2014 default (ask)");
+
+    // The starter's own example runs, as the hook sink lets it: the call is judged with the
+    // class the sink gives it, and the chip's help names that class.
+    tab.commandField()->setText(QStringLiteral("swift test --filter Policy"));
+    EXPECT_EQ(tab.verdictChip()->text(), "verdict: allow");
+    EXPECT_EQ(tab.verdictText()->text(), "rule tests-ok");
+    const QString letter =
+        QString::fromStdString(std::string(tarnwick::rawWire(tab.currentJudgement().risk)))
+            .toUpper();
+    EXPECT_TRUE(tab.verdictChip()->toolTip().contains(QStringLiteral("risk class ") + letter +
+                                                      QStringLiteral(", as the hook sink")))
+        << tab.verdictChip()->toolTip().toStdString();
 
     tab.commandField()->setText(QStringLiteral("git push origin main --force"));
     EXPECT_EQ(tab.verdictChip()->text(), "verdict: block");

@@ -160,3 +160,24 @@ TEST(WorkspaceMembershipModel, AStoppedRefreshAppliesNothing) {
     EXPECT_EQ(model.record(), WorkspaceMembershipRecord());
     EXPECT_FALSE(std::filesystem::exists(dir / "workspaces" / "membership.json"));
 }
+
+// One typo in the file: the refresh that opens the tab writes the service's list, and its
+// status says where the unreadable file went rather than clearing the message unseen.
+TEST(WorkspaceMembershipModel, TheRefreshShowsWhatBecameOfAnUnreadableFile) {
+    testsupport::TempDir dir;
+    dir.write("workspaces/membership.json", R"({"assignments":{"k":"ws_a"},"mappings":[],)");
+    const auto list = []() -> QCoro::Task<WorkspaceMembershipModel::WorkspaceList> {
+        co_return QList<DurableWorkspaceRecord>{{"ws_a", "Alpha"}};
+    };
+    const auto noTitles = []() -> QCoro::Task<WorkspaceMembershipModel::TitleMap> {
+        co_return std::unexpected(QStringLiteral("no viewer"));
+    };
+    WorkspaceMembershipModel model(WorkspaceMembershipStore(dir / "workspaces"), {list, noTitles});
+    QCoro::waitFor(model.refresh());
+    ASSERT_TRUE(model.viewerStatus());
+    EXPECT_TRUE(model.viewerStatus()->startsWith(
+        QStringLiteral("The workspace membership file was unreadable (")));
+    EXPECT_TRUE(model.viewerStatus()->contains(QStringLiteral(" It was kept as ")));
+    QCoro::waitFor(model.refresh());
+    EXPECT_TRUE(model.viewerStatus().has_value()); // until the user acts
+}

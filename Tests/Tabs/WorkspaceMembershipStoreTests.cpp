@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace overbrow;
@@ -156,19 +159,80 @@ TEST(WorkspaceMembershipStore, AnEmptyListKeepsThePreviousMembershipAside) {
     EXPECT_EQ(testsupport::readFile(s.store.previousFileURL()), "{hand edited");
 }
 
-TEST(WorkspaceMembershipStore, AnUnreadableFileStartsEmptyUntilTheNextSave) {
+TEST(WorkspaceMembershipStore, AnUnreadableFileStartsEmptyAndIsKeptAsideUntilTheUserActs) {
+    struct Case {
+        const char *name;
+        std::function<void(const Saved &)> damage;
+        QString why;
+    };
+    const Case cases[] = {
+        {"a typo",
+         [](const Saved &s) {
+             s.dir.write("app/workspaces/membership.json", R"({"mappings":[],"workspaces":[]})");
+         },
+         "\"assignments\" is missing"},
+        {"a folder",
+         [](const Saved &s) {
+             std::filesystem::remove(s.store.fileURL());
+             std::filesystem::create_directories(s.store.fileURL() / "inside");
+         },
+         "cannot read "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Saved s;
+        c.damage(s);
+        WorkspaceMembershipStore store(s.folder);
+        EXPECT_EQ(store.record(), WorkspaceMembershipRecord());
+        ASSERT_TRUE(store.lastError());
+        EXPECT_TRUE(
+            store.lastError()->startsWith("The workspace membership file is unreadable (" + c.why))
+            << store.lastError()->toStdString();
+
+        // The refresh writes the service's list, and the unreadable file is kept as it was.
+        store.replaceWorkspaces({{"ws_a", "Alpha"}});
+        std::vector<std::filesystem::path> aside;
+        for (const auto &item : std::filesystem::directory_iterator(s.folder))
+            if (item.path().filename().string().starts_with("membership.json.corrupt-"))
+                aside.push_back(item.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(WorkspaceMembershipStore(s.folder).record().workspaces.size(), 1);
+        ASSERT_TRUE(store.lastError());
+        EXPECT_TRUE(store.lastError()->startsWith("The workspace membership file was unreadable (" +
+                                                  c.why));
+        EXPECT_TRUE(store.lastError()->endsWith(" It was kept as " +
+                                                QString::fromStdString(aside[0].string()) +
+                                                " and the membership started empty."));
+        // It stays through the next refresh, and goes with the user's own change.
+        store.replaceWorkspaces({{"ws_a", "Alpha"}});
+        EXPECT_TRUE(store.lastError().has_value());
+        EXPECT_EQ(store.assign("k1", "ws_a"), Change::saved());
+        EXPECT_EQ(store.lastError(), std::nullopt);
+    }
+}
+
+// Dotfile managers make the membership a link: it is neither followed nor replaced.
+TEST(WorkspaceMembershipStore, ALinkIsRefusedAndNothingIsWrittenThroughOrOverIt) {
     Saved s;
-    s.dir.write("app/workspaces/membership.json", R"({"mappings":[],"workspaces":[]})");
-    EXPECT_EQ(s.store.load(), WorkspaceMembershipRecord());
-    EXPECT_EQ(s.store.lastError(),
-              "The workspace membership file is unreadable (\"assignments\" is "
-              "missing). Starting empty.");
-    // A file that cannot be read at all is no news: the message stays as it was.
+    ASSERT_EQ(s.store.assign("k1", "ws_a"), Change::saved());
+    const auto kept = s.dir.write("dotfiles/membership.json", s.bytes());
     std::filesystem::remove(s.store.fileURL());
-    s.store.load();
-    EXPECT_TRUE(s.store.lastError().has_value());
-    s.store.replaceWorkspaces({{"ws_a", "Alpha"}});
-    EXPECT_EQ(s.store.lastError(), std::nullopt);
+    std::filesystem::create_symlink(kept, s.store.fileURL());
+
+    WorkspaceMembershipStore store(s.folder);
+    EXPECT_EQ(store.record(), WorkspaceMembershipRecord());
+    EXPECT_EQ(store.lastError(), "The workspace membership file is unreadable (cannot read " +
+                                     QString::fromStdString(store.fileURL().string()) +
+                                     ": it is a link, which is not followed). Starting empty.");
+    const std::string before = testsupport::readFile(kept);
+    store.replaceWorkspaces({{"ws_b", "Beta"}});
+    EXPECT_EQ(store.approve("/src/api", "ws_b"), Change::saved());
+    EXPECT_EQ(store.record().mappings.size(), 1); // in memory only
+    EXPECT_EQ(store.lastError(), "The workspace membership file could not be written (" +
+                                     QString::fromStdString(store.fileURL().string()) +
+                                     " is a link, which is not followed; it was left alone).");
+    EXPECT_TRUE(std::filesystem::is_symlink(store.fileURL()));
+    EXPECT_EQ(testsupport::readFile(kept), before);
 }
 
 TEST(WorkspaceMembershipStore, ALeftoverTemporaryFileIsReplaced) {

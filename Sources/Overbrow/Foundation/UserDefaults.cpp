@@ -8,10 +8,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace overbrow {
 
@@ -19,6 +24,67 @@ namespace {
 
 std::string key8(const QString &key) {
     return key.toStdString();
+}
+
+// The whole file, read without waiting: the open never blocks (a FIFO at the name would hold
+// the GUI thread until something writes to it), and only a regular file of a sane size is read.
+// The error number otherwise: EINVAL for a file that is not a regular one, EFBIG for one too
+// large.
+std::expected<QByteArray, int> readRegularFile(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return std::unexpected(errno);
+    struct stat st {};
+    int refused = 0;
+    if (::fstat(fd, &st) != 0)
+        refused = errno;
+    else if (S_ISDIR(st.st_mode))
+        refused = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refused = EINVAL;
+    else if (st.st_size > UserDefaults::maximumFileBytes)
+        refused = EFBIG;
+    if (refused != 0) {
+        ::close(fd);
+        return std::unexpected(refused);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::unexpected(EIO);
+    }
+    const QByteArray bytes = file.read(UserDefaults::maximumFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return std::unexpected(EIO);
+    if (bytes.size() > UserDefaults::maximumFileBytes)
+        return std::unexpected(EFBIG);
+    return bytes;
+}
+
+QString readFailureText(int error) {
+    switch (error) {
+    case EINVAL:
+        return QStringLiteral("it is not a regular file");
+    case EFBIG:
+        return QStringLiteral("it is larger than %1 MiB")
+            .arg(UserDefaults::maximumFileBytes / (1024 * 1024));
+    default:
+        return QString::fromStdString(std::generic_category().message(error));
+    }
+}
+
+// The file a write through the path reaches: the one a link leads to, else the path itself.
+std::filesystem::path writtenFile(const QString &path) {
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    if (std::filesystem::is_symlink(file, error))
+        if (auto target = std::filesystem::canonical(file, error); !error)
+            return target;
+    return file;
 }
 
 } // namespace
@@ -47,15 +113,44 @@ UserDefaults &UserDefaults::standard() {
 }
 
 void UserDefaults::load() {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    auto parsed =
-        tarnwick::JSONValue::parseBytes(std::string_view(bytes.constData(), bytes.size()));
-    // A damaged file reads as empty; the next change writes a sound one in its place.
-    if (parsed && parsed->objectValue())
+    const auto bytes = readRegularFile(path_);
+    if (!bytes) {
+        if (bytes.error() == ENOENT)
+            return;
+        readFailure_ = readFailureText(bytes.error());
+    } else if (auto parsed = tarnwick::JSONValue::parseBytes(
+                   std::string_view(bytes->constData(), std::size_t(bytes->size())));
+               !parsed) {
+        readFailure_ = QString::fromStdString(parsed.error().description());
+    } else if (!parsed->objectValue()) {
+        readFailure_ = QStringLiteral("it does not hold a JSON object");
+    } else {
         values_ = std::move(*parsed->objectValue());
+        return;
+    }
+    // The settings start from their defaults, and the file that holds the user's own is moved
+    // out of the way before anything could be written over it.
+    unreadable_.found();
+    keepUnreadableAside();
+}
+
+bool UserDefaults::keepUnreadableAside() {
+    const auto cleared =
+        unreadable_.clearTheWay(writtenFile(path_), std::chrono::system_clock::now());
+    std::optional<QString> problem;
+    if (cleared && *cleared)
+        problem = QStringLiteral("The settings file could not be read (%1), so the settings "
+                                 "start from their defaults. It was kept as %2.")
+                      .arg(readFailure_,
+                           QFile::decodeName(QByteArray::fromStdString((*cleared)->string())));
+    else if (!cleared)
+        problem = QStringLiteral("The settings file %1 could not be read (%2) and could not be "
+                                 "set aside (%3), so no setting is saved until it is moved or "
+                                 "mended.")
+                      .arg(path_, readFailure_, readFailureText(cleared.error()));
+    if (problem)
+        fileProblem_ = std::move(problem);
+    return cleared.has_value();
 }
 
 bool UserDefaults::save(const std::string &text) {
@@ -82,6 +177,7 @@ std::optional<tarnwick::JSONValue> UserDefaults::value(const QString &key) const
 }
 
 void UserDefaults::store(const QString &key, std::optional<tarnwick::JSONValue> value) {
+    bool problemChanged = false;
     {
         std::lock_guard lock(mutex_);
         const std::string k = key8(key);
@@ -95,14 +191,25 @@ void UserDefaults::store(const QString &key, std::optional<tarnwick::JSONValue> 
                 return;
             values_.erase(k);
         }
-        lastWriteOK_ = save(tarnwick::JSONValue(values_).canonical());
+        const std::optional<QString> problem = fileProblem_;
+        // An unreadable file that is still in the way is never written over.
+        lastWriteOK_ = (!unreadable_.isPending() || keepUnreadableAside()) &&
+                       save(tarnwick::JSONValue(values_).canonical());
+        problemChanged = fileProblem_ != problem;
     }
+    if (problemChanged)
+        emit fileProblemChanged();
     emit changed(key);
 }
 
 bool UserDefaults::lastWriteSucceeded() const {
     std::lock_guard lock(mutex_);
     return lastWriteOK_;
+}
+
+std::optional<QString> UserDefaults::fileProblem() const {
+    std::lock_guard lock(mutex_);
+    return fileProblem_;
 }
 
 bool UserDefaults::contains(const QString &key) const {

@@ -3,7 +3,10 @@
 // The typed preferences store: one JSON object whose members are the keys with their values
 // (booleans, numbers, strings, arrays of strings, data as base64 text), kept in a private file
 // and rewritten atomically on every change. A value of another type than the one asked for
-// reads as absent.
+// reads as absent. A file that cannot be read is never written over: it is kept aside under a
+// name of its own, and the store says so.
+
+#include "Overbrow/Foundation/UnreadableFile.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
@@ -56,20 +59,35 @@ public:
     // values in memory for the life of the process).
     bool lastWriteSucceeded() const;
 
+    // Why the file found at the store's path could not be used, and where it was kept (or
+    // why nothing is written to it); none while the file was read or was not there. The
+    // settings then start from their defaults.
+    std::optional<QString> fileProblem() const;
+
+    // Files larger than this are not read: a preferences file is a few kilobytes.
+    static constexpr qint64 maximumFileBytes = 8 * 1024 * 1024;
+
 signals:
     // After a value was stored, changed or removed; not when a write changed nothing.
     void changed(const QString &key);
+    // After `fileProblem` changed: the unreadable file was set aside, or could not be.
+    void fileProblemChanged();
 
 private:
     std::optional<tarnwick::JSONValue> value(const QString &key) const;
     void store(const QString &key, std::optional<tarnwick::JSONValue> value);
     void load();
+    // Moves an unreadable file out of the way; false while it is still in the way.
+    bool keepUnreadableAside();
     bool save(const std::string &text);
 
     QString path_;
     mutable std::mutex mutex_;
     tarnwick::JSONObject values_;
     bool lastWriteOK_ = true;
+    UnreadableFile unreadable_;
+    QString readFailure_;
+    std::optional<QString> fileProblem_;
 };
 
 } // namespace overbrow

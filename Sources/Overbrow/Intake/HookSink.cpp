@@ -164,11 +164,18 @@ HookSink::HookSink(std::optional<std::string> socketPath, std::optional<double> 
       waitTimeout_(resolveWaitTimeout(waitTimeout)), tuning_(std::move(tuning)),
       mainQueue_(tuning_.mainQueue ? tuning_.mainQueue : MainQueue(&HookSink::postToMainThread)),
       owner_(::geteuid()), loop_(std::make_unique<IntakeLoop>()) {
-    policyProviderValue_ = []() -> std::optional<tarnwick::PolicyDocument> {
-        const auto &loader = IntakeSeams::localPolicyDocument();
+    // The provider is the sink's own and is called only by it, on its loop thread.
+    policyProviderValue_ = [this]() -> std::optional<tarnwick::PolicyDocument> {
+        const auto &loader = IntakeSeams::localPolicy();
         if (!loader)
             return tarnwick::PolicyDocument::starter();
-        return loader();
+        LocalPolicyInForce policy = loader();
+        // A policy file that is there but not in force is never passed over in silence: the
+        // user's own rules do not judge this request.
+        if (policy.fileProblem)
+            recordRuntimeError("held requests are judged by the starter policy (" +
+                               *policy.fileProblem + ")");
+        return std::move(policy.document);
     };
 }
 

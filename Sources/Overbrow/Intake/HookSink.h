@@ -145,6 +145,8 @@ public:
     static tarnwick::PolicyVerdict evaluatePolicy(const tarnwick::PolicyDocument &document,
                                                   const tarnwick::HookEvent &event,
                                                   tarnwick::PolicyRisk classification);
+    // The risk class that a held request of this tool call is judged with.
+    static tarnwick::PolicyRisk classify(const tarnwick::HookEvent &event);
     // The redacted excerpt of a rejected line: at most 200 characters, then "…" when the
     // line had 201 bytes or more.
     static std::string rejectedExcerpt(std::string_view trimmedLine);

@@ -110,6 +110,11 @@ tarnwick::PolicyVerdict HookSink::evaluatePolicy(const tarnwick::PolicyDocument 
     return tarnwick::evaluate(document, request);
 }
 
+tarnwick::PolicyRisk HookSink::classify(const tarnwick::HookEvent &event) {
+    return tarnwick::ActionClassifier::classify(event.toolName, HookFeed::classifierSummary(event),
+                                                commandString(event), event.cwd);
+}
+
 HookLineDisposition HookSink::handleLine(std::string_view rawLine, int clientFD) {
     if (rawLine.empty())
         return HookLineDisposition::close;
@@ -150,8 +155,7 @@ HookLineDisposition HookSink::handleLine(std::string_view rawLine, int clientFD)
 
     std::optional<HookPendingRequest> registered;
     if (event.hookEventName == tarnwick::HookEventKind::permissionRequest) {
-        const tarnwick::PolicyRisk classification = tarnwick::ActionClassifier::classify(
-            event.toolName, HookFeed::classifierSummary(event), commandString(event), event.cwd);
+        const tarnwick::PolicyRisk classification = classify(event);
         std::optional<tarnwick::PolicyVerdict> verdict;
         if (const PolicyProvider provider = policyProvider()) {
             if (const auto document = provider())

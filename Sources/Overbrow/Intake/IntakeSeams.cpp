@@ -5,9 +5,9 @@
 
 namespace overbrow::IntakeSeams {
 
-std::function<tarnwick::PolicyDocument()> &localPolicyDocument() {
-    static std::function<tarnwick::PolicyDocument()> loader = [] {
-        return tarnwick::PolicyDocument::starter();
+std::function<LocalPolicyInForce()> &localPolicy() {
+    static std::function<LocalPolicyInForce()> loader = [] {
+        return LocalPolicyInForce{tarnwick::PolicyDocument::starter(), std::nullopt};
     };
     return loader;
 }

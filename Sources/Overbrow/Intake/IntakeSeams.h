@@ -34,6 +34,14 @@ struct ReceiptsMigrationReport {
     bool operator==(const ReceiptsMigrationReport &) const = default;
 };
 
+// The policy that held permission requests are judged by, and why the user's policy file is
+// not that policy although it is there (none when it is in force or there is none).
+struct LocalPolicyInForce {
+    tarnwick::PolicyDocument document;
+    std::optional<std::string> fileProblem;
+    bool operator==(const LocalPolicyInForce &) const = default;
+};
+
 // Appends one record to a ledger folder's chain, as the chain writer of that folder does.
 using LedgerChainAppend =
     std::function<std::expected<tarnwick::ChainAppendOutcome, tarnwick::LedgerStoreError>(
@@ -42,9 +50,10 @@ using LedgerChainAppend =
 namespace IntakeSeams {
 
 // The local policy store's current document, loaded afresh at each call: the user's policy
-// file when present and valid, otherwise the starter policy. Called on the socket server's
-// loop thread. Until the policy store installs its loader: the starter policy.
-std::function<tarnwick::PolicyDocument()> &localPolicyDocument();
+// file when present and valid, otherwise the starter policy with the reason the file was not
+// used. Called on the socket server's loop thread. Until the policy store installs its
+// loader: the starter policy.
+std::function<LocalPolicyInForce()> &localPolicy();
 
 // The notch store's hook feed; reaching it creates the store on first use. The shared
 // approval centre and follow-up queue are made over it. Until the notch store installs it:

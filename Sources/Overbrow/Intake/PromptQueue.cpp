@@ -6,7 +6,6 @@
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/Intake/IntakeSeams.h"
 #include "Overbrow/Intake/ReceiptFile.h"
-#include "Overbrow/Platform/FileMoves.h"
 #include "Overbrow/Platform/FileReads.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
@@ -36,14 +35,6 @@ std::optional<std::string> stringMember(const tarnwick::JSONValue &object, std::
 const tarnwick::JSONValue *presentMember(const tarnwick::JSONValue &object, std::string_view key) {
     const tarnwick::JSONValue *member = object[key];
     return member && !member->isNull() ? member : nullptr;
-}
-
-// "20250305T140709Z": a stamp for the name of a file set aside.
-std::string compactStamp(IntakeTime time) {
-    std::string text = receiptTimeText(time);
-    std::erase(text, '-');
-    std::erase(text, ':');
-    return text;
 }
 
 // The whole file, or the reason it could not be read. The queue is written privately, so a
@@ -194,7 +185,7 @@ void PromptQueue::load() {
         }
     }
     if (failure) {
-        setAsideBeforeWrite_ = true;
+        unreadable_.found();
         setLastError("queued follow-ups file is corrupt \u2014 starting empty (" + *failure +
                      "): " + fileURL_.string());
         return;
@@ -328,21 +319,13 @@ std::optional<std::string> PromptQueue::writeFile() {
     ::fchmod(fd, 0600);
     ::close(fd);
 
-    if (setAsideBeforeWrite_) {
-        // The unreadable file keeps what the user queued before; it is kept under a name of
-        // its own rather than overwritten.
-        const std::string stem = path + ".corrupt-" + compactStamp(intakeNow(clock_));
-        for (int attempt = 1;; ++attempt) {
-            const std::string aside = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-            const int error = FileMoves::moveWithoutReplacing(path, aside);
-            if (error == 0 || error == ENOENT)
-                break;
-            if (error != EEXIST || attempt >= 100) {
-                ::unlink(temporary.c_str());
-                return "cannot set the unreadable " + path + " aside: " + errnoText(error);
-            }
-        }
-        setAsideBeforeWrite_ = false;
+    // The unreadable file keeps what the user queued before; it is kept under a name of its
+    // own rather than overwritten.
+    if (const auto cleared = unreadable_.clearTheWay(fileURL_, intakeNow(clock_)); !cleared) {
+        ::unlink(temporary.c_str());
+        if (cleared.error() == ELOOP)
+            return path + " is a link, which is not followed; it was left alone";
+        return "cannot set the unreadable " + path + " aside: " + errnoText(cleared.error());
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;

@@ -6,6 +6,7 @@
 // "ledger/queues.jsonl". It lives on the main thread; the socket server's loop thread reads
 // the pending entries through the stop-reply provider, under the queue's lock.
 
+#include "Overbrow/Foundation/UnreadableFile.h"
 #include "Overbrow/Intake/IntakeTypes.h"
 #include "Overbrow/Intake/SessionKey.h"
 
@@ -148,7 +149,7 @@ private:
     std::filesystem::path ledgerURL_;
     std::shared_ptr<Store> store_ = std::make_shared<Store>();
     // An unreadable file found at load is moved aside before the first write replaces it.
-    bool setAsideBeforeWrite_ = false;
+    UnreadableFile unreadable_;
     IntakeClock clock_;
 };
 

@@ -2,14 +2,12 @@
 
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/LedgerViewer/LedgerReading.h"
-#include "Overbrow/Platform/FileMoves.h"
 #include "Overbrow/Platform/FileReads.h"
 #include "Overbrow/Stores/StoreFiles.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 #include "TarnwickProtocol/Core/JSONSolidus.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -76,13 +74,14 @@ std::map<QString, QString> BridgeInvestigationStore::load() {
         }
     }
     if (!problem.isEmpty()) {
-        unreadableOnDisk_ = true;
+        unreadable_.found();
         lastError_ = QStringLiteral("the bridge session map is unreadable (") + problem +
                      QStringLiteral(") — starting empty; re-linking re-attaches to the SAME "
                                     "investigation (idempotent on the session key)");
         return entries_;
     }
     entries_ = std::move(read);
+    unreadable_ = {};
     return entries_;
 }
 
@@ -92,31 +91,17 @@ void BridgeInvestigationStore::set(const QString &externalId, const QString &inv
 }
 
 bool BridgeInvestigationStore::moveUnreadableAside() {
-    const QString stamp =
-        QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(clock_().time_since_epoch())
-                .count(),
-            Qt::UTC)
-            .toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QDir dir(directory_);
-    const std::filesystem::path from = pathOf(dir.filePath(fileName));
-    const QString stem = dir.filePath(fileName + QStringLiteral(".corrupt-") + stamp);
-    // A map set aside earlier under the same stamp is never replaced: each keeps its links.
-    for (int attempt = 1;; ++attempt) {
-        const QString aside =
-            attempt == 1 ? stem : stem + QLatin1Char('-') + QString::number(attempt);
-        const int error = FileMoves::moveWithoutReplacing(from, pathOf(aside));
-        if (error == 0 || error == ENOENT)
-            break;
-        if (error != EEXIST || attempt >= 100) {
-            lastError_ =
-                unwrittenText(QStringLiteral("the unreadable map could not be moved aside: ") +
-                              QString::fromStdString(std::generic_category().message(error)));
-            return false;
-        }
-    }
-    unreadableOnDisk_ = false;
-    return true;
+    // A map set aside earlier is never replaced: each keeps its links.
+    const std::filesystem::path file = pathOf(QDir(directory_).filePath(fileName));
+    const auto cleared = unreadable_.clearTheWay(file, clock_());
+    if (cleared)
+        return true;
+    lastError_ = unwrittenText(
+        cleared.error() == ELOOP
+            ? QStringLiteral("the map is a link, which is not followed; it was left alone")
+            : QStringLiteral("the unreadable map could not be moved aside: ") +
+                  QString::fromStdString(std::generic_category().message(cleared.error())));
+    return false;
 }
 
 void BridgeInvestigationStore::save() {
@@ -126,7 +111,7 @@ void BridgeInvestigationStore::save() {
                                    QStringLiteral(" could not be created"));
         return;
     }
-    if (unreadableOnDisk_ && !moveUnreadableAside())
+    if (!moveUnreadableAside())
         return;
 
     const QDir dir(directory_);

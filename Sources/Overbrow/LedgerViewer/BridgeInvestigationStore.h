@@ -5,6 +5,7 @@
 // object {"sessions": {<external id>: <investigation id>}}, written to a private temporary
 // file and moved into place.
 
+#include "Overbrow/Foundation/UnreadableFile.h"
 #include "Overbrow/LedgerViewer/DesktopBridge.h"
 
 #include <QString>
@@ -47,7 +48,7 @@ private:
     Clock clock_;
     std::optional<QString> lastError_;
     std::map<QString, QString> entries_;
-    bool unreadableOnDisk_ = false;
+    UnreadableFile unreadable_;
 };
 
 } // namespace overbrow

@@ -56,6 +56,9 @@ void TarnwickAppDelegate::applicationDidFinishLaunching() {
     installMainMenu();
     window_.showAndActivate();
     ShellTrace::note("work window shown");
+    tellSettingsProblem();
+    connect(&defaults_, &UserDefaults::fileProblemChanged, this,
+            &TarnwickAppDelegate::tellSettingsProblem);
 
     if (window_.ui().isSample()) {
         ShellTrace::note("sample mode: no refresh");
@@ -63,6 +66,22 @@ void TarnwickAppDelegate::applicationDidFinishLaunching() {
     }
     refreshStop_.emplace();
     detach(refreshLoop(refreshStop_->get_token()));
+}
+
+void TarnwickAppDelegate::tellSettingsProblem() {
+    const std::optional<QString> problem = defaults_.fileProblem();
+    if (!problem || problem == toldSettingsProblem_)
+        return;
+    toldSettingsProblem_ = problem;
+    WorkUI &ui = window_.ui();
+    ui.setNotice(*problem);
+    // The notice goes once the user moves on, unless something else took its place.
+    disconnect(settingsNoticeMove_);
+    settingsNoticeMove_ = connect(&ui, &WorkUI::routeAssigned, this, [this, &ui, problem] {
+        disconnect(settingsNoticeMove_);
+        if (ui.notice() == problem)
+            ui.setNotice(std::nullopt);
+    });
 }
 
 bool TarnwickAppDelegate::applicationShouldHandleReopen(bool) {

@@ -3,7 +3,8 @@
 // The start of the companion: the launch sequence (notch panel, appearance, notifier,
 // menu-bar item, main menu, Work window), the periodic refresh of the workspace store once the
 // user has answered the consent question, and the orderly stop of the workspace service this
-// application started.
+// application started. A settings file that could not be read is told once, in the Work
+// window, until the user moves on.
 
 #include "Overbrow/Shell/ShellNeighbours.h"
 #include "Overbrow/Shell/TarnwickMainMenu.h"
@@ -58,6 +59,7 @@ signals:
 private:
     void installMainMenu();
     void openSettingsFromMenu();
+    void tellSettingsProblem();
     QCoro::Task<> refreshLoop(std::stop_token stop);
 
     TarnwickWindowController &window_;
@@ -70,6 +72,8 @@ private:
     std::chrono::milliseconds period_ = refreshPeriod;
     int refreshes_ = 0;
     int skipped_ = 0;
+    std::optional<QString> toldSettingsProblem_;
+    QMetaObject::Connection settingsNoticeMove_;
 };
 
 } // namespace overbrow

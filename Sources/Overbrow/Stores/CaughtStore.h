@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Overbrow/Foundation/UnreadableFile.h"
 #include "Overbrow/Stores/CaughtItem.h"
 
 #include <QList>
@@ -10,8 +11,9 @@
 namespace overbrow {
 
 // The shelf of the newest 20 caught items, oldest first. Without a file location it lives in
-// memory only; with one it reads the file once and rewrites it after every change. It never
-// fails: refusals and file failures are published in `lastPersistenceError`.
+// memory only; with one it reads the file once and rewrites it after every change. A file that
+// cannot be used is kept aside before the first write, never written over. It never fails:
+// refusals and file failures are published in `lastPersistenceError`.
 class CaughtStore : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ private:
     QList<CaughtItem> items_;
     std::optional<QString> lastPersistenceError_;
     std::optional<QString> persistencePath_;
+    UnreadableFile unreadable_;
 };
 
 } // namespace overbrow

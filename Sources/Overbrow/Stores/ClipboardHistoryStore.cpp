@@ -1,11 +1,12 @@
 #include "Overbrow/Stores/ClipboardHistoryStore.h"
 
+#include "Overbrow/Foundation/UnreadableFile.h"
 #include "Overbrow/Platform/PasteboardReader.h"
 #include "Overbrow/Stores/ShelfStore.h"
-#include "Overbrow/Stores/StoreFiles.h"
 
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -95,11 +96,9 @@ void ClipboardHistoryStore::setItems(QList<ClipboardItem> items) {
 
 bool ClipboardHistoryStore::setFileAside() {
     const std::filesystem::path file(ClipboardHistory::fileURL(directory_).toStdString());
-    const QString stamp =
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    std::filesystem::path aside = file;
-    aside += ".corrupt-" + stamp.toStdString();
-    return StoreFiles::moveNoReplace(file, aside).has_value();
+    UnreadableFile unreadable;
+    unreadable.found();
+    return unreadable.clearTheWay(file, std::chrono::system_clock::now()).has_value();
 }
 
 void ClipboardHistoryStore::start() {

@@ -71,8 +71,8 @@ public:
     void note(const ClipboardSample &sample);
     // Unpauses, loads the items file, reads the clipboard once and saves. A file that cannot
     // be loaded is moved aside first as "items.json.corrupt-<UTC time>", so that the save does
-    // not destroy it; when it cannot be moved, nothing is saved. In a cloud-synced folder only
-    // the reading happens.
+    // not destroy it; when it cannot be moved, or is a link, nothing is saved. In a
+    // cloud-synced folder only the reading happens.
     void start();
     // Unpauses, reads the clipboard at once and (re)starts the 2-second poll.
     void enablePolling();

@@ -1,5 +1,6 @@
 #include "Overbrow/Stores/LocalPolicyStore.h"
 
+#include "Overbrow/Intake/HookSink.h"
 #include "Overbrow/Stores/LocalPaths.h"
 #include "Overbrow/Stores/StoreFiles.h"
 
@@ -38,9 +39,17 @@ const LocalPolicyStore &LocalPolicyStore::defaultStore() {
 }
 
 LocalPolicyStore::Loaded LocalPolicyStore::load() const {
-    const auto bytes = StoreFiles::readWhole(policyURL(), StoreFiles::Links::refuse);
-    if (!bytes)
-        return {tarnwick::PolicyDocument::starter(), Source::starter, std::nullopt};
+    constexpr auto links = StoreFiles::Links::refuse;
+    const auto bytes = StoreFiles::readWhole(policyURL(), links);
+    if (!bytes) {
+        // Only a missing file leaves the starter in force without a word: a file that is
+        // there but cannot be read (a link, a folder, no permission) says why it is not used.
+        if (bytes.error().code == std::errc::no_such_file_or_directory)
+            return {tarnwick::PolicyDocument::starter(), Source::starter, std::nullopt};
+        return {tarnwick::PolicyDocument::starter(), Source::starter,
+                "policy.json could not be read \u2014 showing the starter policy instead: " +
+                    FileReads::reason(bytes.error().code.value(), links)};
+    }
     auto document = validate(tarnwick::text::repairUTF8(*bytes));
     if (document)
         return {std::move(*document), Source::file, std::nullopt};
@@ -164,20 +173,37 @@ LocalPolicyStore::SaveOutcome LocalPolicyStore::resetToStarter(IntakeTime now) c
     return save(tarnwick::starterPolicyJSON, now);
 }
 
-tarnwick::PolicyVerdict LocalPolicyStore::evaluate(std::string_view tool, std::string_view command,
-                                                   const std::vector<std::string> &files,
-                                                   const tarnwick::PolicyDocument &document) {
-    tarnwick::PolicyRequest request;
-    request.agent = "you";
-    request.tool = tool.empty() ? std::string("unknown") : std::string(tool);
-    std::string trimmed = tarnwick::text::trimmedWhitespaceAndNewlines(command);
-    request.action =
-        trimmed.empty() ? tarnwick::LedgerActionKind::other : tarnwick::LedgerActionKind::command;
-    if (!trimmed.empty())
-        request.command = std::move(trimmed);
-    request.files = files;
-    request.risk = tarnwick::PolicyRisk::d;
-    return tarnwick::evaluate(document, request);
+tarnwick::HookEvent LocalPolicyStore::handEnteredCall(std::string_view tool,
+                                                      std::string_view command,
+                                                      const std::vector<std::string> &files) {
+    tarnwick::HookEvent event(tarnwick::HookEventKind::permissionRequest);
+    event.agent = "you";
+    if (!tool.empty())
+        event.toolName = std::string(tool);
+    tarnwick::JSONObject input;
+    if (std::string trimmed = tarnwick::text::trimmedWhitespaceAndNewlines(command);
+        !trimmed.empty())
+        input.set("command", tarnwick::JSONValue(std::move(trimmed)));
+    // One file is given the way the editing tools name theirs, several as a list.
+    if (files.size() == 1) {
+        input.set("file_path", tarnwick::JSONValue(files.front()));
+    } else if (!files.empty()) {
+        tarnwick::JSONArray list;
+        for (const std::string &file : files)
+            list.emplace_back(file);
+        input.set("files", tarnwick::JSONValue(std::move(list)));
+    }
+    event.toolInput = tarnwick::JSONValue(std::move(input));
+    return event;
+}
+
+LocalPolicyStore::Judgement LocalPolicyStore::evaluate(std::string_view tool,
+                                                       std::string_view command,
+                                                       const std::vector<std::string> &files,
+                                                       const tarnwick::PolicyDocument &document) {
+    const tarnwick::HookEvent event = handEnteredCall(tool, command, files);
+    const tarnwick::PolicyRisk risk = HookSink::classify(event);
+    return {HookSink::evaluatePolicy(document, event, risk), risk};
 }
 
 } // namespace overbrow

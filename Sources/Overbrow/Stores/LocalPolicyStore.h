@@ -4,10 +4,12 @@
 // the file afresh for everyone who needs the policy in force (the starter policy stands in for
 // a missing or invalid file), validates text with exact messages before it is saved, copies
 // the previous file aside, writes the new text atomically and owner-only, and evaluates one
-// hand-entered tool call. It keeps nothing in memory.
+// hand-entered tool call as the hook socket server would. It keeps nothing in memory. A file
+// that is there but cannot be used is never taken for a missing one: the load says why.
 
 #include "Overbrow/Intake/IntakeTypes.h"
 
+#include "TarnwickProtocol/Hooks/HookProtocol.h"
 #include "TarnwickProtocol/Policy/Policy.h"
 #include "TarnwickProtocol/Policy/PolicyEvaluation.h"
 
@@ -69,10 +71,20 @@ public:
     static std::expected<void, std::string> atomicWrite(std::string_view bytes,
                                                         const std::filesystem::path &destination);
 
-    // One hand-entered tool call, evaluated as the highest risk class.
-    static tarnwick::PolicyVerdict evaluate(std::string_view tool, std::string_view command,
-                                            const std::vector<std::string> &files,
-                                            const tarnwick::PolicyDocument &document);
+    // The verdict on one hand-entered tool call and the risk class it was judged with: those
+    // the hook socket server gives a held request of the same tool, command and files.
+    struct Judgement {
+        tarnwick::PolicyVerdict verdict;
+        tarnwick::PolicyRisk risk = tarnwick::PolicyRisk::d;
+        bool operator==(const Judgement &) const = default;
+    };
+    static Judgement evaluate(std::string_view tool, std::string_view command,
+                              const std::vector<std::string> &files,
+                              const tarnwick::PolicyDocument &document);
+    // The permission request that an agent would send for the call: agent "you", the tool
+    // (none when empty), the trimmed command, and the files.
+    static tarnwick::HookEvent handEnteredCall(std::string_view tool, std::string_view command,
+                                               const std::vector<std::string> &files);
 
     static std::string_view sourceName(Source source) {
         return source == Source::file ? "file" : "starter";

@@ -1,7 +1,7 @@
 #include "Overbrow/Stores/StoreFiles.h"
 
+#include "Overbrow/Foundation/FileMoves.h"
 #include "Overbrow/Intake/IntakeTypes.h"
-#include "Overbrow/Platform/FileMoves.h"
 
 #include <cerrno>
 #include <cstdio>

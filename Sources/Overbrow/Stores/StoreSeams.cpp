@@ -12,8 +12,9 @@ namespace overbrow {
 
 void installStoreSeams() {
     static const bool installed = [] {
-        IntakeSeams::localPolicyDocument() = [] {
-            return LocalPolicyStore::defaultStore().load().document;
+        IntakeSeams::localPolicy() = [] {
+            LocalPolicyStore::Loaded loaded = LocalPolicyStore::defaultStore().load();
+            return LocalPolicyInForce{std::move(loaded.document), std::move(loaded.fileError)};
         };
         IntakeSeams::notchFeed() = []() -> HookFeed & { return AppStore::shared().hookFeed(); };
         IntakeSeams::receiptsMigration() = &ReceiptsMigration::migrateIfNeeded;

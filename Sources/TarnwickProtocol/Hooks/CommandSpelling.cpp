@@ -782,10 +782,10 @@ bool isGitBuiltin(std::string_view name) {
 // Whether code can run a command at all: it names one of the ways its language hands a text
 // or an argument vector to the system. Code that only prints or computes strings runs none.
 bool codeMayRunCommands(std::string_view code, Interpreter language) {
-    static constexpr std::array<std::string_view, 21> runners{
-        "system",  "exec",    "popen", "spawn",      "subprocess", "shell",        "qx",
-        "`",       "Command", "pty",   "%x",         "passthru",   "proc_open",    "Open3",
-        "execute", "call",    "run(",  "child_proc", "getline",    "check_output", "!"};
+    static constexpr std::array<std::string_view, 16> runners{
+        "system", "exec",    "popen",     "spawn",       "subprocess", "shell",
+        "qx",     "`",       "Command",   "%x",          "passthru",   "proc_open",
+        "Open3",  "execute", "child_pro", "check_output"};
     if (language == Interpreter::awk && code.find('|') != std::string_view::npos) {
         return true; // print ... | "command"
     }
@@ -1524,9 +1524,6 @@ private:
             cutShort = true;
             return;
         }
-        if (!codeMayRunCommands(text, language)) {
-            return;
-        }
         if (language == Interpreter::vim) {
             // ":!cmd" and ":silent !cmd" run cmd in a shell.
             std::string_view command = text;
@@ -1544,6 +1541,9 @@ private:
             if (command.starts_with("!")) {
                 line(command.substr(1), depth + 1);
             }
+        }
+        if (!codeMayRunCommands(text, language)) {
+            return;
         }
         for (const auto &run : codeStrings(text).runs) {
             for (const auto &literal : run) {

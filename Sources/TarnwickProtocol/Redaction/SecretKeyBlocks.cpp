@@ -200,6 +200,8 @@ Edit redactPrivateKeys(std::string_view text) {
         if (h.start() < consumedUntil || h.end() >= n)
             return true;
         const LinePrefix prefix(text, h.start());
+        // SSH2's armour ("---- BEGIN") names its headers freely; PEM and PGP use known names.
+        const bool namedFreely = text[h.start() + 4] == ' ';
         // The position past a line's mark, or nothing. A mark that ends in the first hyphen of
         // an END line is not stepped over: that line already ends the block.
         const auto pastMark = [&](std::size_t at) -> std::optional<std::size_t> {
@@ -280,13 +282,13 @@ Edit redactPrivateKeys(std::string_view text) {
                     text[k] == '/' || text[k] == '=') &&
                    text[k] != '_')
                 ++k;
-            // A header line: one of the names PEM and PGP armour use anywhere, and before the
-            // body any name (the SSH2 armour's "Subject" and "x-" headers).
+            // A header line: one of the names PEM and PGP armour use anywhere, and in SSH2's
+            // armour before the body any name ("Subject", "x-command").
             if (k < n && text[k] == ':') {
                 const auto name = text.substr(j, k - j);
                 if (std::find(kArmorHeaders.begin(), kArmorHeaders.end(), name) !=
                         kArmorHeaders.end() ||
-                    (!anyAccepted && isHeaderName(name))) {
+                    (namedFreely && !anyAccepted && isHeaderName(name))) {
                     j = headerValueEnd(text, k);
                     if (j >= n)
                         break;

@@ -316,9 +316,6 @@ QWidget *PolicyView::buildEvaluator() {
     auto *verdict = new QHBoxLayout;
     verdict->setSpacing(8);
     verdictChip_ = new StateChip(QString(), Look::waitFill());
-    verdictChip_->setToolTip(QStringLiteral("Evaluated locally by the bundled policy engine "
-                                            "(agent \"you\", risk class D) \u2014 nothing is "
-                                            "enforced from here"));
     verdict->addWidget(verdictChip_);
     verdictDetail_ = new DataText(QString(), Look::textTertiary());
     verdictDetail_->setTextFont(Look::sans(9, QFont::DemiBold));
@@ -446,10 +443,12 @@ void PolicyView::showLoaded() {
         "scrolls to it"));
     bannerSlot_->addWidget(banner_);
 
+    const bool failed = loaded_ && loaded_->fileError;
+    // A policy.json that is there but not in force is never shown as missing.
     sourceChip_->setState(fromFile ? QStringLiteral("policy.json")
+                          : failed ? QStringLiteral("starter (policy.json not used)")
                                    : QStringLiteral("starter (no policy.json yet)"),
                           tint);
-    const bool failed = loaded_ && loaded_->fileError;
     fileError_->setVisible(failed);
     fileError_->setText(failed ? QStringLiteral("\u26A0\uFE0E ") + q(*loaded_->fileError)
                                : QString());
@@ -519,10 +518,14 @@ std::vector<std::string> PolicyView::fileList(const QString &text) {
     return files;
 }
 
-tarnwick::PolicyVerdict PolicyView::currentVerdict() const {
+LocalPolicyStore::Judgement PolicyView::currentJudgement() const {
     const std::string tool = tool_->text().toStdString();
     const std::string command = command_->text().toStdString();
     return LocalPolicyStore::evaluate(tool, command, fileList(files_->text()), document());
+}
+
+tarnwick::PolicyVerdict PolicyView::currentVerdict() const {
+    return currentJudgement().verdict;
 }
 
 QString PolicyView::verdictDetail(const tarnwick::PolicyVerdict &verdict) {
@@ -544,9 +547,17 @@ QString PolicyView::verdictDetail(const tarnwick::PolicyVerdict &verdict) {
 }
 
 void PolicyView::showVerdict() {
-    const tarnwick::PolicyVerdict verdict = currentVerdict();
+    const LocalPolicyStore::Judgement judged = currentJudgement();
+    const tarnwick::PolicyVerdict &verdict = judged.verdict;
     verdictChip_->setState(QStringLiteral("verdict: ") + PolicyWords::effect(verdict.effect),
                            PolicyWords::effectColor(verdict.effect));
+    // The class is the one the hook sink gives the same call, so the verdict is the sink's.
+    verdictChip_->setToolTip(
+        QStringLiteral("Evaluated locally by the bundled policy engine (agent \"you\", risk "
+                       "class ") +
+        q(tarnwick::rawWire(judged.risk)).toUpper() +
+        QStringLiteral(", as the hook sink classifies this call) \u2014 nothing is enforced from "
+                       "here"));
     verdictDetail_->setText(verdictDetail(verdict));
 }
 

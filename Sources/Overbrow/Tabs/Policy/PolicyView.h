@@ -68,6 +68,8 @@ public:
     // The evaluator's file list: cut at commas, blanks trimmed, empty pieces dropped.
     static std::vector<std::string> fileList(const QString &text);
     static QString verdictDetail(const tarnwick::PolicyVerdict &verdict);
+    // The evaluator's call judged as the hook sink judges a held request of it.
+    LocalPolicyStore::Judgement currentJudgement() const;
     tarnwick::PolicyVerdict currentVerdict() const;
 
     // What the tab shows, for its hosts and tests.
@@ -77,7 +79,7 @@ public:
     QAbstractButton *refreshButton() const { return refresh_; }
     LookBannerCard *banner() const { return banner_; }
     StateChip *sourceChip() const { return sourceChip_; }
-    // The "⚠︎" line while the loaded file failed validation.
+    // The "⚠︎" line while policy.json is there but not in force.
     std::optional<QString> fileErrorLine() const;
     QWidget *rulesList() const { return rules_; }
     QWidget *protectedSection() const { return protected_; }

@@ -1,6 +1,7 @@
 #include "Overbrow/Tabs/Workspaces/WorkspaceMembershipStore.h"
 
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Intake/IntakeTypes.h"
 #include "Overbrow/Stores/LocalPaths.h"
 #include "Overbrow/Stores/StoreFiles.h"
 #include "Overbrow/Tabs/Workspaces/StableSessionKey.h"
@@ -8,6 +9,8 @@
 
 #include <QSet>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include <unistd.h>
@@ -39,21 +42,33 @@ WorkspaceMembershipStore::WorkspaceMembershipStore(std::filesystem::path directo
 }
 
 const WorkspaceMembershipRecord &WorkspaceMembershipStore::load() {
+    record_ = {};
     const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse);
     if (!bytes) {
-        record_ = {};
+        // A file that is there but cannot be read (a link, a folder, no permission) is told
+        // as one that does not parse; only a missing file starts empty without a word.
+        if (bytes.error().code != std::errc::no_such_file_or_directory)
+            unreadable(QString::fromStdString(bytes.error().description));
         return record_;
     }
     auto decoded = WorkspaceMembershipRecord::fromFileBytes(*bytes);
     if (!decoded) {
-        record_ = {};
-        lastError_ = QStringLiteral("The workspace membership file is unreadable (") +
-                     decoded.error() + QStringLiteral("). Starting empty.");
+        unreadable(decoded.error());
         return record_;
     }
     record_ = std::move(*decoded);
+    unreadable_ = {};
+    standingNote_.reset();
     lastError_.reset();
     return record_;
+}
+
+void WorkspaceMembershipStore::unreadable(const QString &why) {
+    unreadable_.found();
+    unreadableWhy_ = why;
+    standingNote_ = QStringLiteral("The workspace membership file is unreadable (") + why +
+                    QStringLiteral("). Starting empty.");
+    lastError_ = standingNote_;
 }
 
 bool WorkspaceMembershipStore::isSaved(const QString &workspaceId) const {
@@ -78,7 +93,7 @@ void WorkspaceMembershipStore::replaceWorkspaces(const QList<DurableWorkspaceRec
     // approvals and assignments lost to a service that answered with nothing can be put back.
     // A file with nothing of the user's in it (only the workspaces, which the service gives
     // again) never takes the place of one kept earlier.
-    if (kept.isEmpty()) {
+    if (kept.isEmpty() && !unreadable_.isPending()) {
         if (const auto bytes = StoreFiles::readWhole(fileURL(), StoreFiles::Links::refuse)) {
             const auto held = WorkspaceMembershipRecord::fromFileBytes(*bytes);
             if (!held || !held->mappings.isEmpty() || !held->assignments.empty())
@@ -91,7 +106,7 @@ void WorkspaceMembershipStore::replaceWorkspaces(const QList<DurableWorkspaceRec
     });
     std::erase_if(record_.assignments,
                   [&](const auto &assignment) { return !taken.contains(assignment.second); });
-    save();
+    save(Cause::refresh);
 }
 
 WorkspaceMembershipChange WorkspaceMembershipStore::approve(const QString &repositoryPath,
@@ -168,15 +183,35 @@ WorkspaceMembershipStore::clearAssignment(const RegistrySession &session) {
     return clearAssignment(WorkspaceMembership::stableSessionKey(session));
 }
 
-void WorkspaceMembershipStore::save() {
-    const auto describe = [](const StoreFiles::FileError &error) {
+void WorkspaceMembershipStore::save(Cause cause) {
+    const auto written = [](const QString &description) {
         return QStringLiteral("The workspace membership file could not be written (") +
-               QString::fromStdString(error.description) + QStringLiteral(").");
+               description + QStringLiteral(").");
+    };
+    const auto describe = [&](const StoreFiles::FileError &error) {
+        return written(QString::fromStdString(error.description));
     };
     if (auto made = StoreFiles::makeFolders(directory_); !made) {
         lastError_ = describe(made.error());
         return;
     }
+    const QString file = QString::fromStdString(fileURL().string());
+    const auto cleared = unreadable_.clearTheWay(fileURL(), std::chrono::system_clock::now());
+    if (!cleared) {
+        // The user's file stays as it is; the change lives in memory only.
+        lastError_ = written(
+            cleared.error() == ELOOP
+                ? file + QStringLiteral(" is a link, which is not followed; it was left alone")
+                : QStringLiteral("the unreadable ") + file +
+                      QStringLiteral(" could not be set aside: ") +
+                      QString::fromStdString(errnoText(cleared.error())));
+        return;
+    }
+    if (*cleared)
+        standingNote_ = QStringLiteral("The workspace membership file was unreadable (") +
+                        unreadableWhy_ + QStringLiteral("). It was kept as ") +
+                        QString::fromStdString((*cleared)->string()) +
+                        QStringLiteral(" and the membership started empty.");
     const std::string bytes = record_.fileBytes();
     // The temporary file of a save that broke off earlier is overwritten, not kept.
     const std::filesystem::path temporary = directory_ / "membership.tmp";
@@ -190,7 +225,11 @@ void WorkspaceMembershipStore::save() {
             lastError_ = QStringLiteral("The workspace membership file could not be written.");
         return;
     }
-    lastError_.reset();
+    // A refresh writes without the user; what became of an unreadable file stays in view
+    // until the user changes the membership.
+    if (cause == Cause::user)
+        standingNote_.reset();
+    lastError_ = standingNote_;
 }
 
 } // namespace overbrow

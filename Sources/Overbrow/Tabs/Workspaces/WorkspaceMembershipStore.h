@@ -5,8 +5,11 @@
 // tab makes to it. Every change is checked first: one the rules refuse leaves everything as
 // it was and carries the text to show; an accepted one changes the record and writes the
 // whole file at once. A failed write keeps the change in memory and shows only in
-// `lastError`. Lives on the main thread.
+// `lastError`. A file that is there but cannot be read is never written over: the first write
+// keeps it aside under a name of its own, and a link at the name is neither followed nor
+// replaced. Lives on the main thread.
 
+#include "Overbrow/Foundation/UnreadableFile.h"
 #include "Overbrow/Intake/SessionRegistry.h"
 #include "Overbrow/Workspace/WorkspaceMembershipRecord.h"
 
@@ -44,12 +47,14 @@ public:
     std::filesystem::path previousFileURL() const {
         return directory_ / "membership.json.previous";
     }
-    // The outcome text of the last load or save that failed; none after one that worked.
+    // The outcome text of the last load or save that failed; none after one that worked. What
+    // became of a file that could not be read stays here until the user's next change is
+    // saved: the refresh that writes the service's list does not clear it.
     const std::optional<QString> &lastError() const { return lastError_; }
     const WorkspaceMembershipRecord &record() const { return record_; }
 
-    // Reads the file again. A file that is missing or cannot be read gives the empty record
-    // and leaves `lastError`; one that is not a membership gives the empty record and says so.
+    // Reads the file again. A missing file gives the empty record and leaves `lastError`; one
+    // that cannot be read or is not a membership gives the empty record and says so.
     const WorkspaceMembershipRecord &load();
 
     // The service's list, trimmed, first occurrence of each id kept, a blank name replaced by
@@ -66,12 +71,18 @@ public:
         QStringLiteral("This directory is not a trustworthy absolute path.");
 
 private:
-    void save();
+    enum class Cause { refresh, user };
+    void save(Cause cause = Cause::user);
+    void unreadable(const QString &why);
     bool isSaved(const QString &workspaceId) const;
 
     std::filesystem::path directory_;
     std::optional<QString> lastError_;
     WorkspaceMembershipRecord record_;
+    UnreadableFile unreadable_;
+    QString unreadableWhy_;
+    // What became of the unreadable file; shown until the user's next change is saved.
+    std::optional<QString> standingNote_;
 };
 
 } // namespace overbrow

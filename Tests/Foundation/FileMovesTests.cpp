@@ -1,7 +1,7 @@
 // Moving a file to a free name: with the system's no-replace rename, and on a file system
 // that has none, where the move goes through a hard link.
 
-#include "Overbrow/Platform/FileMoves.h"
+#include "Overbrow/Foundation/FileMoves.h"
 
 #include "Support/LackingRename.h"
 #include "Support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "Overbrow/Platform/FileMoves.h"
+#include "Overbrow/Foundation/FileMoves.h"
 
 #include <cerrno>
 #include <cstdio>

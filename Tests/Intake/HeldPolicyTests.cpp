@@ -1,0 +1,93 @@
+// The policy a held request is judged by: a policy file that is there but not in force is told
+// in the sink's status, and the Policy tab's tester gives the verdict a held request gets.
+
+#include "Intake/IntakeTestSupport.h"
+
+#include "Overbrow/Intake/IntakeSeams.h"
+#include "Overbrow/Stores/LocalPolicyStore.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace overbrow;
+using namespace intaketest;
+using tarnwick::JSONValue;
+
+namespace {
+
+// Puts a loader in the seam for the life of the object.
+class PolicySeam {
+public:
+    explicit PolicySeam(std::function<LocalPolicyInForce()> loader)
+        : saved_(std::exchange(IntakeSeams::localPolicy(), std::move(loader))) {}
+    ~PolicySeam() { IntakeSeams::localPolicy() = std::move(saved_); }
+
+private:
+    std::function<LocalPolicyInForce()> saved_;
+};
+
+JSONValue permission(const std::string &tool, JSONValue input) {
+    return JSONValue::object({{"hook_event_name", "PermissionRequest"},
+                              {"session_id", "s-1"},
+                              {"tool_name", tool},
+                              {"tool_input", std::move(input)}});
+}
+
+} // namespace
+
+TEST(HeldPolicy, APolicyFileThatIsNotInForceIsToldInTheSinksStatus) {
+    testsupport::TempDir dir;
+    std::filesystem::create_symlink(dir.write("dotfiles/policy.json", R"({"version":1})"),
+                                    dir / "policy.json");
+    const LocalPolicyStore store(dir.path());
+    PolicySeam seam([&store] {
+        LocalPolicyStore::Loaded loaded = store.load();
+        return LocalPolicyInForce{loaded.document, loaded.fileError};
+    });
+    RunningSink running;
+    HookClient agent(running.path);
+    const auto request = running.hold(agent, bashPermission("git push origin main --force"));
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(request->policyVerdict);
+    EXPECT_EQ(request->policyVerdict->ruleID, std::optional<std::string>("no-force-push"));
+    ASSERT_TRUE(waitUntil([&] { return running.feed->lastError().has_value(); }));
+    EXPECT_EQ(*running.feed->lastError(),
+              "held requests are judged by the starter policy (policy.json could not be read "
+              "\u2014 showing the starter policy instead: it is a link, which is not followed)");
+}
+
+TEST(HeldPolicy, TheTestersVerdictIsTheOneAHeldRequestGets) {
+    struct Case {
+        std::string tool;
+        JSONValue input;
+        std::string command;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"Bash",
+         JSONValue::object({{"command", "swift test --filter Policy"}}),
+         "swift test --filter Policy",
+         {}},
+        {"Bash",
+         JSONValue::object({{"command", "git push origin main --force"}}),
+         "git push origin main --force",
+         {}},
+        {"Bash", JSONValue::object({{"command", "./deploy.sh prod"}}), "./deploy.sh prod", {}},
+        {"Edit", JSONValue::object({{"file_path", "infra/main.tf"}}), "", {"infra/main.tf"}},
+        {"Read", JSONValue::object({{"file_path", "README.md"}}), "", {"README.md"}},
+    };
+    const auto starter = tarnwick::PolicyDocument::starter();
+    RunningSink running;
+    running.sink->setPolicyProvider([starter] { return starter; });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool + " " + c.command);
+        HookClient agent(running.path);
+        const auto held = running.hold(agent, permission(c.tool, c.input), {.agent = "you"});
+        ASSERT_TRUE(held);
+        const auto tested = LocalPolicyStore::evaluate(c.tool, c.command, c.files, starter);
+        EXPECT_EQ(held->policyVerdict, tested.verdict);
+        EXPECT_EQ(held->classification, tested.risk);
+        running.sink->decideResult(held->id, HookApprovalDecision::deny());
+    }
+}
