@@ -1,8 +1,11 @@
 // The handoff decoder and armour reader on any text: a packet that decodes encodes to bytes
-// that decode to it again, bare and inside an armour; and neither reader looks at a single
-// byte of a text longer than its cap (the bytes past the cap lie on a page that may not be
-// read, so a look ends the run).
+// that decode to it again, bare and inside an armour (also one with CR LF line ends); the
+// armour reader agrees with the rules written out plainly over whole lines, and gives no
+// more payload than the decoder's cap and a byte; and the decoder looks at no byte of a text
+// longer than its cap (the bytes past the cap lie on a page that may not be read, so a look
+// ends the run).
 
+#include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Handoff/HandoffArmor.h"
 #include "TarnwickProtocol/Handoff/HandoffPacket.h"
 
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace tarnwick;
 
@@ -56,6 +60,92 @@ private:
     unsigned char *end_;
 };
 
+// The reader's rules over whole lines, each cut into its characters.
+std::string_view plainTrimmedStart(std::string_view line) {
+    const auto bounds = text::graphemeBounds(line);
+    std::size_t k = 0;
+    while (k + 1 < bounds.size()) {
+        std::size_t at = bounds[k];
+        if (!text::isWhitespaceOrNewline(text::nextScalar(line, at)))
+            break;
+        ++k;
+    }
+    return line.substr(bounds[k]);
+}
+
+std::optional<std::string_view> plainAfter(std::string_view line, std::string_view prefix) {
+    const auto bounds = text::graphemeBounds(line);
+    const auto count = text::graphemeCount(prefix);
+    if (bounds.size() - 1 < count || !text::canonicallyEqual(line.substr(0, bounds[count]), prefix))
+        return std::nullopt;
+    return line.substr(bounds[count]);
+}
+
+std::optional<std::string_view> plainBeforeClosing(std::string_view line) {
+    const auto bounds = text::graphemeBounds(line);
+    if (bounds.size() - 1 < 5)
+        return std::nullopt;
+    const auto cut = bounds[bounds.size() - 1 - 5];
+    if (!text::canonicallyEqual(line.substr(cut), "-----"))
+        return std::nullopt;
+    return line.substr(0, cut);
+}
+
+std::expected<Dearmored, ArmorError> plainDearmor(std::string_view input) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= input.size(); ++i)
+        if (i == input.size() || input[i] == '\n') {
+            std::string_view line = input.substr(start, i - start);
+            if (i < input.size() && line.ends_with('\r'))
+                line.remove_suffix(1);
+            lines.push_back(line);
+            start = i + 1;
+        }
+    std::size_t begin = 0;
+    std::optional<std::string_view> rest;
+    for (; begin < lines.size() && !rest; ++begin)
+        rest = plainAfter(plainTrimmedStart(lines[begin]), handoffBeginMarker);
+    if (!rest)
+        return std::unexpected(ArmorError::missingBegin);
+    const auto nonce = plainBeforeClosing(*rest);
+    if (!nonce)
+        return std::unexpected(ArmorError::badBegin);
+    std::string joined;
+    for (std::size_t i = begin; i < lines.size(); ++i) {
+        const auto endRest = plainAfter(plainTrimmedStart(lines[i]), handoffEndMarker);
+        if (!endRest) {
+            if (i > begin)
+                joined += '\n';
+            joined.append(lines[i]);
+            continue;
+        }
+        const auto endNonce = plainBeforeClosing(*endRest);
+        if (!endNonce)
+            return std::unexpected(ArmorError::missingEnd);
+        if (!text::canonicallyEqual(*endNonce, *nonce))
+            return std::unexpected(ArmorError::nonceMismatch);
+        bool blank = true;
+        for (const char32_t c : text::scalars(joined))
+            blank = blank && text::isWhitespaceOrNewline(c);
+        if (blank)
+            return std::unexpected(ArmorError::emptyPayload);
+        joined.resize(std::min(joined.size(), handoffMaxEncodedBytes + 1));
+        return Dearmored{std::string(*nonce), std::move(joined)};
+    }
+    return std::unexpected(ArmorError::missingEnd);
+}
+
+std::string withCarriageReturns(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 // A nonce as the composer makes one: the first eight hexadecimal digits of a UUID.
 std::string composerNonce(std::uint32_t seed) {
     char uuid[40];
@@ -75,15 +165,12 @@ void checkRoundTrip(const HandoffPacket &p, const std::string &nonce) {
     if (!again || !(*again == p))
         fault("a decoded packet does not decode again from its encoding");
     const std::string armored = p.armored(nonce);
-    const auto read = dearmor(armored);
-    if (armored.size() > handoffMaxArmoredBytes) {
-        if (read || read.error() != ArmorError::tooLarge)
-            fault("an armour beyond the cap was not refused as too large");
-        return;
+    for (const std::string &text : {armored, withCarriageReturns(armored)}) {
+        const auto read = dearmor(text);
+        if (!read || read->json != bytes || read->nonce != cleanNonce(nonce))
+            fault("an armoured packet does not read back");
     }
-    if (!read || read->json != bytes || read->nonce != cleanNonce(nonce))
-        fault("an armoured packet does not read back");
-    const auto fromArmor = HandoffPacket::decode(read->json);
+    const auto fromArmor = HandoffPacket::decode(dearmor(armored)->json);
     if (!fromArmor || !(*fromArmor == p))
         fault("an armoured packet does not decode to itself");
 }
@@ -94,7 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > kLargestInput)
         return 0;
     static const GuardedRoom packetRoom(handoffMaxEncodedBytes);
-    static const GuardedRoom armorRoom(handoffMaxArmoredBytes);
     const std::string_view input(reinterpret_cast<const char *>(data), size);
 
     std::uint32_t seed = 0;
@@ -106,23 +192,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     else if (size > handoffMaxEncodedBytes && p.error() != HandoffPacketError::tooLarge)
         fault("a text beyond the cap was not refused as too large");
 
-    if (const auto read = dearmor(input)) {
+    const auto read = dearmor(input);
+    if (read != plainDearmor(input))
+        fault("the armour reader and the plain rules disagree");
+    if (read) {
+        if (read->json.size() > handoffMaxEncodedBytes + 1)
+            fault("the armour reader gave more payload than the cap and a byte");
         if (const auto p = HandoffPacket::decode(read->json))
             checkRoundTrip(*p, nonce);
-    } else if (size > handoffMaxArmoredBytes && read.error() != ArmorError::tooLarge) {
-        fault("a paste beyond the cap was not refused as too large");
     }
 
-    // The same input at the start of a text one byte (or more) past each cap: refused as too
+    // The same input at the start of a text one byte (or more) past the cap: refused as too
     // large without a look at the bytes past the cap.
     const std::size_t over = 1 + (size > 0 ? data[0] : 0);
     const auto packetText = packetRoom.beyondCap(input, handoffMaxEncodedBytes + over);
     const auto decoded = HandoffPacket::decode(packetText);
     if (decoded || decoded.error() != HandoffPacketError::tooLarge)
         fault("a text past the cap was not refused as too large");
-    const auto armorText = armorRoom.beyondCap(input, handoffMaxArmoredBytes + over);
-    const auto read = dearmor(armorText);
-    if (read || read.error() != ArmorError::tooLarge)
-        fault("a paste past the cap was not refused as too large");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Overbrow/Agents/AgentSettingsFile.h"
 
+#include "Support/FifoFeeder.h"
 #include "Support/TempDir.h"
 
 #include <QDir>
@@ -49,6 +50,9 @@ TEST(AgentSettingsFile, NewFilesArePrivateAndReadingIsStrictUTF8) {
     const auto bad = dir.write("bad.json", std::string("{\"a\":\"\xff\"}"));
     EXPECT_EQ(AgentSettingsFile::readText(q(bad)), std::nullopt);
     EXPECT_EQ(AgentSettingsFile::readText(q(dir.path() / "missing")), std::nullopt);
+    // A FIFO is no settings file: nothing waits for its writer (and so reads its text).
+    const testsupport::FifoFeeder fifo(dir.path() / ".claude.json", "{}");
+    EXPECT_EQ(AgentSettingsFile::readText(q(fifo.path())), std::nullopt);
     EXPECT_FALSE(AgentSettingsFile::replaceText(q(dir.path() / "no-folder" / "x"), "x"));
     EXPECT_FALSE(AgentSettingsFile::replaceText(q(dir.path()), "a folder is not a file"));
 }

@@ -14,6 +14,7 @@
 #include "Overbrow/Desktop/SettingsPaneRowView.h"
 #include "Overbrow/Desktop/ThisMacPane.h"
 #include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Intake/HookInstaller.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 
 #include "Support/TempHome.h"
@@ -23,6 +24,10 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
 
 using namespace overbrow;
 using desktopwindowtest::Rig;
@@ -133,6 +138,14 @@ TEST(ThisMacPane, StatusLinesAndRunAtLoginOnTheAutostartEntry) {
     const auto listening = status("Hook sink socket");
     EXPECT_TRUE(listening.first.startsWith(QStringLiteral(u"listening — ")));
     EXPECT_TRUE(listening.second);
+    // A configuration that is no file to read says why, at once.
+    const std::filesystem::path codexConfig =
+        HookAgentKinds::configPath(HookAgentKind::codex, rig.stores().store.hookInstaller().home());
+    std::filesystem::create_directories(codexConfig.parent_path());
+    ASSERT_EQ(::mkfifo(codexConfig.c_str(), 0600), 0);
+    pane.redraw();
+    EXPECT_TRUE(status(QStringLiteral(u"Agent hooks — Codex"))
+                    .first.endsWith(QStringLiteral(u" · config unreadable (not a regular file)")));
     desktopwindowtest::shoot(&pane, QStringLiteral("desktop-pane-this-mac"));
 }
 

@@ -9,6 +9,9 @@
 #include "Overbrow/Desktop/MainWindowController.h"
 #include "Overbrow/Desktop/MainWindowView.h"
 #include "Overbrow/Desktop/PageRouteBinding.h"
+#include "Overbrow/Foundation/UserDefaults.h"
+
+#include "Support/Wait.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -128,7 +131,42 @@ TEST(MainWindow, FirstShowSitsAtTheLowerLeftOfTheVisibleAreaAndKeepsItsFrame) {
     EXPECT_EQ(area.height < frame.height ? frame.maxY() : frame.minY(),
               area.height < frame.height ? area.maxY() : area.minY());
     EXPECT_EQ(window->savedFrame(), window->geometry());
-    EXPECT_TRUE(f.rig.defaults.stringValue(QStringLiteral("NSWindow Frame VantrelMainWindow")));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return f.rig.defaults.stringValue(QStringLiteral("NSWindow Frame VantrelMainWindow"))
+            .has_value();
+    }));
+}
+
+// A drag sends a move at every step: the defaults file is written once the window has come
+// to rest, and at once when the window closes in the middle of a move.
+TEST(MainWindow, AMoveIsSavedOnceItSettles) {
+    Rig rig;
+    MainWindow window(*rig.store, rig.defaults,
+                      [](Kind, PageRouteBinding &) { return new QWidget; });
+    const QString key = QStringLiteral("NSWindow Frame VantrelMainWindow");
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rig.defaults.stringValue(key).has_value(); }));
+    int writes = 0;
+    QObject::connect(&rig.defaults, &UserDefaults::changed,
+                     [&](const QString &changed) { writes += changed == key; });
+    for (int step = 1; step <= 60; ++step) {
+        window.move(window.pos() + QPoint(2, 1));
+        QCoreApplication::processEvents();
+    }
+    const QRect rest = window.geometry();
+    EXPECT_EQ(window.savedFrame(), rest); // read back before it is written
+    ASSERT_TRUE(testsupport::waitUntil([&] { return writes > 0; }));
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(window.savedFrame(), rest);
+
+    window.move(window.pos() + QPoint(5, 5));
+    QCoreApplication::processEvents();
+    const QRect closedAt = window.geometry();
+    window.close();
+    EXPECT_EQ(writes, 2);
+    MainWindow again(*rig.store, rig.defaults,
+                     [](Kind, PageRouteBinding &) { return new QWidget; });
+    EXPECT_EQ(again.savedFrame(), closedAt);
 }
 
 TEST(MainWindow, ASmallSavedFrameGrowsFromItsSavedCorner) {

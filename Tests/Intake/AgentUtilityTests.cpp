@@ -8,12 +8,15 @@
 #include "Overbrow/Intake/SafeActions.h"
 #include "Overbrow/Intake/SessionKey.h"
 
+#include "Support/FifoFeeder.h"
 #include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 using namespace overbrow;
 using tarnwick::JSONValue;
@@ -89,6 +92,57 @@ TEST(HookSettingsStatus, ReadsTheAgentsConfigurationWithoutWriting) {
     EXPECT_TRUE(installer.readStatus(HookAgentKind::claudeCode)
                     .summary()
                     .ends_with(" \u00b7 config unreadable"));
+}
+
+// The configuration is read at once whatever sits at its name, and the summary says why it
+// could not be.
+TEST(HookSettingsStatus, AConfigurationThatIsNoSaneFileIsRefusedAtOnce) {
+    testsupport::TempDir home;
+    const NotchHookInstaller installer(home.path().string());
+    const fs::path config =
+        HookAgentKinds::configPath(HookAgentKind::claudeCode, home.path().string());
+    fs::create_directories(config.parent_path());
+    const std::string real = (home.path() / "dotfiles-settings.json").string();
+    const std::string command = "'" + installer.scriptPath() + "' claude-code";
+    home.write("dotfiles-settings.json",
+               R"({"hooks":{"Stop":[{"command":")" + command + R"("}]}})");
+
+    std::optional<testsupport::FifoFeeder> fifo;
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        const char *problem; // none: read
+    } cases[] = {
+        // A reader that waited for a writer would read "{}" from it.
+        {"FIFO", [&] { fifo.emplace(config, "{}"); }, "not a regular file"},
+        {"link to an endless device", [&] { fs::create_symlink("/dev/zero", config); },
+         "not a regular file"},
+        {"larger than the cap",
+         [&] {
+             home.write(fs::relative(config, home.path()).string(), "{}");
+             fs::resize_file(config, NotchHookInstaller::maxConfigBytes + 1);
+         },
+         "too large to read"},
+        {"a folder", [&] { fs::create_directory(config); }, "Is a directory"},
+        {"link to the user's own file", [&] { fs::create_symlink(real, config); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        fifo.reset();
+        fs::remove_all(config);
+        c.make();
+        const HookInstallStatus status = installer.readStatus(HookAgentKind::claudeCode);
+        EXPECT_TRUE(status.configPresent) << c.name;
+        EXPECT_EQ(status.configReadable, c.problem == nullptr) << c.name;
+        if (c.problem) {
+            EXPECT_EQ(status.configProblem, c.problem) << c.name;
+            EXPECT_TRUE(status.summary().ends_with(std::string(" \u00b7 config unreadable (") +
+                                                   c.problem + ")"))
+                << c.name << ": " << status.summary();
+        } else {
+            EXPECT_TRUE(status.entriesPresent) << c.name;
+            EXPECT_EQ(status.configProblem, "") << c.name;
+        }
+    }
 }
 
 TEST(HookSettingsStatus, TheModelRefreshesWhenAnotherAgentIsChosen) {
@@ -171,6 +225,29 @@ TEST(AgentJournalTitles, OnlyAConfirmedSmallFileIsReadAndSecretsNeverShow) {
     EXPECT_EQ(AgentJournals::summarize("local", "-----BEGIN RSA PRIVATE KEY-----\nharmless"),
               (JournalTitle{"local", "(secret redacted)"}));
     EXPECT_EQ(AgentJournals::summarize("  ", "text"), std::nullopt);
+}
+
+// The picked name is swapped between a regular file and a FIFO as fast as the system allows:
+// a load that checked the name and then opened it would sooner or later open the FIFO and
+// wait for its writer (and read its text once let go). Every load takes what it opened.
+TEST(AgentJournalTitles, APickSwappedForAFIFONeverWaits) {
+    testsupport::TempDir dir;
+    const fs::path regular = dir.write("kept/regular.log", "the journal");
+    const testsupport::FifoFeeder fifo(dir / "kept/fifo", "read from the FIFO\n");
+    const fs::path pick = dir / "cursor.log";
+    fs::copy_file(regular, pick);
+    int regularReads = 0;
+    int fifoReads = 0;
+    {
+        const testsupport::NameSwap swap(pick, fifo.path(), regular);
+        for (int i = 0; i < 2000; ++i) {
+            const auto title = AgentJournals::load(pick, true);
+            regularReads += title && title->title == "the journal";
+            fifoReads += title && title->title == "read from the FIFO";
+        }
+    }
+    EXPECT_EQ(fifoReads, 0);
+    EXPECT_GT(regularReads, 0);
 }
 
 TEST(SafeActionGate, RefusesPreviewsOrKeeps) {

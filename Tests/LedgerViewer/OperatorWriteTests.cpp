@@ -6,6 +6,7 @@
 
 #include "Overbrow/LedgerViewer/LedgerRequestID.h"
 #include "Overbrow/LedgerViewer/OperatorWriteClient.h"
+#include "Support/FifoFeeder.h"
 #include "Support/RawHTTPPeer.h"
 #include "Support/TempDir.h"
 
@@ -98,6 +99,11 @@ TEST(OperatorToken, PathLadderAndWholeFileRead) {
         std::unexpected(OperatorWriteFail::tokenMissing(QString::fromStdString(empty.string()))));
     EXPECT_EQ(OperatorToken::read(QStringLiteral(" /t/tok")),
               std::unexpected(OperatorWriteFail::tokenMissing(QStringLiteral(" /t/tok"))));
+    // A FIFO at the name is no token file: it is never waited on (nor its text read).
+    const testsupport::FifoFeeder fifo(dir / "fifo-token", "fed-token");
+    const QString fifoPath = QString::fromStdString(fifo.path().string());
+    EXPECT_EQ(OperatorToken::read(fifoPath),
+              std::unexpected(OperatorWriteFail::tokenMissing(fifoPath)));
 }
 
 TEST(OperatorWriteReply, EveryReplyBecomesOneOutcome) {

@@ -6,6 +6,7 @@
 
 #include "Overbrow/LedgerViewer/LedgerViewerClient.h"
 #include "Overbrow/LedgerViewer/OperatorWriteClient.h"
+#include "Support/FifoFeeder.h"
 #include "Support/RawHTTPPeer.h"
 #include "Support/TempDir.h"
 #include "Support/TempHome.h"
@@ -99,6 +100,11 @@ TEST(LedgerViewerToken, VariableThenFirstLineOfTheFileBesideTheDatabase) {
         EXPECT_EQ(ViewerToken::read(c.env, home), c.token) << c.env.keys().join(u',').toStdString();
     EXPECT_EQ(ViewerToken::filePath({}, home),
               home + QStringLiteral("/.ostrel-app/ledger.db.viewer-token"));
+    // A FIFO at the name is never waited on (nor its text read).
+    const testsupport::FifoFeeder fifo(dir / "fifo/ledger.db.viewer-token", "fed-token");
+    const Environment viaFifo{{QStringLiteral("OSTREL_APP_DB"),
+                               QString::fromStdString((dir / "fifo/ledger.db").string())}};
+    EXPECT_EQ(ViewerToken::read(viaFifo, home), std::nullopt);
 }
 
 TEST(LedgerViewerClient, SendsOneCallUnderTheTokenAndNothingWithoutOne) {

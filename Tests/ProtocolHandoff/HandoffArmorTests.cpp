@@ -63,26 +63,67 @@ TEST(HandoffArmor, Faults) {
     EXPECT_EQ(failure(kEnd + "X-----\n" + kBegin + "X-----\n{}"), ArmorError::missingEnd);
 }
 
-TEST(HandoffArmor, APasteBeyondTheArmourOfTheSizeCapIsRefusedUnread) {
-    // The armour of a packet at the cap, with the composer's eight-character nonce, is the
-    // longest text read.
+// The armour is bounded, not the text around it: a packet inside a long transcript reads,
+// and a payload over the cap comes back just long enough for the decoder to refuse its size.
+TEST(HandoffArmor, OnlyThePayloadIsBounded) {
     auto p = handofftest::samplePacket();
     p.task += std::string(handoffMaxEncodedBytes - p.encoded().size(), 'y');
     const auto armored = p.armored("6f9c2e1a");
-    ASSERT_EQ(armored.size(), handoffMaxArmoredBytes);
-    const auto read = dearmor(armored);
+    const std::string chat(100 * 1024, 'c');
+    const auto read = dearmor(chat + "\n" + armored + "\n" + chat);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(HandoffPacket::decode(read->json), p);
-    EXPECT_EQ(failure(armored + "\n"), ArmorError::tooLarge);
-    EXPECT_EQ(failure(std::string(64 * 1024 * 1024, '\n') + armored), ArmorError::tooLarge);
-    EXPECT_EQ(name(ArmorError::tooLarge), "tooLarge");
+    // Millions of lines before it are passed over one by one, each by its first character.
+    EXPECT_EQ(dearmor(std::string(64 * 1024 * 1024, '\n') + armored)->json, p.encoded());
+
+    const std::string over = "{\"pad\":\"" + std::string(1 << 20, 'x') + "\"}";
+    const auto cut = dearmor(armor(over, "N"));
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->json, over.substr(0, handoffMaxEncodedBytes + 1));
+    EXPECT_EQ(HandoffPacket::decode(cut->json).error(), HandoffPacketError::tooLarge);
+    // Cut over several lines as well; the END line is still looked for past the cut.
+    const std::string lines = std::string(handoffMaxEncodedBytes, 'a') + "\nbb\ncc";
+    EXPECT_EQ(dearmor(kBegin + "N-----\n" + lines + "\n" + kEnd + "N-----")->json,
+              lines.substr(0, handoffMaxEncodedBytes + 1));
+    EXPECT_EQ(failure(kBegin + "N-----\n" + lines + "\n" + kEnd + "M-----"),
+              ArmorError::nonceMismatch);
+    // Blank up to the cut, then not blank: a payload.
+    EXPECT_TRUE(dearmor(kBegin + "N-----\n" + std::string(handoffMaxEncodedBytes + 5, ' ') +
+                        "\n{}\n" + kEnd + "N-----"));
 }
 
-TEST(HandoffArmor, CarriageReturnsJoinLines) {
-    // With CR LF line ends the whole armour is one line.
-    EXPECT_EQ(failure(kBegin + "X-----\r\n{}\r\n" + kEnd + "X-----"), ArmorError::missingEnd);
-    EXPECT_EQ(failure(kBegin + "X-----\r\n{}\r\n" + kEnd + "X-----\r\nmore"), ArmorError::badBegin);
-    EXPECT_EQ(failure("hi " + kBegin + "X-----\r\n{}"), ArmorError::missingBegin);
+// Mail and some editors end lines with CR LF: the armour reads as the same packet.
+TEST(HandoffArmor, CarriageReturnLineFeedEndsALine) {
+    const auto packet = handofftest::samplePacket();
+    std::string crlf;
+    for (const char c : "Here it is:\n" + packet.armored("6F9C2E1A") + "\nthanks\n") {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    const auto read = dearmor(crlf);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->nonce, "6F9C2E1A");
+    EXPECT_EQ(read->json, packet.encoded());
+    EXPECT_EQ(HandoffPacket::decode(read->json), packet);
+    // A carriage return elsewhere stays in its line.
+    EXPECT_EQ(failure(kBegin + "X-----\r \n{}\n" + kEnd + "X-----"), ArmorError::badBegin);
+    EXPECT_EQ(failure(kBegin + "X-----\n{}\n" + kEnd + "X-----\r"), ArmorError::missingEnd);
+    EXPECT_EQ(dearmor(kBegin + "X-----\n{\r}\n" + kEnd + "X-----")->json, "{\r}");
+}
+
+// A line starts with a marker character by character: canonically equal forms count, a mark
+// that joins the character before the closing hyphens, or the first hyphen, does not.
+TEST(HandoffArmor, MarkersAreComparedByCharacter) {
+    std::string kelvin = kBegin;
+    kelvin.replace(kelvin.find('K'), 1, "\u212A"); // KELVIN SIGN, canonically K
+    EXPECT_EQ(dearmor(kelvin + "N-----\n{}\n" + kEnd + "N-----")->json, "{}");
+    EXPECT_EQ(failure("-\u0301" + kBegin.substr(1) + "N-----\n{}\n" + kEnd + "N-----"),
+              ArmorError::missingBegin);
+    EXPECT_EQ(failure(kBegin + "N\u0600-----\n{}\n" + kEnd + "N\u0600-----"),
+              ArmorError::badBegin); // a prepended mark takes in the first hyphen
+    EXPECT_EQ(dearmor(kBegin + "\u00e9-----\n{}\n" + kEnd + "e\u0301-----")->nonce, "\u00e9");
+    EXPECT_EQ(dearmor("\u3000\t " + kBegin + "N-----\n{}\n\u00a0" + kEnd + "N-----")->json, "{}");
 }
 
 TEST(HandoffArmor, LayoutOfThePayload) {

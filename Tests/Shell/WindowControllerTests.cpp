@@ -101,15 +101,26 @@ TEST(WorkWindowController, ASmallSavedFrameGrowsFromItsSavedOrigin) {
     EXPECT_EQ(frame, (ScreenRect{100, 100, 1088, 760}));
 }
 
-// Moves and resizes are written on the next turn of the loop, as one write; a frame not yet
-// written when the window goes is written then.
-TEST(WorkWindowController, FramesAreWrittenAfterTheTurnAndOnTheWayOut) {
+// A drag sends a move at every step: the frame is written once the window has come to rest,
+// and a frame not yet written when the window goes is written then.
+TEST(WorkWindowController, FramesAreWrittenOnceSettledAndOnTheWayOut) {
     UserDefaults &defaults = UserDefaults::standard();
     defaults.remove(TarnwickWorkWindow::frameKey);
     auto window = std::make_unique<TarnwickWorkWindow>(new QWidget, defaults);
     window->show();
     const auto savedText = [&] { return defaults.stringValue(TarnwickWorkWindow::frameKey); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return savedText().has_value(); }));
+    EXPECT_EQ(window->savedFrame(), window->geometry());
+
+    int writes = 0;
+    QObject::connect(&defaults, &UserDefaults::changed, window.get(),
+                     [&](const QString &key) { writes += key == TarnwickWorkWindow::frameKey; });
+    for (int step = 1; step <= 60; ++step) {
+        window->move(window->pos() + QPoint(1, 2));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes > 0; }));
+    EXPECT_EQ(writes, 1);
     EXPECT_EQ(window->savedFrame(), window->geometry());
 
     window->move(window->pos() + QPoint(7, 5));

@@ -29,10 +29,16 @@ public:
     QHash<QString, QByteArray> bytes;
     std::optional<QString> text;
     qint64 count = 0;
+    bool formatsKnown = true;
     mutable int textReads = 0;
     mutable int countReads = 0;
+    mutable int typeReads = 0;
 
-    QStringList typeNames() const override { return types; }
+    QStringList typeNames() const override {
+        ++typeReads;
+        return types;
+    }
+    bool ready() const override { return formatsKnown; }
     QByteArray data(const QString &format) const override { return bytes.value(format); }
     std::optional<QString> plainText() const override {
         ++textReads;
@@ -161,6 +167,34 @@ TEST(ClipboardStore, AnUnchangedClipboardRepublishesButAddsNothing) {
     rig.store.note(rig.store.readSample());
     EXPECT_EQ(published.size(), 2);
     EXPECT_EQ(texts(rig.store.items()), QStringList{"once"});
+}
+
+// The poll's ticks look at the change count only: the clipboard itself is read once per
+// change, and not before its formats are known (they decide whether the text may be read).
+TEST(ClipboardStore, TicksReadTheClipboardOncePerChange) {
+    Rig rig;
+    rig.board->copy(QStringLiteral("first"));
+    rig.board->formatsKnown = false;
+    rig.store.enablePolling();
+    EXPECT_EQ(rig.board->typeReads + rig.board->textReads, 0);
+    EXPECT_TRUE(rig.store.items().isEmpty());
+
+    rig.board->formatsKnown = true;
+    QTimer *timer = pollTimer(rig.store);
+    ASSERT_NE(timer, nullptr);
+    timer->setInterval(1);
+    int ticks = 0;
+    QObject::connect(timer, &QTimer::timeout, [&] { ++ticks; });
+    QSignalSpy published(&rig.store, &ClipboardHistoryStore::itemsChanged);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks >= 5; }));
+    EXPECT_EQ(texts(rig.store.items()), QStringList{"first"});
+    EXPECT_EQ(rig.board->typeReads, 1);
+    EXPECT_EQ(rig.board->textReads, 1);
+    EXPECT_GE(published.size(), 5); // every tick still publishes
+
+    rig.board->copy(QStringLiteral("second"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rig.store.items().size() == 2; }));
+    EXPECT_EQ(rig.board->textReads, 2);
 }
 
 TEST(ClipboardStore, StartLoadsNotesAndSaves) {

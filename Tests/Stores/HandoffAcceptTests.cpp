@@ -24,6 +24,16 @@ std::string withPadding(std::size_t total) {
     return head + std::string(total - head.size() - 2, 'x') + "\"}";
 }
 
+std::string crlf(const std::string &text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out + "\r\n";
+}
+
 } // namespace
 
 TEST(HandoffAccept, ChecksDecodeMarkersExpiryAndSignatureInOrder) {
@@ -61,8 +71,15 @@ TEST(HandoffAccept, ChecksDecodeMarkersExpiryAndSignatureInOrder) {
         {"tampered", tampered.encoded(), kNow, {}, Failure::badSignature},
         {"one byte over the cap", withPadding(98305), kNow, {}, Failure::tooLarge},
         {"at the cap, not a packet", withPadding(98304), kNow, {}, Failure::badSignature},
-        {"armour longer than any packet",
-         good.armored("6F9C2E1A") + std::string(99000, ' ') + "x",
+        // A packet in a long chat transcript, and one sent through mail (CR LF line ends).
+        {"armour inside a long text",
+         std::string(60000, '.') + "\n" + good.armored("6F9C2E1A") + "\n" + std::string(60000, '.'),
+         kNow,
+         {},
+         {}},
+        {"armour with CR LF line ends", crlf(good.armored("6F9C2E1A")), kNow, {}, {}},
+        {"armoured payload one byte over the cap",
+         tarnwick::armor(withPadding(98305), "N"),
          kNow,
          {},
          Failure::tooLarge},

@@ -196,7 +196,7 @@ TEST(LiveConnection, ResolvesFromTheSinkAndTheHookEntries) {
     HookInstallStatus entries;
     entries.entriesPresent = true;
     HookInstallStatus everythingButEntries{
-        HookAgentKind::codex, true, false, true, true, true, false};
+        HookAgentKind::codex, true, false, true, true, true, false, {}};
     struct Case {
         HookSinkState sink;
         std::vector<HookInstallStatus> statuses;

@@ -21,6 +21,7 @@
 #include "Overbrow/Tabs/Handoff/PacketInspectorView.h"
 #include "Overbrow/Tabs/TabSourcePicker.h"
 
+#include "Support/FifoFeeder.h"
 #include "Support/TempDir.h"
 #include "Support/Wait.h"
 
@@ -79,8 +80,6 @@ TEST(HandoffView, StageDetails) {
         {HandoffInspectError::armor(ArmorError::nonceMismatch),
          "begin and end markers carry different nonces"},
         {HandoffInspectError::armor(ArmorError::emptyPayload), "nothing between the markers"},
-        {HandoffInspectError::armor(ArmorError::tooLarge),
-         "armored text longer than any packet under the 96 KiB cap (HandoffCaps.encodedBytes)"},
         {HandoffInspectError::decode(HandoffPacketError::tooLarge),
          "payload exceeds the 96 KiB cap (HandoffCaps.encodedBytes)"},
         {HandoffInspectError::decode(HandoffPacketError::unsupportedVersion),
@@ -168,6 +167,10 @@ TEST_F(HandoffTab, DecodesAsDataAndShowsTheStageThatFailed) {
         {head + std::string(98305 - head.size() - 2, 'x') + "\"}",
          "DECODE FAILED \u2014 DECODE STAGE (cap / JSON / schema)",
          "payload exceeds the 96 KiB cap (HandoffCaps.encodedBytes)"},
+        // The same inside an armour: the armour reads, and the decode refuses the size.
+        {tarnwick::armor(head + std::string(98305 - head.size() - 2, 'x') + "\"}", "6F9C2E1A"),
+         "DECODE FAILED \u2014 DECODE STAGE (cap / JSON / schema)",
+         "payload exceeds the 96 KiB cap (HandoffCaps.encodedBytes)"},
         // Exactly at the cap the size passes, and the schema decides.
         {head + std::string(98304 - head.size() - 2, 'x') + "\"}",
          "DECODE FAILED \u2014 DECODE STAGE (cap / JSON / schema)",
@@ -253,6 +256,12 @@ TEST_F(HandoffTab, ReadsFilesAsDataWithinALimit) {
     tabstest::saveShot(&tab, QStringLiteral("handoff-decode-failed"));
     paste("short again");
     EXPECT_EQ(tab.pasteField()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    // A FIFO at the chosen name is no file: nothing waits for a writer, and the field keeps
+    // its text (a read that waited would take the writer's).
+    const testsupport::FifoFeeder fifo(dir / "packet.fifo", "fed through the FIFO");
+    tab.readFromFile(QString::fromStdString(fifo.path().string()));
+    EXPECT_EQ(tab.pasteField()->toPlainText(), QStringLiteral("short again"));
 }
 
 TEST_F(HandoffTab, InspectorShotsWithAGoodAndABadSignature) {

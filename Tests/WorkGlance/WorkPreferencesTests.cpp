@@ -3,6 +3,7 @@
 #include "Overbrow/Work/Glance/WorkUpdateCheck.h"
 #include "Overbrow/Work/WorkColor.h"
 #include "Overbrow/Work/WorkOpener.h"
+#include "Support/FifoFeeder.h"
 #include "Support/TempDir.h"
 
 #include <QApplication>
@@ -80,6 +81,24 @@ TEST(WorkOpener, OnlyTextImagesAndPDFsOpenByDefault) {
         const QString path = write(dir, QString::fromUtf8(c.name));
         EXPECT_EQ(WorkOpener::isSafeToOpenByDefault(QUrl::fromLocalFile(path)), c.safe) << c.name;
     }
+}
+
+// The content that tells a script by its first bytes is read only from a regular file: a
+// FIFO that takes the file's place is never waited on, so its writer's script is never read.
+TEST(WorkOpener, AFileSwappedForAFIFOIsJudgedWithoutWaiting) {
+    testsupport::TempDir dir;
+    const QString notes = write(dir, QStringLiteral("kept/notes"), "plain words\n");
+    const testsupport::FifoFeeder fifo(dir / "kept/fifo", "#!/bin/sh\nrm -rf ~\n");
+    const std::filesystem::path name = dir / "readme";
+    EXPECT_EQ(WorkOpener::kindOf(notes), WorkOpener::Kind::document);
+    int runnable = 0;
+    {
+        const testsupport::NameSwap swap(name, fifo.path(), notes.toStdString());
+        for (int i = 0; i < 1000; ++i)
+            runnable += WorkOpener::kindOf(QString::fromStdString(name.string())) ==
+                        WorkOpener::Kind::runnable;
+    }
+    EXPECT_EQ(runnable, 0);
 }
 
 TEST(WorkOpener, AStaleChosenApplicationIsIgnoredAndScriptsAreRevealed) {

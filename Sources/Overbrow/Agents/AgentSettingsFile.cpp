@@ -1,5 +1,7 @@
 #include "Overbrow/Agents/AgentSettingsFile.h"
 
+#include "Overbrow/Platform/FileReads.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -21,14 +23,13 @@ bool exists(const QString &path) {
 }
 
 std::optional<QString> readText(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Never waits: a FIFO or device at the agent's name is no settings file.
+    const auto bytes = FileReads::readWhole(QFile::encodeName(path).toStdString(),
+                                            FileReads::Links::follow, maxBytes);
+    if (!bytes)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(QByteArrayView(bytes->data(), qsizetype(bytes->size())));
     if (decoder.hasError())
         return std::nullopt;
     return text;

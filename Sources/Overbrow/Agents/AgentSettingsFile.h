@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace overbrow {
@@ -9,8 +10,12 @@ namespace overbrow {
 // Reading and rewriting an agent's own settings file, which may hold the agent's keys.
 namespace AgentSettingsFile {
 
+// An agent keeps its project history in its settings too: the largest file read.
+inline constexpr std::size_t maxBytes = std::size_t(64) << 20;
+
 bool exists(const QString &path);
-// The file's text; nothing when it is missing, unreadable or not valid UTF-8.
+// The file's text; nothing when it is missing, unreadable, not a regular file (read without
+// waiting on a FIFO), longer than maxBytes or not valid UTF-8.
 std::optional<QString> readText(const QString &path);
 // Replaces the file's content atomically: the text goes to a temporary file in the same
 // folder, created private, which takes the old file's permission bits and owner and is then

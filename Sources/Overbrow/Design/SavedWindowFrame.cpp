@@ -4,6 +4,7 @@
 #include "Overbrow/Design/ScreenSpace.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
@@ -15,7 +16,14 @@
 namespace overbrow {
 
 SavedWindowFrame::SavedWindowFrame(UserDefaults &defaults, const QString &autosaveName)
-    : defaults_(defaults), key_(key(autosaveName)) {}
+    : defaults_(defaults), key_(key(autosaveName)), settle_(std::make_unique<QTimer>()) {
+    settle_->setSingleShot(true);
+    settle_->setInterval(settleMs);
+    QObject::connect(settle_.get(), &QTimer::timeout, [this] { flush(); });
+    // A frame still settling when the application quits is written before it ends.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, settle_.get(), [this] { flush(); });
+}
 
 SavedWindowFrame::~SavedWindowFrame() {
     flush();
@@ -76,16 +84,16 @@ void SavedWindowFrame::save(const QWidget &window) {
     }
 }
 
-void SavedWindowFrame::saveOnNextTurn(QWidget &window) {
+void SavedWindowFrame::saveWhenSettled(const QWidget &window) {
     auto text = textToSave(window);
     if (!text)
         return;
-    if (!unwritten_)
-        QTimer::singleShot(0, &window, [this] { flush(); });
     unwritten_ = std::move(text);
+    settle_->start();
 }
 
 void SavedWindowFrame::flush() {
+    settle_->stop();
     const auto text = std::exchange(unwritten_, std::nullopt);
     if (text && defaults_.stringValue(key_) != *text)
         defaults_.setString(key_, *text);

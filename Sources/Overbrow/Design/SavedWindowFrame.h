@@ -1,17 +1,19 @@
 #pragma once
 
 // How the shell's large windows keep their frame: in the user defaults under
-// "NSWindow Frame <name>" as "x y width height" in screen space, saved whenever the window
-// moves or resizes and read back when the window is made; and how such a window is fitted
-// onto the visible area of its screen with its least size.
+// "NSWindow Frame <name>" as "x y width height" in screen space, saved once a move or resize
+// has settled and read back when the window is made; and how such a window is fitted onto the
+// visible area of its screen with its least size.
 
 #include "Overbrow/Design/ScreenRect.h"
 
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 namespace overbrow {
@@ -38,11 +40,13 @@ public:
     // Saves the window's frame, unless it is being restored, minimised, maximised or full
     // screen.
     void save(const QWidget &window);
-    // The same, written on the next turn of the loop: the moves and resizes of one turn (a
-    // window being shown gets several) make one write, after the window is on screen. `read`
-    // gives the unwritten frame at once; `flush` (or the frame's end) writes it.
-    void saveOnNextTurn(QWidget &window);
+    // The same, written once the window has kept its frame for `settleMs`: a drag or a resize
+    // (one event per step) makes one write of the defaults file, not one per event. `read`
+    // gives the unwritten frame at once; `flush` writes it, as the frame's end and the
+    // application's quitting do, and as the window's owner does when it hides the window.
+    void saveWhenSettled(const QWidget &window);
     void flush();
+    static constexpr int settleMs = 500;
 
     // Fits the window's frame, decorations included, onto the visible area of its screen (or
     // the primary one) at its least size; nothing without a screen.
@@ -55,6 +59,7 @@ private:
     QString key_;
     bool restoring_ = false;
     std::optional<QString> unwritten_;
+    std::unique_ptr<QTimer> settle_;
 };
 
 } // namespace overbrow

@@ -40,19 +40,26 @@ MainWindow::MainWindow(AppStore &store, UserDefaults &defaults, MainPageColumn::
     frame_.restore(*this, ScreenRect{0, 0, 0, 0});
 }
 
+// A drag or a resize sends an event at every step: the frame is written once it settles, and
+// at once when the window goes away mid-move.
 void MainWindow::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
-    frame_.save(*this);
+    frame_.saveWhenSettled(*this);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    frame_.save(*this);
+    frame_.saveWhenSettled(*this);
 }
 
 void MainWindow::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    frame_.save(*this);
+    frame_.saveWhenSettled(*this);
+}
+
+void MainWindow::hideEvent(QHideEvent *event) {
+    QMainWindow::hideEvent(event);
+    frame_.flush();
 }
 
 MainWindowController::MainWindowController(UserDefaults &defaults,

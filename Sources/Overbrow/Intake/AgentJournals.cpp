@@ -1,12 +1,10 @@
 #include "Overbrow/Intake/AgentJournals.h"
 
+#include "Overbrow/Platform/FileReads.h"
+
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/HookProtocol.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace overbrow::AgentJournals {
@@ -40,33 +38,12 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 std::optional<JournalTitle> load(const std::filesystem::path &file, bool confirm) {
     if (!confirm)
         return std::nullopt;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    // The user's pick is read through a link, without waiting on what it names and only when
+    // the opened file is a regular one within the size limit.
+    const auto bytes = FileReads::readWhole(file, FileReads::Links::follow, maxBytes);
+    if (!bytes)
         return std::nullopt;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-        if (bytes.size() > maxBytes) // it grew since it was measured
-            break;
-    }
-    ::close(fd);
-    if (bytes.size() > maxBytes)
-        return std::nullopt;
-    return summarize(agentName(file), tarnwick::text::repairUTF8(bytes));
+    return summarize(agentName(file), tarnwick::text::repairUTF8(*bytes));
 }
 
 std::string agentName(const std::filesystem::path &file) {

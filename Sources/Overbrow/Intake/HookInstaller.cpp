@@ -1,13 +1,12 @@
 #include "Overbrow/Intake/HookInstaller.h"
 
 #include "Overbrow/Intake/IntakePaths.h"
+#include "Overbrow/Platform/FileReads.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace overbrow {
 
@@ -21,26 +20,6 @@ std::string joined(const std::string &base, const std::string &component) {
 bool anythingAt(const std::string &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-std::optional<std::string> readText(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::string contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        contents.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return contents;
 }
 
 bool hasCommand(const tarnwick::JSONValue &value, const std::string &expected) {
@@ -149,7 +128,8 @@ std::string HookInstallStatus::summary() const {
     if (!configPresent)
         text += " \u00b7 no config yet";
     else if (!configReadable)
-        text += " \u00b7 config unreadable";
+        text +=
+            " \u00b7 config unreadable" + (configProblem.empty() ? "" : " (" + configProblem + ")");
     if (tarnwickCoexistence)
         text += " \u00b7 \u26a0\ufe0e Another notch app's hooks present";
     return text;
@@ -171,9 +151,13 @@ HookInstallStatus NotchHookInstaller::readStatus(HookAgentKind kind) const {
     if (!status.configPresent)
         return status;
 
-    const auto text = readText(config);
-    if (!text)
+    // The agents' own files: a link (as dotfile managers make them) is followed, and what it
+    // names must be a regular file of a sane size.
+    const auto text = FileReads::readWhole(config, FileReads::Links::follow, maxConfigBytes);
+    if (!text) {
+        status.configProblem = FileReads::reason(text.error(), FileReads::Links::follow);
         return status;
+    }
     const auto parsed = tarnwick::JSONValue::parseBytes(*text);
     if (!parsed || !parsed->objectValue())
         return status;

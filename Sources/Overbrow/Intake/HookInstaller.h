@@ -42,8 +42,12 @@ struct HookInstallStatus {
     bool configReadable = false;
     bool configPresent = false;
     bool tarnwickCoexistence = false;
+    // Why the configuration could not be read ("not a regular file", "too large to read" …);
+    // empty when it was read, also when it then did not parse.
+    std::string configProblem;
 
-    // "script ✓ · our entries ✗ · sink socket ✓ · no config yet …"
+    // "script ✓ · our entries ✗ · sink socket ✓ · no config yet …"; a configuration that
+    // could not be read names why: "config unreadable (not a regular file)".
     std::string summary() const;
 
     bool operator==(const HookInstallStatus &) const = default;
@@ -51,6 +55,9 @@ struct HookInstallStatus {
 
 class NotchHookInstaller {
 public:
+    // A configuration file longer than this is not read.
+    static constexpr std::size_t maxConfigBytes = 1024 * 1024;
+
     // The user's home folder when none is given (the application folder then follows the
     // platform's data folder, as the socket server's default path does).
     explicit NotchHookInstaller(std::optional<std::string> homeDirectory = std::nullopt);

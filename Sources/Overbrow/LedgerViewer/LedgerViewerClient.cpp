@@ -2,6 +2,7 @@
 
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/LedgerViewer/LedgerReading.h"
+#include "Overbrow/Platform/FileReads.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,10 +92,13 @@ std::optional<QString> ViewerToken::read(const Environment &environment, const Q
         Text::trimmed(environment.value(QStringLiteral("OSTREL_APP_VIEWER_TOKEN")));
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    QFile file(filePath(environment, home));
-    if (!file.open(QIODevice::ReadOnly))
+    // Never waits on what sits at the name, and reads no more than a token file holds.
+    const auto bytes =
+        FileReads::readWhole(QFile::encodeName(filePath(environment, home)).toStdString(),
+                             FileReads::Links::follow, tokenFileBytes);
+    if (!bytes)
         return std::nullopt;
-    const auto text = Text::fromUtf8Strict(file.readAll());
+    const auto text = Text::fromUtf8Strict(QByteArray::fromStdString(*bytes));
     if (!text)
         return std::nullopt;
     // Only the first line holds the token; later lines are never consulted.

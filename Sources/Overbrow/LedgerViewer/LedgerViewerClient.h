@@ -17,6 +17,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -56,7 +57,10 @@ namespace ViewerToken {
 QString dbPath(const Environment &environment, const QString &home);
 // The database path followed by ".viewer-token".
 QString filePath(const Environment &environment, const QString &home);
-// OSTREL_APP_VIEWER_TOKEN when it holds one, else the first line of the token file.
+// A token file longer than this is not read.
+inline constexpr std::size_t tokenFileBytes = 64 * 1024;
+// OSTREL_APP_VIEWER_TOKEN when it holds one, else the first line of the token file (a name
+// that is no regular file is never waited on).
 std::optional<QString> read(const Environment &environment, const QString &home);
 } // namespace ViewerToken
 

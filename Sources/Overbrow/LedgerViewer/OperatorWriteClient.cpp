@@ -4,6 +4,7 @@
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/LedgerViewer/LedgerParsing.h"
 #include "Overbrow/LedgerViewer/LedgerReading.h"
+#include "Overbrow/Platform/FileReads.h"
 
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 #include "TarnwickProtocol/Core/JSONSolidus.h"
@@ -103,10 +104,12 @@ QString OperatorToken::path(const Environment &environment, const QString &home)
 }
 
 std::expected<QString, OperatorWriteFail> OperatorToken::read(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Never waits on what sits at the name, and reads no more than a token file holds.
+    const auto bytes = FileReads::readWhole(QFile::encodeName(path).toStdString(),
+                                            FileReads::Links::follow, fileBytes);
+    if (!bytes)
         return std::unexpected(OperatorWriteFail::tokenMissing(path));
-    const auto text = Text::fromUtf8Strict(file.readAll());
+    const auto text = Text::fromUtf8Strict(QByteArray::fromStdString(*bytes));
     const QString token = text ? Text::trimmed(*text) : QString();
     if (token.isEmpty())
         return std::unexpected(OperatorWriteFail::tokenMissing(path));

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -54,6 +55,10 @@ inline const QString filename = QStringLiteral("intent-token");
 // OSTREL_APP_INTENT_TOKEN (a path), else "intent-token" beside OSTREL_APP_DB, else
 // ~/.ostrel-app/intent-token.
 QString path(const Environment &environment, const QString &home);
+// A token file longer than this is not read.
+inline constexpr std::size_t fileBytes = 64 * 1024;
+// The file's trimmed text; tokenMissing when it is missing, not a regular file (never waited
+// on), longer than fileBytes, not UTF-8 or blank.
 std::expected<QString, OperatorWriteFail> read(const QString &path);
 std::expected<QString, OperatorWriteFail> readFromLadder(const LedgerEnvironment &environment);
 } // namespace OperatorToken

@@ -1,5 +1,6 @@
 #include "Overbrow/Platform/FileReads.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -9,7 +10,12 @@
 
 namespace overbrow::FileReads {
 
-std::expected<std::string, int> readWhole(const std::filesystem::path &file, Links links) {
+namespace {
+
+enum class Beyond { refuse, cut };
+
+std::expected<std::string, int> read(const std::filesystem::path &file, Links links,
+                                     std::size_t cap, Beyond beyond) {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
     int fd;
     do {
@@ -28,10 +34,16 @@ std::expected<std::string, int> readWhole(const std::filesystem::path &file, Lin
         return fail(EISDIR);
     if (!S_ISREG(st.st_mode))
         return fail(EINVAL);
+    const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    if (beyond == Beyond::refuse && size > cap)
+        return fail(EFBIG);
     std::string bytes;
+    bytes.reserve(std::min(size, cap));
     char buffer[65536];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    // One byte past the cap tells a file that grew since it was measured.
+    const std::size_t wanted = beyond == Beyond::cut || cap == unbounded ? cap : cap + 1;
+    while (bytes.size() < wanted) {
+        const ssize_t count = ::read(fd, buffer, std::min(sizeof buffer, wanted - bytes.size()));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -41,7 +53,21 @@ std::expected<std::string, int> readWhole(const std::filesystem::path &file, Lin
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
     ::close(fd);
+    if (bytes.size() > cap)
+        return std::unexpected(EFBIG);
     return bytes;
+}
+
+} // namespace
+
+std::expected<std::string, int> readWhole(const std::filesystem::path &file, Links links,
+                                          std::size_t cap) {
+    return read(file, links, cap, Beyond::refuse);
+}
+
+std::expected<std::string, int> readStart(const std::filesystem::path &file, Links links,
+                                          std::size_t limit) {
+    return read(file, links, limit, Beyond::cut);
 }
 
 std::string reason(int error, Links links) {
@@ -49,6 +75,8 @@ std::string reason(int error, Links links) {
         return "not a regular file";
     if (error == ELOOP && links == Links::refuse)
         return "it is a link, which is not followed";
+    if (error == EFBIG)
+        return "too large to read";
     char buffer[256];
     // The GNU form returns a pointer that may or may not be the buffer.
     const char *text = strerror_r(error, buffer, sizeof buffer);

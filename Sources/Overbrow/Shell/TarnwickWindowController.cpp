@@ -26,27 +26,32 @@ TarnwickWorkWindow::TarnwickWorkWindow(QWidget *content, UserDefaults &defaults,
     // it on the visible area.
     frame_.restore(*this, ScreenRect{0, 0, 1120, 780});
     applyBackground();
-    // A frame still unwritten when the loop ends is written on the way out.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { frame_.flush(); });
 }
 
 std::optional<QRect> TarnwickWorkWindow::savedFrame() const {
     return frame_.read();
 }
 
+// A drag or a resize sends an event at every step: the frame is written once it settles, and
+// at once when the window goes away mid-move.
 void TarnwickWorkWindow::moveEvent(QMoveEvent *event) {
     QMainWindow::moveEvent(event);
-    frame_.saveOnNextTurn(*this);
+    frame_.saveWhenSettled(*this);
 }
 
 void TarnwickWorkWindow::resizeEvent(QResizeEvent *event) {
     QMainWindow::resizeEvent(event);
-    frame_.saveOnNextTurn(*this);
+    frame_.saveWhenSettled(*this);
 }
 
 void TarnwickWorkWindow::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    frame_.saveOnNextTurn(*this);
+    frame_.saveWhenSettled(*this);
+}
+
+void TarnwickWorkWindow::hideEvent(QHideEvent *event) {
+    QMainWindow::hideEvent(event);
+    frame_.flush();
 }
 
 void TarnwickWorkWindow::changeEvent(QEvent *event) {

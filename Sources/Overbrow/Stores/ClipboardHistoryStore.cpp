@@ -24,6 +24,7 @@ public:
         return PasteboardReader::shared().plainText();
     }
     qint64 changeCount() const override { return PasteboardReader::shared().changeCount(); }
+    bool ready() const override { return PasteboardReader::shared().formatsRead(); }
 };
 
 } // namespace
@@ -86,7 +87,14 @@ void ClipboardHistoryStore::note(const ClipboardSample &sample) {
 }
 
 void ClipboardHistoryStore::readPasteboard() {
-    note(readSample());
+    // The formats and the text are read once per change of the clipboard, never once per
+    // tick; a reading of the same change gives the same items.
+    if (!lastReading_ || lastReading_->changeCount != pasteboard_->changeCount()) {
+        if (!pasteboard_->ready())
+            return;
+        lastReading_ = readSample();
+    }
+    note(*lastReading_);
 }
 
 void ClipboardHistoryStore::setItems(QList<ClipboardItem> items) {

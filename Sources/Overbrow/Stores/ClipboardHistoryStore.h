@@ -2,7 +2,8 @@
 
 // The clipboard history: it reads the desktop's clipboard, passes each reading through the
 // history's rules and publishes the list and a pause flag. It starts paused; once polling is
-// enabled it reads the clipboard every 2 seconds. Contents that a password manager marks
+// enabled it looks at the clipboard every 2 seconds, and reads it only when it changed (an
+// unchanged clipboard's last reading is noted again). Contents that a password manager marks
 // secret, and contents that declare themselves concealed or transient, are never read. Only
 // `start()` touches the items file: it loads it, reads the clipboard once and saves.
 
@@ -35,6 +36,9 @@ public:
         // The plain text; none when the contents hold no text.
         virtual std::optional<QString> plainText() const = 0;
         virtual qint64 changeCount() const = 0;
+        // Whether the formats of the current contents are known; until they are, nothing is
+        // read (the formats decide whether the text may be).
+        virtual bool ready() const { return true; }
     };
 
     // Contents that declare either of these formats are not read.
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<Pasteboard> pasteboard_;
     QTimer *pollTimer_ = nullptr;
     bool pollingEnabled_ = false;
+    std::optional<ClipboardSample> lastReading_;
 };
 
 } // namespace overbrow

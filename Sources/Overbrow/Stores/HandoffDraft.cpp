@@ -14,10 +14,8 @@ namespace {
 using tarnwick::HandoffPacketError;
 
 Failure fromDecode(const HandoffInspectError &error) {
-    // Armour too long for any packet is refused for its size, as a packet over the cap is.
     if (error.stage == HandoffInspectError::Stage::armor)
-        return error.armorError == tarnwick::ArmorError::tooLarge ? Failure::tooLarge
-                                                                  : Failure::badSignature;
+        return Failure::badSignature;
     switch (error.decodeError) {
     case HandoffPacketError::tooLarge:
         return Failure::tooLarge;

@@ -2,9 +2,11 @@
 
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Platform/FileReads.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -19,6 +21,8 @@ namespace {
 
 const QString kMissing = QStringLiteral("That file isn’t on this Mac.");
 const QString kRefused = QStringLiteral("That file could not be opened.");
+// As much of a file as the type database looks at.
+constexpr std::size_t contentBytes = 16384;
 
 // Kinds of file that run code or install something when opened by the default handler.
 bool isRunnableMime(const QMimeType &mime) {
@@ -228,8 +232,17 @@ WorkOpener::Kind WorkOpener::kindOf(const QString &path) {
     if (hasRunnableSuffix(link.fileName()) || hasRunnableSuffix(info.fileName()))
         return Kind::runnable;
     const QMimeDatabase db;
-    if (isRunnableMime(db.mimeTypeForFile(info)) ||
-        isRunnableMime(db.mimeTypeForFile(info, QMimeDatabase::MatchContent)))
+    // The content is read here, without waiting: the database's own read would open a FIFO
+    // that took the file's place meanwhile and wait for its writer.
+    const auto head = FileReads::readStart(QFile::encodeName(info.filePath()).toStdString(),
+                                           FileReads::Links::follow, contentBytes);
+    if (!head)
+        return isRunnableMime(db.mimeTypeForFile(info, QMimeDatabase::MatchExtension))
+                   ? Kind::runnable
+                   : Kind::document;
+    const QByteArray content = QByteArray::fromStdString(*head);
+    if (isRunnableMime(db.mimeTypeForFileNameAndData(info.fileName(), content)) ||
+        isRunnableMime(db.mimeTypeForData(content)))
         return Kind::runnable;
     return Kind::document;
 }

@@ -5,7 +5,6 @@
 
 #include "TarnwickProtocol/Handoff/HandoffPacket.h"
 
-#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -15,15 +14,7 @@ namespace tarnwick {
 inline constexpr std::string_view handoffBeginMarker = "-----BEGIN TARNWICK HANDOFF PACKET ";
 inline constexpr std::string_view handoffEndMarker = "-----END TARNWICK HANDOFF PACKET ";
 
-// The longest text the reader takes: the armour of a packet at the size cap with a nonce of
-// eight characters, as the composer makes them. A longer paste holds no packet the decoder
-// would take, and reading it through would cost time in proportion to its size.
-inline constexpr std::size_t handoffMaxArmoredBytes = handoffBeginMarker.size() + 8 + 5 + 1 +
-                                                      handoffMaxEncodedBytes + 1 +
-                                                      handoffEndMarker.size() + 8 + 5;
-
-// tooLarge: the text is longer than handoffMaxArmoredBytes; nothing of it is read.
-enum class ArmorError { missingBegin, badBegin, missingEnd, nonceMismatch, emptyPayload, tooLarge };
+enum class ArmorError { missingBegin, badBegin, missingEnd, nonceMismatch, emptyPayload };
 std::string_view name(ArmorError e);
 
 struct Dearmored {
@@ -38,7 +29,11 @@ std::string cleanNonce(std::string_view text);
 std::string nonceFromUUID(std::string_view uuid);
 // Three lines: the BEGIN line with the cleaned nonce, the payload unchanged, the END line.
 std::string armor(std::string_view payload, std::string_view nonce);
-// The nonce and payload of the first armour in the text.
+// The nonce and payload of the first armour in the text, which may sit anywhere in a longer
+// one. Lines end at a line feed, or at a carriage return and a line feed. A payload longer
+// than handoffMaxEncodedBytes comes back cut after handoffMaxEncodedBytes + 1 bytes: still
+// too long for the decoder, which refuses it for its size, and the reading of a huge paste
+// copies no more than that.
 std::expected<Dearmored, ArmorError> dearmor(std::string_view text);
 
 } // namespace tarnwick

@@ -13,6 +13,7 @@
 #include "Overbrow/Intake/ApprovalCenter.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/SessionRegistry.h"
+#include "Overbrow/Platform/PasteboardReader.h"
 #include "Overbrow/Shell/NotchAwareness.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
@@ -72,6 +73,8 @@ ClosedStripView::ClosedStripView(OverbrowModel &model, CaughtStore &caught, AppS
     connect(&nowPlaying_, &NowPlayingCenter::trackChanged, this, redraw);
     connect(&bluetooth_, &BluetoothBatteryCenter::percentChanged, this, redraw);
     connect(&caught_, &CaughtStore::itemsChanged, this, redraw);
+    // The clipboard's formats arrive a little after it changed; the wing shows them then.
+    connect(&PasteboardReader::shared(), &PasteboardReader::formatsReady, this, redraw);
     connect(&model_, &OverbrowModel::layoutChanged, this, [this] {
         updateGeometry();
         place();

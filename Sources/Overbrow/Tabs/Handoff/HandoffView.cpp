@@ -15,6 +15,7 @@
 #include "Overbrow/Design/StateChip.h"
 #include "Overbrow/Design/WellFrame.h"
 #include "Overbrow/Foundation/Text.h"
+#include "Overbrow/Platform/FileReads.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/HandoffComposeStore.h"
 #include "Overbrow/Stores/HandoffDraftStore.h"
@@ -266,13 +267,12 @@ void HandoffView::readFromFile() {
 }
 
 void HandoffView::readFromFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Never waits: a FIFO or device at the chosen name is not a file to read.
+    const auto bytes = FileReads::readStart(QFile::encodeName(path).toStdString(),
+                                            FileReads::Links::follow, fileReadLimit);
+    if (!bytes)
         return;
-    const QByteArray bytes = file.read(fileReadLimit);
-    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
-        return;
-    paste_->setData(Text::fromUtf8Lossy(bytes));
+    paste_->setData(Text::fromUtf8Lossy(QByteArray::fromStdString(*bytes)));
     decodeInput();
 }
 
@@ -305,12 +305,9 @@ QString HandoffView::stageDetail(const HandoffInspectError &error) {
         case ArmorError::nonceMismatch:
             return QStringLiteral("begin and end markers carry different nonces");
         case ArmorError::emptyPayload:
-            return QStringLiteral("nothing between the markers");
-        case ArmorError::tooLarge:
             break;
         }
-        return QStringLiteral("armored text longer than any packet under the 96 KiB cap "
-                              "(HandoffCaps.encodedBytes)");
+        return QStringLiteral("nothing between the markers");
     }
     switch (error.decodeError) {
     case HandoffPacketError::tooLarge:
