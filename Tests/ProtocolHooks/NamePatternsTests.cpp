@@ -4,9 +4,13 @@
 
 #include "Support/Bash.h"
 #include "Support/TempDir.h"
+#include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/NamePatterns.h"
+#include "TarnwickProtocol/Policy/PolicyEvaluation.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace tarnwick;
 
@@ -78,4 +82,57 @@ TEST(NamePatterns, PatternsMeetTheGlobsOfWhatTheyCanName) {
     }
     EXPECT_TRUE(path::holdsPattern(".en?"));
     EXPECT_FALSE(path::holdsPattern(".env"));
+}
+
+// A name without wildcards meets a glob when the glob matches it or, for a folder written all
+// through, when some start of the glob matches the name and a "/" (what follows can be
+// written below it). Globs of every length, many stars, letters of both cases and characters
+// beyond ASCII, against the policy's own matcher.
+TEST(NamePatterns, NamesMeetTheGlobsThatMatchThem) {
+    const auto lowered = [](std::string text) {
+        for (char &c : text) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return text;
+    };
+    const auto expected = [&](const std::string &name, const std::string &glob,
+                              const path::PatternReading &how) {
+        const std::string n = how.foldCase ? lowered(name) : name;
+        const std::string g = how.foldCase ? lowered(glob) : glob;
+        if (globMatch(g, n)) {
+            return true;
+        }
+        if (!how.wholeTree) {
+            return false;
+        }
+        for (std::size_t end = 0; end <= g.size(); ++end) {
+            if (globMatch(g.substr(0, end), n + "/")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::string nameParts[] = {"a", "b", "A", "/", ".", "\xc3\xa9", "\xe4\xb8\xad"};
+    const std::string globParts[] = {"a", "b", "B", "/", ".", "*", "**", "?", "\xc3\xa9"};
+    std::mt19937 random(44);
+    for (int round = 0; round < 3000; ++round) {
+        std::string name;
+        for (auto n = random() % 8; n > 0; --n) {
+            name += nameParts[random() % std::size(nameParts)];
+        }
+        // Lengths on both sides of 63 characters, the most a glob is read by masks.
+        std::string glob;
+        const auto length = random() % 4 == 0 ? 58 + random() % 12 : random() % 8;
+        while (text::scalarCount(glob) < length) {
+            glob += globParts[random() % std::size(globParts)];
+        }
+        if (round % 5 == 0) {
+            glob = std::string(60 + random() % 8, '*') + "a";
+        }
+        const path::PatternReading how{false, random() % 2 == 0, random() % 2 == 0};
+        EXPECT_EQ(path::patternMeetsGlob(name, glob, how), expected(name, glob, how))
+            << name << " / " << glob << " whole tree " << how.wholeTree << " fold " << how.foldCase;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -363,16 +364,40 @@ bool holdsPattern(std::string_view name) {
 
 namespace {
 
+// The most pairs of states whose table is kept for the next call.
+constexpr std::size_t keptPairs = std::size_t(1) << 20;
+
 bool automataMeet(const Automaton &a, const Automaton &b, bool foldCase) {
     const std::size_t width = b.states.size();
-    std::vector<char> seen(a.states.size() * width, 0);
-    std::vector<std::pair<int, int>> pending;
+    // The pairs of states seen, kept from call to call and cleared where they were marked, so
+    // that holding many patterns against the same globs fills no fresh table each time.
+    thread_local std::vector<char> seen;
+    thread_local std::vector<std::size_t> marked;
+    thread_local std::vector<std::pair<int, int>> pending;
+    if (seen.size() < a.states.size() * width) {
+        seen.resize(a.states.size() * width, 0);
+    }
+    pending.clear();
+    struct Unmark {
+        ~Unmark() {
+            if (seen.size() > keptPairs) {
+                seen = {};
+                marked = {};
+                return;
+            }
+            for (const std::size_t key : marked) {
+                seen[key] = 0;
+            }
+            marked.clear();
+        }
+    } unmark;
     const auto visit = [&](int x, int y) {
         for (const int cx : a.closures[x]) {
             for (const int cy : b.closures[y]) {
                 const std::size_t key = static_cast<std::size_t>(cx) * width + cy;
                 if (!seen[key]) {
                     seen[key] = 1;
+                    marked.push_back(key);
                     pending.emplace_back(cx, cy);
                 }
             }
@@ -460,8 +485,98 @@ bool literalMeetsGlob(const std::vector<char32_t> &name, const std::vector<char3
 
 } // namespace
 
+// A glob of at most 63 characters as bit masks over its positions, read one name
+// character at a time with a few operations whatever the glob's length.
+struct GlobBits {
+    std::uint64_t stars = 0;                // positions that hold "*"
+    std::uint64_t questions = 0;            // positions that hold "?"
+    std::array<std::uint64_t, 128> ascii{}; // positions that hold each ASCII character
+    std::vector<std::pair<char32_t, std::uint64_t>> others; // the other characters
+    int length = 0;
+
+    static std::optional<GlobBits> of(const std::vector<char32_t> &glob) {
+        if (glob.size() > 63) {
+            return std::nullopt;
+        }
+        GlobBits bits;
+        bits.length = static_cast<int>(glob.size());
+        for (std::size_t p = 0; p < glob.size(); ++p) {
+            const std::uint64_t bit = std::uint64_t(1) << p;
+            const char32_t c = glob[p];
+            if (c == '*') {
+                bits.stars |= bit;
+            } else if (c == '?') {
+                bits.questions |= bit;
+            } else if (c < 128) {
+                bits.ascii[c] |= bit;
+            } else {
+                const auto known = std::find_if(bits.others.begin(), bits.others.end(),
+                                                [&](const auto &o) { return o.first == c; });
+                if (known != bits.others.end()) {
+                    known->second |= bit;
+                } else {
+                    bits.others.emplace_back(c, bit);
+                }
+            }
+        }
+        return bits;
+    }
+
+    std::uint64_t holding(char32_t c) const {
+        if (c < 128) {
+            return ascii[c];
+        }
+        for (const auto &[other, mask] : others) {
+            if (other == c) {
+                return mask;
+            }
+        }
+        return 0;
+    }
+
+    // The positions from which `c` is read.
+    std::uint64_t reading(char32_t c, bool foldCase) const {
+        std::uint64_t mask = questions | holding(c);
+        if (foldCase && otherCase(c) != c) {
+            mask |= holding(otherCase(c));
+        }
+        return mask;
+    }
+
+    // Every position from which a "*" is skipped counts as reached too.
+    std::uint64_t skipStars(std::uint64_t reached) const {
+        for (;;) {
+            const std::uint64_t more = ((reached & stars) << 1) & ~reached;
+            if (!more) {
+                return reached;
+            }
+            reached |= more;
+        }
+    }
+
+    std::uint64_t step(std::uint64_t reached, char32_t c, bool foldCase) const {
+        return skipStars((reached & stars) | ((reached & reading(c, foldCase)) << 1));
+    }
+
+    // As `literalMeetsGlob`.
+    bool meets(const std::vector<char32_t> &name, const PatternReading &how) const {
+        std::uint64_t reached = skipStars(1);
+        for (const char32_t c : name) {
+            reached = step(reached, c, how.foldCase);
+            if (!reached) {
+                return false;
+            }
+        }
+        if (reached >> length & 1) {
+            return true;
+        }
+        return how.wholeTree && step(reached, U'/', how.foldCase) != 0;
+    }
+};
+
 struct GlobSet::Compiled {
     std::vector<std::vector<char32_t>> texts;
+    std::vector<std::optional<GlobBits>> bits;
     std::vector<Automaton> automata;
     bool tooLong = false;
 };
@@ -474,6 +589,7 @@ GlobSet::GlobSet(std::span<const std::string_view> globs) {
             continue;
         }
         compiled->texts.push_back(text::scalars(glob));
+        compiled->bits.push_back(GlobBits::of(compiled->texts.back()));
         Automaton automaton = policyGlob(glob);
         automaton.finish();
         compiled->automata.push_back(std::move(automaton));
@@ -511,7 +627,8 @@ bool PatternMatcher::meets(const GlobSet &globs) const {
     for (std::size_t i = 0; i < set.automata.size(); ++i) {
         const bool hit = compiled_->automaton
                              ? automataMeet(*compiled_->automaton, set.automata[i], how_.foldCase)
-                             : literalMeetsGlob(compiled_->literal, set.texts[i], how_);
+                         : set.bits[i] ? set.bits[i]->meets(compiled_->literal, how_)
+                                       : literalMeetsGlob(compiled_->literal, set.texts[i], how_);
         if (hit) {
             return true;
         }
