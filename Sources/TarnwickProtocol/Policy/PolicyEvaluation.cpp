@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 namespace tarnwick {
@@ -556,17 +557,36 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             }
         }
     }
-    // A name written through a pattern or a folder is each file it can name.
-    std::vector<CompiledWrite> throughs;
-    throughs.reserve(reading.writtenPatterns.size());
-    for (const auto &pattern : reading.writtenPatterns) {
-        throughs.emplace_back(pattern);
-    }
-    if (document.protectedPaths && !throughs.empty()) {
-        const CompiledGlobs globs = compiledGlobs(document.protectedPaths->paths);
-        if (std::any_of(throughs.begin(), throughs.end(),
-                        [&](const CompiledWrite &through) { return through.meets(globs); })) {
-            return protectedVerdict();
+    // A name written through a pattern or a folder is each file it can name: it meets the
+    // protected paths, and the rules for edits with paths (no rule that allows can be sure of
+    // every file such a name stands for). Each name is read once and dropped before the next,
+    // so that a line of many costs no more memory than one.
+    std::vector<bool> metThrough(document.rules.size(), false);
+    if (!reading.writtenPatterns.empty()) {
+        const RequestView edit{&request,      LedgerActionKind::fileEdit, false, {}, false,
+                               editCategories};
+        std::optional<CompiledGlobs> protectedGlobs;
+        if (document.protectedPaths) {
+            protectedGlobs = compiledGlobs(document.protectedPaths->paths);
+        }
+        std::vector<std::pair<std::size_t, CompiledGlobs>> ruleGlobs;
+        for (std::size_t r = 0; r < document.rules.size(); ++r) {
+            const auto &rule = document.rules[r];
+            if (rule.effect != PolicyEffect::allow && rule.paths && !rule.command &&
+                ruleMatches(rule, prepared.rulePaths[r], edit, prepared, true)) {
+                ruleGlobs.emplace_back(r, compiledGlobs(*rule.paths));
+            }
+        }
+        for (const auto &pattern : reading.writtenPatterns) {
+            const CompiledWrite through(pattern);
+            if (protectedGlobs && through.meets(*protectedGlobs)) {
+                return protectedVerdict();
+            }
+            for (const auto &[r, globs] : ruleGlobs) {
+                if (!metThrough[r] && through.meets(globs)) {
+                    metThrough[r] = true;
+                }
+            }
         }
     }
     const auto ruleVerdict = [&](const PolicyRuleSpec &rule) {
@@ -594,22 +614,9 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             }
         }
     }
-    // The rules for edits with paths, for the names written through patterns and folders; no
-    // rule that allows can be sure of every file such a name stands for.
-    if (!throughs.empty()) {
-        const RequestView edit{&request,      LedgerActionKind::fileEdit, false, {}, false,
-                               editCategories};
-        for (std::size_t r = 0; r < document.rules.size(); ++r) {
-            const auto &rule = document.rules[r];
-            if (rule.effect == PolicyEffect::allow || !rule.paths || rule.command ||
-                !ruleMatches(rule, prepared.rulePaths[r], edit, prepared, true)) {
-                continue;
-            }
-            const CompiledGlobs globs = compiledGlobs(*rule.paths);
-            if (std::any_of(throughs.begin(), throughs.end(),
-                            [&](const CompiledWrite &through) { return through.meets(globs); })) {
-                stricter(ruleVerdict(rule));
-            }
+    for (std::size_t r = 0; r < document.rules.size(); ++r) {
+        if (metThrough[r]) {
+            stricter(ruleVerdict(document.rules[r]));
         }
     }
     // A line that could not be read to its end may run any command and write any file: the
