@@ -226,6 +226,44 @@ const std::vector<Shape> &textShapes() {
         {"Authorization: Bearer",
          [](std::size_t n) { return repeated("", "Authorization: Bearer ", n); }},
         {"line breaks", [](std::size_t n) { return repeated("", "a\n", n); }},
+        {"structures left open", [](std::size_t n) { return repeated("", "password: [", n); }},
+        {"name/value lists",
+         [](std::size_t n) { return repeated("", "- name: DB_PASSWORD\n  value: x\n", n); }},
+        {"block scalars", [](std::size_t n) { return repeated("", "password: |\n", n); }},
+        {"named objects as text",
+         [](std::size_t n) { return repeated("", "{\"name\":\"password\",\"type\":", n); }},
+        {"fullwidth keys", [](std::size_t n) { return repeated("", "ｐａｓｓｗｏｒｄ＝", n); }},
+        {"triple quotes", [](std::size_t n) { return repeated("", "password = \"\"\"", n); }},
+        {"line continuations", [](std::size_t n) { return repeated("", "TOKEN=\\\n", n); }},
+        {"program operands",
+         [](std::size_t n) { return repeated("", "git config a.token x ", n); }},
+        {"piped logins",
+         [](std::size_t n) {
+             return repeated("", "echo x | docker login --password-stdin | ", n);
+         }},
+        {"quoted option values", [](std::size_t n) { return repeated("", "-b\"a ", n); }},
+        {"one long block scalar",
+         [](std::size_t n) { return repeated("password: |\n", "  a line of the block\n", n); }},
+        {"deep json text under password",
+         [](std::size_t n) { return repeated("{\"password\":", "[", n); }},
+        {"long json text under password",
+         [](std::size_t n) { return repeated("{\"password\":[", "{\"value\":\"x\"},", n, "]}"); }},
+        {"--pass= options", [](std::size_t n) { return repeated("tool", " --pass=x", n); }},
+        {"zero-width characters",
+         [](std::size_t n) { return repeated("", "pass\u200bword\u200d\u00ad", n); }},
+        {"fullwidth letters", [](std::size_t n) { return repeated("", "ｐａｓｓ", n); }},
+        {"no-break spaces around =",
+         [](std::size_t n) { return repeated("", "password\u00a0=\u3000x ", n); }},
+        {"command line of credentials",
+         [](std::size_t n) {
+             return repeated("curl",
+                             " -u bob:S -x u:S@h --proxy-user a:S -pS -storepass S -N S"
+                             " | sshpass -p S lftp -u bob,S vault login S",
+                             n);
+         }},
+        {"next-line values", [](std::size_t n) { return repeated("", "password:\n  ", n); }},
+        {"markup entries",
+         [](std::size_t n) { return repeated("", "<entry key=\"db.password\">", n); }},
     };
     return shapes;
 }
@@ -265,6 +303,25 @@ const std::vector<Shape> &jsonShapes() {
          }},
         {"string of percent escapes twice",
          [](std::size_t n) { return repeated("{\"text\":\"", "%253D", n, "\"}"); }},
+        {"argument vector of programs",
+         [](std::size_t n) { return repeated("[\"git\"", ",\"config\",\"a.token\"", n, "]"); }},
+        {"password fields",
+         [](std::size_t n) {
+             return repeated("{\"a\":[", "{\"type\":\"password\",\"value\":\"v\"},", n, "{}]}");
+         }},
+        {"argument vector of credentials",
+         [](std::size_t n) {
+             return repeated("[\"curl\"", ",\"-u\",\"bob:S\",\"-pS\",\"--pass=S\",\"-N\",\"S\"", n,
+                             "]");
+         }},
+        {"maps of secrets",
+         [](std::size_t n) {
+             return repeated("{\"a\":[", "{\"secrets\":{\"db\":\"S\"},\"n\":1},", n, "{}]}");
+         }},
+        {"string of yaml under a secret key",
+         [](std::size_t n) {
+             return repeated("{\"text\":\"password: |\\n", "  a line of the block\\n", n, "\"}");
+         }},
     };
     return shapes;
 }

@@ -2,9 +2,9 @@
 // command is checked against a small reader of its own, which knows only quotes, escapes and
 // comments and says "compound" only where it is sure, and against real bash, asked (without
 // running anything) which commands the line holds: one at most, with the words the policy
-// read. A line the starter policy blocks stays blocked when `bash -c`, a wrapper or a shell
-// reading its input runs it. A protected path stays protected however the working folder is
-// written in front of it.
+// read. A line the starter policy blocks stays blocked when `bash -c` or a shell reading its
+// input runs it, and when a wrapper runs it unless its text alone met the rule. A protected path
+// stays protected however the working folder is written in front of it.
 
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Policy/Policy.h"
@@ -212,14 +212,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (verdict.effect == PolicyEffect::allow) {
         checkAgainstBash(command);
     }
-    // A line the starter blocks stays blocked when a shell, a wrapper or a shell reading its
-    // input runs it.
-    if (evaluate(PolicyDocument::starter(), commandRequest(command)).effect ==
-        PolicyEffect::block) {
-        for (const std::string &wrapped : {"bash -c " + singleQuoted(command), "nohup " + command,
-                                           "echo " + singleQuoted(command) + " | sh"}) {
-            if (evaluate(PolicyDocument::starter(), commandRequest(wrapped)).effect !=
-                PolicyEffect::block) {
+    // A line the starter blocks stays blocked when a shell runs it or reads it from its input,
+    // and when a wrapper runs it, unless what blocked it was only the line as written: a
+    // rule's pattern also meets the text itself ("git push #<newline>--force", which runs no
+    // forced push), and a wrapper's name in front changes that text. A blank line in front
+    // changes the text and nothing bash runs.
+    static const PolicyDocument starter = PolicyDocument::starter();
+    if (evaluate(starter, commandRequest(command)).effect == PolicyEffect::block) {
+        std::vector<std::string> wrappings{"bash -c " + singleQuoted(command),
+                                           "echo " + singleQuoted(command) + " | sh"};
+        if (evaluate(starter, commandRequest("\n" + command)).effect == PolicyEffect::block) {
+            wrappings.push_back("nohup " + command);
+        }
+        for (const std::string &wrapped : wrappings) {
+            if (evaluate(starter, commandRequest(wrapped)).effect != PolicyEffect::block) {
                 std::fprintf(stderr, "blocked, but not when wrapped:\n%s\nwrapped:\n%s\n",
                              command.c_str(), wrapped.c_str());
                 std::abort();

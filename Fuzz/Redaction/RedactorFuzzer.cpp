@@ -47,6 +47,14 @@ constexpr Plant kPlants[] = {
     {"https:\\/\\/deploy:", "S3cr3tTok9q", "@host\\/x"},
     {"AUTH PLAIN ", "AGJvYgBacThmTG0ydlI0dFk=", ""},
     {"", "eyJwYXNzd29yZCI6ICJacThmTG0ydlI0dFkifQ==", ""},
+    // Values a name marks by the structure around them.
+    {"password: |\n  ", "Kq7wLm2xR9tZ", "\nuser: bob"},
+    {"{\"password\":[\"", "Vb3nQx8cM1pL", "\"]}"},
+    {"keytool -list -storepass ", "Hd5rTy2kW8sN", " -v"},
+    // "password" in fullwidth letters.
+    {"\xEF\xBD\x90\xEF\xBD\x81\xEF\xBD\x93\xEF\xBD\x93\xEF\xBD\x97\xEF\xBD\x8F\xEF\xBD\x92"
+     "\xEF\xBD\x84=",
+     "Jm4fGh9pX2wQ", ""},
 };
 
 std::size_t count(std::string_view haystack, std::string_view needle) {

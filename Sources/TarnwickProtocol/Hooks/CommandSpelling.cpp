@@ -836,6 +836,14 @@ public:
             cutShort = true;
             return;
         }
+        // A script inside the line is also met as written, as the line itself is.
+        if (depth > 0) {
+            std::string_view written = text;
+            while (!written.empty() && written.back() == '\n') {
+                written.remove_suffix(1);
+            }
+            add(spellings, std::string(written));
+        }
         const shell::Reading reading = shell::read(text);
         if (reading.tooDeep) {
             cutShort = true;

@@ -4,10 +4,10 @@
 // command: every simple command the line runs, at every depth (substitutions, here-document
 // bodies, the scripts handed to eval, `bash -c`, a shell that reads what an echo prints, the
 // code of `python -c`, `perl -e`, `awk` and `sed`, git aliases defined on the line, `xargs`,
-// `find -exec` and the like), with its words after quote and brace removal, without the
-// wrappers that only run it (env, command, nohup, timeout, ...), its leading assignments and
-// git's own options, and with its options in each of the spellings its parser takes as the
-// same.
+// `find -exec` and the like), with its words after quote and brace removal (and once more with
+// the values the line gives its variables), without the wrappers that only run it (env,
+// command, nohup, timeout, ...), its leading assignments and git's own options, and with its
+// options in each of the spellings its parser takes as the same.
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,7 @@
 // Redaction of JSON values member by member: strings as text, values under secret-named
 // keys, the value after a secret option in an argument vector, and JSON text inside strings.
 
+#include "TarnwickProtocol/Redaction/NamedSecrets.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
@@ -38,13 +39,14 @@ JSONValue masked(const JSONValue &v) {
     }
 }
 
-bool isValueMemberName(std::string_view lower) {
-    return lower == "value" || lower == "parametervalue" || lower == "secretvalue";
+// A member whose name names a secret, or a set of them ("secrets", "passwords").
+bool namesSecret(std::string_view key) {
+    return redaction::namesSecretMember(key) || redaction::namesSecretCollection(key);
 }
 
-bool namesSecret(std::string_view key) {
-    const auto lower = text::lowercased(key);
-    return lower == "pwd" || lower == "pass" || SecretRedactor::isSecretKeyName(key);
+// The string with the ranges replaced by the marker.
+std::string withMarkers(std::string_view s, const std::vector<redaction::Range> &ranges) {
+    return redaction::replacing(s, ranges, SecretRedactor::marker);
 }
 
 std::string redactString(const std::string &s, int depth) {
@@ -78,13 +80,29 @@ JSONValue walk(const JSONValue &value, int depth) {
     case JSONValue::Kind::array: {
         if (depth > 31)
             return JSONValue(kOmitted);
+        const auto &elements = *value.arrayValue();
         JSONArray out;
-        out.reserve(value.arrayValue()->size());
+        out.reserve(elements.size());
+        // The elements read as the words of a command line, for the credentials that options
+        // and operands give there.
+        std::vector<std::vector<redaction::Range>> credentials;
+        if (elements.size() >= 2) {
+            std::vector<std::string_view> words;
+            words.reserve(elements.size());
+            for (const auto &element : elements) {
+                const auto *s = element.stringValue();
+                words.push_back(s ? std::string_view(*s) : std::string_view());
+            }
+            credentials = redaction::argumentCredentials(words);
+        }
         bool afterSecretOption = false;
-        for (const auto &element : *value.arrayValue()) {
+        for (std::size_t index = 0; index < elements.size(); ++index) {
+            const auto &element = elements[index];
             const auto *s = element.stringValue();
             if (afterSecretOption && !(s && redaction::startsWithCharacters(*s, "-")))
                 out.push_back(masked(element));
+            else if (s && !credentials.empty() && !credentials[index].empty())
+                out.push_back(walk(JSONValue(withMarkers(*s, credentials[index])), depth + 1));
             else
                 out.push_back(walk(element, depth + 1));
             afterSecretOption = s && redaction::startsWithCharacters(*s, "--") &&
@@ -98,15 +116,13 @@ JSONValue walk(const JSONValue &value, int depth) {
             return JSONValue(kOmitted);
         const auto &object = *value.objectValue();
         // A name/value pair ({"Name": "ApiKey", "Value": ...}), its member names in any case.
+        // A field described as one for a password ({"type": "password", "value": ...}) too.
         bool namedSecret = false;
         for (const auto &[key, member] : object) {
             const auto lower = text::lowercased(key);
             const auto *s = member.stringValue();
-            if (s &&
-                (lower == "name" || lower == "key" || lower == "header" ||
-                 lower == "parametername" || lower == "parameterkey" || lower == "secretname" ||
-                 lower == "variable") &&
-                namesSecret(*s)) {
+            if (s && ((redaction::isNameMember(lower) && redaction::namesSecretMember(*s)) ||
+                      (lower == "type" && text::lowercased(*s) == "password"))) {
                 namedSecret = true;
                 break;
             }
@@ -128,7 +144,7 @@ JSONValue walk(const JSONValue &value, int depth) {
         for (const auto &[key, member] : object) {
             auto rk = SecretRedactor::redact(key);
             const bool secret = namesSecret(key) || namesSecret(rk) ||
-                                (namedSecret && isValueMemberName(text::lowercased(key))) ||
+                                (namedSecret && redaction::isValueMember(text::lowercased(key))) ||
                                 (webKey && redaction::isPrivateJWKMember(key));
             auto redacted = secret ? masked(member) : walk(member, depth + 1);
             std::string slot = rk;

@@ -3,11 +3,14 @@
 // replaces the value when it is a real secret.
 
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
+#include "TarnwickProtocol/Redaction/NamedSecrets.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tarnwick::redaction {
@@ -38,9 +41,17 @@ bool isValueTerminator(char c) {
     }
 }
 
+constexpr auto kKeyBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                             (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+                                             c == '-';
+    return table;
+}();
+
 bool isKeyByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '.' || c == '-';
+    return kKeyBytes[static_cast<unsigned char>(c)];
 }
 
 // What may stand between a key and the first "=" or ":" of its operator: a closing quote with
@@ -119,7 +130,9 @@ std::size_t pastQuote(std::string_view u, std::size_t at) {
 // start whose preceding byte is ASCII: each of its parts has one way to match that can lead to
 // a whole match (the quotes and blanks give back nothing that an operator could begin with,
 // and the key is possessive).
-std::optional<Found> assignmentAt(std::string_view u, std::size_t s) {
+// `keyEnd`: where the run of key bytes that the start lies in ends, when the caller knows it.
+std::optional<Found> assignmentAt(std::string_view u, std::size_t s,
+                                  std::size_t keyEnd = std::string_view::npos) {
     const std::size_t n = u.size();
     if (s > 0 && (isKeyByte(u[s - 1]) && u[s - 1] != '-'))
         return std::nullopt;
@@ -131,8 +144,12 @@ std::optional<Found> assignmentAt(std::string_view u, std::size_t s) {
         !((u[k0] >= 'a' && u[k0] <= 'z') || (u[k0] >= 'A' && u[k0] <= 'Z') || u[k0] == '_'))
         return std::nullopt;
     std::size_t ke = k0 + 1;
-    while (ke < n && ke - k0 < 128 && isKeyByte(u[ke]))
-        ++ke;
+    if (keyEnd != std::string_view::npos && keyEnd > k0) {
+        ke = std::min(keyEnd, k0 + 128);
+    } else {
+        while (ke < n && ke - k0 < 128 && isKeyByte(u[ke]))
+            ++ke;
+    }
     f.key = {k0, ke};
     const std::size_t opStart = pastQuote(u, ke);
     std::size_t j = opStart;
@@ -214,7 +231,14 @@ Edit redactAssignments(std::string_view u) {
             std::size_t a = e;
             while (a > 0 && e - a <= 128 && isKeyByte(u[a - 1]))
                 --a;
-            const std::size_t first = e - a > 128 ? e - 128 : (a >= 4 ? a - 4 : 0);
+            // A match starts at the key or at the backslashes and quote right before it.
+            std::size_t quote = a;
+            if (quote > 0 && isQuote(u[quote - 1])) {
+                --quote;
+                for (int b = 0; b < 3 && quote > 0 && u[quote - 1] == '\\'; ++b)
+                    --quote;
+            }
+            const std::size_t first = e - a > 128 ? e - 128 : quote;
             return Pattern::Window{first, e - 1, p};
         }
     };
@@ -237,43 +261,128 @@ Edit redactAssignments(std::string_view u) {
         return full[units - 1] == '\r' && full[units] == '\n' ? units + 1 : units;
     };
 
-    std::string_view lastKey;
+    // A text repeats its keys (a log's fields, a JSON array's members): the answers for the
+    // keys seen last are kept by a hash of the key's bytes.
+    struct Answer {
+        std::string_view key;
+        bool secret = false;
+    };
+    std::array<Answer, 64> answers{};
+    const auto isSecretKey = [&answers](std::string_view key) {
+        const std::size_t size = key.size();
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(key[k]));
+        };
+        auto &slot = answers[(size * 31 + byte(0) * 7 + byte(size / 2) * 3 + byte(size - 1)) & 63];
+        if (slot.key.data() == nullptr || slot.key != key)
+            slot = {key, SecretRedactor::isSecretKeyName(key)};
+        return slot.secret;
+    };
     bool lastKeySecret = false;
     Assignment a;
+    std::string joinedValue;
+    // Where a structure read under a secret name gave up: no read starts before it again, so
+    // that nested openings of a broken structure are not each read to its end.
+    std::size_t structureFailedUntil = 0;
     const auto judge = [&](const Found &m) {
         const std::size_t t = m.end;
         if (m.start < consumedUntil || t >= n)
             return;
         const auto keyRange = m.key;
         const auto key = u.substr(keyRange.first, keyRange.second - keyRange.first);
-        // A long run of assignments often repeats one key.
-        if (key != lastKey) {
-            lastKey = key;
-            lastKeySecret = SecretRedactor::isSecretKeyName(key);
-        }
-        if (!lastKeySecret)
+        lastKeySecret = isSecretKey(key);
+        // A bracket that a combining mark makes another character opens nothing.
+        const bool opensStructure =
+            (u[t] == '[' || u[t] == '{') && startsWithCharacters(u.substr(t, 8), u.substr(t, 1));
+        // The name of a set of secrets ("secrets", "passwords") marks only a structure.
+        const bool collection = opensStructure && namesSecretCollection(key);
+        if (!lastKeySecret && !collection)
             return;
         const auto opRange = m.op;
         const auto op = u.substr(opRange.first, opRange.second - opRange.first);
         const auto opTrim = trimmedBlanks(op);
 
+        if (opensStructure) {
+            // A JSON or flow structure: its scalars are judged under the key, its strings
+            // quoted as the key is.
+            if (t >= structureFailedUntil) {
+                const auto quote = m.keyQuote.second - m.keyQuote.first;
+                const int level = quote > 0 ? static_cast<int>(quote - 1) : 0;
+                std::size_t stopped = t;
+                const auto end = readSecretStructure(
+                    u, t, level, collection ? SecretScope::collection : SecretScope::value, key,
+                    ranges, &stopped);
+                if (!end)
+                    structureFailedUntil = std::max(structureFailedUntil, stopped);
+            }
+            return;
+        }
+
+        // A YAML tag or anchor before the value ("password: !!str S", "password: &pw S").
+        std::size_t v = t;
+        if (opTrim == ":" && (u[v] == '!' || u[v] == '&')) {
+            for (int p = 0; p < 2 && v < n && (u[v] == '!' || u[v] == '&'); ++p) {
+                while (v < n && !isBlank(u[v]) && u[v] != '\n' && u[v] != '\r')
+                    ++v;
+                while (v < n && isBlank(u[v]))
+                    ++v;
+            }
+            if (v >= n || u[v] == '\n' || u[v] == '\r' || u[v] == '#')
+                return;
+        }
+
         std::size_t k = 0;
-        while (k < 3 && t + k < n && u[t + k] == '\\')
+        while (k < 3 && v + k < n && u[v + k] == '\\')
             ++k;
-        const bool backslashesRunOut = t + k >= n;
+        const bool backslashesRunOut = v + k >= n;
+        // Where the quote of a quoted value stands: after the shell's "$" of $'...' and $"...".
+        std::size_t q0 = v + k;
+        if (k == 0 && q0 + 1 < n && u[q0] == '$' && (u[q0 + 1] == '\'' || u[q0 + 1] == '"'))
+            ++q0;
 
         std::size_t valueStart, valueEnd;
         bool quoted = false;
-        if (!backslashesRunOut && (u[t + k] == '"' || u[t + k] == '\'')) {
-            const char q = u[t + k];
+        bool continued = false; // a line break escaped by a backslash runs through the value
+        std::size_t closeLength = 1;
+        const auto three = q0 + 3 <= n ? u.substr(q0, 3) : std::string_view();
+        if (k == 0 && (three == "\"\"\"" || three == "'''")) {
+            // A string over several lines (TOML, Python): up to the same three quotes; a line
+            // break right after the opening ones is not part of it.
             quoted = true;
-            valueStart = t + k + 1;
+            closeLength = 3;
+            valueStart = q0 + 3;
+            if (valueStart < n && u[valueStart] == '\r')
+                ++valueStart;
+            if (valueStart < n && u[valueStart] == '\n')
+                ++valueStart;
+            const auto close = findBytes(u, three, valueStart);
+            if (close == std::string_view::npos) {
+                valueEnd = valueStart;
+                while (valueEnd < n && u[valueEnd] != '\n' && u[valueEnd] != '\r')
+                    ++valueEnd;
+            } else {
+                valueEnd = close;
+            }
+            while (valueEnd > valueStart && (u[valueEnd - 1] == '\n' || u[valueEnd - 1] == '\r'))
+                --valueEnd;
+        } else if (!backslashesRunOut && (u[q0] == '"' || u[q0] == '\'')) {
+            const char q = u[q0];
+            quoted = true;
+            valueStart = q0 + 1;
             if (valueStart >= n)
                 return;
             valueEnd = n;
             for (std::size_t i = valueStart; i < n; ++i) {
                 const char c = u[i];
                 if (c == '\r' || c == '\n') {
+                    // Inside double quotes a backslash before the line break continues the
+                    // value on the next line.
+                    const std::size_t at =
+                        c == '\n' && i > valueStart && u[i - 1] == '\r' ? i - 1 : i;
+                    if (k == 0 && q == '"' && backslashesBefore(u, at, valueStart) % 2 == 1) {
+                        continued = true;
+                        continue;
+                    }
                     valueEnd = i;
                     break;
                 }
@@ -290,15 +399,26 @@ Edit redactAssignments(std::string_view u) {
                 }
             }
         } else {
-            valueStart = t;
-            if (t >= scanEnd) {
-                std::size_t i = t;
+            valueStart = v;
+            if (v >= scanEnd) {
+                std::size_t i = v;
                 while (i < n) {
                     const char c = u[i];
                     if (isValueTerminator(c))
                         break;
                     if (c == '\\' && i + 1 < n) {
                         const char e = u[i + 1];
+                        // A shell line continued on the next one: the value goes on there.
+                        const std::size_t feed = e == '\r' && i + 2 < n && u[i + 2] == '\n' ? 2
+                                                 : e == '\n'                                ? 1
+                                                                                            : 0;
+                        if (feed > 0) {
+                            i += 1 + feed;
+                            while (i < n && isBlank(u[i]))
+                                ++i;
+                            continued = true;
+                            continue;
+                        }
                         if (e == 't' || e == 'r' || e == 'n' || e == '"' || e == '\'')
                             break;
                     }
@@ -322,13 +442,34 @@ Edit redactAssignments(std::string_view u) {
         const bool beginsLine = back == 0 || u[back - 1] == '\n' || u[back - 1] == '\r';
         a.startsLine = beginsLine && opTrim == ":";
 
-        std::size_t after = valueEnd + (quoted ? 1 : 0);
+        std::size_t after = valueEnd + (quoted ? closeLength : 0);
         while (after < n && (u[after] == ' ' || u[after] == '\t'))
             ++after;
         a.endsLine = after >= n || u[after] == '\n' || u[after] == '\r' || u[after] == '#';
 
-        const auto full = u.substr(valueStart, valueEnd - valueStart);
-        a.value.assign(full.substr(0, valuePrefix(valueStart, full)));
+        auto full = u.substr(valueStart, valueEnd - valueStart);
+        if (continued) {
+            // The value as the shell reads it: without the escaped line breaks and the blanks
+            // after them.
+            joinedValue.clear();
+            for (std::size_t i = 0; i < full.size(); ++i) {
+                const bool feed =
+                    i + 1 < full.size() && full[i] == '\\' &&
+                    (full[i + 1] == '\n' ||
+                     (full[i + 1] == '\r' && i + 2 < full.size() && full[i + 2] == '\n'));
+                if (feed) {
+                    i += full[i + 1] == '\r' ? 2 : 1;
+                    while (i + 1 < full.size() && isBlank(full[i + 1]))
+                        ++i;
+                    continue;
+                }
+                joinedValue += full[i];
+            }
+            full = joinedValue;
+            a.value.assign(full.substr(0, prefixWithinUnits(full, 4096)));
+        } else {
+            a.value.assign(full.substr(0, valuePrefix(valueStart, full)));
+        }
         a.tight = op == "=";
         a.comparison = opTrim == "==" || opTrim == "===" || opTrim == "!=" || opTrim == "!==";
 
@@ -361,7 +502,7 @@ Edit redactAssignments(std::string_view u) {
                                   *engineMatch.group(2), *engineMatch.group(4)};
                 break;
             }
-            if ((found = assignmentAt(u, s)))
+            if ((found = assignmentAt(u, s, w->last + 1)))
                 break;
         }
         if (found) {
@@ -371,6 +512,8 @@ Edit redactAssignments(std::string_view u) {
             done = w->anchor + 1;
         }
     }
+    // The scalars of a structure come before the assignments found inside it.
+    std::sort(ranges.begin(), ranges.end());
     return {std::move(ranges), SecretRedactor::marker};
 }
 

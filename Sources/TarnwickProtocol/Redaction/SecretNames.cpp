@@ -4,6 +4,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
+#include "TarnwickProtocol/Redaction/NamedSecrets.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
@@ -173,46 +174,54 @@ std::string joined(const std::vector<std::string> &words) {
 // finds them. An ASCII name is compared byte by byte; only another character could fold onto
 // one of the words' letters.
 bool hasSecretNameHint(std::string_view name) {
-    if (name.size() > 128 || !isASCIIText(name))
+    if (name.size() > 128)
         return patterns().secretNameHint.matches(name);
-    char lower[128];
-    for (std::size_t i = 0; i < name.size(); ++i)
-        lower[i] =
-            static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]);
-    const std::string_view l(lower, name.size());
-    for (std::size_t i = 0; i < l.size(); ++i) {
-        const auto rest = l.substr(i);
-        switch (rest[0]) {
+    // Byte by byte without case; the rest of a word is compared only where its first two
+    // letters stand.
+    const std::size_t n = name.size();
+    const auto low = [&](std::size_t k) { return asciiLower(name[k]); };
+    const auto at = [&](std::size_t i, std::string_view word) {
+        if (word.size() > n - i)
+            return false;
+        for (std::size_t k = 2; k < word.size(); ++k)
+            if (low(i + k) != word[k])
+                return false;
+        return true;
+    };
+    bool found = false;
+    unsigned char high = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        high |= static_cast<unsigned char>(name[i]);
+        if (found || i + 1 >= n)
+            continue;
+        const char a = low(i), b = low(i + 1);
+        switch (a) {
         case 's':
-            if (rest.starts_with("secret") || rest.starts_with("signature"))
-                return true;
+            found = (b == 'e' && at(i, "secret")) || (b == 'i' && at(i, "signature"));
             break;
         case 'p':
-            if (rest.starts_with("pass") || rest.starts_with("pw"))
-                return true;
+            found = (b == 'a' && at(i, "pass")) || b == 'w';
             break;
         case 't':
-            if (rest.starts_with("token"))
-                return true;
+            found = b == 'o' && at(i, "token");
             break;
         case 'k':
-            if (rest.starts_with("key"))
-                return true;
+            found = b == 'e' && at(i, "key");
             break;
         case 'c':
-            if (rest.starts_with("cred") || rest.starts_with("cookie") ||
-                rest.starts_with("connection"))
-                return true;
+            found = (b == 'r' && at(i, "cred")) ||
+                    (b == 'o' && (at(i, "cookie") || at(i, "connection")));
             break;
         case 'a':
-            if (rest.starts_with("auth"))
-                return true;
+            found = b == 'u' && at(i, "auth");
             break;
         default:
             break;
         }
     }
-    return false;
+    if (high >= 0x80)
+        return patterns().secretNameHint.matches(name);
+    return found;
 }
 
 } // namespace
@@ -537,6 +546,29 @@ bool isSecretLiteral(const Assignment &a) {
     return v.find_first_of("!@#%^*+=~/") != v.npos;
 }
 
+bool namesSecretCollection(std::string_view name) {
+    if (const auto folded = foldedName(name))
+        return namesSecretCollection(*folded);
+    if (name.size() < 4 || name.size() > 128 || (name.back() != 's' && name.back() != 'S'))
+        return false;
+    std::string lower(name);
+    for (char &c : lower)
+        c = asciiLower(c);
+    // A count of tokens ("max_tokens") is no set of them; "pass" is no plural.
+    if (lower.ends_with("tokens") || lower.ends_with("ss"))
+        return false;
+    return SecretRedactor::isSecretKeyName(name.substr(0, name.size() - 1));
+}
+
+bool namesSecretMember(std::string_view name) {
+    if (name.size() <= 4) {
+        const auto lower = text::lowercased(name);
+        if (lower == "pwd" || lower == "pass")
+            return true;
+    }
+    return SecretRedactor::isSecretKeyName(name);
+}
+
 } // namespace tarnwick::redaction
 
 namespace tarnwick {
@@ -545,8 +577,19 @@ bool SecretRedactor::isSecretKeyName(std::string_view name) {
     using namespace redaction;
     if (name.size() > 128 && text::utf16Length(name) > 128)
         return false;
-    if (!hasSecretNameHint(name))
+    if (!hasSecretNameHint(name)) {
+        // Fullwidth letters, look-alikes of other scripts and invisible characters read as
+        // the letters they stand for; a name of ASCII alone folds to nothing else.
+        if (std::any_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            if (const auto folded = foldedName(name))
+                return isSecretKeyName(*folded);
         return false;
+    }
+    if (!std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (const auto folded = foldedName(name))
+            return isSecretKeyName(*folded);
     auto words = splitWords(name);
     while (!words.empty() && allNumeric(words.back()))
         words.pop_back();

@@ -7,6 +7,7 @@
 #include "TarnwickProtocol/Core/Crypto.h"
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
+#include "TarnwickProtocol/Redaction/NamedSecrets.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include <algorithm>
@@ -706,8 +707,12 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
         apply(redactMarkup(t, elements, values));
     if (values && containsByte(t, '"'))
         apply(redactNameValuePairs(t));
+    applyWide(redactStructuredValues(t, values));
+    applyWide(redactCommandCredentials(t));
     if (containsByte(t, '=') || containsByte(t, ':'))
         apply(redactAssignments(t));
+    if (firstNonASCII(t, 0) != std::string_view::npos)
+        applyWide(redactFoldedNames(t));
     apply(maskValue(t, pats.bareBearer, 1,
                     [](std::string_view v) { return text::utf16Length(v) > 19 || hasNumeric(v); }));
     if (containsBytes(t, "Basic"))
