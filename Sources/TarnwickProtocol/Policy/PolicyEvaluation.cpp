@@ -336,16 +336,23 @@ struct Prepared {
 
 bool commandMeets(const CommandMatcher &matcher, const PolicyRequest &request,
                   const ActionClassifier::CommandReading &reading) {
-    if (matcher.matches(*request.command) ||
+    // The matcher read once for all the line's spellings, not once for each.
+    const std::string glob = matcher.glob ? blanksAsOneSpace(*matcher.glob) : std::string();
+    const std::optional<RegexProgram> regex =
+        matcher.regex ? std::optional<RegexProgram>(RegexProgram(*matcher.regex)) : std::nullopt;
+    const auto matches = [&](std::string_view command) {
+        return (!matcher.glob || globMatch(glob, blanksAsOneSpace(command))) &&
+               (!regex || regex->search(command));
+    };
+    if (matches(*request.command) ||
         std::any_of(reading.spellings.begin(), reading.spellings.end(),
-                    [&](const std::string &spelt) { return matcher.matches(spelt); })) {
+                    [&](const std::string &spelt) { return matches(spelt); })) {
         return true;
     }
-    const std::string glob = matcher.glob ? blanksAsOneSpace(*matcher.glob) : std::string();
     return std::any_of(reading.wordsSpellings.begin(), reading.wordsSpellings.end(),
                        [&](const ActionClassifier::WordsSpelling &spelling) {
                            return (!matcher.glob || globMeetsWords(glob, spelling)) &&
-                                  (!matcher.regex || regexMatch(*matcher.regex, spelling.text));
+                                  (!regex || regex->search(spelling.text));
                        });
 }
 
