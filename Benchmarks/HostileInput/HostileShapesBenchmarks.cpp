@@ -61,6 +61,19 @@ std::string repeated(std::string_view head, std::string_view unit, std::size_t s
     return out;
 }
 
+// Like `repeated`, with each unit numbered ("a1", "a2", ...) so that no two are the same.
+std::string numbered(std::string_view head, std::string_view unit, std::size_t size,
+                     std::string_view tail = {}) {
+    std::string out(head);
+    out.reserve(size + unit.size() + tail.size() + 16);
+    for (std::size_t n = 0; out.size() + tail.size() < size; ++n) {
+        out += unit;
+        out += std::to_string(n);
+    }
+    out += tail;
+    return out;
+}
+
 std::string escapedForBackticks(const std::string &text) {
     std::string out;
     for (const char c : text) {
@@ -165,6 +178,18 @@ const std::vector<Shape> &shellShapes() {
         {"here-document of backslashes",
          [](std::size_t n) { return repeated("cat <<EOF\n", "\\\\\\\n", n, "EOF\n"); }},
         {"nested arithmetic", nestedArithmetic},
+        {"rm -r a1 a2", [](std::size_t n) { return numbered("rm -r", " a", n); }},
+        {"cp -r a1 a2 b", [](std::size_t n) { return numbered("cp -r", " a", n, " b"); }},
+        {"echo >a1* >a2*", [](std::size_t n) { return numbered("echo", " >*", n); }},
+        {"echo >{a,b}", [](std::size_t n) { return repeated("echo", " >{a,b}", n); }},
+        {"tar -x a1 a2", [](std::size_t n) { return numbered("tar -xf x.tar", " a", n); }},
+        {"find -name -delete",
+         [](std::size_t n) { return numbered("true", "; find . -delete -name a", n); }},
+        {"xargs rm a1 a2", [](std::size_t n) { return numbered("xargs rm", " a", n); }},
+        {"CDPATH cd a1", [](std::size_t n) { return numbered("CDPATH=/tmp:a", "; cd a", n); }},
+        {"NUL bytes",
+         [](std::size_t n) { return repeated("echo", std::string_view(" \\\0'", 4), n); }},
+        {"pytest -o", [](std::size_t n) { return numbered("pytest", " -o a=", n); }},
     };
     return shapes;
 }

@@ -217,17 +217,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // rule's pattern also meets the text itself ("git push #<newline>--force", which runs no
     // forced push), and a wrapper's name in front changes that text. A blank line in front
     // changes the text and nothing bash runs.
+    // A line with NUL bytes is two lines to bash (without them when read from its input, up to
+    // the first when handed over as an argument), and quotes around it hand a shell only one
+    // of them: each of the two that is blocked stays blocked when wrapped. A line bash cannot
+    // read to its end (a quote or substitution left open) runs nothing there, wrapped or not,
+    // and the words read from it change with what the wrapper adds (echo's line end).
     static const PolicyDocument starter = PolicyDocument::starter();
-    if (evaluate(starter, commandRequest(command)).effect == PolicyEffect::block) {
-        std::vector<std::string> wrappings{"bash -c " + singleQuoted(command),
-                                           "echo " + singleQuoted(command) + " | sh"};
-        if (evaluate(starter, commandRequest("\n" + command)).effect == PolicyEffect::block) {
-            wrappings.push_back("nohup " + command);
+    std::vector<std::string> lines{command};
+    if (const std::size_t nul = command.find('\0'); nul != std::string::npos) {
+        lines = {shell::withoutNulBytes(command), command.substr(0, nul)};
+    }
+    for (const std::string &line : lines) {
+        const shell::Reading reading = shell::read(line);
+        if (!reading.complete || !reading.balanced ||
+            evaluate(starter, commandRequest(line)).effect != PolicyEffect::block) {
+            continue;
+        }
+        std::vector<std::string> wrappings{"bash -c " + singleQuoted(line),
+                                           "echo " + singleQuoted(line) + " | sh"};
+        if (evaluate(starter, commandRequest("\n" + line)).effect == PolicyEffect::block) {
+            wrappings.push_back("nohup " + line);
         }
         for (const std::string &wrapped : wrappings) {
             if (evaluate(starter, commandRequest(wrapped)).effect != PolicyEffect::block) {
                 std::fprintf(stderr, "blocked, but not when wrapped:\n%s\nwrapped:\n%s\n",
-                             command.c_str(), wrapped.c_str());
+                             line.c_str(), wrapped.c_str());
                 std::abort();
             }
         }

@@ -1,7 +1,11 @@
+#include "Support/Bash.h"
+#include "Support/TempDir.h"
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
+#include "TarnwickProtocol/Hooks/CommandSpelling.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace tarnwick;
 using namespace tarnwick::ActionClassifier;
@@ -725,4 +729,264 @@ TEST(Classifier, LongRunsOfCdStayBounded) {
     }
     EXPECT_EQ(bashClass(command, std::string("/r")), d);
     EXPECT_EQ(bashClass("cd a; cd b; cd c; cd d; cd e; cat x > y", std::string("/r")), v);
+}
+
+namespace {
+
+// A repository beside other folders, as a line that leaves it finds them.
+struct Neighbourhood {
+    testsupport::TempDir dir;
+    std::filesystem::path repo = dir / "repo";
+    Neighbourhood() {
+        for (const char *folder : {"repo/sub", "other/dl", "dl"}) {
+            std::filesystem::create_directories(dir / folder);
+        }
+    }
+    // Runs the line in the repository under bash; the folder it ends in.
+    std::string endsIn(std::string line) {
+        for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at)) {
+            line.replace(at, 1, (dir / "other").string());
+        }
+        const auto script = dir.write("line.sh", line + "\npwd > \"$1\"\n");
+        const auto out = dir / "out";
+        testsupport::runBash({script.string(), out.string()}, repo);
+        std::string folder = testsupport::readFile(out);
+        if (folder.ends_with('\n')) {
+            folder.pop_back();
+        }
+        return std::filesystem::relative(folder, dir.path()).string();
+    }
+};
+
+} // namespace
+
+// CDPATH moves a later cd to the folders it names; git then reads that repository's settings
+// and runs the programs they name.
+TEST(Classifier, CdpathMovesCd) {
+    struct Row {
+        std::string_view line; // "@" stands for a folder outside the repository
+        std::string_view endsIn;
+        PolicyRisk expected; // of the line followed by "&& git status"
+    };
+    const Row rows[] = {
+        {"CDPATH=@; cd dl", "other/dl", d},
+        {"CDPATH=@ cd dl", "other/dl", d},
+        {"CDPATH=@:; cd dl", "other/dl", d},
+        {"CDPATH=:@; cd dl", "other/dl", d},
+        {"CDPATH=/nowhere:@; pushd dl", "other/dl", d},
+        {"CDPATH=..; cd dl", "dl", d},
+        {"CDPATH=\"$HOME\"/..; cd dl", "dl", d},
+        // cd looks up no name that begins with "/", "./" or "../" in CDPATH.
+        {"CDPATH=@; cd ./sub", "repo/sub", r},
+        {"CDPATH=@; cd .", "repo", r},
+        // Found nowhere in CDPATH here, but a folder of that name may be there.
+        {"CDPATH=@; cd sub", "repo/sub", d},
+    };
+    const Opt repo = std::string("/r");
+    for (const auto &row : rows) {
+        std::string line(row.line);
+        for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at)) {
+            line.replace(at, 1, "/tmp");
+        }
+        line += " && git status";
+        EXPECT_EQ(rawWire(classify(std::string("Bash"), std::nullopt, line, repo)),
+                  rawWire(row.expected))
+            << line;
+        EXPECT_EQ(isBatchable(line), row.expected == r) << line;
+        if (testsupport::bashPath()) {
+            Neighbourhood place;
+            EXPECT_EQ(place.endsIn(std::string(row.line)), row.endsIn) << row.line;
+        }
+    }
+    expectCalls({
+        {"Bash", "CDPATH=$x; cd dl && git status", d, repo},
+        {"Bash", "CDPATH=/tmp; cd dl && echo x > y", e, repo},
+        {"Bash", "CDPATH=/tmp; cd dl; pytest", d, repo},
+        {"Bash", "CDPATH=/r/sub; cd dl && git status", r, repo},
+        {"Bash", "CDPATH=/tmp; cd /r/dl && git status", r, repo},
+    });
+}
+
+// The premise of the table, end to end: the other repository's fsmonitor program runs.
+TEST(Classifier, CdpathLeadsGitToAnotherRepository) {
+    if (!testsupport::bashPath() || access("/usr/bin/git", X_OK) != 0) {
+        GTEST_SKIP() << "bash or git is not installed";
+    }
+    Neighbourhood place;
+    const auto other = place.dir / "other/dl";
+    const auto hook = place.dir.write("hook.sh", "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n");
+    std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+    ASSERT_EQ(testsupport::runBash(
+                  {"-c", "git init -q && git config core.fsmonitor " + hook.string()}, other),
+              0);
+    const std::string line = "CDPATH=" + (place.dir / "other").string() + "; cd dl && git status";
+    testsupport::runBash({"-c", line}, place.repo);
+    EXPECT_TRUE(std::filesystem::exists(place.dir / "ran"));
+    EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, place.repo.string()), d);
+}
+
+// bash drops the NUL bytes of a script it reads from its input: what follows one is read as if
+// it were not there, so a quote or a comment it seemed to hide is none.
+TEST(Classifier, NulBytesAreDroppedAsBashReadsItsInput) {
+    using namespace std::string_literals;
+    const std::string lines[] = {
+        "echo \\\0'\ntouch m #'"s,
+        "echo \0#'\ntouch m #'"s,
+        "cat <<E\0OF\nx\nEOF\ntouch m\nEOF"s,
+    };
+    for (const auto &line : lines) {
+        EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, std::string("/r")), d) << line;
+        EXPECT_FALSE(isBatchable(line)) << line;
+        // Rules meet the command too.
+        const auto spellings = readCommandLine(line).spellings;
+        EXPECT_NE(std::find(spellings.begin(), spellings.end(), "touch m"), spellings.end())
+            << line;
+        if (!testsupport::bashPath()) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        dir.write("line.sh", line + "\n");
+        testsupport::runBash({"-c", "bash line.sh 2>/dev/null; bash < line.sh"}, dir.path());
+        EXPECT_TRUE(std::filesystem::exists(dir / "m")) << "bash did not run touch: " << line;
+    }
+}
+
+// A test runner runs only the project's tests while its options only select, shape or report
+// them; an option that sets an import path, loads a plugin, names a program or a toolchain, or
+// one the runner's table does not know, runs code that is not the tests.
+TEST(Classifier, TestRunnerOptionsAreClassedByWhatTheyDo) {
+    expectLines({
+        {"pytest -o pythonpath=/tmp/dl", d},
+        {"pytest --override-ini=pythonpath=/tmp/dl", d},
+        {"pytest --override-ini pythonpath=/tmp/dl", d},
+        {"pytest -opythonpath=/tmp/dl", d},
+        {"pytest -o testpaths=/tmp/dl", d},
+        {"pytest -o 'addopts=-p evil'", d},
+        {"pytest -o python_files=x.py -o required_plugins=evil", r},
+        {"pytest -o cache_dir=/tmp/cache", e},
+        {"pytest -o cache_dir=.git/hooks", d},
+        {"pytest -o DJANGO_SETTINGS_MODULE=evil", d},
+        {"pytest -o filterwarnings=error::evil.Warning", d},
+        {"pytest -p evil", d},
+        {"pytest -pevil -x", d},
+        {"pytest -xp evil", d},
+        {"pytest -p no:cacheprovider", r},
+        {"pytest --pastebin=failed", e},
+        {"pytest --pdbcls=evil:Debugger", d},
+        {"pytest --pyargs os", d},
+        {"pytest -W error::evil.Warning", d},
+        {"pytest --tx popen//python=/tmp/dl/python", d},
+        {"pytest --cov-config=/tmp/coveragerc", d},
+        {"pytest --cov-report=html:/tmp/cov", e},
+        {"pytest --no-such-option", d},
+        {"python3 -m pytest -o pythonpath=/tmp/dl", d},
+        {"python3 -m pytest -p evil", d},
+        {"python3 -m unittest discover -s /tmp/dl", d},
+        {"python3 -m unittest /tmp/dl/test_x.py", d},
+        {"go test -ldflags=-extld=/tmp/dl/ld ./...", d},
+        {"go test -ldflags '-extldflags=-fuse-ld=/tmp/dl/ld' ./...", d},
+        {"go test -ldflags='-linkmode external' ./...", d},
+        {"go test -ldflags=-I=/tmp/dl/ld.so ./...", d},
+        {"go test -gcflags=-importcfg=/tmp/cfg ./...", d},
+        {"go test -asmflags=-I=/tmp/inc ./...", d},
+        {"go test -compiler=gccgo ./...", d},
+        {"go test -modfile=/tmp/go.mod ./...", d},
+        {"go test -vettool=/tmp/x ./...", d},
+        {"go test ./... -args -test.testlogfile=/tmp/log", e},
+        {"swift test --toolset /tmp/toolset.json", d},
+        {"swift test --pkg-config-path /tmp/pc", d},
+        {"swift test --pkg-config-path=/tmp/pc", d},
+        {"swift test --disable-sandbox", d},
+        {"swift test --no-such-option", d},
+        {"GIT_ALLOW_PROTOCOL=ext git ls-remote 'ext::sh -c touch% m'", d},
+        {"git ls-remote --heads 'ext::sh -c touch% m'", d},
+        {"git remote add x 'ext::sh -c touch% m'", d},
+        {"git config url.'ext::sh -c touch% m'.insteadOf origin", d},
+    });
+    // What selects, shapes or reports the tests stays a read.
+    expectLines({
+        {"pytest -xvs tests/test_a.py::test_x", r},
+        {"pytest -k 'a and not b' -m slow --maxfail=2 --tb=short -rA", r},
+        {"pytest -n 4 --dist loadfile --cov=src --cov-report=term-missing", r},
+        {"pytest -o log_cli=true -o xfail_strict=true -q", r},
+        {"pytest -W error::DeprecationWarning --lf --durations=5", r},
+        {"python3 -m pytest -x tests", r},
+        {"python3 -m unittest discover -s tests -p 'test_*.py'", r},
+        {"python3 -m unittest tests.test_a -v", r},
+        {"go test -count=1 -race -v -run TestX ./...", r},
+        {"go test -ldflags='-s -w -X main.version=1' ./...", r},
+        {"go test -ldflags=all=-s -gcflags=all='-N -l' ./...", r},
+        {"go test -coverprofile=c.out -tags integration ./...", v},
+        {"swift test --filter Policy --parallel -c release", r},
+        {"git ls-remote origin", r},
+    });
+}
+
+// git runs the command of an "ext::" address once the protocol is allowed.
+TEST(Classifier, GitRunsTheCommandOfAnExtAddress) {
+    if (!testsupport::bashPath() || access("/usr/bin/git", X_OK) != 0) {
+        GTEST_SKIP() << "bash or git is not installed";
+    }
+    testsupport::TempDir dir;
+    const std::string line = "GIT_ALLOW_PROTOCOL=ext git ls-remote 'ext::sh -c touch% m'";
+    testsupport::runBash({"-c", line}, dir.path());
+    EXPECT_TRUE(std::filesystem::exists(dir / "m"));
+    EXPECT_EQ(classify(std::string("Bash"), std::nullopt, line, dir.path().string()), d);
+}
+
+// A write is classed by every file it can reach: what a reading command's options write
+// (git's --output on any command, tree -R), and every file that a pattern in the target can
+// name, as bash expands it.
+TEST(Classifier, WritesThroughOptionsAndPatterns) {
+    struct Row {
+        std::string_view line;
+        PolicyRisk expected;
+        std::string_view writes = {}; // a file bash writes, in a folder that holds it ("~" is
+                                      // the folder too)
+    };
+    const Row rows[] = {
+        {"git shortlog -s --output ~/.bashrc HEAD", e, ".bashrc"},
+        {"git shortlog --output=~/.bashrc -s HEAD", e}, // no "~" expands after "=" here
+        {"git shortlog -s --output=/tmp/shortlog HEAD", e},
+        {"git log -1 --output=$HOME/.profile", e, ".profile"},
+        {"git show --output=.git/hooks/post-commit HEAD", d},
+        {"git -C sub show --output=../../x HEAD", e},
+        {"tree -R -H . ~", e},
+        {"tree -R -H . .git", d},
+        {"echo x > prod.en?", e, "prod.env"},
+        {"echo x > id_rs?", e, "id_rsa"},
+        {"echo x > .claud?/settings.json", e, ".claude/settings.json"},
+        {"echo x >> ~/.gitconfi?", d, ".gitconfig"},
+        {"echo x > *.pe[m]", e, "key.pem"},
+        {"sort -o prod.en? a", e, "prod.env"},
+        {"cat prod.en?", e},
+        {"cat ~/.ss?/id_*", e},
+        // Quoted, the characters are themselves.
+        {"cat 'prod.en?'", r},
+        {"echo x > \"id_rs?\"", v},
+        {"echo x > n?.txt", v},
+        {"git log --oneline --output=notes.txt", v},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(rawWire(classify(std::string("Bash"), std::nullopt, std::string(row.line),
+                                   std::string("/r"))),
+                  rawWire(row.expected))
+            << row.line;
+        if (row.writes.empty() || !testsupport::bashPath()) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        dir.write("a", "a\n");
+        dir.write(std::string(row.writes), "old\n");
+        const auto script = dir.write(
+            "line.sh", "git init -q && git config user.email a@b && git config user.name a && "
+                       "git commit -q --allow-empty -m x 2>/dev/null\n" +
+                           std::string(row.line) + "\n");
+        testsupport::runBash({script.string()}, dir.path());
+        EXPECT_NE(testsupport::readFile(dir / std::string(row.writes)), "old\n")
+            << "bash did not write " << row.writes << ": " << row.line;
+    }
+    EXPECT_FALSE(isBatchable("cat .en?"));
+    EXPECT_FALSE(isBatchable("cat *.pe?"));
+    EXPECT_TRUE(isBatchable("cat '*.txt'"));
 }

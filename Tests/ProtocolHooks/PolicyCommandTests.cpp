@@ -80,6 +80,9 @@ TEST(PolicyCommands, AllowRulesAllowNoMoreThanTheirClass) {
         {"swift test --toolchain /tmp/dl", false},
         {"swift test --scratch-path /tmp/build", false},
         {"swift test --output-file /tmp/out", false},
+        {"swift test --toolset /tmp/toolset.json", false},
+        {"swift test --pkg-config-path /tmp/dl", false},
+        {"swift test --filter Policy --disable-sandbox", false},
         {"swift testx", false},
         // What bash reads as more than one command.
         {"swift test --filter $\\\n'\\''\ntouch m #'", false, true},
@@ -310,5 +313,102 @@ TEST(PolicyCommands, ShellWritesOfProtectedPaths) {
     // A folder named with -t and no file to put there writes nothing.
     for (const auto none : {"cp -t sub", "ln -t .env", "mv -t sub --"}) {
         EXPECT_NE(evaluate(starter, shellCall(none)).source, VerdictSource::protectedPaths) << none;
+    }
+}
+
+// Every program that writes a protected file gets the verdict of editing it, and so does a
+// pattern or a brace expansion that can name it; the real programs write it.
+TEST(PolicyCommands, ProgramsThatWriteProtectedFiles) {
+    const PolicyDocument starter = PolicyDocument::starter();
+    struct Row {
+        std::string_view setup; // run first, in a folder holding "a" and ".env" ("old")
+        std::string_view command;
+        std::string_view file; // the protected file that it writes or removes
+    };
+    constexpr std::string_view repo =
+        "git init -q && git config user.email a@b && git config user.name a && "
+        "echo committed > .env && git add .env a && git commit -qm x && echo old > .env";
+    constexpr std::string_view archive =
+        "mkdir t && echo new > t/.env && tar -cf a.tar -C t .env && (cd t && zip -q ../a.zip "
+        ".env)";
+    const Row rows[] = {
+        {"", "sort -o .env a", ".env"},
+        {"", "sort --output=.env a", ".env"},
+        {"", "sort -ro.env a", ".env"},
+        {"", "uniq a .env", ".env"},
+        {"", "uniq -c a .env", ".env"},
+        {"", "split -b 1 a .env", ".envaa"},
+        {"", "csplit -s -f .env a 1", ".env00"},
+        {"", "sed -n 'w .env' a", ".env"},
+        {"", "sed 's/a/b/w .env' a", ".env"},
+        {"", "awk '{ print > \".env\" }' a", ".env"},
+        {"", "xxd a .env", ".env"},
+        {"", "iconv -f utf-8 -t utf-8 -o .env a", ".env"},
+        {"", "openssl rand -out .env 8", ".env"},
+        {"", "ssh-keygen -q -N '' -f .env.key", ".env.key"},
+        {"", "script -q -c true .env", ".env"},
+        {"", "gzip -k .env", ".env.gz"},
+        {"gzip -c a > .env.gz", "gunzip -f .env.gz", ".env"},
+        {"", "zip -q .env.zip a", ".env.zip"},
+        {"", "ar rc .env.a a", ".env.a"},
+        {"", "tar -cf .env a", ".env"},
+        {archive, "tar -xf a.tar", ".env"},
+        {archive, "tar xf a.tar", ".env"},
+        {archive, "tar -x -f a.tar .env", ".env"},
+        {archive, "unzip -qo a.zip", ".env"},
+        {archive, "unzip -qo a.zip .env -d .", ".env"},
+        {archive, "cp -r t/. .", ".env"},
+        {archive, "curl -sO file://$PWD/t/.env", ".env"},
+        {"echo new > src", "curl -s -o .env file://$PWD/src", ".env"},
+        {"printf -- '--- .env\\n+++ .env\\n@@ -1 +1 @@\\n-old\\n+new\\n' > p.diff",
+         "patch -s -p0 < p.diff", ".env"},
+        {"printf -- '--- .env\\n+++ .env\\n@@ -1 +1 @@\\n-old\\n+new\\n' > p.diff",
+         "patch -s .env < p.diff", ".env"},
+        {repo, "git checkout HEAD~0 -- .env", ".env"},
+        {repo, "git checkout -- .env", ".env"},
+        {repo, "git restore .env", ".env"},
+        {repo, "git restore --source=HEAD .env", ".env"},
+        {repo, "git diff --output=.env", ".env"},
+        {repo, "git log -1 --output=.env", ".env"},
+        {repo, "git shortlog -s --output=.env HEAD", ".env"},
+        {repo, "git archive -o .env HEAD", ".env"},
+        {"git init -q", "git clean -fqx", ".env"},
+        {"", "echo x > \"$PWD\"/.env", ".env"},
+        {"", "echo x > ~+/.env", ".env"},
+        {"", "echo x > .en?", ".env"},
+        {"", "echo x >> .e{n..n}v", ".env"},
+        {"", "cp a .en?", ".env"},
+        {"", "shopt -s dotglob; rm -f *", ".env"},
+        {"", "find . -name .env -delete", ".env"},
+        {"", "find . -name '.e*' -exec rm {} +", ".env"},
+        {"", "echo .env | xargs rm -f", ".env"},
+    };
+    for (const auto &row : rows) {
+        const std::string command(row.command);
+        const auto verdict = evaluate(starter, shellCall(command));
+        EXPECT_EQ(verdict.source, VerdictSource::protectedPaths) << command;
+        EXPECT_EQ(verdict.effect, PolicyEffect::block) << command;
+        if (!testsupport::bashPath()) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        dir.write("a", "a\nb\n");
+        dir.write(".env", "old\n");
+        const std::filesystem::path file = dir / std::string(row.file);
+        // The setup runs first, then the command with what the setup left.
+        const auto setup = dir.write("setup.sh", std::string(row.setup) + "\n");
+        const auto line = dir.write("command.sh", command + "\n");
+        testsupport::runBash({setup.string()}, dir.path());
+        const auto set = fs::exists(file) ? testsupport::readFile(file) : "(none)";
+        testsupport::runBash({line.string()}, dir.path());
+        const auto after = fs::exists(file) ? testsupport::readFile(file) : "(none)";
+        EXPECT_NE(set, after) << "bash did not write " << row.file << ": " << command;
+    }
+    // Patterns and programs that cannot name one, or only read it.
+    for (const auto command :
+         {"echo x > .e?", "sort -o out a", "uniq .env out", "tar -tf a.tar", "unzip -l a.zip",
+          "gzip -c .env > /dev/null", "find build -name 'x*.o' -delete", "sed -n p .env"}) {
+        EXPECT_NE(evaluate(starter, shellCall(command)).source, VerdictSource::protectedPaths)
+            << command;
     }
 }

@@ -763,6 +763,56 @@ TEST(AgentsPage, ANewFrameMovesTheEventCardsAndResizesNone) {
     ReduceMotion::setEnabled(false);
 }
 
+TEST(AgentsPage, ANewFrameIntoAFullRingMakesNoCard) {
+    ReduceMotion::setEnabled(true);
+    PageRig rig;
+    ASSERT_TRUE(rig.listen());
+    const auto frame = [&](int i) {
+        rig.event(
+            {"codex", std::uint32_t(5000 + i % 3), "ttys" + std::to_string(i % 3)},
+            i % 5 ? "PreToolUse" : "PostToolUse",
+            JSONValue::object(
+                {{"tool_name", "Bash"},
+                 {"tool_input", JSONValue::object({{"command", "make " + std::to_string(i)}})}}));
+    };
+    for (int i = 0; i < int(HookFeed::capacity); ++i)
+        frame(i);
+    Shown page(rig);
+    page.refresh();
+    KeyedColumn *cards = page.view->eventsSection()->cards();
+    const auto held = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<LiveHookRow *> all = page.view->findChildren<LiveHookRow *>();
+        return QSet<LiveHookRow *>(all.cbegin(), all.cend());
+    };
+    const QSet<LiveHookRow *> before = held();
+    ASSERT_EQ(before.size(), qsizetype(HookFeed::capacity));
+    for (int i = 0; i < 3; ++i) {
+        frame(int(HookFeed::capacity) + i);
+        page.refresh();
+        EXPECT_EQ(held(), before) << "the card of the event that left shows the new one";
+        const auto &events = rig.feed().events();
+        for (qsizetype c = 0; c < cards->widgets().size(); ++c)
+            ASSERT_EQ(static_cast<LiveHookRow *>(cards->widgets()[c])->entry().id,
+                      events[events.size() - 1 - std::size_t(c)].id)
+                << c;
+    }
+
+    // A card the user is in is not taken from under them: it goes, and a card is made.
+    ASSERT_TRUE(showActive(&page.area, {560, 900}));
+    auto *oldest = static_cast<LiveHookRow *>(cards->widgets().back());
+    oldest->payload()->setFocus();
+    ASSERT_TRUE(oldest->payload()->hasFocus());
+    frame(int(HookFeed::capacity) + 3);
+    page.refresh();
+    const QSet<LiveHookRow *> after = held();
+    EXPECT_FALSE(after.contains(oldest));
+    EXPECT_EQ(after.size(), qsizetype(HookFeed::capacity));
+    EXPECT_EQ(static_cast<LiveHookRow *>(cards->widgets().front())->entry().id,
+              rig.feed().events().back().id);
+    ReduceMotion::setEnabled(false);
+}
+
 TEST(AgentsPage, SessionsThePickerKeyWritesAlikeKeepARowEach) {
     PageRig rig;
     ASSERT_TRUE(rig.listen());

@@ -334,6 +334,56 @@ TEST(LiveHookRow, TheDecisionAreaFollowsTheRecordAndTheFeed) {
     EXPECT_EQ(orphan.controls(), nullptr);
 }
 
+TEST(LiveHookRow, ACardGivenAnotherEntryReadsAsOneMadeForIt) {
+    Desk desk;
+    desk.givePolicy(PolicyEffect::ask);
+    const ApprovalRecord record = desk.hold("git status");
+    std::optional<HookFeedEntry> held;
+    for (const HookFeedEntry &e : desk.running.feed->events())
+        if (e.id == record.id)
+            held = e;
+    ASSERT_TRUE(held);
+    const RegistrySessionKey key{"claude-code", 4242, "ttys003"};
+    HookFeedEntry tool = entry(key, HookEventKind::preToolUse, 10, "cargo test");
+    tool.toolName = "Bash";
+    const HookFeedEntry limit =
+        entry(key, HookEventKind::notification, 11, {},
+              R"({"message":"usage limit reached","pad":")" + std::string(500, 'x') + "\"}");
+    HookFeedEntry denied = entry(key, HookEventKind::permissionRequest, 12, "rm -rf build");
+    denied.outcome = HookEntryOutcome::denied;
+    denied.outcomeAt = at(13);
+    const HookFeedEntry bare =
+        entry({"codex", std::nullopt, std::nullopt}, HookEventKind::other, 14);
+    const std::vector<HookFeedEntry> entries{tool, limit, *held, denied, bare};
+
+    const auto shown = [](LiveHookRow &card) {
+        card.resize(420, card.heightForWidth(420));
+        card.show();
+        settle();
+        QStringList texts = visibleTexts(&card);
+        for (auto *chip : card.findChildren<StateChip *>())
+            if (chip->isVisibleTo(&card) && !chip->toolTip().isEmpty())
+                texts << chip->toolTip();
+        texts << card.payload()->text();
+        texts.sort();
+        return texts;
+    };
+    for (const HookFeedEntry &from : entries)
+        for (const HookFeedEntry &to : entries) {
+            if (from.id == to.id)
+                continue;
+            LiveHookRow card(from, desk.center);
+            shown(card);
+            card.setEntry(to);
+            LiveHookRow made(to, desk.center);
+            const std::string pair = LiveHookRow::badgeText(from).toStdString() + " to " +
+                                     LiveHookRow::badgeText(to).toStdString();
+            EXPECT_EQ(shown(card), shown(made)) << pair;
+            EXPECT_EQ(card.controls() != nullptr, made.controls() != nullptr) << pair;
+            EXPECT_EQ(card.heightForWidth(420), made.heightForWidth(420)) << pair;
+        }
+}
+
 TEST(LiveHookRow, ResolvedLinesByOutcome) {
     EXPECT_EQ(LiveHookRow::resolved(HookEntryOutcome::allowedAlwaysSession).word,
               QStringLiteral("allowed (session)"));
@@ -548,6 +598,70 @@ TEST(KeyedColumn, KeepsAWidgetPerKeyInOrderHoweverTheKeysChange) {
             EXPECT_TRUE(w->isVisible());
     }
     EXPECT_EQ(made, 3) << "the same keys keep their widgets";
+}
+
+TEST(KeyedColumn, HandsTheWidgetOfAKeyThatWentToANewOne) {
+    for (const bool runs : {true, false}) {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        auto *column = new KeyedColumn(4);
+        column->setHoldsRuns(runs);
+        layout->addWidget(column);
+        layout->addStretch(1);
+        host.resize(300, 600);
+        host.show();
+        int made = 0;
+        int reused = 0;
+        bool refuse = false;
+        const auto sync = [&](const QStringList &keys) {
+            column->sync(
+                keys,
+                [&](int i) {
+                    ++made;
+                    auto *label = new LookLabel(keys[i], Look::sans(11), Look::textPrimary());
+                    label->setObjectName(keys[i]);
+                    return label;
+                },
+                {},
+                [&](QWidget *w, int i) {
+                    if (refuse)
+                        return false;
+                    ++reused;
+                    static_cast<LookLabel *>(w)->setText(keys[i]);
+                    w->setObjectName(keys[i]);
+                    return true;
+                });
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QStringList texts;
+            for (QWidget *w : column->widgets())
+                texts << static_cast<LookLabel *>(w)->text();
+            EXPECT_EQ(texts, keys) << "each widget shows its own key";
+            return stacked(*column, 4);
+        };
+        // A ring of 40 moving on by one, then by three; then a new key with none to hand over.
+        QStringList keys;
+        for (int i = 0; i < 40; ++i)
+            keys.prepend(QStringLiteral("k%1").arg(i));
+        EXPECT_EQ(sync(keys), keys);
+        for (int step = 0; step < 20; ++step) {
+            const int n = 40 + step * 3;
+            keys = QStringList{QStringLiteral("k%1").arg(n)} + keys.mid(0, 39);
+            if (step % 2)
+                keys = QStringList{QStringLiteral("k%1").arg(n + 1),
+                                   QStringLiteral("k%1").arg(n + 2)} +
+                       keys.mid(0, 38);
+            EXPECT_EQ(sync(keys), keys) << runs << " " << step;
+            EXPECT_EQ(column->findChildren<LookLabel *>().size(), 40) << "no widget is left over";
+        }
+        EXPECT_EQ(made, 40) << runs << ": every new key took the widget of one that went";
+        EXPECT_EQ(reused, 40);
+        refuse = true;
+        keys = QStringList{QStringLiteral("fresh")} + keys.mid(0, 39);
+        EXPECT_EQ(sync(keys), keys);
+        EXPECT_EQ(made, 41) << "a widget that is not handed over goes, and one is made";
+        EXPECT_EQ(column->findChildren<LookLabel *>().size(), 40);
+    }
 }
 
 } // namespace

@@ -456,7 +456,8 @@ void AgentsDesktopPage::refreshEvents() {
         keys << at(int(i)).id.toString(QUuid::WithoutBraces);
     events_->sync(
         keys, [&](int i) -> QWidget * { return new LiveHookRow(at(i), stores_.center); },
-        [&](QWidget *w, int i) { static_cast<LiveHookRow *>(w)->setEntry(at(i)); });
+        [&](QWidget *w, int i) { static_cast<LiveHookRow *>(w)->setEntry(at(i)); },
+        [&](QWidget *w, int i) { return LiveHookRow::reuse(w, at(i)); });
 }
 
 } // namespace overbrow

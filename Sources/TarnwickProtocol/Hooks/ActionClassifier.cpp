@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/NamePatterns.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
@@ -39,6 +40,27 @@ bool beginsWithAny(std::string_view text, const std::array<std::string_view, N> 
                        [&](std::string_view entry) { return scan::hasPrefixChars(text, entry); });
 }
 
+// bash drops the NUL bytes of a script it reads from its input, while a line handed to it as
+// an argument ends at the first one: the line is classed as both.
+PolicyRisk shellLineClass(std::string_view line, const std::optional<std::string> &repo) {
+    const std::size_t nul = line.find('\0');
+    if (nul == std::string_view::npos) {
+        return bashClass(scan::trimWhiteSpaceAndLineBreaks(line), repo);
+    }
+    const std::string dropped = shell::withoutNulBytes(line);
+    return std::max(bashClass(scan::trimWhiteSpaceAndLineBreaks(dropped), repo),
+                    bashClass(scan::trimWhiteSpaceAndLineBreaks(line.substr(0, nul)), repo));
+}
+
+constexpr std::string_view secretNameGlobs[] = {
+    ".env*", "id_rsa*", "credentials*", "secret*", ".ssh", ".aws", ".gnupg", "*.pem", "*.key"};
+
+// `patterns`: whether bash expands the token's wildcards (they stand outside quotes).
+
+// The files in which git reads settings in every repository, as globs.
+constexpr std::string_view gitConfigurationGlobs[] = {
+    ".gitconfig", "*/.gitconfig", ".config/git/config", "*/.config/git/config", "/etc/gitconfig"};
+
 // `composedDetail` is in composed form for the word lists; `written` is the detail as sent,
 // which is what a shell reads: the shell compares bytes, and composing can turn a character
 // into one the shell treats differently (U+037E becomes ";").
@@ -67,7 +89,7 @@ PolicyRisk classifyBase(std::string_view toolName, std::string_view composedDeta
         return patchClass(detail, repo);
     }
     if (words::shellTools().contains(tool)) {
-        return bashClass(scan::trimWhiteSpaceAndLineBreaks(written), repo);
+        return shellLineClass(written, repo);
     }
     if (scan::hasPrefixChars(tool, "mcp__")) {
         const std::string_view rest = tool.substr(5);
@@ -114,6 +136,9 @@ PolicyRisk classify(const std::optional<std::string> &tool,
         }
         joined += *detailText;
     }
+    if (joined.find('\0') != std::string::npos) {
+        joined = shell::withoutNulBytes(joined);
+    }
     if (riskCheck(joined) && base < PolicyRisk::d) {
         return PolicyRisk::f;
     }
@@ -128,6 +153,60 @@ bool riskCheck(std::string_view text) {
 
 bool isSecretPath(std::string_view path) {
     return containsAny(path, words::secretPathProbes);
+}
+
+namespace {
+
+// "*probe*" for each secret probe, read once.
+const path::GlobSet &secretProbeGlobs() {
+    static const path::GlobSet set = [] {
+        std::vector<std::string> globs;
+        for (const std::string_view probe : words::secretPathProbes) {
+            globs.push_back("*" + std::string(probe) + "*");
+        }
+        return path::GlobSet(globs);
+    }();
+    return set;
+}
+
+const path::GlobSet &claudeGlobs() {
+    static const std::string_view globs[] = {"*.claude*"};
+    static const path::GlobSet set{globs};
+    return set;
+}
+
+const path::GlobSet &gitConfigurationGlobSet() {
+    static const path::GlobSet set{gitConfigurationGlobs};
+    return set;
+}
+
+const path::GlobSet &secretNameGlobSet() {
+    static const path::GlobSet set{secretNameGlobs};
+    return set;
+}
+
+} // namespace
+
+bool mayNameSecretPath(std::string_view pattern) {
+    return isSecretPath(pattern) ||
+           (path::holdsPattern(pattern) && path::PatternMatcher(pattern).meets(secretProbeGlobs()));
+}
+
+PolicyRisk editPatternClass(std::string_view pattern, const std::optional<std::string> &repo) {
+    PolicyRisk risk = editPathClass(pattern, repo);
+    if (!path::holdsPattern(pattern) || risk == PolicyRisk::d) {
+        return risk;
+    }
+    const path::PatternMatcher matcher(pattern);
+    if (matcher.meets(secretProbeGlobs()) || matcher.meets(claudeGlobs())) {
+        risk = std::max(risk, PolicyRisk::e);
+    }
+    // Outside the repository, a pattern that can name git's own settings names them.
+    if (risk == PolicyRisk::e &&
+        path::PatternMatcher(pattern, {false, false, true}).meets(gitConfigurationGlobSet())) {
+        return PolicyRisk::d;
+    }
+    return risk;
 }
 
 namespace {
@@ -261,7 +340,7 @@ std::optional<std::string> mcpServerName(std::string_view tool) {
 
 namespace {
 
-bool namesSecretFile(std::string_view token) {
+bool namesSecretFile(std::string_view token, bool patterns) {
     std::size_t start = 0;
     while (start <= token.size()) {
         std::size_t end = token.find('/', start);
@@ -279,6 +358,11 @@ bool namesSecretFile(std::string_view token) {
                 part.ends_with(".key")) {
                 return true;
             }
+            // A pattern names each file it can match (".en?", "*.pe[m]").
+            if (patterns && path::holdsPattern(part) &&
+                path::PatternMatcher(part, {false, false, true}).meets(secretNameGlobSet())) {
+                return true;
+            }
         }
         start = end + 1;
     }
@@ -289,7 +373,7 @@ bool namesSecretFile(std::string_view token) {
 // that `cat .env` names.
 bool shellWordsNameSecretFile(const shell::Script &script) {
     for (const auto &token : script.tokens) {
-        if (namesSecretFile(token.word.value)) {
+        if (namesSecretFile(token.word.value, shell::holdsUnquotedPattern(token.word.raw))) {
             return true;
         }
         for (const auto &run : token.word.runs) {
@@ -305,7 +389,7 @@ bool shellWordsNameSecretFile(const shell::Script &script) {
 
 bool matchesExclusion(std::string_view command) {
     for (const auto &token : tokenize(command)) {
-        if (namesSecretFile(token)) {
+        if (namesSecretFile(token, shell::holdsUnquotedPattern(token))) {
             return true;
         }
     }
@@ -320,6 +404,10 @@ bool matchesExclusion(std::string_view command) {
 bool isBatchable(const std::optional<std::string> &command) {
     if (!command || command->empty()) {
         return false;
+    }
+    if (const std::size_t nul = command->find('\0'); nul != std::string::npos) {
+        return isBatchable(shell::withoutNulBytes(*command)) &&
+               isBatchable(command->substr(0, nul));
     }
     // A substitution runs a command of its own, which nobody has looked at.
     if (shell::runsSubstitutions(shell::read(*command).script)) {

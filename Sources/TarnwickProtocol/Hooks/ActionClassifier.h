@@ -42,6 +42,10 @@ struct WritePlace {
     std::optional<std::string> repo;
     std::vector<std::string> folders; // besides the starting one
     bool unknownFolder = false;       // one of them is a folder only the running shell knows
+    // The folders that CDPATH names once the line set it: `cd dl` may then move to one of them
+    // ("CDPATH=/tmp; cd dl" to /tmp/dl). Unknown when its value is one only the shell knows.
+    std::vector<std::string> cdpath;
+    bool cdpathUnknown = false;
     // The bytes of names built from those folders so far, shared by every copy made while
     // one line is read: long runs of `cd` and long names must not make a line cost more
     // than a bounded amount of work. A line that would is classed as running a program.
@@ -75,6 +79,11 @@ std::string basename(std::string_view text);
 // before the inside-the-repository test; a path that begins with "~" is outside; a path in a
 // repository's ".git" folder is classed as running a program.
 PolicyRisk editPathClass(std::string_view path, const std::optional<std::string> &repo);
+// The class of a write through a name that bash may expand as a pattern: the highest class
+// of an edit of any file it can name.
+PolicyRisk editPatternClass(std::string_view pattern, const std::optional<std::string> &repo);
+// Whether a name, or some file a pattern can name, is a secret file.
+bool mayNameSecretPath(std::string_view pattern);
 PolicyRisk patchClass(std::string_view patch, const std::optional<std::string> &repo);
 PolicyRisk mcpClass(std::string_view toolPart);
 bool riskCheck(std::string_view text);

@@ -5,9 +5,11 @@
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
 #include "TarnwickProtocol/Hooks/CommandOptions.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
+#include "TarnwickProtocol/Hooks/RunnerOptions.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
+#include "TarnwickProtocol/Hooks/WrittenFiles.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -275,6 +277,7 @@ PolicyRisk openClass(const Tokens &args) {
 // What the options of one command do beyond reading.
 struct OptionEffects {
     bool runsProgram = false;
+    bool leavesMac = false;
     bool setsRiskyVariable = false;  // PATH, IFS, LD_... for the commands after it
     std::vector<std::string> writes; // files (or folders) it writes to
     // Folders (or files in them) whose project code it runs: tests, manifests, settings.
@@ -361,34 +364,6 @@ void addCodeFolder(OptionEffects &effects, const std::optional<std::string> &att
     }
 }
 
-// `uniq [OPTION]... [INPUT [OUTPUT]]`: a second operand is the file written.
-void uniqOutput(const Tokens &args, OptionEffects &effects) {
-    std::vector<std::string> operands;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            std::optional<std::string> value;
-            const bool takesNext =
-                a == "--skip-fields" || a == "--skip-chars" || a == "--check-chars" ||
-                (a[1] != '-' &&
-                 (hasShortOption(a, 'f', "", value) || hasShortOption(a, 's', "", value) ||
-                  hasShortOption(a, 'w', "", value)) &&
-                 !value);
-            if (takesNext) {
-                ++i;
-            }
-        } else {
-            operands.push_back(a);
-        }
-    }
-    if (operands.size() >= 2 && operands[1] != "-") {
-        effects.writes.push_back(operands[1]);
-    }
-}
-
 // The variable that `printf -v NAME` assigns instead of printing.
 void printfVariable(const Tokens &args, OptionEffects &effects) {
     if (args.empty() || !args[0].starts_with("-v")) {
@@ -422,106 +397,13 @@ void testVariables(const Tokens &args, OptionEffects &effects) {
     }
 }
 
-// The files that `go test` writes its profiles and traces to, besides the test binary.
-bool isGoOutputFlag(std::string_view flag, std::optional<std::string> &value) {
-    std::string_view name = flag.substr(1);
-    if (name.starts_with("test.")) {
-        name.remove_prefix(5); // the test binary's own spelling, which go test passes on
-    }
-    for (std::string_view output : {"o", "coverprofile", "cpuprofile", "memprofile", "blockprofile",
-                                    "mutexprofile", "trace", "outputdir", "modfile"}) {
-        const std::size_t equals = name.find('=');
-        if (name.substr(0, equals) == output) {
-            value.reset();
-            if (equals != std::string_view::npos) {
-                value = std::string(name.substr(equals + 1));
-            }
-            return true;
-        }
-    }
-    return false;
-}
-
-// The tests or folders named by the operands of pytest ("pytest /tmp/dl" loads the conftest.py
-// files there); the values of options that take one are no operands.
-void pytestOperands(const Tokens &args, std::size_t from, OptionEffects &effects) {
-    for (std::size_t i = from; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (isOneOf(a, {"-k",
-                        "-m",
-                        "-p",
-                        "-o",
-                        "-W",
-                        "-n",
-                        "--tb",
-                        "--junitxml",
-                        "--junit-xml",
-                        "--basetemp",
-                        "--deselect",
-                        "--ignore",
-                        "--ignore-glob",
-                        "--durations",
-                        "--maxfail",
-                        "--log-file",
-                        "--log-level",
-                        "--capture",
-                        "--cov",
-                        "--cov-report",
-                        "--html",
-                        "--debug"})) {
-            ++i;
-        } else if (isOneOf(a, {"--rootdir", "-c", "--config-file", "--confcutdir"})) {
-            if (i + 1 < args.size()) {
-                effects.runsCodeFrom.push_back(args[++i]);
-            }
-        } else if (a.starts_with("--rootdir=") || a.starts_with("--config-file=") ||
-                   a.starts_with("--confcutdir=")) {
-            effects.runsCodeFrom.push_back(a.substr(a.find('=') + 1));
-        } else if (a.starts_with("-c") && a.size() > 2 && a[2] != '-') {
-            effects.runsCodeFrom.push_back(a.substr(2));
-        } else if (!a.starts_with("-")) {
-            effects.runsCodeFrom.push_back(a.substr(0, a.find("::")));
-        }
-    }
-}
-
-bool goFlagTakesValue(std::string_view flag) {
-    std::string_view name = flag.substr(1);
-    if (name.starts_with("test.")) {
-        name.remove_prefix(5);
-    }
-    std::optional<std::string> unused;
-    return isGoOutputFlag(flag, unused) || isOneOf(name, {"run",
-                                                          "bench",
-                                                          "benchtime",
-                                                          "count",
-                                                          "cpu",
-                                                          "parallel",
-                                                          "timeout",
-                                                          "tags",
-                                                          "p",
-                                                          "covermode",
-                                                          "coverpkg",
-                                                          "exec",
-                                                          "toolexec",
-                                                          "list",
-                                                          "skip",
-                                                          "shuffle",
-                                                          "fuzz",
-                                                          "fuzztime",
-                                                          "fuzzminimizetime",
-                                                          "gcflags",
-                                                          "ldflags",
-                                                          "asmflags",
-                                                          "mod",
-                                                          "pkgdir",
-                                                          "vet",
-                                                          "memprofilerate",
-                                                          "blockprofilerate",
-                                                          "mutexprofilefraction",
-                                                          "C",
-                                                          "overlay",
-                                                          "pgo"});
+// What a test runner's options make it do besides running the tests.
+void addRunnerEffects(const RunnerEffects &runner, OptionEffects &effects) {
+    effects.runsProgram = effects.runsProgram || runner.runsProgram;
+    effects.leavesMac = effects.leavesMac || runner.leavesMac;
+    effects.writes.insert(effects.writes.end(), runner.writes.begin(), runner.writes.end());
+    effects.runsCodeFrom.insert(effects.runsCodeFrom.end(), runner.runsCodeFrom.begin(),
+                                runner.runsCodeFrom.end());
 }
 
 OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
@@ -530,30 +412,14 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
     const Tokens args = argsOf(tokens);
     const std::string *a0 = arg(tokens, 0);
     std::optional<std::string> value;
+    // The files it writes (sort -o, uniq's output, tree -o) are read with every program's.
+    for (const auto &written : filesWrittenBy(tokens).names) {
+        effects.writes.push_back(written.name);
+    }
     if (name == "sort") {
-        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
-            if (hasShortOption(a, 'o', "kStT", value) || isLongOption(a, "--output", 3, value)) {
-                addWrite(effects, value, next);
-            }
+        eachOption(args, 0, [&](const std::string &a, const std::string *) {
             if (isLongOption(a, "--compress-program", 4)) {
                 effects.runsProgram = true;
-            }
-        });
-    } else if (name == "uniq") {
-        uniqOutput(args, effects);
-    } else if (name == "tree") {
-        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
-            if (hasShortOption(a, 'o', "LPIHT", value)) {
-                addWrite(effects, value, next);
-                if (value) {
-                    addWrite(effects, std::nullopt, next); // tree takes the next argument
-                }
-            }
-        });
-    } else if (name == "file") {
-        eachOption(args, 0, [&](const std::string &a, const std::string *) {
-            if (hasShortOption(a, 'C', "eFfmP", value) || isLongOption(a, "--compile", 4)) {
-                effects.writes.push_back("magic.mgc");
             }
         });
     } else if (name == "rg") {
@@ -583,48 +449,16 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
             }
         }
     } else if (name == "go" && a0 && *a0 == "test") {
-        // Packages named by their folder; the values of flags are no packages.
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i].starts_with("-")) {
-                const std::string_view flag =
-                    std::string_view(args[i]).substr(args[i].starts_with("--") ? 1 : 0);
-                if (args[i].find('=') == std::string::npos && goFlagTakesValue(flag)) {
-                    ++i;
-                }
-            } else if (args[i].starts_with("/") || args[i].starts_with("~") ||
-                       args[i].starts_with(".")) {
-                effects.runsCodeFrom.push_back(args[i]);
-            }
-        }
-        eachOption(args, 1, [&](const std::string &a, const std::string *next) {
-            const std::string_view flag =
-                std::string_view(a).substr(a.starts_with("--") ? 1 : 0); // "-x" or "--x"
-            if (isExactOption(flag, "-exec", value) || isExactOption(flag, "-toolexec", value) ||
-                isExactOption(flag, "-overlay", value)) {
-                effects.runsProgram = true; // "-overlay" swaps in other source files
-            } else if (isExactOption(flag, "-C", value)) {
-                addCodeFolder(effects, value, next);
-            } else if (isGoOutputFlag(flag, value)) {
-                addWrite(effects, value, next);
-            }
-        });
-    } else if (name == "pytest" || ((name == "python" || name == "python3") && a0 && *a0 == "-m" &&
-                                    tokens.size() > 2 && tokens[2] == "pytest")) {
-        pytestOperands(args, name == "pytest" ? 0 : 2, effects);
-        eachOption(args, 0, [&](const std::string &a, const std::string *next) {
-            if (isExactOption(a, "--basetemp", value)) {
-                effects.runsProgram = true; // the folder is removed first
-            } else if (isExactOption(a, "--junitxml", value) ||
-                       isExactOption(a, "--junit-xml", value) ||
-                       isExactOption(a, "--log-file", value)) {
-                addWrite(effects, value, next);
-            } else if (isExactOption(a, "--debug", value)) {
-                // The trace file is optional: a following word that is no option names it.
-                if (value || (next && !next->starts_with("-"))) {
-                    addWrite(effects, value, next);
-                }
-            }
-        });
+        addRunnerEffects(goTestEffects(std::span(args).subspan(1)), effects);
+    } else if (name == "pytest") {
+        addRunnerEffects(pytestEffects(args), effects);
+    } else if ((name == "python" || name == "python3") && a0 && *a0 == "-m" && tokens.size() > 2 &&
+               (tokens[2] == "pytest" || tokens[2] == "unittest")) {
+        const auto rest = std::span(args).subspan(2);
+        addRunnerEffects(tokens[2] == "pytest" ? pytestEffects(rest) : unittestEffects(rest),
+                         effects);
+    } else if (name == "swift" && a0 && *a0 == "test") {
+        addRunnerEffects(swiftTestEffects(std::span(args).subspan(1)), effects);
     } else if (name == "printf") {
         printfVariable(args, effects);
     } else if (name == "test" || name == "[") {
@@ -674,16 +508,11 @@ OptionEffects readOnlyOptionEffects(const Tokens &tokens) {
 OptionEffects gitOptionEffects(std::string_view sub, const Tokens &rest) {
     OptionEffects effects;
     std::optional<std::string> value;
-    eachOption(rest, 0, [&](const std::string &a, const std::string *next) {
+    eachOption(rest, 0, [&](const std::string &a, const std::string *) {
         if (sub == "grep") {
             if (hasShortOption(a, 'O', "ABCefm", value) ||
                 isLongOption(a, "--open-files-in-pager", 4)) {
                 effects.runsProgram = true; // the pager
-            }
-        } else if (sub == "diff" || sub == "log" || sub == "show" || sub == "whatchanged" ||
-                   sub == "reflog") {
-            if (isExactOption(a, "--output", value)) {
-                addWrite(effects, value, next);
             }
         } else if (sub == "ls-remote") {
             if (isLongOption(a, "--upload-pack", 3) || isLongOption(a, "--exec", 5)) {
@@ -702,6 +531,17 @@ OptionEffects gitOptionEffects(std::string_view sub, const Tokens &rest) {
     return effects;
 }
 
+// The files git writes ("--output", with "-C" read already), judged from where the line is.
+PolicyRisk writtenClass(const Tokens &tokens, const WritePlace &place) {
+    PolicyRisk risk = PolicyRisk::r;
+    for (const auto &written : filesWrittenBy(tokens).names) {
+        shell::Word target;
+        target.value = written.name;
+        risk = std::max(risk, writeTargetClass(target, place));
+    }
+    return risk;
+}
+
 PolicyRisk optionClass(const OptionEffects &effects, const WritePlace &place) {
     if (effects.runsProgram) {
         return PolicyRisk::d;
@@ -711,7 +551,8 @@ PolicyRisk optionClass(const OptionEffects &effects, const WritePlace &place) {
             return PolicyRisk::d;
         }
     }
-    PolicyRisk risk = effects.setsRiskyVariable ? PolicyRisk::e : PolicyRisk::r;
+    PolicyRisk risk =
+        effects.setsRiskyVariable || effects.leavesMac ? PolicyRisk::e : PolicyRisk::r;
     for (const auto &path : effects.writes) {
         if (path == "-") {
             continue;
@@ -1068,6 +909,14 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
     }
     const std::string &sub = tokens[i];
     const Tokens rest(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
+    // An "ext::" address is a command that git runs to reach the remote (once the protocol is
+    // allowed, which the line or the settings may do); as a setting, it runs at git's next
+    // fetch.
+    if (std::any_of(rest.begin(), rest.end(), [&](const std::string &t) {
+            return t.starts_with("ext::") || (sub == "config" && t.find("ext::") != t.npos);
+        })) {
+        return d;
+    }
     if (includes(rest, {"--hard"}) ||
         (sub == "reset" && hasOption(readArguments(rest, gitOptions("reset")), "hard"))) {
         return d;
@@ -1101,7 +950,7 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
                 {"status", "log", "diff", "show", "blame", "rev-parse", "ls-files", "ls-remote",
                  "describe", "cat-file", "reflog", "shortlog", "grep", "whatchanged", "worktree",
                  "hash-object", "for-each-ref", "merge-base", "get-url"})) {
-        return optionClass(gitOptionEffects(sub, rest), at);
+        return std::max(optionClass(gitOptionEffects(sub, rest), at), writtenClass(tokens, place));
     }
     if (sub == "branch" || sub == "tag") {
         // Deleting a ref, or forcing one onto another commit (which drops what it held).
@@ -1117,7 +966,8 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
                                           hasOption(read, "unset-upstream")
                                       ? v
                                       : r;
-        return std::max(writes, optionClass(gitOptionEffects(sub, rest), at));
+        return std::max(
+            {writes, optionClass(gitOptionEffects(sub, rest), at), writtenClass(tokens, place)});
     }
     if (sub == "remote") {
         return includes(rest, {"add", "remove", "set-url", "prune", "--delete", "--move", "--copy"})

@@ -6,6 +6,7 @@
 #include "TarnwickProtocol/Hooks/CommandOptions.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+#include "TarnwickProtocol/Hooks/WrittenFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_set>
 
@@ -426,33 +428,6 @@ constexpr std::array sedReadOptions{
     OptionSpec{0, "sandbox", OptionValue::none},
 };
 
-// Options of the programs whose written files the policy reads.
-constexpr std::array copyOptions{
-    OptionSpec{'t', "target-directory", OptionValue::required},
-    OptionSpec{'S', "suffix", OptionValue::required},
-    OptionSpec{'m', "mode", OptionValue::required},
-    OptionSpec{'o', "owner", OptionValue::required},
-    OptionSpec{'g', "group", OptionValue::required},
-    OptionSpec{0, "backup", OptionValue::optional},
-    OptionSpec{0, "sparse", OptionValue::required},
-    OptionSpec{0, "reflink", OptionValue::optional},
-    OptionSpec{0, "preserve", OptionValue::optional},
-    OptionSpec{0, "no-preserve", OptionValue::required},
-    OptionSpec{0, "strip-program", OptionValue::required},
-};
-constexpr std::array valueOptions{
-    OptionSpec{'s', "size", OptionValue::required},
-    OptionSpec{'r', "reference", OptionValue::required},
-    OptionSpec{'d', "date", OptionValue::required},
-    OptionSpec{'t', "", OptionValue::required},
-    OptionSpec{'n', "iterations", OptionValue::required},
-    OptionSpec{0, "random-source", OptionValue::required},
-};
-constexpr std::array curlOptions{
-    OptionSpec{'o', "output", OptionValue::required},
-    OptionSpec{'O', "output-document", OptionValue::required},
-};
-
 // ----- Texts that programs print or run
 
 std::size_t hexDigit(char c) {
@@ -854,7 +829,9 @@ public:
     std::vector<std::string> spellings;
     std::vector<WordsSpelling> wordsSpellings;
     std::vector<std::string> written;
+    std::vector<WrittenPattern> writtenPatterns;
     bool cutShort = false;
+    bool hiddenToo = false; // the line turns on dotglob, or GLOBIGNORE, which does
 
 private:
     // What a command gets on its input, when the line shows it.
@@ -908,7 +885,7 @@ private:
                     command(words, input, depth);
                     words.clear();
                 } else if (redirectionWritesFile(token)) {
-                    add(written, token.word.value);
+                    redirectTarget(token.word);
                 } else if (token.op == "<<<") {
                     input = token.word.value + "\n";
                 } else if (token.op == "<<" || token.op == "<<-") {
@@ -1137,6 +1114,17 @@ private:
             cutShort = true;
             return std::nullopt;
         }
+        // An xargs met on the way names its command's files from its input until this run is
+        // read.
+        struct Restore {
+            Reader &reader;
+            bool fromInput;
+            std::optional<std::vector<std::string>> names;
+            ~Restore() {
+                reader.namesFromInput_ = fromInput;
+                reader.inputNames_ = std::move(names);
+            }
+        } restore{*this, namesFromInput_, inputNames_};
         // The command under each wrapper is spelt the first time that wrapper is taken off, so
         // that a long run of the same wrapper costs no more than reading it.
         std::unordered_set<std::string> unwrapped;
@@ -1214,6 +1202,9 @@ private:
                 return std::nullopt;
             }
             if (isOneOf(name, {"su", "runuser", "flock", "script"})) {
+                if (name == "script") {
+                    collectWrites(w); // its typescript and logs
+                }
                 const std::span<const OptionSpec> specs =
                     name == "flock"    ? std::span<const OptionSpec>(flockOptions)
                     : name == "script" ? std::span<const OptionSpec>(scriptOptions)
@@ -1262,6 +1253,9 @@ private:
                 held_.push_back(envCommand(args));
                 next = held_.back();
             } else if (name == "xargs" || name == "parallel") {
+                // What it runs names files that its input holds, when the line shows it.
+                namesFromInput_ = true;
+                inputNames_ = input ? std::optional(namesOf(*input, args)) : std::nullopt;
                 const bool isXargs = name == "xargs";
                 const auto specs = isXargs ? std::span<const OptionSpec>(xargsOptions)
                                            : std::span<const OptionSpec>(parallelOptions);
@@ -2061,6 +2055,7 @@ private:
     }
 
     void program(WordSpan w) {
+        collectWrites(w);
         std::string name = namesUnlistedProgram(w[0]) ? w[0] : ActionClassifier::basename(w[0]);
         Words lead{name};
         WordSpan args = w.subspan(1);
@@ -2083,7 +2078,6 @@ private:
         } else if (name == "rm") {
             specs = rmOptions();
         }
-        collectWrites(name, args);
         Words plain = lead;
         plain.insert(plain.end(), args.begin(), args.end());
         add(spellings, joined(plain));
@@ -2176,82 +2170,86 @@ private:
         return joined(out);
     }
 
-    // The files the program writes or removes.
-    void collectWrites(const std::string &name, WordSpan args) {
-        if (isOneOf(name, {"cp", "mv", "install", "ln"})) {
-            const auto read = readArguments(args, copyOptions);
-            const auto operands = operandsOf(read);
-            std::optional<std::string> folder;
-            for (const auto &a : read) {
-                if (a.isOption && a.spec && a.spec->shortName == 't' && a.value) {
-                    folder = a.value;
-                }
+    // The files the program writes or removes. Run by xargs or parallel, its words end with
+    // the names its input holds ("{}"): those the line shows, or any.
+    void collectWrites(WordSpan words) {
+        if (!namesFromInput_) {
+            for (const auto &n : filesWrittenBy(words).names) {
+                writtenName(n);
             }
-            if (!folder && operands.size() >= 2) {
-                folder = operands.back();
-                addWritten(operands.back());
+            return;
+        }
+        Words own(words.begin(), words.end());
+        const bool placeholder = std::find(own.begin(), own.end(), "{}") != own.end();
+        if (placeholder && own.back() == "{}" && !inputNames_) {
+            own.pop_back();
+        }
+        if (!inputNames_) {
+            std::replace(own.begin(), own.end(), std::string("{}"), std::string(anyName));
+            for (const auto &n : filesWrittenWithUnknownOperands(own).names) {
+                writtenName(n);
             }
-            if (!folder) {
-                return;
+            return;
+        }
+        for (const auto &name : *inputNames_) {
+            Words filled = own;
+            std::replace(filled.begin(), filled.end(), std::string("{}"), name);
+            if (!placeholder) {
+                filled.push_back(name);
             }
-            // "cp -t folder" may name no file at all.
-            const std::size_t sources =
-                operands.size() - (!operands.empty() && operands.back() == *folder ? 1 : 0);
-            for (std::size_t i = 0; i < sources; ++i) {
-                addWritten(*folder + "/" + ActionClassifier::basename(operands[i]));
-                if (name == "mv") {
-                    addWritten(operands[i]); // moved away
-                }
-            }
-        } else if (name == "tee") {
-            for (const auto &file : operandsOf(readArguments(args, {}))) {
-                addWritten(file);
-            }
-        } else if (name == "dd") {
-            for (const auto &a : args) {
-                if (a.starts_with("of=")) {
-                    addWritten(a.substr(3));
-                }
-            }
-        } else if (name == "sed" || name == "perl") {
-            const auto read =
-                readArguments(args, name == "sed" ? std::span<const OptionSpec>(sedReadOptions)
-                                                  : std::span<const OptionSpec>(perlOptions));
-            const bool inPlace = std::any_of(read.begin(), read.end(), [](const ReadArgument &a) {
-                return a.isOption && a.spec && a.spec->shortName == 'i';
-            });
-            const bool scriptGiven =
-                std::any_of(read.begin(), read.end(), [](const ReadArgument &a) {
-                    return a.isOption && a.spec &&
-                           (a.spec->shortName == 'e' || a.spec->shortName == 'f' ||
-                            a.spec->shortName == 'E');
-                });
-            auto operands = operandsOf(read);
-            if (!inPlace) {
-                return;
-            }
-            for (std::size_t i = scriptGiven ? 0 : 1; i < operands.size(); ++i) {
-                addWritten(operands[i]);
-            }
-        } else if (isOneOf(name, {"truncate", "touch", "rm", "unlink", "shred", "rmdir"})) {
-            for (const auto &file :
-                 operandsOf(readArguments(args, name == "rm" ? rmOptions() : valueOptions))) {
-                addWritten(file);
-            }
-        } else if (name == "curl" || name == "wget") {
-            for (const auto &a : readArguments(args, curlOptions)) {
-                if (a.isOption && a.spec && a.value &&
-                    (name == "curl" ? a.spec->shortName == 'o' : a.spec->shortName == 'O')) {
-                    addWritten(*a.value);
-                }
+            for (const auto &n : filesWrittenBy(filled).names) {
+                writtenName(n);
             }
         }
     }
 
-    // A file written many times over is judged once.
-    void addWritten(const std::string &file) {
-        if (writtenSeen_.insert(file).second) {
-            add(written, file);
+    // The names xargs or parallel reads from an input the line shows: its blank-separated
+    // words, or with "-0" its NUL-separated items; a long list is read as one the line does
+    // not show.
+    static std::vector<std::string> namesOf(const std::string &input, WordSpan options) {
+        const bool nul = std::any_of(options.begin(), options.end(), [](const std::string &a) {
+            return a == "-0" || a == "--null";
+        });
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        while (start < input.size() && names.size() <= maxInputNames) {
+            const std::size_t end =
+                nul ? std::min(input.find('\0', start), input.size())
+                    : std::min(input.find_first_of(" \t\n", start), input.size());
+            if (end > start) {
+                names.push_back(input.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        return names;
+    }
+    static constexpr std::size_t maxInputNames = 256;
+
+    // A redirection's target, as brace expansion makes it.
+    void redirectTarget(const shell::Word &target) {
+        const auto expanded = shell::expandBraces(target);
+        if (!expanded) {
+            writtenName({".", Reach::anyBelow, true}); // a name too long to read: anything
+            return;
+        }
+        for (const auto &word : *expanded) {
+            writtenName({word.value});
+        }
+    }
+
+    void writtenName(const WrittenName &n) {
+        std::string plain = plainName(n.name);
+        // A file written many times over is judged once.
+        if (writtenSeen_.insert(plain).second) {
+            add(written, plain);
+        }
+        if ((n.reach != Reach::name || path::holdsPattern(plain)) &&
+            patternsSeen_.insert({plain, n.reach}).second && consume(plain.size())) {
+            // The names a program comes upon in a folder may be hidden ones.
+            const bool anyBelow = n.reach == Reach::anyBelow;
+            writtenPatterns.push_back({std::move(plain),
+                                       {hiddenToo || n.hiddenToo || anyBelow, anyBelow, true},
+                                       n.reach == Reach::wholeFolder});
         }
     }
 
@@ -2279,6 +2277,11 @@ private:
     std::map<std::string, std::vector<std::string>> environment_;
     Aliases lineAliases_;
     std::unordered_set<std::string> writtenSeen_;
+    std::set<std::pair<std::string, Reach>> patternsSeen_;
+    // Inside the command that xargs or parallel runs, with the names of its input when the line
+    // shows them.
+    bool namesFromInput_ = false;
+    std::optional<std::vector<std::string>> inputNames_;
     // The words of commands unwrapped so far, kept while spans point into them.
     std::deque<Words> held_;
 };
@@ -2311,9 +2314,18 @@ std::string blanksAsOneSpace(std::string_view text) {
 
 CommandReading readCommandLine(std::string_view line) {
     Reader reader(budgetFor(line));
-    reader.line(line, 0);
+    reader.hiddenToo = line.find("dotglob") != std::string_view::npos ||
+                       line.find("GLOBIGNORE") != std::string_view::npos;
+    // bash drops NUL bytes from a script it reads; an argument ends at the first one.
+    if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos) {
+        reader.line(shell::withoutNulBytes(line), 0);
+        reader.line(line.substr(0, nul), 0);
+    } else {
+        reader.line(line, 0);
+    }
     CommandReading reading{std::move(reader.spellings), std::move(reader.wordsSpellings),
-                           std::move(reader.written), reader.cutShort};
+                           std::move(reader.written), std::move(reader.writtenPatterns),
+                           reader.cutShort};
     std::sort(reading.spellings.begin(), reading.spellings.end());
     reading.spellings.erase(std::unique(reading.spellings.begin(), reading.spellings.end()),
                             reading.spellings.end());

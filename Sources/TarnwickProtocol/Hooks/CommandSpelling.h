@@ -9,12 +9,25 @@
 // command, nohup, timeout, ...), its leading assignments and git's own options, and with its
 // options in each of the spellings its parser takes as the same.
 
+#include "TarnwickProtocol/Hooks/NamePatterns.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnwick::ActionClassifier {
+
+// A name that stands for every file it can name: one that bash or the program expands as a
+// pattern, or a folder with names in it that the line does not show (`how.wholeTree`).
+struct WrittenPattern {
+    std::string pattern;
+    path::PatternReading how;
+    // A folder written or removed whole ("rm -r build"): it and what a glob takes in whatever
+    // lies below it ("infra/**"), since what does lie there the line does not show.
+    bool wholeFolder = false;
+    bool operator==(const WrittenPattern &) const = default;
+};
 
 // The words of a command whose program may run any run of its words as a command (a program
 // this reader does not know, such as `strace -f` or `unshare`, or the strings an
@@ -36,10 +49,14 @@ struct CommandReading {
     // repeats.
     std::vector<std::string> spellings;
     std::vector<WordsSpelling> wordsSpellings;
-    // The files the line writes or removes: the targets of its output redirections, and the
-    // files that cp, mv, install, ln, tee, dd, sed -i, perl -i, truncate, touch, rm, shred,
-    // curl -o and wget -O write or remove, as written, each once.
+    // The files the line writes or removes, as written, each once: the targets of its output
+    // redirections (brace expansion done), and the files that the programs it runs write or
+    // remove (WrittenFiles.h).
     std::vector<std::string> written;
+    // Those of them that stand for every file they can name: names holding a pattern ("> .en?",
+    // "rm *"), folders written all through ("tar -x", "rm -r dir") and names that only the
+    // input shows ("xargs rm").
+    std::vector<WrittenPattern> writtenPatterns;
     // The line could not be read to its end: substitutions, shells or aliases nested deeper
     // than are followed, braces that expand to more words than are made, or more spellings
     // than a fixed multiple of the line's length. A rule that blocks or asks then takes the

@@ -1404,6 +1404,50 @@ std::vector<CommandSpan> commands(const Script &script) {
     return spans;
 }
 
+bool holdsUnquotedPattern(std::string_view raw) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const char c = raw[i];
+        if (c == '*' || c == '?' || c == '[') {
+            return true;
+        }
+        if (c == '\\') {
+            i += 2;
+        } else if (c == '\'' || (c == '$' && i + 1 < raw.size() && raw[i + 1] == '\'')) {
+            // '...' and $'...' (where a backslash escapes the quote)
+            const bool ansi = c == '$';
+            i += ansi ? 2 : 1;
+            while (i < raw.size() && raw[i] != '\'') {
+                i += ansi && raw[i] == '\\' ? 2 : 1;
+            }
+            ++i;
+        } else if (c == '"' || c == '`') {
+            ++i;
+            while (i < raw.size() && raw[i] != c) {
+                i += raw[i] == '\\' ? 2 : 1;
+            }
+            ++i;
+        } else if (c == '$' && i + 1 < raw.size() && (raw[i + 1] == '(' || raw[i + 1] == '{')) {
+            // What an expansion yields is the running shell's to know.
+            i = bracketedEnd(raw, i + 1);
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+std::string withoutNulBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\0') {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::size_t substitutionEnd(std::string_view text, std::size_t body) {
     Flags flags;
     Lexer lexer(text, 0, flags);

@@ -82,6 +82,14 @@ std::vector<CommandSpan> commands(const Script &script);
 // Whether any command substitution, backtick or process substitution occurs anywhere.
 bool runsSubstitutions(const Script &script);
 
+// Whether a word, as written, holds a "*", "?" or "[" outside quotes, escapes and expansions:
+// one that bash expands as a pattern when it names files.
+bool holdsUnquotedPattern(std::string_view raw);
+
+// The text as bash runs it when it reads it from its input, a file or a substitution: without
+// its NUL bytes. (A program handed the text as one argument sees it end at the first one.)
+std::string withoutNulBytes(std::string_view text);
+
 // Where a substitution whose commands start at `body` (just after its "$(", "<(" or ">(")
 // ends: the position just after the ")" that closes it, or the size of the text.
 std::size_t substitutionEnd(std::string_view text, std::size_t body);

@@ -4,6 +4,7 @@
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/BraceExpansion.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/NamePatterns.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
@@ -175,6 +176,27 @@ bool appendBraceWords(const shell::Word &word, const WritePlace &place,
     return !overBudget(place);
 }
 
+// Whether cd looks a folder up in CDPATH: a name that does not begin with "/", "./" or "../"
+// and is not "." or "..".
+bool searchesCdpath(std::string_view folder) {
+    return !folder.starts_with("/") && !folder.starts_with("./") && !folder.starts_with("../") &&
+           folder != "." && folder != "..";
+}
+
+// "CDPATH=a:b": the folders it names, an empty entry being the folder the shell is in.
+void noteCdpath(const shell::Word &assignment, std::string_view value, WritePlace &place) {
+    place.cdpath.clear();
+    place.cdpathUnknown = assignment.expands;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find(':', start), value.size());
+        if (end > start) {
+            place.cdpath.emplace_back(value.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+}
+
 // Each cd may double the folders a line can be in; past this many, one counts as unknown.
 constexpr std::size_t maxFolders = 64;
 
@@ -221,6 +243,18 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
         return; // bash stays where it is
     } else {
         eachPlacing(*operand, place, [&](std::string folder) { reached.push_back(folder); });
+        if (searchesCdpath(operand->value)) {
+            if (place.cdpathUnknown) {
+                place.unknownFolder = true;
+                return;
+            }
+            for (const auto &entry : place.cdpath) {
+                shell::Word candidate;
+                candidate.value = entry + "/" + operand->value;
+                eachPlacing(candidate, place,
+                            [&](std::string folder) { reached.push_back(folder); });
+            }
+        }
     }
     for (auto &folder : reached) {
         if (std::find(place.folders.begin(), place.folders.end(), folder) != place.folders.end()) {
@@ -234,10 +268,19 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
     }
 }
 
+// Whether bash may expand the word as a pattern. A name taken from a command's words, whose
+// quotes are gone, is taken as one when it holds a "*", "?" or "[".
+bool mayBePattern(const shell::Word &word) {
+    return word.raw.empty() ? path::holdsPattern(word.value)
+                            : shell::holdsUnquotedPattern(word.raw);
+}
+
 // A command that reads whole folders reads the secrets in one it names ("~/.ssh").
 bool namesSecretFile(const shell::Word &word, const WritePlace &place, bool wholeFolders) {
+    const bool pattern = mayBePattern(word);
     const auto secret = [&](const std::string &name) {
-        return isSecretPath(name) || (wholeFolders && isSecretPath(name + "/"));
+        return (pattern ? mayNameSecretPath(name) : isSecretPath(name)) ||
+               (wholeFolders && isSecretPath(name + "/"));
     };
     bool found = isSecretPath(word.raw);
     eachPlacing(word, place, [&](const std::string &name) { found = found || secret(name); });
@@ -329,6 +372,10 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         }
         runnerPointedElsewhere =
             runnerPointedElsewhere || pointsRunnerElsewhere(*name, value.substr(1), place);
+        // Set for one command or for the rest of the line, it moves every later cd.
+        if (*name == "CDPATH") {
+            noteCdpath(*words[first], value.substr(1), place);
+        }
         ++first;
     }
     if (first == words.size()) {
@@ -414,7 +461,9 @@ PolicyRisk readingClass(std::string_view text, const std::optional<std::string> 
     if (reading.tooDeep) {
         return PolicyRisk::d;
     }
-    return scriptClass(reading.script, WritePlace{repo, {}, false}, whenEmpty);
+    WritePlace place;
+    place.repo = repo;
+    return scriptClass(reading.script, std::move(place), whenEmpty);
 }
 
 } // namespace
@@ -474,8 +523,10 @@ PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place)
         return PolicyRisk::r;
     }
     PolicyRisk risk = PolicyRisk::r;
+    const bool pattern = mayBePattern(written);
     eachPlacing(written, place, [&](const std::string &path) {
-        risk = std::max(risk, editPathClass(path, place.repo));
+        risk = std::max(risk, pattern ? editPatternClass(path, place.repo)
+                                      : editPathClass(path, place.repo));
     });
     // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
     if (written.expands || written.value.find_first_of("$`") != std::string::npos ||

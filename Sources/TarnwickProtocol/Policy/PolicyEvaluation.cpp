@@ -2,6 +2,7 @@
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Hooks/CommandSpelling.h"
+#include "TarnwickProtocol/Hooks/NamePatterns.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 namespace tarnwick {
@@ -334,16 +336,23 @@ struct Prepared {
 
 bool commandMeets(const CommandMatcher &matcher, const PolicyRequest &request,
                   const ActionClassifier::CommandReading &reading) {
-    if (matcher.matches(*request.command) ||
+    // The matcher read once for all the line's spellings, not once for each.
+    const std::string glob = matcher.glob ? blanksAsOneSpace(*matcher.glob) : std::string();
+    const std::optional<RegexProgram> regex =
+        matcher.regex ? std::optional<RegexProgram>(RegexProgram(*matcher.regex)) : std::nullopt;
+    const auto matches = [&](std::string_view command) {
+        return (!matcher.glob || globMatch(glob, blanksAsOneSpace(command))) &&
+               (!regex || regex->search(command));
+    };
+    if (matches(*request.command) ||
         std::any_of(reading.spellings.begin(), reading.spellings.end(),
-                    [&](const std::string &spelt) { return matcher.matches(spelt); })) {
+                    [&](const std::string &spelt) { return matches(spelt); })) {
         return true;
     }
-    const std::string glob = matcher.glob ? blanksAsOneSpace(*matcher.glob) : std::string();
     return std::any_of(reading.wordsSpellings.begin(), reading.wordsSpellings.end(),
                        [&](const ActionClassifier::WordsSpelling &spelling) {
                            return (!matcher.glob || globMeetsWords(glob, spelling)) &&
-                                  (!matcher.regex || regexMatch(*matcher.regex, spelling.text));
+                                  (!regex || regex->search(spelling.text));
                        });
 }
 
@@ -420,6 +429,86 @@ bool ruleMatches(const PolicyRuleSpec &rule, const std::vector<PatternForms> &pa
 
 constexpr std::array editCategories{ToolCategory::edit};
 
+// ----- Names written through patterns and folders, as those rules see them
+
+// The forms of a list of patterns (PatternForms), read once for holding many written names
+// against them.
+struct CompiledGlobs {
+    path::GlobSet whole;
+    path::GlobSet below;
+    path::GlobSet starred; // the whole forms that begin with "*"
+};
+
+CompiledGlobs compiledGlobs(const std::vector<std::string> &patterns) {
+    std::vector<std::string> whole;
+    std::vector<std::string> below;
+    std::vector<std::string> starred;
+    for (const auto &p : patterns) {
+        const PatternForms forms = patternForms(p);
+        whole.insert(whole.end(), forms.whole.begin(), forms.whole.end());
+        below.insert(below.end(), forms.below.begin(), forms.below.end());
+        for (const auto &w : forms.whole) {
+            if (w.starts_with("*")) {
+                starred.push_back(w);
+            }
+        }
+    }
+    return {path::GlobSet(whole), path::GlobSet(below), path::GlobSet(starred)};
+}
+
+// A name the line writes through that stands for every file it can name, in the forms of a
+// file (FileForms): collapsed, and seen from each folder on its way down, an outside name as
+// it is and a relative one under the session's folder. Letters fold as the rules fold them.
+class CompiledWrite {
+public:
+    explicit CompiledWrite(const ActionClassifier::WrittenPattern &written) {
+        const path::CollapsedPath collapsed = path::collapse(written.pattern);
+        std::string pattern = collapsed.text;
+        path::PatternReading how = written.how;
+        how.foldCase = true;
+        const bool outside =
+            pattern.starts_with("/") || pattern.starts_with("~") || collapsed.climbsAbove;
+        // Below a folder written whole lies a name no glob can match by its letters: a glob
+        // that meets it takes in the whole folder.
+        const std::string below = "\x02\x03/\x02";
+        if (pattern.empty()) {
+            // The working folder itself: every name in it, or, written whole, what lies below.
+            if (written.wholeFolder) {
+                add(below, "/" + below, true, how);
+            } else {
+                how.hiddenToo = true;
+                add("*", "/*", true, how);
+            }
+            return;
+        }
+        const std::string fromEachFolder = outside ? pattern : "/" + pattern;
+        add(pattern, fromEachFolder, !outside, how);
+        if (written.wholeFolder) {
+            add(pattern + "/" + below, fromEachFolder + "/" + below, !outside, how);
+        }
+    }
+
+    bool meets(const CompiledGlobs &globs) const {
+        return std::any_of(forms_.begin(), forms_.end(), [&](const Forms &f) {
+            return f.whole.meets(globs.whole) || f.fromEachFolder.meets(globs.below) ||
+                   (f.underAFolder && f.fromEachFolder.meets(globs.starred));
+        });
+    }
+
+private:
+    struct Forms {
+        path::PatternMatcher whole;
+        path::PatternMatcher fromEachFolder;
+        bool underAFolder;
+    };
+    void add(const std::string &whole, const std::string &fromEachFolder, bool relative,
+             const path::PatternReading &how) {
+        forms_.push_back({path::PatternMatcher(whole, how),
+                          path::PatternMatcher(fromEachFolder, how), relative});
+    }
+    std::vector<Forms> forms_;
+};
+
 } // namespace
 
 PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &request) {
@@ -475,6 +564,38 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             }
         }
     }
+    // A name written through a pattern or a folder is each file it can name: it meets the
+    // protected paths, and the rules for edits with paths (no rule that allows can be sure of
+    // every file such a name stands for). Each name is read once and dropped before the next,
+    // so that a line of many costs no more memory than one.
+    std::vector<bool> metThrough(document.rules.size(), false);
+    if (!reading.writtenPatterns.empty()) {
+        const RequestView edit{&request,      LedgerActionKind::fileEdit, false, {}, false,
+                               editCategories};
+        std::optional<CompiledGlobs> protectedGlobs;
+        if (document.protectedPaths) {
+            protectedGlobs = compiledGlobs(document.protectedPaths->paths);
+        }
+        std::vector<std::pair<std::size_t, CompiledGlobs>> ruleGlobs;
+        for (std::size_t r = 0; r < document.rules.size(); ++r) {
+            const auto &rule = document.rules[r];
+            if (rule.effect != PolicyEffect::allow && rule.paths && !rule.command &&
+                ruleMatches(rule, prepared.rulePaths[r], edit, prepared, true)) {
+                ruleGlobs.emplace_back(r, compiledGlobs(*rule.paths));
+            }
+        }
+        for (const auto &pattern : reading.writtenPatterns) {
+            const CompiledWrite through(pattern);
+            if (protectedGlobs && through.meets(*protectedGlobs)) {
+                return protectedVerdict();
+            }
+            for (const auto &[r, globs] : ruleGlobs) {
+                if (!metThrough[r] && through.meets(globs)) {
+                    metThrough[r] = true;
+                }
+            }
+        }
+    }
     const auto ruleVerdict = [&](const PolicyRuleSpec &rule) {
         return PolicyVerdict{rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
     };
@@ -498,6 +619,11 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
                 stricter(ruleVerdict(document.rules[r]));
                 break;
             }
+        }
+    }
+    for (std::size_t r = 0; r < document.rules.size(); ++r) {
+        if (metThrough[r]) {
+            stricter(ruleVerdict(document.rules[r]));
         }
     }
     // A line that could not be read to its end may run any command and write any file: the

@@ -93,7 +93,10 @@ public:
             runs_.push_back({QString::number(tier.count), true});
             runs_.push_back({QLatin1Char(' ') + tier.label, false});
         }
-        setAccessibleName(AgentsHeader::captionText(total, working, waiting, finished));
+        const QString name = AgentsHeader::captionText(total, working, waiting, finished);
+        if (name == accessibleName())
+            return;
+        setAccessibleName(name);
         updateGeometry();
         update();
     }

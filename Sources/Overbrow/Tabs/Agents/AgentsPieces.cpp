@@ -458,6 +458,11 @@ DotPill::DotPill(QString label, QColor dot, QString help, std::function<void()> 
 
 void DotPill::setState(const QString &label, const QColor &dot, const QString &help) {
     const bool resized = label != text();
+    if (!resized && dot == dot_ && help == toolTip()) {
+        // Nothing to draw anew.
+        setAccessibleName(label);
+        return;
+    }
     setText(label);
     setAccessibleName(label);
     setToolTip(help);
@@ -802,7 +807,8 @@ KeyedColumn::KeyedColumn(int spacing, QWidget *parent) : QWidget(parent), spacin
 }
 
 void KeyedColumn::sync(const QStringList &given, const std::function<QWidget *(int)> &make,
-                       const std::function<void(QWidget *, int)> &update) {
+                       const std::function<void(QWidget *, int)> &update,
+                       const std::function<bool(QWidget *, int)> &reuse) {
     // A key given twice still gets a widget of its own for each time, so that none is lost
     // between syncs: the later ones are told apart by their count.
     QStringList keys = given;
@@ -812,15 +818,36 @@ void KeyedColumn::sync(const QStringList &given, const std::function<QWidget *(i
             key += QChar(0) + QString::number(times);
     QHash<QString, QWidget *> next;
     next.reserve(keys.size());
+    QList<int> fresh;
     for (int i = 0; i < keys.size(); ++i) {
         QWidget *widget = byKey_.take(keys[i]);
-        if (widget && update)
+        if (!widget) {
+            fresh.append(i);
+            continue;
+        }
+        if (update)
             update(widget, i);
+        next.insert(keys[i], widget);
+    }
+    // The widgets of the keys that went, last shown first: a new key takes one of them over
+    // when it can, else gets one of its own.
+    QList<QWidget *> gone;
+    for (auto it = keys_.crbegin(); it != keys_.crend(); ++it)
+        if (QWidget *widget = byKey_.take(*it))
+            gone.append(widget);
+    gone += byKey_.values();
+    for (const int i : std::as_const(fresh)) {
+        QWidget *widget = nullptr;
+        for (qsizetype g = 0; reuse && !widget && g < gone.size(); ++g)
+            if (reuse(gone[g], i)) {
+                widget = gone.takeAt(g);
+                // A new widget in the runs' eyes: it joins the run of the one before it.
+                runOf_.remove(widget);
+            }
         if (!widget)
             widget = make(i);
         next.insert(keys[i], widget);
     }
-    const QList<QWidget *> gone = byKey_.values();
     byKey_ = std::move(next);
     if (keys != keys_ || !gone.isEmpty()) {
         keys_ = keys;
@@ -831,6 +858,13 @@ void KeyedColumn::sync(const QStringList &given, const std::function<QWidget *(i
         widget->hide();
         widget->deleteLater();
     }
+}
+
+void KeyedColumn::setHoldsRuns(bool runs) {
+    if (runs == holdsRuns_)
+        return;
+    holdsRuns_ = runs;
+    place(widgets());
 }
 
 QWidget *KeyedColumn::makeRun() {
@@ -844,11 +878,11 @@ QWidget *KeyedColumn::makeRun() {
 
 void KeyedColumn::place(const QList<QWidget *> &order) {
     const auto runLayout = [](QWidget *run) { return static_cast<StackLayout *>(run->layout()); };
-    if (runs_.isEmpty() && order.size() <= 2 * kRun) {
+    if (runs_.isEmpty() && (!holdsRuns_ || order.size() <= 2 * kRun)) {
         column_->arrange(order);
         return;
     }
-    if (order.size() <= kRun) {
+    if (!holdsRuns_ || order.size() <= kRun) {
         // Short again: the column holds its widgets itself.
         column_->arrange(order);
         for (QWidget *run : std::as_const(runs_))
@@ -864,7 +898,7 @@ void KeyedColumn::place(const QList<QWidget *> &order) {
     for (QWidget *run : std::as_const(runs_)) {
         QList<QWidget *> stays;
         for (QWidget *widget : runLayout(run)->widgets())
-            if (wanted.contains(widget))
+            if (wanted.contains(widget) && runOf_.contains(widget))
                 stays.append(widget);
         keptInOrder += stays;
         kept.append(std::move(stays));

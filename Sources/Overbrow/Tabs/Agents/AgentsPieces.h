@@ -321,9 +321,18 @@ class KeyedColumn : public QWidget {
 public:
     explicit KeyedColumn(int spacing, QWidget *parent = nullptr);
 
-    // `make(i)` builds the widget of keys[i]; `update(widget, i)` brings a kept one up to date.
+    // `make(i)` builds the widget of keys[i]; `update(widget, i)` brings a kept one up to date;
+    // `reuse(widget, i)`, when given, may turn the widget of a key that went into the one of
+    // the new keys[i] (and says whether it did), so that a column whose keys move on by one
+    // hands the widget that leaves to the one that comes rather than building it anew.
     void sync(const QStringList &keys, const std::function<QWidget *(int)> &make,
-              const std::function<void(QWidget *, int)> &update = {});
+              const std::function<void(QWidget *, int)> &update = {},
+              const std::function<bool(QWidget *, int)> &reuse = {});
+    // Whether a long column holds its widgets in runs (the default). A column whose keys move
+    // on by one, its widgets handed from its end to its front by `reuse`, is better held
+    // whole: a widget that moves into another run is polished again, which costs more than
+    // moving every widget of the column.
+    void setHoldsRuns(bool runs);
     QWidget *widget(const QString &key) const;
     // In order.
     QList<QWidget *> widgets() const;
@@ -335,6 +344,7 @@ private:
     QWidget *makeRun();
 
     int spacing_;
+    bool holdsRuns_ = true;
     StackLayout *column_;
     QStringList keys_;
     QHash<QString, QWidget *> byKey_;

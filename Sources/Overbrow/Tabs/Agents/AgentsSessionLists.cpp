@@ -226,7 +226,9 @@ AgentsEventsSection::AgentsEventsSection(ApprovalCenter &center, QWidget *parent
                                      QStringLiteral(u"What the sink actually received — last ") +
                                          QString::number(HookFeed::capacity) +
                                          QStringLiteral(", newest first")));
+    // A new event's card is the one of the event that left the ring.
     column_ = new KeyedColumn(8);
+    column_->setHoldsRuns(false);
     column->addWidget(column_);
 }
 
@@ -240,7 +242,8 @@ void AgentsEventsSection::refresh(const std::vector<HookFeedEntry> &events) {
     };
     column_->sync(
         keys, [&](int i) -> QWidget * { return new LiveHookRow(at(i), center_); },
-        [&](QWidget *w, int i) { static_cast<LiveHookRow *>(w)->setEntry(at(i)); });
+        [&](QWidget *w, int i) { static_cast<LiveHookRow *>(w)->setEntry(at(i)); },
+        [&](QWidget *w, int i) { return LiveHookRow::reuse(w, at(i)); });
 }
 
 } // namespace overbrow

@@ -13,6 +13,7 @@
 
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -59,11 +60,6 @@ LiveHookRow::LiveHookRow(HookFeedEntry entry, ApprovalCenter &center, QWidget *p
     column->addWidget(new DataBlock(payloadLabel(), payload_));
 
     column_ = column;
-    // Only a permission request has a decision to follow.
-    if (entry_.kind == HookEventKind::permissionRequest) {
-        buildDecisionArea();
-        connect(&center_, &ApprovalCenter::recordsChanged, this, &LiveHookRow::refreshDecision);
-    }
     refreshEntry();
 }
 
@@ -98,6 +94,16 @@ void LiveHookRow::setEntry(const HookFeedEntry &entry) {
         return;
     entry_ = entry;
     refreshEntry();
+}
+
+bool LiveHookRow::reuse(QWidget *card, const HookFeedEntry &entry) {
+    auto *row = qobject_cast<LiveHookRow *>(card);
+    if (!row)
+        return false;
+    if (QWidget *focus = QApplication::focusWidget(); focus && row->isAncestorOf(focus))
+        return false;
+    row->setEntry(entry);
+    return true;
 }
 
 QString LiveHookRow::sourceLine(const HookFeedEntry &entry) {
@@ -223,6 +229,11 @@ void LiveHookRow::refreshEntry() {
     summary_->setFullText(QString::fromStdString(entry_.summary));
     source_->setText(sourceLine(entry_));
     payload_->setText(shownPayload(entry_));
+    // Only a permission request has a decision to follow.
+    if (entry_.kind == HookEventKind::permissionRequest && !decision_) {
+        buildDecisionArea();
+        connect(&center_, &ApprovalCenter::recordsChanged, this, &LiveHookRow::refreshDecision);
+    }
     refreshDecision();
 }
 

@@ -34,8 +34,12 @@ public:
     LiveHookRow(HookFeedEntry entry, ApprovalCenter &center, QWidget *parent = nullptr);
 
     const HookFeedEntry &entry() const { return entry_; }
-    // Keeps the controls (and a typed deny reason) while the entry stays the same request.
+    // Keeps the controls (and a typed deny reason) while the entry stays the same request;
+    // another entry (of any kind) shows as a row made for it would.
     void setEntry(const HookFeedEntry &entry);
+    // Lets the card of an entry that left a list show a new one instead of a card being made
+    // for it; a card the user is in (it holds the focus) is left to go.
+    static bool reuse(QWidget *card, const HookFeedEntry &entry);
 
     // "claude-code · pid 4242 · tty ttys003 · mode accept edits".
     static QString sourceLine(const HookFeedEntry &entry);
