@@ -29,11 +29,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -154,6 +156,21 @@ void sendLine(const std::string &path, const std::string &line) {
     ::close(fd);
 }
 
+// Sleeps until something is posted to the GUI thread (the sink's frame, a timer), at most a
+// few milliseconds. `processEvents(flags, ms)` never sleeps: it would spin, and on a busy
+// machine take from the sink's thread the core its frame needs, so that the feed's own figure
+// would grow with the load rather than with its work.
+void waitForEvents() {
+    static QTimer *const tick = [] {
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        timer->start();
+        return timer;
+    }();
+    (void)tick;
+    QCoreApplication::eventDispatcher()->processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Lets the application finish what the frame started: the page's refresh, its layout and the
 // paint of the window.
 void drain() {
@@ -178,7 +195,7 @@ double oneFrame(Desk &desk, std::size_t inputBytes) {
            desk.feed().events().back().summary.find("frame " + std::to_string(n) + " ") ==
                std::string::npos ||
            (desk.page && desk.refreshes == refreshes))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitForEvents();
     drain();
     const double spent = double(timer.nsecsElapsed()) / 1e6;
     client.join();
@@ -203,7 +220,7 @@ World &world() {
             for (std::size_t i = 0; i < HookFeed::capacity; ++i)
                 sendLine(desk->socketPath(), frameLine(desk->frames++, kSmallInput));
             while (desk->feed().events().size() < HookFeed::capacity)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                waitForEvents();
             drain();
         }
         return w;

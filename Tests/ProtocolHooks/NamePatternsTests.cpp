@@ -136,3 +136,38 @@ TEST(NamePatterns, NamesMeetTheGlobsThatMatchThem) {
             << name << " / " << glob << " whole tree " << how.wholeTree << " fold " << how.foldCase;
     }
 }
+
+// Globs of up to 63 characters are read by masks, longer ones by automata. The same pattern
+// and glob behind a long literal folder both must read ("zzz…/" names no more and no less on
+// either side) are read the long way, so the two ways must agree on every pair.
+TEST(NamePatterns, ShortGlobsAgreeWithTheLongWayOfReading) {
+    const std::string patternParts[] = {
+        "a",   "b",           "A",   ".",   "/",  "*",        "**",     "?", "[a-c]", "[!a]", "[.]",
+        "[/]", "[[:alpha:]]", "[A]", "\\*", "\\", "\xc3\xa9", "@(a|b)", "[", "**/",   "/**/"};
+    const std::string globParts[] = {"a", "b", "B", ".", "/", "?", "\xc3\xa9", "*", "**"};
+    const std::string far = std::string(63, 'z') + "/";
+    std::mt19937 random(4401);
+    int met = 0;
+    int missed = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string pattern;
+        for (auto n = 1 + random() % 6; n > 0; --n) {
+            pattern += patternParts[random() % std::size(patternParts)];
+        }
+        std::string glob;
+        // Every fourth glob without stars, which a pattern meets only name by name.
+        const std::size_t globPartCount = round % 4 == 0 ? 7 : std::size(globParts);
+        for (auto n = random() % 7; n > 0; --n) {
+            glob += globParts[random() % globPartCount];
+        }
+        const path::PatternReading how{random() % 3 == 0, random() % 4 == 0, random() % 2 == 0};
+        const bool shortWay = path::patternMeetsGlob(pattern, glob, how);
+        EXPECT_EQ(shortWay, path::patternMeetsGlob(far + pattern, far + glob, how))
+            << pattern << " / " << glob << " hidden " << how.hiddenToo << " whole tree "
+            << how.wholeTree << " fold " << how.foldCase;
+        ++(shortWay ? met : missed);
+    }
+    // Both answers come up often enough for the comparison to mean something.
+    EXPECT_GT(met, 400);
+    EXPECT_GT(missed, 400);
+}

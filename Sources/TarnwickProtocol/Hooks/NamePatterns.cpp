@@ -223,8 +223,7 @@ std::optional<std::pair<CharSet, std::size_t>> bracket(const std::vector<char32_
     return std::nullopt;
 }
 
-Automaton bashPattern(std::string_view text, const PatternReading &how) {
-    const std::vector<char32_t> p = text::scalars(text);
+Automaton bashPattern(const std::vector<char32_t> &p, const PatternReading &how) {
     Automaton a;
     int current = a.add();
     std::size_t i = 0;
@@ -491,7 +490,9 @@ struct GlobBits {
     std::uint64_t stars = 0;                // positions that hold "*"
     std::uint64_t questions = 0;            // positions that hold "?"
     std::array<std::uint64_t, 128> ascii{}; // positions that hold each ASCII character
-    std::vector<std::pair<char32_t, std::uint64_t>> others; // the other characters
+    std::uint64_t characters = 0;           // positions that hold a character, not "*" or "?"
+    // Each character the glob holds, once, with the positions that hold it.
+    std::vector<std::pair<char32_t, std::uint64_t>> literals;
     int length = 0;
 
     static std::optional<GlobBits> of(const std::vector<char32_t> &glob) {
@@ -507,15 +508,17 @@ struct GlobBits {
                 bits.stars |= bit;
             } else if (c == '?') {
                 bits.questions |= bit;
-            } else if (c < 128) {
-                bits.ascii[c] |= bit;
             } else {
-                const auto known = std::find_if(bits.others.begin(), bits.others.end(),
-                                                [&](const auto &o) { return o.first == c; });
-                if (known != bits.others.end()) {
+                bits.characters |= bit;
+                const auto known = std::find_if(bits.literals.begin(), bits.literals.end(),
+                                                [&](const auto &l) { return l.first == c; });
+                if (known != bits.literals.end()) {
                     known->second |= bit;
                 } else {
-                    bits.others.emplace_back(c, bit);
+                    bits.literals.emplace_back(c, bit);
+                }
+                if (c < 128) {
+                    bits.ascii[c] |= bit;
                 }
             }
         }
@@ -526,7 +529,7 @@ struct GlobBits {
         if (c < 128) {
             return ascii[c];
         }
-        for (const auto &[other, mask] : others) {
+        for (const auto &[other, mask] : literals) {
             if (other == c) {
                 return mask;
             }
@@ -572,7 +575,151 @@ struct GlobBits {
         }
         return how.wholeTree && step(reached, U'/', how.foldCase) != 0;
     }
+
+    // The positions reached by reading one character from those of `read`.
+    std::uint64_t stepBy(std::uint64_t reached, std::uint64_t read) const {
+        return skipStars((reached & stars) | ((reached & read) << 1));
+    }
+
+    // The positions reached by reading any run of characters, none included, from those
+    // of `read`.
+    std::uint64_t runOf(std::uint64_t reached, std::uint64_t read) const {
+        for (;;) {
+            const std::uint64_t more = reached | stepBy(reached, read);
+            if (more == reached) {
+                return reached;
+            }
+            reached = more;
+        }
+    }
+
+    // As `meets` of the pattern's automaton, for a pattern without "[": the glob positions
+    // reached are carried through the pattern from its start to its end. Each step of the
+    // pattern leads forward (a "*" only loops on itself), so one pass reaches them all.
+    bool meetsPattern(const std::vector<char32_t> &p, const PatternReading &how) const {
+        const std::uint64_t slashes = ascii['/'];
+        const std::uint64_t anyCharacter = questions | characters;
+        const std::uint64_t inAName = anyCharacter & ~slashes;
+        const std::uint64_t startingAName = how.hiddenToo ? inAName : inAName & ~ascii['.'];
+        std::uint64_t reached = skipStars(1);
+        std::size_t i = 0;
+        for (;;) {
+            std::size_t end = i;
+            while (end < p.size() && p[end] != '/') {
+                ++end;
+            }
+            std::optional<std::uint64_t> beforeFolders;
+            const auto from = p.begin() + static_cast<std::ptrdiff_t>(i);
+            const auto to = p.begin() + static_cast<std::ptrdiff_t>(end);
+            if (end == i + 2 && p[i] == '*' && p[i + 1] == '*') {
+                // Any run of folders, hidden ones too, or none (the "/" after it is skipped).
+                beforeFolders = reached;
+                reached = runOf(reached, anyCharacter);
+            } else if (std::find(from, to, '(') != to) {
+                reached = runOf(reached, inAName); // an extended pattern: any name
+            } else {
+                bool first = true;
+                for (std::size_t k = i; k < end; first = false) {
+                    char32_t c = p[k];
+                    if (c == '*') {
+                        while (k < end && p[k] == '*') {
+                            ++k;
+                        }
+                        reached = first && !how.hiddenToo
+                                      ? reached | runOf(stepBy(reached, startingAName), inAName)
+                                      : runOf(reached, inAName);
+                        continue;
+                    }
+                    if (c == '?') {
+                        reached = stepBy(reached, first ? startingAName : inAName);
+                        ++k;
+                        continue;
+                    }
+                    if (c == '\\' && k + 1 < end) {
+                        c = p[++k];
+                    }
+                    reached = step(reached, c, how.foldCase);
+                    ++k;
+                }
+            }
+            if (end >= p.size()) {
+                break;
+            }
+            reached = step(reached, U'/', how.foldCase) | beforeFolders.value_or(0);
+            i = end + 1;
+        }
+        if (reached >> length & 1) {
+            return true;
+        }
+        return how.wholeTree &&
+               (runOf(step(reached, U'/', how.foldCase), anyCharacter) >> length & 1);
+    }
+
+    // The positions from which some character of `set` is read: "?" and the characters
+    // `set` accepts; nothing when `set` accepts no character at all (no "*" reads it then).
+    struct SetReading {
+        bool any = false;
+        std::uint64_t positions = 0;
+    };
+    SetReading readingAnyOf(const CharSet &set, bool foldCase) const {
+        if (isLiteral(set)) {
+            return {true, reading(set.ranges[0].first, foldCase)};
+        }
+        if (!meet(set, CharSet::any(), foldCase)) {
+            return {};
+        }
+        SetReading read{true, questions};
+        for (const auto &[c, positions] : literals) {
+            if (accepts(set, c, foldCase)) {
+                read.positions |= positions;
+            }
+        }
+        return read;
+    }
+
+    // Whether some name the pattern's automaton accepts is matched by the glob: the pairs of
+    // states the two can reach together, held as the glob positions each pattern state is
+    // reached with, grown until nothing more is reached.
+    bool meets(const Automaton &pattern, bool foldCase) const;
 };
+
+bool GlobBits::meets(const Automaton &pattern, bool foldCase) const {
+    const std::size_t count = pattern.states.size();
+    thread_local std::vector<std::uint64_t> reached;
+    thread_local std::vector<int> pending;
+    reached.assign(count, 0);
+    pending.clear();
+    const std::uint64_t accepted = std::uint64_t(1) << length;
+    const auto reach = [&](int to, std::uint64_t positions) {
+        for (const int state : pattern.closures[to]) {
+            if (positions & ~reached[state]) {
+                reached[state] |= positions;
+                pending.push_back(state);
+            }
+        }
+    };
+    reach(0, skipStars(1));
+    while (!pending.empty()) {
+        const int x = pending.back();
+        pending.pop_back();
+        const std::uint64_t from = reached[x];
+        if (pattern.states[x].accepting && (from & accepted)) {
+            return true;
+        }
+        for (const auto &[set, to] : pattern.states[x].steps) {
+            const SetReading read = readingAnyOf(set, foldCase);
+            if (!read.any) {
+                continue;
+            }
+            // A "*" of the glob reads any character and stays where it is.
+            const std::uint64_t next = skipStars((from & stars) | ((from & read.positions) << 1));
+            if (next) {
+                reach(to, next);
+            }
+        }
+    }
+    return false;
+}
 
 struct GlobSet::Compiled {
     std::vector<std::vector<char32_t>> texts;
@@ -601,34 +748,65 @@ GlobSet::GlobSet(std::span<const std::string> globs)
     : GlobSet(std::vector<std::string_view>(globs.begin(), globs.end())) {}
 
 struct PatternMatcher::Compiled {
-    std::vector<char32_t> literal; // a name without wildcards
+    enum class Kind { literal, withoutBrackets, withBrackets };
+    Kind kind = Kind::literal;
+    std::vector<char32_t> scalars;
+    // Made when it is read: for a pattern with "[" at once, for one without only when a glob
+    // too long for masks is met.
     std::optional<Automaton> automaton;
     bool tooLong = false;
 };
 
 PatternMatcher::PatternMatcher(std::string_view pattern, const PatternReading &how) : how_(how) {
     auto compiled = std::make_shared<Compiled>();
+    using Kind = Compiled::Kind;
     if (pattern.find_first_of("*?[\\") == std::string_view::npos) {
-        compiled->literal = text::scalars(pattern);
+        compiled->scalars = text::scalars(pattern);
     } else if (text::scalarCount(pattern) > maxPatternScalars) {
         compiled->tooLong = true;
     } else {
-        compiled->automaton = bashPattern(pattern, how);
-        compiled->automaton->finish();
+        compiled->scalars = text::scalars(pattern);
+        compiled->kind = pattern.find('[') == std::string_view::npos ? Kind::withoutBrackets
+                                                                     : Kind::withBrackets;
+        if (compiled->kind == Kind::withBrackets) {
+            compiled->automaton = bashPattern(compiled->scalars, how);
+            compiled->automaton->finish();
+        }
     }
     compiled_ = std::move(compiled);
 }
 
 bool PatternMatcher::meets(const GlobSet &globs) const {
     const auto &set = *globs.compiled_;
-    if (compiled_->tooLong || set.tooLong) {
+    const Compiled &pattern = *compiled_;
+    if (pattern.tooLong || set.tooLong) {
         return true;
     }
+    using Kind = Compiled::Kind;
+    std::optional<Automaton> made;
+    const auto automaton = [&]() -> const Automaton & {
+        if (pattern.automaton) {
+            return *pattern.automaton;
+        }
+        if (!made) {
+            made = bashPattern(pattern.scalars, how_);
+            made->finish();
+        }
+        return *made;
+    };
     for (std::size_t i = 0; i < set.automata.size(); ++i) {
-        const bool hit = compiled_->automaton
-                             ? automataMeet(*compiled_->automaton, set.automata[i], how_.foldCase)
-                         : set.bits[i] ? set.bits[i]->meets(compiled_->literal, how_)
-                                       : literalMeetsGlob(compiled_->literal, set.texts[i], how_);
+        const std::optional<GlobBits> &bits = set.bits[i];
+        bool hit = false;
+        if (pattern.kind == Kind::literal) {
+            hit = bits ? bits->meets(pattern.scalars, how_)
+                       : literalMeetsGlob(pattern.scalars, set.texts[i], how_);
+        } else if (!bits) {
+            hit = automataMeet(automaton(), set.automata[i], how_.foldCase);
+        } else if (pattern.kind == Kind::withoutBrackets) {
+            hit = bits->meetsPattern(pattern.scalars, how_);
+        } else {
+            hit = bits->meets(automaton(), how_.foldCase);
+        }
         if (hit) {
             return true;
         }
