@@ -1,7 +1,9 @@
+#include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -341,6 +343,47 @@ TEST(SecretRedactor, OutputIsAFixedPoint) {
     EXPECT_EQ(once.find("ghp_"), std::string::npos);
     EXPECT_EQ(once.find("x1y2z3"), std::string::npos);
     EXPECT_EQ(once.find("p4ss"), std::string::npos);
+}
+
+TEST(SecretRedactor, WideAndNarrowSweepsAgree) {
+    // The sweeps that read thirty-two bytes at a time where the processor allows give what
+    // their sixteen-byte forms give, at every alignment and with anchors at block edges.
+    const std::string_view lines[] = {
+        "mysql -h db -u root -pS3cret! shop < dump.sql",
+        "keytool -storepass changeit -keypass x9 --build . --target all -j8",
+        "sqlplus scott/tiger@db; rabbitmqctl add_user bob s3cr3tpw",
+        "vault login hvs.CAESIJ9f8e7d6c5; npm config set //r/:_authToken abcd1234",
+        "fly secrets set API_KEY=abcd1234; echo x:Pw9 | chpasswd; wpa_passphrase net Pw9x",
+        "export GITHUB_TOKEN=ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+        "\\nghp_16C7e42F292c6912E7710c838347Ae178B4a\\tsk-proj-abcdefghij0123456789",
+        "CURL -b session=abc123def -U bob:S3cr3t -x u:p4ss@h; WGET --password=hunter2Zq",
+        "machine example.com login bob password hunter2Zq",
+        "MACHINE example.org LOGIN bob password hunter2Zq",
+        "Cookie: a=b; X-API-Key: abcd1234efgh; x-auth-token: 0123456789abcdef",
+        "The cache keeps the newest 64 entries; older ones are evicted in key order.",
+        "warning: unused variable `count` at line 88, column 12 [-Wunused-variable]",
+        "db:\n  password: hunter2-Zq8",
+        "",
+    };
+    std::uint32_t seed = 11;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string text(next() % 40, 'a');
+        text += ' ';
+        for (std::uint32_t k = 2 + next() % 12; k > 0; --k) {
+            text += lines[next() % std::size(lines)];
+            text += next() % 3 == 0 ? " " : "\n";
+        }
+        tarnwick::redaction::wideSweepsAllowed() = false;
+        const auto narrow = SecretRedactor::redact(text);
+        const auto narrowReview = SecretRedactor::maskForReview(text);
+        tarnwick::redaction::wideSweepsAllowed() = true;
+        ASSERT_EQ(SecretRedactor::redact(text), narrow) << text;
+        ASSERT_EQ(SecretRedactor::maskForReview(text), narrowReview) << text;
+    }
 }
 
 } // namespace

@@ -880,6 +880,10 @@ public:
         const std::size_t n = u_.size();
         const char *d = u_.data();
         std::size_t p = 0;
+#ifdef TARNWICK_WIDE_SWEEPS
+        if (hasAVX2())
+            p = sweep32(out);
+#endif
         for (; p + 17 <= n; p += 16) {
             const Bytes16 v = load16(d + p);
             const Bytes16 w = load16(d + p + 1);
@@ -899,6 +903,27 @@ public:
     }
 
 private:
+#ifdef TARNWICK_WIDE_SWEEPS
+    // The same sweep, thirty-two bytes at a time; where it stopped.
+    [[gnu::target("avx2")]] std::size_t sweep32(std::vector<std::size_t> &out) const {
+        const std::size_t n = u_.size();
+        const char *d = u_.data();
+        std::size_t p = 0;
+        for (; p + 33 <= n; p += 32) {
+            Bytes32 v, w;
+            std::memcpy(&v, d + p, sizeof v);
+            std::memcpy(&w, d + p + 1, sizeof w);
+            const Signed32 hits = (v == '-') | (v == 'q') | (v == '@') | ((v == 'v') & (w == 'a')) |
+                                  ((v == 'w') & ((w == 'd') | (w == 'p'))) |
+                                  ((v == 'n') & (w == 'f')) | ((v == 'c') & (w == 'r'));
+            for (auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(hits)); bits;
+                 bits &= bits - 1)
+                at(p + static_cast<std::size_t>(__builtin_ctz(bits)), out);
+        }
+        return p;
+    }
+#endif
+
     // Whether the whole word `word` stands with its byte at `offset` at q; the two bytes after
     // that one are compared first, so that most hits cost two comparisons.
     [[gnu::always_inline]] bool wordAround(std::size_t q, std::size_t offset,

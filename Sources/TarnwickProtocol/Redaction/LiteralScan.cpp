@@ -41,6 +41,44 @@ int rarity(unsigned char c) {
     return 3;
 }
 
+#ifdef TARNWICK_WIDE_SWEEPS
+// The block test of LowerGates below, thirty-two bytes at a time from `i` while a word is
+// pending; `hit(i, bits)` reads a block with hits and says whether the pending words changed.
+// Where it stopped.
+template <typename Hit>
+[[gnu::target("avx2")]] std::size_t gateBlocks32(const unsigned char *bytes, std::size_t n,
+                                                 std::size_t i, const std::uint32_t &pending,
+                                                 Hit &hit) {
+    Bytes32 firsts[static_cast<std::size_t>(GateWord::count)], seconds[std::size(firsts)];
+    std::size_t active = 0;
+    bool gathered = false;
+    for (; i + 33 <= n && pending; i += 32) {
+        if (!gathered) {
+            active = 0;
+            for (std::uint32_t rest = pending; rest; rest &= rest - 1) {
+                const auto word = kGateWords[static_cast<std::size_t>(__builtin_ctz(rest))];
+                firsts[active] = Bytes32{} + static_cast<unsigned char>(word[0]);
+                seconds[active] = Bytes32{} + static_cast<unsigned char>(word[1]);
+                ++active;
+            }
+            gathered = true;
+        }
+        Bytes32 first, second;
+        std::memcpy(&first, bytes + i, sizeof first);
+        std::memcpy(&second, bytes + i + 1, sizeof second);
+        first |= 0x20;
+        second |= 0x20;
+        Signed32 hits{};
+        for (std::size_t a = 0; a < active; ++a)
+            hits |= (first == firsts[a]) & (second == seconds[a]);
+        const auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(hits));
+        if (bits && hit(i, bits))
+            gathered = false;
+    }
+    return i;
+}
+#endif
+
 } // namespace
 
 CaselessFinder::CaselessFinder(std::string_view text, std::string_view needle)
@@ -189,8 +227,23 @@ LowerGates::LowerGates(std::string_view text, std::uint32_t words) {
             ++active;
         }
     };
-    gather();
     std::size_t i = 0;
+#ifdef TARNWICK_WIDE_SWEEPS
+    if (hasAVX2()) {
+        // A block's hits, position by position; whether a word was found.
+        const auto hit = [&](std::size_t at, unsigned bits) {
+            const std::uint32_t before = pending;
+            for (; bits; bits &= bits - 1) {
+                const std::size_t k = static_cast<std::size_t>(__builtin_ctz(bits));
+                for (std::uint32_t rest = pending; rest; rest &= rest - 1)
+                    check(static_cast<std::size_t>(__builtin_ctz(rest)), at + k);
+            }
+            return pending != before;
+        };
+        i = gateBlocks32(bytes, n, i, pending, hit);
+    }
+#endif
+    gather();
     for (; i + 17 <= n && pending; i += 16) {
         const Bytes16 first = load16(bytes + i) | 0x20;
         const Bytes16 second = load16(bytes + i + 1) | 0x20;

@@ -61,6 +61,25 @@ inline unsigned bitsOf(Bytes16 v) {
 #endif
 }
 
+// Whether the sweeps that have a thirty-two-byte form may take it; tests turn it off to hold
+// that form against the sixteen-byte one.
+inline bool &wideSweepsAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
+// Thirty-two bytes at a time where the processor has AVX2 and the build does not assume it:
+// the sweeps that take most of a pass over plain text have such a form beside their own.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX2__)
+#define TARNWICK_WIDE_SWEEPS 1
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
+using Signed32 = char __attribute__((vector_size(32)));
+inline bool hasAVX2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wideSweepsAllowed();
+}
+#endif
+
 // Whether `needle` (ASCII, lower case) stands at `at`, ASCII letters compared without case.
 inline bool startsCaseless(std::string_view text, std::size_t at, std::string_view needle) {
     if (at > text.size() || needle.size() > text.size() - at)

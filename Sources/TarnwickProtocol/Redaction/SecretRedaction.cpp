@@ -191,6 +191,33 @@ bool startsWithPrefix(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+#ifdef TARNWICK_WIDE_SWEEPS
+// The vector test of redactProviderTokens below, thirty-two bytes at a time from `p` (at least
+// 2); where it stopped.
+template <typename Consider>
+[[gnu::target("avx2")]] std::size_t wordStarts32(std::string_view text, std::size_t p,
+                                                 Consider &consider) {
+    const std::size_t n = text.size();
+    for (; p + 32 <= n; p += 32) {
+        Bytes32 cur, prev, prev2;
+        std::memcpy(&cur, text.data() + p, sizeof cur);
+        std::memcpy(&prev, text.data() + p - 1, sizeof prev);
+        std::memcpy(&prev2, text.data() + p - 2, sizeof prev2);
+        const Bytes32 prevLower = prev | 0x20;
+        const Signed32 word = (static_cast<Bytes32>(prevLower - 'a') < 26) |
+                              (static_cast<Bytes32>(prev - '0') < 10) | (prev == '_') |
+                              (prev == '-');
+        const Signed32 escaped = (prev2 == '\\') & ((prev == 'n') | (prev == 'r') | (prev == 't'));
+        const Signed32 letter = static_cast<Bytes32>((cur | 0x20) - 'a') < 26;
+        const Signed32 starts = (~word | escaped) & letter;
+        for (auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(starts)); bits;
+             bits &= bits - 1)
+            consider(p + static_cast<std::size_t>(__builtin_ctz(bits)));
+    }
+    return p;
+}
+#endif
+
 Step redactProviderTokens(std::string_view text) {
     static const PrefixIndex index;
     const auto &pats = patterns();
@@ -215,6 +242,10 @@ Step redactProviderTokens(std::string_view text) {
     std::size_t p = 0;
     for (; p < 2 && p < n; ++p)
         consider(p);
+#ifdef TARNWICK_WIDE_SWEEPS
+    if (hasAVX2() && p == 2)
+        p = wordStarts32(text, p, consider);
+#endif
     for (; p + 16 <= n; p += 16) {
         const Bytes16 cur = load16(text.data() + p);
         const Bytes16 prev = load16(text.data() + p - 1);
@@ -456,6 +487,10 @@ struct PassEdits {
     std::vector<std::size_t> starts; // sorted
     std::size_t longest = 0;         // the longest marker
     bool acrossLines = false;        // some replaced range held a line feed
+    // The pass's input held a key armour's words ("BEGIN", "Private-Lines:", "kty"). Without
+    // them, neither does what the pass gives: its steps replace ranges with markers, which hold
+    // none of these and begin and end with brackets that none of them holds.
+    bool armour = true;
     LowerGates gates{std::string_view(), 0};
 
     // `replaced` are the ranges of `text` that a step replaced with `marker` bytes.
@@ -597,7 +632,8 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     };
     // Replacements only put ASCII markers in place of whole characters, so this holds for
     // every step's text.
-    const bool folds = foldsOntoASCII(input);
+    const bool ascii = isASCIIText(input);
+    const bool folds = !ascii && foldsOntoASCII(input);
     const auto unlessFolds = [folds](Windows near) { return folds ? nullptr : near; };
 
     // A step that may read across lines or through encodings; another pass over its lines
@@ -616,12 +652,17 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
         if (more)
             applyWide(find(t, more));
     };
-    if (containsBytes(t, "BEGIN"))
+    const bool begin = containsBytes(t, "BEGIN");
+    if (begin)
         applyWide(redactPrivateKeys(t));
-    if (containsBytes(t, "Private-Lines:"))
+    const bool putty = containsBytes(t, "Private-Lines:");
+    if (putty)
         applyWide(redactPuttyKeys(t));
-    if (containsBytes(t, "kty"))
+    const bool jwk = containsBytes(t, "kty");
+    if (jwk)
         applyWide(redactJWKMembers(t));
+    if (edits)
+        edits->armour = begin || putty || jwk;
     apply(redactProviderTokens(t));
     if (containsBytes(t, ":AA"))
         apply(mask(t, pats.botToken, 0,
@@ -711,7 +752,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     applyWide(redactCommandCredentials(t));
     if (containsByte(t, '=') || containsByte(t, ':'))
         apply(redactAssignments(t));
-    if (firstNonASCII(t, 0) != std::string_view::npos)
+    if (!ascii && firstNonASCII(t, 0) != std::string_view::npos) // ASCII in, ASCII throughout
         applyWide(redactFoldedNames(t));
     apply(maskValue(t, pats.bareBearer, 1,
                     [](std::string_view v) { return text::utf16Length(v) > 19 || hasNumeric(v); }));
@@ -805,8 +846,9 @@ bool markerInWrappedBase64(std::string_view text, std::size_t at) {
 // with the text-wide gates of the pass that made the text (they only lose words as a pass
 // replaces text, so they hold at least what the whole text's would).
 std::optional<bool> settlesBesideItsEdits(std::string_view text, const PassEdits &edits) {
-    if (edits.acrossLines || edits.starts.empty() || containsBytes(text, "BEGIN") ||
-        containsBytes(text, "Private-Lines:") || containsBytes(text, "kty"))
+    if (edits.acrossLines || edits.starts.empty() ||
+        (edits.armour && (containsBytes(text, "BEGIN") || containsBytes(text, "Private-Lines:") ||
+                          containsBytes(text, "kty"))))
         return std::nullopt;
     if (edits.gates.contains(GateWord::machine) && edits.gates.contains(GateWord::login))
         return std::nullopt;
