@@ -190,6 +190,18 @@ const OptionSpec *longOption(std::string_view written, std::span<const OptionSpe
     return prefixes == 1 && abbreviations ? prefixOf : nullptr;
 }
 
+// "-" and the letter, for each byte a bundle can hold.
+std::string_view shortSpelling(char letter) {
+    static const auto spellings = [] {
+        std::array<std::array<char, 2>, 256> all{};
+        for (std::size_t c = 0; c < all.size(); ++c) {
+            all[c] = {'-', static_cast<char>(c)};
+        }
+        return all;
+    }();
+    return {spellings[static_cast<unsigned char>(letter)].data(), 2};
+}
+
 const OptionSpec *shortOption(char letter, std::span<const OptionSpec> specs) {
     const auto found = std::find_if(specs.begin(), specs.end(),
                                     [&](const OptionSpec &s) { return s.shortName == letter; });
@@ -221,7 +233,7 @@ std::vector<ReadArgument> readArguments(std::span<const std::string> args,
             ReadArgument option{true, longOption(name, specs, style.abbreviations), a,
                                 std::nullopt};
             if (equals != std::string::npos) {
-                option.value = a.substr(equals + 1);
+                option.value = std::string_view(a).substr(equals + 1);
             } else if (option.spec && option.spec->value == OptionValue::required && next) {
                 option.value = *next;
                 ++i;
@@ -242,10 +254,10 @@ std::vector<ReadArgument> readArguments(std::span<const std::string> args,
         // A bundle of short options; one that takes a value takes the rest of the bundle, or
         // the next argument.
         for (std::size_t k = 1; k < a.size(); ++k) {
-            ReadArgument option{true, shortOption(a[k], specs), "-" + a.substr(k, 1), std::nullopt};
+            ReadArgument option{true, shortOption(a[k], specs), shortSpelling(a[k]), std::nullopt};
             const bool takesValue = option.spec && option.spec->value != OptionValue::none;
             if (takesValue && k + 1 < a.size()) {
-                option.value = a.substr(k + 1);
+                option.value = std::string_view(a).substr(k + 1);
                 read.push_back(std::move(option));
                 break;
             }
@@ -275,7 +287,7 @@ std::vector<std::string> operandsOf(const std::vector<ReadArgument> &read) {
     std::vector<std::string> operands;
     for (const auto &a : read) {
         if (!a.isOption) {
-            operands.push_back(a.written);
+            operands.emplace_back(a.written);
         }
     }
     return operands;

@@ -22,12 +22,15 @@ struct OptionSpec {
     OptionValue value = OptionValue::none;
 };
 
-// One argument as read: an option (listed in the table or not) or an operand.
+// One argument as read: an option (listed in the table or not) or an operand. Its texts
+// point into the arguments it was read from (or, for "-u" of a bundle, into a static text),
+// so a line of a million operands is read without copying them: keep the arguments while
+// the reading is used.
 struct ReadArgument {
     bool isOption = false;
-    const OptionSpec *spec = nullptr; // the listed option, when it is one
-    std::string written;              // an operand, or the option as written ("-u", "--x")
-    std::optional<std::string> value; // the option's value
+    const OptionSpec *spec = nullptr;      // the listed option, when it is one
+    std::string_view written;              // an operand, or the option as written ("-u", "--x")
+    std::optional<std::string_view> value; // the option's value
 };
 
 // How a parser reads options: GNU getopt_long and git's sub-commands bundle short options,

@@ -939,6 +939,7 @@ private:
             return std::nullopt;
         }
         Words read;
+        read.reserve(words.size()); // one each, more only where braces expand
         std::size_t first = 0;
         bool leading = true;
         for (const auto *w : words) {
@@ -1602,7 +1603,7 @@ private:
         bool given = false;
         for (const auto &a : read) {
             if (a.isOption && a.spec && a.value && a.spec->shortName == 'e') {
-                text += *a.value + "\n";
+                text += std::string(*a.value) + "\n";
                 given = true;
             } else if (a.isOption && a.spec && a.spec->shortName == 'f') {
                 given = true;
@@ -1780,10 +1781,10 @@ private:
                 // "--config-env=alias.NAME=VARIABLE"
                 const std::size_t equals = a.value->rfind('=');
                 if (equals != std::string::npos) {
-                    const auto values = environment_.find(a.value->substr(equals + 1));
+                    const auto values = environment_.find(std::string(a.value->substr(equals + 1)));
                     if (values != environment_.end()) {
                         for (const auto &v : values->second) {
-                            defineAlias(aliases, a.value->substr(0, equals) + "=" + v);
+                            defineAlias(aliases, std::string(a.value->substr(0, equals)) + "=" + v);
                         }
                     }
                 }
@@ -2149,7 +2150,7 @@ private:
                                      ? std::string("-") + shortLetter(*a.spec, specs)
                                      : "--" + std::string(a.spec->longName);
             if (a.value && a.spec->value == OptionValue::optional) {
-                option += "=" + *a.value;
+                option += "=" + std::string(*a.value);
             }
             out.add(option);
             if (a.value && a.spec->value != OptionValue::optional) {
@@ -2178,7 +2179,8 @@ private:
                 rest.add(std::string("-") + letter);
                 rest.add(*a.value);
             } else {
-                rest.add("--" + std::string(a.spec->longName) + (a.value ? "=" + *a.value : ""));
+                rest.add("--" + std::string(a.spec->longName) +
+                         (a.value ? "=" + std::string(*a.value) : ""));
             }
         }
         if (sorted) {

@@ -115,6 +115,20 @@ public:
             file(n);
         }
     }
+    // Each operand of a reading: a file written, or with `folders` a whole folder.
+    void operands(const std::vector<ReadArgument> &read, bool folders = false) {
+        out.names.reserve(out.names.size() + read.size());
+        for (const auto &a : read) {
+            if (a.isOption) {
+                continue;
+            }
+            if (folders) {
+                tree(std::string(a.written));
+            } else {
+                file(std::string(a.written));
+            }
+        }
+    }
 };
 
 // ----- Option tables, from each program's manual
@@ -464,7 +478,7 @@ void sedWrites(Args args, Collector &c) {
     bool scriptGiven = false;
     for (const auto &a : read) {
         if (a.isOption && a.spec && a.spec->shortName == 'e' && a.value) {
-            script += *a.value + "\n";
+            script += std::string(*a.value) + "\n";
             scriptGiven = true;
         } else if (a.isOption && a.spec && a.spec->shortName == 'f') {
             scriptGiven = true; // a script in a file the line does not show
@@ -869,7 +883,7 @@ void curlWrites(Args args, Collector &c) {
         } else if (isOneOf(a.spec->longName,
                            {"dump-header", "cookie-jar", "trace", "trace-ascii", "stderr",
                             "libcurl", "etag-save", "hsts", "alt-svc"})) {
-            c.file(*a.value);
+            c.file(std::string(*a.value));
         }
     }
     const bool remoteNames = has(read, {"remote-name", "remote-name-all"});
@@ -1026,7 +1040,7 @@ WrittenFiles filesWrittenBy(std::span<const std::string> words) {
     if (isOneOf(name, {"cp", "mv", "install", "ln", "link"})) {
         copyLike(name == "link" ? "ln" : name, args, c);
     } else if (name == "tee") {
-        c.files(operandsOf(readArguments(args, {})));
+        c.operands(readArguments(args, {}));
     } else if (name == "dd") {
         for (const auto &a : args) {
             if (a.starts_with("of=")) {
@@ -1041,17 +1055,10 @@ WrittenFiles filesWrittenBy(std::span<const std::string> words) {
         awkWrites(args, c);
     } else if (isOneOf(name,
                        {"truncate", "touch", "unlink", "shred", "mknod", "mkdir", "mkfifo"})) {
-        c.files(operandsOf(readArguments(args, valueOptions)));
+        c.operands(readArguments(args, valueOptions));
     } else if (name == "rm" || name == "rmdir") {
         const auto read = readArguments(args, name == "rm" ? rmOptions() : valueOptions);
-        const bool recursive = name == "rm" && has(read, {"recursive"});
-        for (const auto &file : operandsOf(read)) {
-            if (recursive) {
-                c.tree(file);
-            } else {
-                c.file(file);
-            }
-        }
+        c.operands(read, name == "rm" && has(read, {"recursive"}));
     } else if (name == "sort") {
         if (const auto output = valueOf(readArguments(args, sortOptions), {"output"})) {
             c.file(*output);
