@@ -115,14 +115,18 @@ public:
             file(n);
         }
     }
-    // Each operand of a reading: a file written, or with `folders` a whole folder.
-    void operands(const std::vector<ReadArgument> &read, bool folders = false) {
+    // Each operand of a reading after the first `skipped`: a file written, or with `folders`
+    // a whole folder.
+    void operands(const std::vector<ReadArgument> &read, bool folders = false,
+                  std::size_t skipped = 0) {
         out.names.reserve(out.names.size() + read.size());
         for (const auto &a : read) {
             if (a.isOption) {
                 continue;
             }
-            if (folders) {
+            if (skipped > 0) {
+                --skipped;
+            } else if (folders) {
                 tree(std::string(a.written));
             } else {
                 file(std::string(a.written));
@@ -347,19 +351,25 @@ constexpr std::array gitOutputOptions{
 
 void copyLike(const std::string &name, Args args, Collector &c) {
     const auto read = readArguments(args, copyOptions);
-    const auto operands = operandsOf(read);
     auto folder = valueOf(read, {"target-directory"});
     const bool recursive = name == "mv" || has(read, {"recursive", "archive"});
     if (name == "install" && has(read, {"directory"})) {
-        c.files(operands); // folders made
+        c.operands(read); // folders made
         return;
+    }
+    std::vector<std::string_view> operands;
+    operands.reserve(read.size());
+    for (const auto &a : read) {
+        if (!a.isOption) {
+            operands.push_back(a.written);
+        }
     }
     if (!folder && operands.size() >= 2) {
         folder = operands.back();
         if (recursive) {
-            c.anyBelow(operands.back()); // a folder copied to a new name
+            c.anyBelow(std::string(operands.back())); // a folder copied to a new name
         } else {
-            c.file(operands.back());
+            c.file(std::string(operands.back()));
         }
     }
     if (!folder) {
@@ -376,7 +386,7 @@ void copyLike(const std::string &name, Args args, Collector &c) {
             c.file(placed);
         }
         if (name == "mv") {
-            c.tree(operands[i]); // moved away, with all it holds
+            c.tree(std::string(operands[i])); // moved away, with all it holds
         }
     }
 }
@@ -484,14 +494,15 @@ void sedWrites(Args args, Collector &c) {
             scriptGiven = true; // a script in a file the line does not show
         }
     }
-    auto operands = operandsOf(read);
-    if (!scriptGiven && !operands.empty()) {
-        script = operands.front();
-        operands.erase(operands.begin());
+    const auto firstOperand =
+        std::find_if(read.begin(), read.end(), [](const ReadArgument &a) { return !a.isOption; });
+    const bool scriptOperand = !scriptGiven && firstOperand != read.end();
+    if (scriptOperand) {
+        script = firstOperand->written;
     }
     sedScriptWrites(script, c);
     if (inPlace) {
-        c.files(operands);
+        c.operands(read, false, scriptOperand ? 1 : 0);
     }
 }
 
