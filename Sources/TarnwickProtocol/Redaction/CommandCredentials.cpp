@@ -6,6 +6,7 @@
 // The same reader takes an argument vector, written out as a command line.
 
 #include "TarnwickProtocol/Redaction/NamedSecrets.h"
+#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
@@ -21,10 +22,6 @@ namespace tarnwick::redaction {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 bool endsCommand(char c) {
     return c == '\n' || c == '\r' || c == ';' || c == '&' || c == '|' || c == '(' || c == ')' ||

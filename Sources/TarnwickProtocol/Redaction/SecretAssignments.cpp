@@ -103,10 +103,6 @@ private:
     unsigned bits_ = 0;
 };
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool isQuote(char c) {
     return c == '"' || c == '\'';
 }

@@ -20,14 +20,6 @@ namespace tarnwick::redaction {
 
 namespace {
 
-std::string_view slice(std::string_view text, Range r) {
-    return text.substr(r.first, r.second - r.first);
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The text of a JSON string's contents with its escapes read, or nothing when they are not
 // JSON's.
 std::optional<std::string> jsonString(std::string_view contents) {

@@ -40,10 +40,6 @@ bool isASCIIWordByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string_view slice(std::string_view text, Range r) {
-    return text.substr(r.first, r.second - r.first);
-}
-
 bool hasNumeric(std::string_view s) {
     for (auto c : text::scalars(s))
         if (isNumeric(c))

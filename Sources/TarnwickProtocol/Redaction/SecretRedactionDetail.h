@@ -18,6 +18,15 @@ namespace tarnwick::redaction {
 
 using Range = std::pair<std::size_t, std::size_t>; // byte offsets [first, second)
 
+inline std::string_view slice(std::string_view text, Range r) {
+    return text.substr(r.first, r.second - r.first);
+}
+
+// A blank inside a line: a space or a tab.
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 // One assignment to a secret-named key found by the assignment step.
 struct Assignment {
     std::string key;

@@ -5,6 +5,7 @@
 // sections of secrets. Every reader goes through the text once.
 
 #include "TarnwickProtocol/Redaction/NamedSecrets.h"
+#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
 
 #include "TarnwickProtocol/Core/UnicodeText.h"
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
@@ -16,14 +17,6 @@
 namespace tarnwick::redaction {
 
 namespace {
-
-std::string_view slice(std::string_view text, Range r) {
-    return text.substr(r.first, r.second - r.first);
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
