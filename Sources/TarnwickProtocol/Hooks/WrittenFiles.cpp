@@ -555,6 +555,13 @@ void awkWrites(Args args, Collector &c) {
             }
             return std::nullopt;
         };
+        // gawk's -o, -p and -d take a file only when it is attached ("-ofile", "--profile=f").
+        const auto fileOfOptionalValue = [&](char letter, std::string_view fallback) {
+            const std::size_t equals = a.find('=');
+            return equals != std::string::npos      ? a.substr(equals + 1)
+                   : a.size() > 2 && a[1] == letter ? a.substr(2)
+                                                    : std::string(fallback);
+        };
         std::optional<std::string> v;
         if ((v = value("-i")) || (v = value("--include"))) {
             inPlace = inPlace || v->starts_with("inplace");
@@ -566,17 +573,11 @@ void awkWrites(Args args, Collector &c) {
         } else if ((v = value("-v")) || (v = value("-F")) || (v = value("--assign")) ||
                    (v = value("--field-separator")) || (v = value("-l")) || (v = value("--load"))) {
         } else if (a.starts_with("-o") || a.starts_with("--pretty-print")) {
-            c.file(a.find('=') != std::string::npos ? a.substr(a.find('=') + 1)
-                   : a.size() > 2 && a[1] == 'o'    ? a.substr(2)
-                                                    : "awkprof.out");
+            c.file(fileOfOptionalValue('o', "awkprof.out"));
         } else if (a.starts_with("-p") || a.starts_with("--profile")) {
-            c.file(a.find('=') != std::string::npos ? a.substr(a.find('=') + 1)
-                   : a.size() > 2 && a[1] == 'p'    ? a.substr(2)
-                                                    : "awkprof.out");
+            c.file(fileOfOptionalValue('p', "awkprof.out"));
         } else if (a.starts_with("-d") || a.starts_with("--dump-variables")) {
-            c.file(a.find('=') != std::string::npos ? a.substr(a.find('=') + 1)
-                   : a.size() > 2 && a[1] == 'd'    ? a.substr(2)
-                                                    : "awkvars.out");
+            c.file(fileOfOptionalValue('d', "awkvars.out"));
         }
     }
     if (!programGiven && !operands.empty()) {
