@@ -210,63 +210,81 @@ const OptionSpec *shortOption(char letter, std::span<const OptionSpec> specs) {
 
 } // namespace
 
+ArgumentReader::ArgumentReader(std::span<const std::string> args, std::span<const OptionSpec> specs,
+                               OptionStyle style)
+    : args_(args), specs_(specs), style_(style) {}
+
+bool ArgumentReader::next(ReadArgument &out) {
+    while (arg_ < args_.size()) {
+        const std::string &a = args_[arg_];
+        const std::string *next = arg_ + 1 < args_.size() ? &args_[arg_ + 1] : nullptr;
+        if (letter_ == 0) {
+            if (!options_ || a.size() < 2 || a[0] != '-') {
+                out = {false, nullptr, a, std::nullopt};
+                options_ = options_ && !style_.operandsEndOptions;
+                ++arg_;
+                return true;
+            }
+            if (a == "--") {
+                options_ = false;
+                ++arg_;
+                continue;
+            }
+            if (a[1] == '-') {
+                const std::size_t equals = a.find('=');
+                const std::string_view name = std::string_view(a).substr(2, equals - 2);
+                out = {true, longOption(name, specs_, style_.abbreviations), a, std::nullopt};
+                ++arg_;
+                if (equals != std::string::npos) {
+                    out.value = std::string_view(a).substr(equals + 1);
+                } else if (out.spec && out.spec->value == OptionValue::required && next) {
+                    out.value = *next;
+                    ++arg_;
+                }
+                return true;
+            }
+            if (!style_.bundles) {
+                out = {true, a.size() == 2 ? shortOption(a[1], specs_) : nullptr, a, std::nullopt};
+                ++arg_;
+                if (out.spec && out.spec->value == OptionValue::required && next) {
+                    out.value = *next;
+                    ++arg_;
+                }
+                return true;
+            }
+            letter_ = 1;
+        }
+        // A bundle of short options; one that takes a value takes the rest of the bundle, or
+        // the next argument.
+        const std::size_t k = letter_;
+        out = {true, shortOption(a[k], specs_), shortSpelling(a[k]), std::nullopt};
+        const bool takesValue = out.spec && out.spec->value != OptionValue::none;
+        if (takesValue && k + 1 < a.size()) {
+            out.value = std::string_view(a).substr(k + 1);
+            letter_ = 0;
+            ++arg_;
+        } else if (takesValue && out.spec->value == OptionValue::required && next) {
+            out.value = *next;
+            letter_ = 0;
+            arg_ += 2;
+        } else if (k + 1 < a.size()) {
+            ++letter_;
+        } else {
+            letter_ = 0;
+            ++arg_;
+        }
+        return true;
+    }
+    return false;
+}
+
 std::vector<ReadArgument> readArguments(std::span<const std::string> args,
                                         std::span<const OptionSpec> specs, OptionStyle style) {
     std::vector<ReadArgument> read;
     read.reserve(args.size()); // one entry per argument, more for a bundle of short options
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        const std::string *next = i + 1 < args.size() ? &args[i + 1] : nullptr;
-        if (!options || a.size() < 2 || a[0] != '-') {
-            read.push_back({false, nullptr, a, std::nullopt});
-            options = options && !style.operandsEndOptions;
-            continue;
-        }
-        if (a == "--") {
-            options = false;
-            continue;
-        }
-        if (a[1] == '-') {
-            const std::size_t equals = a.find('=');
-            const std::string_view name = std::string_view(a).substr(2, equals - 2);
-            ReadArgument option{true, longOption(name, specs, style.abbreviations), a,
-                                std::nullopt};
-            if (equals != std::string::npos) {
-                option.value = std::string_view(a).substr(equals + 1);
-            } else if (option.spec && option.spec->value == OptionValue::required && next) {
-                option.value = *next;
-                ++i;
-            }
-            read.push_back(std::move(option));
-            continue;
-        }
-        if (!style.bundles) {
-            ReadArgument option{true, a.size() == 2 ? shortOption(a[1], specs) : nullptr, a,
-                                std::nullopt};
-            if (option.spec && option.spec->value == OptionValue::required && next) {
-                option.value = *next;
-                ++i;
-            }
-            read.push_back(std::move(option));
-            continue;
-        }
-        // A bundle of short options; one that takes a value takes the rest of the bundle, or
-        // the next argument.
-        for (std::size_t k = 1; k < a.size(); ++k) {
-            ReadArgument option{true, shortOption(a[k], specs), shortSpelling(a[k]), std::nullopt};
-            const bool takesValue = option.spec && option.spec->value != OptionValue::none;
-            if (takesValue && k + 1 < a.size()) {
-                option.value = std::string_view(a).substr(k + 1);
-                read.push_back(std::move(option));
-                break;
-            }
-            if (takesValue && option.spec->value == OptionValue::required && next) {
-                option.value = *next;
-                ++i;
-            }
-            read.push_back(std::move(option));
-        }
+    ArgumentReader reader(args, specs, style);
+    for (ReadArgument a; reader.next(a);) {
+        read.push_back(a);
     }
     return read;
 }

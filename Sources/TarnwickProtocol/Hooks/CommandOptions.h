@@ -51,6 +51,24 @@ std::vector<ReadArgument> readArguments(std::span<const std::string> args,
                                         std::span<const OptionSpec> specs,
                                         OptionStyle style = gnuStyle);
 
+// The same reading one argument at a time, for a caller that looks at each once and keeps
+// none: a command of a million operands is read without a record for each.
+class ArgumentReader {
+public:
+    ArgumentReader(std::span<const std::string> args, std::span<const OptionSpec> specs,
+                   OptionStyle style = gnuStyle);
+    // The next argument, into `out`; false at the end.
+    bool next(ReadArgument &out);
+
+private:
+    std::span<const std::string> args_;
+    std::span<const OptionSpec> specs_;
+    OptionStyle style_;
+    std::size_t arg_ = 0;
+    std::size_t letter_ = 0; // within a bundle of short options: the next letter's place
+    bool options_ = true;    // no "--" yet
+};
+
 // Whether any argument is the option with that long name (or that short letter when the
 // option has no long name).
 bool hasOption(const std::vector<ReadArgument> &read, std::string_view longName);

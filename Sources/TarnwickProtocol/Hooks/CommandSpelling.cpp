@@ -37,8 +37,18 @@ bool isOneOf(std::string_view text, std::initializer_list<std::string_view> list
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
+// The bytes of the words joined by one-byte separators.
+std::size_t joinedSize(WordSpan words) {
+    std::size_t size = 0;
+    for (const auto &word : words) {
+        size += word.size() + 1;
+    }
+    return size;
+}
+
 std::string joined(WordSpan words, std::string_view separator = " ") {
     std::string out;
+    out.reserve(joinedSize(words) + words.size() * separator.size() - words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i) {
             out += separator;
@@ -51,6 +61,10 @@ std::string joined(WordSpan words, std::string_view separator = " ") {
 // Words joined by single blanks as they come, without a list of them first.
 class JoinedWords {
 public:
+    JoinedWords() = default;
+    // With room for about that many bytes from the start.
+    explicit JoinedWords(std::size_t room) { text_.reserve(room); }
+
     void add(std::string_view word) {
         if (count_++ > 0) {
             text_ += ' ';
@@ -888,7 +902,7 @@ private:
             if (cutShort) {
                 return;
             }
-            std::vector<const shell::Word *> words;
+            std::size_t wordsFrom = span.first; // where the words of the next command begin
             Input input;
             const bool pipedIn =
                 span.first > 0 && s.tokens[span.first - 1].kind == shell::TokenKind::control &&
@@ -903,10 +917,11 @@ private:
                     script(run, depth + 1);
                 }
                 if (token.kind == shell::TokenKind::word) {
-                    words.push_back(&token.word);
-                } else if (token.kind == shell::TokenKind::paren) {
-                    command(words, input, depth);
-                    words.clear();
+                    continue;
+                }
+                if (token.kind == shell::TokenKind::paren) {
+                    command(s, wordsFrom, i, input, depth);
+                    wordsFrom = i + 1;
                 } else if (redirectionWritesFile(token)) {
                     redirectTarget(token.word);
                 } else if (token.op == "<<<") {
@@ -918,7 +933,7 @@ private:
                     input.reset();
                 }
             }
-            Input printed = command(words, input, depth);
+            Input printed = command(s, wordsFrom, span.last, input, depth);
             const bool pipedOut = span.last < s.tokens.size() &&
                                   s.tokens[span.last].kind == shell::TokenKind::control &&
                                   (s.tokens[span.last].op == "|" || s.tokens[span.last].op == "|&");
@@ -933,16 +948,26 @@ private:
         }
     }
 
-    // One simple command as the shell reads it; what it prints, when that is known.
-    Input command(const std::vector<const shell::Word *> &words, const Input &input, int depth) {
-        if (words.empty()) {
+    // One simple command as the shell reads it, from the words among the tokens [from, to);
+    // what it prints, when that is known.
+    Input command(const shell::Script &s, std::size_t from, std::size_t to, const Input &input,
+                  int depth) {
+        const auto isWord = [](const shell::Token &t) { return t.kind == shell::TokenKind::word; };
+        const auto tokens = std::span(s.tokens).subspan(from, to - from);
+        const auto words =
+            static_cast<std::size_t>(std::count_if(tokens.begin(), tokens.end(), isWord));
+        if (words == 0) {
             return std::nullopt;
         }
         Words read;
-        read.reserve(words.size()); // one each, more only where braces expand
+        read.reserve(words); // one each, more only where braces expand
         std::size_t first = 0;
         bool leading = true;
-        for (const auto *w : words) {
+        for (const auto &token : tokens) {
+            if (!isWord(token)) {
+                continue;
+            }
+            const shell::Word *w = &token.word;
             // Leading assignments and reserved words run nothing of their own.
             if (leading &&
                 (isAssignment(*w) ||
@@ -1598,23 +1623,25 @@ private:
     // of "s" runs what the substitution made; the script is the "-e" texts or the first
     // operand.
     void sedCommand(WordSpan args, const Input &input, int depth) {
-        const auto read = readArguments(args, sedReadOptions);
         std::string text;
         bool given = false;
-        for (const auto &a : read) {
+        std::optional<std::string_view> firstOperand;
+        ArgumentReader reader(args, sedReadOptions);
+        for (ReadArgument a; reader.next(a);) {
             if (a.isOption && a.spec && a.value && a.spec->shortName == 'e') {
                 text += std::string(*a.value) + "\n";
                 given = true;
             } else if (a.isOption && a.spec && a.spec->shortName == 'f') {
                 given = true;
+            } else if (!a.isOption && !firstOperand) {
+                firstOperand = a.written;
             }
         }
         if (!given) {
-            const auto operands = operandsOf(read);
-            if (operands.empty()) {
+            if (!firstOperand) {
                 return;
             }
-            text = operands[0];
+            text = *firstOperand;
         }
         sedScript(text, input, depth);
     }
@@ -2085,12 +2112,9 @@ private:
         WordSpan args = w.subspan(1);
         std::span<const OptionSpec> specs;
         if (name == "git") {
-            const auto read = readArguments(args, gitGlobalOptions(), exactStyle);
+            ArgumentReader global(args, gitGlobalOptions(), exactStyle);
             std::size_t used = 0;
-            for (const auto &a : read) {
-                if (!a.isOption) {
-                    break;
-                }
+            for (ReadArgument a; global.next(a) && a.isOption;) {
                 used += a.value && a.written.find('=') == std::string::npos ? 2 : 1;
             }
             args = args.subspan(std::min(used, args.size()));
@@ -2102,23 +2126,26 @@ private:
         } else if (name == "rm") {
             specs = rmOptions();
         }
-        JoinedWords plain;
+        JoinedWords plain(joinedSize(lead) + joinedSize(args));
         plain.add(lead);
         plain.add(args);
         add(spellings, plain.take());
         if (specs.empty()) {
             return;
         }
-        const auto read = readArguments(args, specs);
+        // Each spelling reads the arguments afresh rather than keeping a record of each.
         // A push that forces by its refspecs or by mirroring is spelt as forcing too.
-        const bool impliedForce = lead.size() == 2 && lead[1] == "push" &&
-                                  (hasOption(read, "mirror") ||
-                                   std::any_of(read.begin(), read.end(), [](const ReadArgument &a) {
-                                       return !a.isOption && a.written.starts_with("+");
-                                   }));
-        add(spellings, longSpelling(lead, read, specs, impliedForce));
-        add(spellings, shortSpelling(lead, read, specs, impliedForce, false));
-        add(spellings, shortSpelling(lead, read, specs, impliedForce, true));
+        bool impliedForce = false;
+        if (lead.size() == 2 && lead[1] == "push") {
+            ArgumentReader reader(args, specs);
+            for (ReadArgument a; !impliedForce && reader.next(a);) {
+                impliedForce = (a.isOption && a.spec && a.spec->longName == "mirror") ||
+                               (!a.isOption && a.written.starts_with("+"));
+            }
+        }
+        add(spellings, longSpelling(lead, args, specs, impliedForce));
+        add(spellings, shortSpelling(lead, args, specs, impliedForce, false));
+        add(spellings, shortSpelling(lead, args, specs, impliedForce, true));
     }
 
     // The first letter of the table that names the same long option ("-R" is "-r" for rm).
@@ -2134,14 +2161,15 @@ private:
         return 0;
     }
 
-    static std::string longSpelling(const Words &lead, const std::vector<ReadArgument> &read,
+    static std::string longSpelling(const Words &lead, WordSpan args,
                                     std::span<const OptionSpec> specs, bool impliedForce) {
-        JoinedWords out;
+        JoinedWords out(joinedSize(lead) + joinedSize(args));
         out.add(lead);
         if (impliedForce) {
             out.add("--force");
         }
-        for (const auto &a : read) {
+        ArgumentReader reader(args, specs);
+        for (ReadArgument a; reader.next(a);) {
             if (!a.isOption || !a.spec) {
                 out.add(a.written);
                 continue;
@@ -2160,12 +2188,13 @@ private:
         return out.take();
     }
 
-    static std::string shortSpelling(const Words &lead, const std::vector<ReadArgument> &read,
+    static std::string shortSpelling(const Words &lead, WordSpan args,
                                      std::span<const OptionSpec> specs, bool impliedForce,
                                      bool sorted) {
         std::string bundle = impliedForce ? "f" : "";
-        JoinedWords rest;
-        for (const auto &a : read) {
+        JoinedWords rest(joinedSize(args));
+        ArgumentReader reader(args, specs);
+        for (ReadArgument a; reader.next(a);) {
             const char letter = a.isOption && a.spec ? shortLetter(*a.spec, specs) : 0;
             if (letter && !a.value) {
                 if (bundle.find(letter) == std::string::npos) {
@@ -2186,7 +2215,7 @@ private:
         if (sorted) {
             std::sort(bundle.begin(), bundle.end());
         }
-        JoinedWords out;
+        JoinedWords out(joinedSize(lead) + bundle.size() + 2 + rest.text().size());
         out.add(lead);
         if (!bundle.empty()) {
             out.add("-" + bundle);
@@ -2200,10 +2229,9 @@ private:
     // The files the program writes or removes. Run by xargs or parallel, its words end with
     // the names its input holds ("{}"): those the line shows, or any.
     void collectWrites(WordSpan words) {
+        const WrittenNameSink sink = [this](const WrittenName &n) { writtenName(n); };
         if (!namesFromInput_) {
-            for (const auto &n : filesWrittenBy(words).names) {
-                writtenName(n);
-            }
+            eachFileWrittenBy(words, sink);
             return;
         }
         Words own(words.begin(), words.end());
@@ -2224,9 +2252,7 @@ private:
             if (!placeholder) {
                 filled.push_back(name);
             }
-            for (const auto &n : filesWrittenBy(filled).names) {
-                writtenName(n);
-            }
+            eachFileWrittenBy(filled, sink);
         }
     }
 
@@ -2295,9 +2321,20 @@ private:
         if (text.empty()) {
             return;
         }
-        if (consume(text.size())) {
-            to.push_back(std::move(text));
+        if (!consume(text.size())) {
+            return;
         }
+        // The spellings end sorted and without repeats. A line of the same command again and
+        // again spells it again and again: the repeats go before the list would grow, and it
+        // grows only when at least half of it is new.
+        if (&to == &spellings && to.size() == to.capacity() && to.size() >= 1024) {
+            std::sort(to.begin(), to.end());
+            to.erase(std::unique(to.begin(), to.end()), to.end());
+            if (to.size() > to.capacity() / 2) {
+                to.reserve(2 * to.capacity());
+            }
+        }
+        to.push_back(std::move(text));
     }
 
     std::size_t budget_;

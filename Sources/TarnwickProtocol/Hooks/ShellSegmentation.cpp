@@ -315,6 +315,7 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
                               WritePlace &place) {
     PolicyRisk floor = PolicyRisk::r;
     std::vector<const shell::Word *> words;
+    words.reserve(span.last - span.first);
     for (std::size_t i = span.first; i < span.last; ++i) {
         const Token &token = script.tokens[i];
         if (token.kind == TokenKind::paren) {
@@ -384,9 +385,16 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
     // The words as brace expansion leaves them, the command word included.
     std::deque<shell::Word> expanded;
     std::vector<const shell::Word *> argumentWords;
-    for (std::size_t i = first; i < words.size(); ++i) {
-        if (!appendBraceWords(*words[i], place, expanded, argumentWords)) {
-            return PolicyRisk::d;
+    if (std::none_of(words.begin() + static_cast<std::ptrdiff_t>(first), words.end(),
+                     [](const shell::Word *w) { return shell::mayExpandBraces(w->raw); })) {
+        // Without braces they are the words themselves, in the list they are in.
+        words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
+        argumentWords = std::move(words);
+    } else {
+        for (std::size_t i = first; i < words.size(); ++i) {
+            if (!appendBraceWords(*words[i], place, expanded, argumentWords)) {
+                return PolicyRisk::d;
+            }
         }
     }
     if (argumentWords.empty()) {

@@ -24,18 +24,31 @@ bool isOneOf(std::string_view text, std::initializer_list<std::string_view> list
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
-// The value of the first option read with one of the long names (or short letters, for
+// Whether the argument is an option with one of the long names (or short letters, for
+// options with no long name), as valueOf looks for it.
+bool isValueOption(const ReadArgument &a, std::initializer_list<std::string_view> names) {
+    if (!a.isOption || !a.spec) {
+        return false;
+    }
+    const std::string shortName(1, a.spec->shortName);
+    return (!a.spec->longName.empty() && isOneOf(a.spec->longName, names)) ||
+           (a.spec->longName.empty() && isOneOf(shortName, names));
+}
+
+// Whether the argument is an option with one of the long names or short letters.
+bool isOption(const ReadArgument &a, std::initializer_list<std::string_view> names) {
+    return a.isOption && a.spec &&
+           ((!a.spec->longName.empty() && isOneOf(a.spec->longName, names)) ||
+            (a.spec->shortName && isOneOf(std::string(1, a.spec->shortName), names)));
+}
+
+// The value of the last option read with one of the long names (or short letters, for
 // options with no long name).
 std::optional<std::string> valueOf(const std::vector<ReadArgument> &read,
                                    std::initializer_list<std::string_view> names) {
     std::optional<std::string> found;
     for (const auto &a : read) {
-        if (!a.isOption || !a.spec) {
-            continue;
-        }
-        const std::string shortName(1, a.spec->shortName);
-        if ((!a.spec->longName.empty() && isOneOf(a.spec->longName, names)) ||
-            (a.spec->longName.empty() && isOneOf(shortName, names))) {
+        if (isValueOption(a, names)) {
             found = a.value;
         }
     }
@@ -43,11 +56,24 @@ std::optional<std::string> valueOf(const std::vector<ReadArgument> &read,
 }
 
 bool has(const std::vector<ReadArgument> &read, std::initializer_list<std::string_view> names) {
-    return std::any_of(read.begin(), read.end(), [&](const ReadArgument &a) {
-        return a.isOption && a.spec &&
-               ((!a.spec->longName.empty() && isOneOf(a.spec->longName, names)) ||
-                (a.spec->shortName && isOneOf(std::string(1, a.spec->shortName), names)));
-    });
+    return std::any_of(read.begin(), read.end(),
+                       [&](const ReadArgument &a) { return isOption(a, names); });
+}
+
+// Each argument as readArguments reads it, one at a time, kept nowhere.
+template <typename Each>
+void eachArgument(Args args, std::span<const OptionSpec> specs, const Each &each) {
+    ArgumentReader reader(args, specs);
+    for (ReadArgument a; reader.next(a);) {
+        each(a);
+    }
+}
+
+bool has(Args args, std::span<const OptionSpec> specs,
+         std::initializer_list<std::string_view> names) {
+    bool found = false;
+    eachArgument(args, specs, [&](const ReadArgument &a) { found = found || isOption(a, names); });
+    return found;
 }
 
 std::string within(const std::optional<std::string> &folder, const std::string &name) {
@@ -93,13 +119,17 @@ std::optional<std::string> folderOfUnknown(std::string_view name) {
 
 class Collector {
 public:
+    // With a sink, each name goes to it as it is found, in the form the list would hold it,
+    // instead of into the list.
+    explicit Collector(const WrittenNameSink *sink = nullptr) : sink_(sink) {}
+
     WrittenFiles out;
     bool found = false; // the names come from what a program finds
 
     void file(std::string name) {
         if (!name.empty() && name != "-" &&
             !isOneOf(name, {"/dev/null", "/dev/stdout", "/dev/stderr", "/dev/tty"})) {
-            out.names.push_back({std::move(name), Reach::name, found});
+            put({std::move(name), Reach::name, found});
         }
     }
     void tree(std::string folder) { add(std::move(folder), Reach::wholeFolder); }
@@ -108,21 +138,23 @@ public:
         if (folder.empty()) {
             folder = ".";
         }
-        out.names.push_back({std::move(folder), reach, found});
+        put({std::move(folder), reach, found});
     }
     void files(const Words &names) {
         for (const auto &n : names) {
             file(n);
         }
     }
-    // Each operand of a reading after the first `skipped`: a file written, or with `folders`
-    // a whole folder.
-    void operands(const std::vector<ReadArgument> &read, bool folders = false,
+    // Each operand of the arguments, read against `specs`, after the first `skipped`: a file
+    // written, or with `folders` a whole folder.
+    void operands(Args args, std::span<const OptionSpec> specs, bool folders = false,
                   std::size_t skipped = 0) {
-        out.names.reserve(out.names.size() + read.size());
-        for (const auto &a : read) {
+        if (!sink_) {
+            out.names.reserve(out.names.size() + args.size());
+        }
+        eachArgument(args, specs, [&](const ReadArgument &a) {
             if (a.isOption) {
-                continue;
+                return;
             }
             if (skipped > 0) {
                 --skipped;
@@ -131,8 +163,27 @@ public:
             } else {
                 file(std::string(a.written));
             }
+        });
+    }
+
+    // The names found, in their plain form (plainName).
+    WrittenFiles take() {
+        for (auto &n : out.names) {
+            n.name = plainName(n.name);
+        }
+        return std::move(out);
+    }
+
+private:
+    void put(WrittenName name) {
+        if (sink_) {
+            name.name = plainName(name.name);
+            (*sink_)(name);
+        } else {
+            out.names.push_back(std::move(name));
         }
     }
+    const WrittenNameSink *sink_;
 };
 
 // ----- Option tables, from each program's manual
@@ -350,45 +401,56 @@ constexpr std::array gitOutputOptions{
 // ----- The programs
 
 void copyLike(const std::string &name, Args args, Collector &c) {
-    const auto read = readArguments(args, copyOptions);
-    auto folder = valueOf(read, {"target-directory"});
-    const bool recursive = name == "mv" || has(read, {"recursive", "archive"});
-    if (name == "install" && has(read, {"directory"})) {
-        c.operands(read); // folders made
+    // Read once for the options and the operands' count and last, once more for the sources.
+    std::optional<std::string> folder;
+    bool recursive = name == "mv";
+    bool directories = false;
+    std::size_t operands = 0;
+    std::string_view last;
+    eachArgument(args, copyOptions, [&](const ReadArgument &a) {
+        if (!a.isOption) {
+            ++operands;
+            last = a.written;
+            return;
+        }
+        if (isValueOption(a, {"target-directory"})) {
+            folder = a.value;
+        }
+        recursive = recursive || isOption(a, {"recursive", "archive"});
+        directories = directories || isOption(a, {"directory"});
+    });
+    if (name == "install" && directories) {
+        c.operands(args, copyOptions); // folders made
         return;
     }
-    std::vector<std::string_view> operands;
-    operands.reserve(read.size());
-    for (const auto &a : read) {
-        if (!a.isOption) {
-            operands.push_back(a.written);
-        }
-    }
-    if (!folder && operands.size() >= 2) {
-        folder = operands.back();
+    if (!folder && operands >= 2) {
+        folder = last;
         if (recursive) {
-            c.anyBelow(std::string(operands.back())); // a folder copied to a new name
+            c.anyBelow(std::string(last)); // a folder copied to a new name
         } else {
-            c.file(std::string(operands.back()));
+            c.file(std::string(last));
         }
     }
     if (!folder) {
         return;
     }
     // "cp -t folder" may name no file at all.
-    const std::size_t sources =
-        operands.size() - (!operands.empty() && operands.back() == *folder ? 1 : 0);
-    for (std::size_t i = 0; i < sources; ++i) {
-        const std::string placed = *folder + "/" + lastPiece(operands[i]);
+    const std::size_t sources = operands - (operands > 0 && last == *folder ? 1 : 0);
+    std::size_t index = 0;
+    eachArgument(args, copyOptions, [&](const ReadArgument &a) {
+        if (a.isOption || index++ >= sources) {
+            return;
+        }
+        const std::string placed = *folder + "/" + lastPiece(a.written);
         if (recursive) {
             c.anyBelow(placed);
         } else {
             c.file(placed);
         }
         if (name == "mv") {
-            c.tree(std::string(operands[i])); // moved away, with all it holds
+            c.tree(std::string(a.written)); // moved away, with all it holds
         }
-    }
+    });
 }
 
 // The file names of sed's "w" and "W" commands and of the "w" flag of "s", up to the line
@@ -482,27 +544,28 @@ void sedScriptWrites(std::string_view script, Collector &c) {
 }
 
 void sedWrites(Args args, Collector &c) {
-    const auto read = readArguments(args, sedOptions);
-    const bool inPlace = has(read, {"in-place"});
+    bool inPlace = false;
     std::string script;
     bool scriptGiven = false;
-    for (const auto &a : read) {
+    std::optional<std::string_view> firstOperand;
+    eachArgument(args, sedOptions, [&](const ReadArgument &a) {
+        inPlace = inPlace || isOption(a, {"in-place"});
         if (a.isOption && a.spec && a.spec->shortName == 'e' && a.value) {
             script += std::string(*a.value) + "\n";
             scriptGiven = true;
         } else if (a.isOption && a.spec && a.spec->shortName == 'f') {
             scriptGiven = true; // a script in a file the line does not show
+        } else if (!a.isOption && !firstOperand) {
+            firstOperand = a.written;
         }
-    }
-    const auto firstOperand =
-        std::find_if(read.begin(), read.end(), [](const ReadArgument &a) { return !a.isOption; });
-    const bool scriptOperand = !scriptGiven && firstOperand != read.end();
+    });
+    const bool scriptOperand = !scriptGiven && firstOperand;
     if (scriptOperand) {
-        script = firstOperand->written;
+        script = *firstOperand;
     }
     sedScriptWrites(script, c);
     if (inPlace) {
-        c.operands(read, false, scriptOperand ? 1 : 0);
+        c.operands(args, sedOptions, false, scriptOperand ? 1 : 0);
     }
 }
 
@@ -1042,17 +1105,18 @@ std::string plainName(std::string_view name) {
     return std::string(name);
 }
 
-WrittenFiles filesWrittenBy(std::span<const std::string> words) {
-    Collector c;
+namespace {
+
+void collectWrites(std::span<const std::string> words, Collector &c) {
     if (words.empty()) {
-        return c.out;
+        return;
     }
     const std::string name = basename(words[0]);
     const Args args = words.subspan(1);
     if (isOneOf(name, {"cp", "mv", "install", "ln", "link"})) {
         copyLike(name == "link" ? "ln" : name, args, c);
     } else if (name == "tee") {
-        c.operands(readArguments(args, {}));
+        c.operands(args, {});
     } else if (name == "dd") {
         for (const auto &a : args) {
             if (a.starts_with("of=")) {
@@ -1067,10 +1131,10 @@ WrittenFiles filesWrittenBy(std::span<const std::string> words) {
         awkWrites(args, c);
     } else if (isOneOf(name,
                        {"truncate", "touch", "unlink", "shred", "mknod", "mkdir", "mkfifo"})) {
-        c.operands(readArguments(args, valueOptions));
+        c.operands(args, valueOptions);
     } else if (name == "rm" || name == "rmdir") {
-        const auto read = readArguments(args, name == "rm" ? rmOptions() : valueOptions);
-        c.operands(read, name == "rm" && has(read, {"recursive"}));
+        const auto specs = name == "rm" ? rmOptions() : std::span<const OptionSpec>(valueOptions);
+        c.operands(args, specs, name == "rm" && has(args, specs, {"recursive"}));
     } else if (name == "sort") {
         if (const auto output = valueOf(readArguments(args, sortOptions), {"output"})) {
             c.file(*output);
@@ -1385,10 +1449,19 @@ WrittenFiles filesWrittenBy(std::span<const std::string> words) {
             inPlaceWrites({"ruff", "", "--check --diff"}, args, c);
         }
     }
-    for (auto &n : c.out.names) {
-        n.name = plainName(n.name);
-    }
-    return c.out;
+}
+
+} // namespace
+
+WrittenFiles filesWrittenBy(std::span<const std::string> words) {
+    Collector c;
+    collectWrites(words, c);
+    return c.take();
+}
+
+void eachFileWrittenBy(std::span<const std::string> words, const WrittenNameSink &sink) {
+    Collector c(&sink);
+    collectWrites(words, c);
 }
 
 WrittenFiles filesWrittenWithUnknownOperands(std::span<const std::string> words) {

@@ -9,6 +9,7 @@
 // both read this one list, so a program that writes a protected file gets the verdict of
 // editing it.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ struct WrittenFiles {
 // `words` are the command's words after quote removal, the command word (a name or a path)
 // first, without the wrappers that run it and the assignments before it.
 WrittenFiles filesWrittenBy(std::span<const std::string> words);
+// The same names, each handed to `sink` as it is read instead of kept in a list: a command of
+// a million operands names a million files, most of them again and again.
+using WrittenNameSink = std::function<void(const WrittenName &)>;
+void eachFileWrittenBy(std::span<const std::string> words, const WrittenNameSink &sink);
 
 // An operand that stands for names the line does not show, such as those xargs reads from its
 // input: wherever a program would write a file that it names, it may write any name in the
