@@ -452,7 +452,7 @@ TEST(ShellLexer, BashNamesTheCommandsItReachesWithoutRunningThem) {
 }
 
 // Words keep their bytes whether they lie in place or in a block of their own, and through
-// every copy, move and assignment, including one from a piece of the word itself.
+// every copy, move and assignment, including one from a slice of the word itself.
 TEST(ShellLexer, WordTextKeepsItsBytes) {
     using shell::CompactText;
     const std::string texts[] = {"", "a", std::string("ab\0cdef", 7), "abcdefgh",

@@ -253,16 +253,9 @@ struct TokenExtras {
 
 struct Token {
     Token() = default;
-    Token(const Token &other)
-        : word(other.word), begin(other.begin), end(other.end), op(other.op), kind(other.kind),
-          extras_(other.extras_ ? std::make_unique<TokenExtras>(*other.extras_) : nullptr) {}
+    Token(const Token &other);
     Token(Token &&) noexcept = default;
-    Token &operator=(const Token &other) {
-        if (this != &other) {
-            *this = Token(other);
-        }
-        return *this;
-    }
+    Token &operator=(const Token &other);
     Token &operator=(Token &&) noexcept = default;
     ~Token() = default;
 
@@ -274,12 +267,7 @@ struct Token {
     }
     const CompactText &fd() const { return extras_ ? extras_->fd : none().fd; }
     // The extras themselves, made when first asked for.
-    TokenExtras &extras() {
-        if (!extras_) {
-            extras_ = std::make_unique<TokenExtras>();
-        }
-        return *extras_;
-    }
+    TokenExtras &extras();
 
     Word word; // a word; for a redirection its target, for "<<" its delimiter
     // Byte range in the text the script was read from; a text too long for these offsets is
@@ -290,10 +278,7 @@ struct Token {
     TokenKind kind = TokenKind::word;
 
 private:
-    static const TokenExtras &none() {
-        static const TokenExtras empty;
-        return empty;
-    }
+    static const TokenExtras &none();
     std::unique_ptr<TokenExtras> extras_;
 };
 
@@ -305,6 +290,30 @@ static_assert(sizeof(Token) <= 56);
 struct Script {
     std::vector<Token> tokens;
 };
+
+// Defined once a script is whole, as the extras hold scripts.
+inline Token::Token(const Token &other)
+    : word(other.word), begin(other.begin), end(other.end), op(other.op), kind(other.kind),
+      extras_(other.extras_ ? std::make_unique<TokenExtras>(*other.extras_) : nullptr) {}
+
+inline Token &Token::operator=(const Token &other) {
+    if (this != &other) {
+        *this = Token(other);
+    }
+    return *this;
+}
+
+inline TokenExtras &Token::extras() {
+    if (!extras_) {
+        extras_ = std::make_unique<TokenExtras>();
+    }
+    return *extras_;
+}
+
+inline const TokenExtras &Token::none() {
+    static const TokenExtras empty;
+    return empty;
+}
 
 struct Reading {
     Script script;
