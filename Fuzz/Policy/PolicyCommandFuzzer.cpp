@@ -119,7 +119,7 @@ Sure reference(std::string_view s) {
 std::vector<std::string> wordsOf(std::string_view line) {
     std::vector<std::string> words;
     for (const auto &token : shell::read(line).script.tokens) {
-        words.push_back(token.word.value);
+        words.emplace_back(token.word.value);
     }
     return words;
 }

@@ -46,7 +46,7 @@ std::optional<Values> expandedValues(std::string_view text) {
     Values values;
     for (const auto &w : *words) {
         // An unquoted word that expands to nothing is dropped.
-        if (auto value = evaluated(w.value); !value.empty() || w.quoted) {
+        if (auto value = evaluated(w.value.str()); !value.empty() || w.quoted) {
             values.push_back(std::move(value));
         }
     }

@@ -31,7 +31,7 @@ void touchedByWords(const std::vector<const shell::Word *> &words, Markers &out)
     }
     if (first < words.size() && words[first]->value == "touch") {
         for (std::size_t i = first + 1; i < words.size(); ++i) {
-            out.insert(words[i]->value);
+            out.insert(words[i]->value.str());
         }
     }
 }
@@ -56,7 +56,7 @@ void touchedBy(const shell::Script &script, Markers &out) {
         touchedByWords(words, out);
     }
     for (const auto &token : script.tokens) {
-        for (const auto &run : token.bodyRuns) {
+        for (const auto &run : token.bodyRuns()) {
             touchedBy(run, out);
         }
     }
@@ -270,7 +270,7 @@ TEST(ShellLexer, WordsAsBashReadsThem) {
         std::vector<std::string> values;
         for (const auto &token : reading.script.tokens) {
             ASSERT_EQ(token.kind, shell::TokenKind::word) << row.words;
-            values.push_back(token.word.value);
+            values.push_back(token.word.value.str());
         }
         EXPECT_EQ(values, row.values) << row.words;
         if (!bashPath()) {
@@ -293,9 +293,9 @@ TEST(ShellLexer, OperatorsAndRedirections) {
         std::vector<std::string> out;
         for (const auto &token : shell::read(line).script.tokens) {
             out.push_back(token.kind == shell::TokenKind::word
-                              ? token.word.value
-                              : std::string(token.fd) + std::string(token.op) + "[" +
-                                    token.word.value + "]");
+                              ? token.word.value.str()
+                              : std::string(token.fd()) + std::string(token.op) + "[" +
+                                    token.word.value.str() + "]");
         }
         return out;
     };
@@ -449,4 +449,56 @@ TEST(ShellLexer, BashNamesTheCommandsItReachesWithoutRunningThem) {
                   "touch " + marker, "echo $(touch " + marker + ") > " + marker,
                   "cat <<EOF\n$(touch " + marker + ")\nEOF\n", "x='a\tb' 'it'\\''s'"}));
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Words keep their bytes whether they lie in place or in a block of their own, and through
+// every copy, move and assignment, including one from a slice of the word itself.
+TEST(ShellLexer, WordTextKeepsItsBytes) {
+    using shell::CompactText;
+    const std::string texts[] = {"", "a", std::string("ab\0cdef", 7), "abcdefgh",
+                                 std::string(300, 'x') + std::string(1, '\0')};
+    for (const auto &text : texts) {
+        for (const auto &other : texts) {
+            CompactText t(text);
+            EXPECT_EQ(t.view(), text);
+            EXPECT_EQ(t.size(), text.size());
+            EXPECT_EQ(t.empty(), text.empty());
+            CompactText copy(t);
+            CompactText assigned(other);
+            assigned = t;
+            EXPECT_EQ(assigned, copy);
+            CompactText moved(std::move(copy));
+            EXPECT_EQ(moved.view(), text);
+            EXPECT_TRUE(copy.empty());
+            assigned = CompactText(other);
+            assigned = std::move(moved);
+            EXPECT_EQ(assigned.view(), text);
+            const CompactText &same = assigned;
+            assigned = same;
+            EXPECT_EQ(assigned.view(), text);
+            if (!text.empty()) {
+                assigned = assigned.substr(1);
+                EXPECT_EQ(assigned.view(), text.substr(1));
+            }
+        }
+    }
+}
+
+// A copied script holds its own here-document bodies and descriptors.
+TEST(ShellLexer, CopiedTokensHoldTheirOwnExtras) {
+    shell::Script copy;
+    {
+        const auto reading = shell::read("cat 2>err <<EOF\nbody $(touch x) long enough\nEOF\n");
+        copy = reading.script;
+    }
+    std::vector<std::string> seen;
+    for (const auto &token : copy.tokens) {
+        if (!token.fd().empty()) {
+            seen.push_back("fd " + token.fd().str());
+        }
+        for (const auto &body : token.bodies()) {
+            seen.push_back("body " + body + std::to_string(token.bodyRuns().size()));
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"fd 2", "body body $(touch x) long enough\n1"}));
 }

@@ -498,7 +498,7 @@ std::optional<std::vector<Word>> expandBraces(const Word &word, const BraceLimit
             tokens[0].word.raw.starts_with('x')) {
             expanded = std::move(tokens[0].word);
             expanded.raw = raw;
-            expanded.value.erase(0, 1);
+            expanded.value = expanded.value.substr(1);
             expanded.quoted = expanded.quoted || loneBackslash;
             if (expanded.value.empty() && !expanded.quoted) {
                 continue;

@@ -888,10 +888,10 @@ private:
             if (token.kind == shell::TokenKind::redirect &&
                 (token.op == "<<" || token.op == "<<-")) {
                 documents.push_back(i);
-            } else if (!token.bodies.empty()) {
-                if (token.bodies.size() == documents.size()) {
+            } else if (!token.bodies().empty()) {
+                if (token.bodies().size() == documents.size()) {
                     for (std::size_t d = 0; d < documents.size(); ++d) {
-                        bodyOf[documents[d]] = &token.bodies[d];
+                        bodyOf[documents[d]] = &token.bodies()[d];
                     }
                 }
                 documents.clear();
@@ -925,7 +925,7 @@ private:
                 } else if (redirectionWritesFile(token)) {
                     redirectTarget(token.word);
                 } else if (token.op == "<<<") {
-                    input = token.word.value + "\n";
+                    input = token.word.value.str() + "\n";
                 } else if (token.op == "<<" || token.op == "<<-") {
                     const auto body = bodyOf.find(i);
                     input = body == bodyOf.end() ? Input() : Input(*body->second);
@@ -942,7 +942,7 @@ private:
             }
         }
         for (const auto &token : s.tokens) {
-            for (const auto &run : token.bodyRuns) {
+            for (const auto &run : token.bodyRuns()) {
                 script(run, depth + 1);
             }
         }
@@ -976,7 +976,7 @@ private:
                 if (isAssignment(*w)) {
                     assign(w->value);
                 }
-                read.push_back(w->value);
+                read.emplace_back(w->value);
                 ++first;
                 continue;
             }
@@ -995,11 +995,11 @@ private:
                     return std::nullopt;
                 }
                 for (const auto &e : *expanded) {
-                    read.push_back(e.value);
+                    read.emplace_back(e.value);
                 }
                 continue;
             }
-            read.push_back(w->value);
+            read.emplace_back(w->value);
         }
         add(spellings, joined(read));
         const WordSpan rest(read.begin() + static_cast<std::ptrdiff_t>(first), read.end());
@@ -1124,7 +1124,7 @@ private:
             if (token.kind != shell::TokenKind::word || !token.word.runs.empty()) {
                 return std::nullopt;
             }
-            words.push_back(token.word.value);
+            words.emplace_back(token.word.value);
         }
         if (words.empty() || (words[0] != "echo" && words[0] != "printf")) {
             return std::nullopt;
@@ -2286,7 +2286,7 @@ private:
             return;
         }
         for (const auto &word : *expanded) {
-            writtenName({word.value});
+            writtenName({word.value.str()});
         }
     }
 

@@ -3,6 +3,7 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -286,8 +287,8 @@ Token operatorAt(TokenKind kind, std::string_view op, std::size_t begin, std::si
 // A command that only the running shell knows: it runs the value of `text`.
 Script unknownCommand(std::string_view text, std::size_t begin, std::size_t end) {
     Token unknown;
-    unknown.word.raw.assign(text);
-    unknown.word.value.assign(text);
+    unknown.word.raw = text;
+    unknown.word.value = text;
     unknown.word.expands = true;
     unknown.begin = begin;
     unknown.end = end;
@@ -361,6 +362,25 @@ struct BacktickReading {
     Flags flags;
 };
 
+// A word as it is read: its value grows as the bytes are read, and is kept as a word's once
+// the word ends.
+struct Draft {
+    std::string value;
+    CompactList<Script> runs;
+    bool quoted = false;
+    bool expands = false;
+
+    Word word(std::string_view raw) && {
+        Word w;
+        w.raw = raw;
+        w.value = value;
+        w.runs = std::move(runs);
+        w.quoted = quoted;
+        w.expands = expands;
+        return w;
+    }
+};
+
 class Lexer {
 public:
     enum class Stop : std::uint8_t { end, paren };
@@ -422,15 +442,15 @@ private:
 
     void operatorToken(Script &s, std::vector<CaseState> &cases, bool &commandStart);
     void readBodies(Token &lineEnd);
-    void readWord(Word &w);
-    void readSingle(Word &w);
-    void readDollarSingle(Word &w, std::size_t body);
-    void readDouble(Word &w);
-    void readBacktick(Word &w, bool inDouble);
-    void readDollar(Word &w, bool inDouble);
-    bool readArithmetic(Word &w, std::size_t start, std::size_t body, ArithmeticEnd end);
-    void readBraced(Word &w, bool inDouble, std::size_t start, std::size_t body);
-    void readNested(Word &w, std::size_t start, std::size_t body);
+    Word readWord();
+    void readSingle(Draft &w);
+    void readDollarSingle(Draft &w, std::size_t body);
+    void readDouble(Draft &w);
+    void readBacktick(Draft &w, bool inDouble);
+    void readDollar(Draft &w, bool inDouble);
+    bool readArithmetic(Draft &w, std::size_t start, std::size_t body, ArithmeticEnd end);
+    void readBraced(Draft &w, bool inDouble, std::size_t start, std::size_t body);
+    void readNested(Draft &w, std::size_t start, std::size_t body);
 
     std::string_view t_;
     std::size_t p_ = 0;
@@ -513,9 +533,10 @@ Script Lexer::script(Stop stop, std::size_t expected) {
             // "((...))" where a command may start is arithmetic, unless it does not close as
             // "))": then it is a subshell in a subshell.
             if (arithmeticAllowed && at('(', 1) && !notArithmetic_.contains(start)) {
-                Token arithmetic = operatorAt(TokenKind::paren, "((", start, start);
-                if (readArithmetic(arithmetic.word, start, ahead(2), ArithmeticEnd::parentheses)) {
-                    arithmetic.end = p_;
+                Draft body;
+                if (readArithmetic(body, start, ahead(2), ArithmeticEnd::parentheses)) {
+                    Token arithmetic = operatorAt(TokenKind::paren, "((", start, p_);
+                    arithmetic.word = std::move(body).word({});
                     s.tokens.push_back(std::move(arithmetic));
                     commandStart = false;
                     continue;
@@ -563,9 +584,9 @@ Script Lexer::script(Stop stop, std::size_t expected) {
 
         Token word;
         word.begin = p_;
-        readWord(word.word);
+        word.word = readWord();
         word.end = p_;
-        const std::string_view bare = word.word.quoted ? std::string_view() : word.word.raw;
+        const std::string_view bare = word.word.quoted ? std::string_view() : word.word.raw.view();
         if (!cases.empty() && cases.back() == CaseState::subject) {
             cases.back() = CaseState::in;
         } else if (!cases.empty() && cases.back() == CaseState::in) {
@@ -675,7 +696,7 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
         const bool element = isElementDescriptorWord(last.word.raw);
         if (last.kind == TokenKind::word && last.end == start &&
             ((!last.word.quoted && isDescriptorWord(last.word.raw)) || element)) {
-            redirect.fd = last.word.raw;
+            redirect.extras().fd = last.word.raw;
             redirect.begin = last.begin;
             descriptorRuns = std::move(last.word.runs);
             // The subscript is evaluated as arithmetic once its quotes are removed.
@@ -706,13 +727,14 @@ void Lexer::operatorToken(Script &s, std::vector<CaseState> &cases, bool &comman
         ++p_;
     } else {
         const std::size_t targetBegin = p_;
-        readWord(redirect.word);
+        redirect.word = readWord();
         if (redirect.op == "<<" || redirect.op == "<<-") {
-            pending_.push_back({redirect.word.value, redirect.word.quoted, redirect.op == "<<-"});
+            pending_.push_back(
+                {redirect.word.value.str(), redirect.word.quoted, redirect.op == "<<-"});
         }
         // bash expands the target of ">&word" again when it is quoted, to see whether it
         // names a descriptor.
-        if (redirect.op == ">&" && redirect.fd.empty() && redirect.word.quoted) {
+        if (redirect.op == ">&" && redirect.fd().empty() && redirect.word.quoted) {
             if (redirect.word.expands) {
                 redirect.word.runs.push_back(unknownCommand(redirect.word.raw, targetBegin, p_));
             } else {
@@ -812,11 +834,11 @@ void Lexer::readBodies(Token &lineEnd) {
         if (!found) {
             f_.complete = false; // the shell takes the end of the text as the delimiter
         }
-        lineEnd.bodies.push_back(body);
+        lineEnd.extras().bodies.push_back(body);
         if (!doc.literal && !body.empty()) {
             // A body's expansions are read when the command runs; one that does not close
             // fails then and leaves the script itself well formed.
-            readExpansionsOf(body, lineEnd.bodyRuns);
+            readExpansionsOf(body, lineEnd.extras().bodyRuns);
         }
     }
 }
@@ -832,7 +854,7 @@ void Lexer::readExpansionsOf(std::string_view text, CompactList<Script> &runs) {
 }
 
 void Lexer::bodyExpansions(CompactList<Script> &runs) {
-    Word scratch;
+    Draft scratch;
     while (!f_.tooDeep) {
         p_ = joined(p_);
         if (p_ >= t_.size()) {
@@ -856,8 +878,9 @@ void Lexer::bodyExpansions(CompactList<Script> &runs) {
     }
 }
 
-void Lexer::readWord(Word &w) {
+Word Lexer::readWord() {
     const std::size_t begin = p_;
+    Draft w;
     while (!f_.tooDeep) {
         p_ = joined(p_);
         if (p_ >= t_.size()) {
@@ -910,10 +933,11 @@ void Lexer::readWord(Word &w) {
         w.value.append(t_.substr(p_, end - p_));
         p_ = end;
     }
-    w.raw = spliced(t_.substr(begin, p_ - begin));
+    const std::string_view raw = t_.substr(begin, p_ - begin);
+    return std::move(w).word(joins_.empty() ? raw : spliced(raw));
 }
 
-void Lexer::readSingle(Word &w) {
+void Lexer::readSingle(Draft &w) {
     w.quoted = true;
     const std::size_t close = t_.find('\'', p_ + 1);
     if (close == std::string_view::npos) {
@@ -928,7 +952,7 @@ void Lexer::readSingle(Word &w) {
 
 // $'...' from the byte after its quote: a backslash escapes as in C, the quote included. bash
 // keeps a C string: what the quote gives ends at the first NUL it makes ("$'a\0b'x" is "ax").
-void Lexer::readDollarSingle(Word &w, std::size_t body) {
+void Lexer::readDollarSingle(Draft &w, std::size_t body) {
     w.quoted = true;
     p_ = body;
     const std::size_t start = w.value.size();
@@ -1043,7 +1067,7 @@ void Lexer::readDollarSingle(Word &w, std::size_t body) {
 }
 
 // From the opening quote, as p_ stands on it.
-void Lexer::readDouble(Word &w) {
+void Lexer::readDouble(Draft &w) {
     w.quoted = true;
     ++p_;
     while (!f_.tooDeep) {
@@ -1089,7 +1113,7 @@ void Lexer::readDouble(Word &w) {
 // A backtick ends at the next backtick that no backslash escapes, whatever quotes stand
 // between; inside, a backslash before "$", "`" or "\" (and before '"' within double quotes)
 // is dropped before the command is read, and so is every backslash-newline, in quotes too.
-void Lexer::readBacktick(Word &w, bool inDouble) {
+void Lexer::readBacktick(Draft &w, bool inDouble) {
     const std::size_t start = p_;
     auto &memory = backticks_[inDouble ? 1 : 0];
     if (const auto known = memory.find(start); known != memory.end()) {
@@ -1154,7 +1178,7 @@ void Lexer::readBacktick(Word &w, bool inDouble) {
     }
 }
 
-void Lexer::readDollar(Word &w, bool inDouble) {
+void Lexer::readDollar(Draft &w, bool inDouble) {
     const std::size_t start = p_;
     const std::size_t next = after(start);
     const char d = next < t_.size() ? t_[next] : '\0';
@@ -1208,13 +1232,13 @@ void Lexer::readDollar(Word &w, bool inDouble) {
 // Arithmetic from `body` on: for parentheses, when they close as "))"; otherwise the shell
 // reads a substitution or a subshell, and so does the caller. A "$[" that does not close at
 // its "]" is left open.
-bool Lexer::readArithmetic(Word &w, std::size_t start, std::size_t body, ArithmeticEnd end) {
+bool Lexer::readArithmetic(Draft &w, std::size_t start, std::size_t body, ArithmeticEnd end) {
     const Flags flags = f_;
     const std::size_t pending = pending_.size();
     if (!enter()) {
         return true;
     }
-    Word scratch;
+    Draft scratch;
     p_ = body;
     int depth = 0;
     bool closed = false;
@@ -1290,11 +1314,11 @@ bool Lexer::readArithmetic(Word &w, std::size_t start, std::size_t body, Arithme
 // "${...}" from `body` on ends at the first "}" outside quotes; quotes, escapes and
 // substitutions inside are read as they are outside double quotes, also when the whole stands
 // in double quotes (where single-quoted text is read for substitutions as well).
-void Lexer::readBraced(Word &w, bool inDouble, std::size_t start, std::size_t body) {
+void Lexer::readBraced(Draft &w, bool inDouble, std::size_t start, std::size_t body) {
     if (!enter()) {
         return;
     }
-    Word scratch;
+    Draft scratch;
     p_ = body;
     bool closed = false;
     while (!f_.tooDeep) {
@@ -1351,7 +1375,7 @@ void Lexer::readBraced(Word &w, bool inDouble, std::size_t start, std::size_t bo
 }
 
 // A substitution whose command runs, from `body` on, to the ")" that closes it.
-void Lexer::readNested(Word &w, std::size_t start, std::size_t body) {
+void Lexer::readNested(Draft &w, std::size_t start, std::size_t body) {
     if (!enter()) {
         return;
     }
@@ -1386,9 +1410,16 @@ std::size_t tokenBound(std::string_view text) {
 }
 
 Reading read(std::string_view text) {
+    Reading reading;
+    // Tokens keep their place in the text in 32 bits: a longer text is left unread, as the
+    // rest of one nested too deep is, and the reading says so.
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        reading.complete = false;
+        reading.tooDeep = true;
+        return reading;
+    }
     Flags flags;
     Lexer lexer(text, 0, flags);
-    Reading reading;
     reading.script = lexer.script(Lexer::Stop::end, tokenBound(text));
     reading.complete = flags.complete && !flags.tooDeep;
     reading.balanced = flags.balanced;
@@ -1466,7 +1497,7 @@ std::size_t substitutionEnd(std::string_view text, std::size_t body) {
 
 bool runsSubstitutions(const Script &script) {
     for (const auto &token : script.tokens) {
-        if (!token.word.runs.empty() || !token.bodyRuns.empty()) {
+        if (!token.word.runs.empty() || !token.bodyRuns().empty()) {
             return true;
         }
     }

@@ -70,7 +70,7 @@ bool duplicatesDescriptor(const Token &redirect) {
     if ((redirect.op != ">&" && redirect.op != "<&") || redirect.word.expands) {
         return false;
     }
-    const std::string &target = redirect.word.value;
+    const std::string_view target = redirect.word.value;
     return target == "-" ||
            (!target.empty() &&
             std::all_of(target.begin(), target.end(), [](char d) { return d >= '0' && d <= '9'; }));
@@ -109,7 +109,7 @@ bool overBudget(const WritePlace &place) {
 // from each folder the line may have moved to.
 template <typename Visit>
 void eachPlacing(const shell::Word &word, const WritePlace &place, Visit visit) {
-    visit(word.value);
+    visit(word.value.str());
     if (!isRelativeName(word)) {
         return;
     }
@@ -118,7 +118,7 @@ void eachPlacing(const shell::Word &word, const WritePlace &place, Visit visit) 
         if (overBudget(place)) {
             return;
         }
-        visit(folder + "/" + word.value);
+        visit(folder + "/" + word.value.str());
     }
 }
 
@@ -216,7 +216,7 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
     const shell::Word *operand = nullptr;
     bool options = true;
     for (std::size_t i = first + 1; i < words.size(); ++i) {
-        const std::string &v = words[i]->value;
+        const std::string_view v = words[i]->value;
         if (options && v == "--") {
             options = false;
         } else if (options && v.size() > 1 && v[0] == '-' && !words[i]->expands) {
@@ -250,7 +250,7 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
             }
             for (const auto &entry : place.cdpath) {
                 shell::Word candidate;
-                candidate.value = entry + "/" + operand->value;
+                candidate.value = entry + "/" + operand->value.str();
                 eachPlacing(candidate, place,
                             [&](std::string folder) { reached.push_back(folder); });
             }
@@ -403,7 +403,7 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
     std::vector<std::string> tokens;
     tokens.reserve(argumentWords.size());
     for (const auto *word : argumentWords) {
-        tokens.push_back(word->value);
+        tokens.emplace_back(word->value);
     }
     const bool wholeFolders = readsFoldersWhole(tokens);
     bool namesGitFolder = false;
@@ -444,7 +444,7 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
 PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk whenEmpty) {
     const auto spans = shell::commands(script);
     const bool bodies = std::any_of(script.tokens.begin(), script.tokens.end(),
-                                    [](const Token &token) { return !token.bodyRuns.empty(); });
+                                    [](const Token &token) { return !token.bodyRuns().empty(); });
     if (spans.empty() && !bodies) {
         return whenEmpty;
     }
@@ -458,7 +458,7 @@ PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk
     // Here-document bodies are expanded when their command runs, after the cd commands before
     // it; the folders a line may be in only grow, so those at its end cover every body.
     for (const auto &token : script.tokens) {
-        highest = std::max(highest, runsClass(token.bodyRuns, place));
+        highest = std::max(highest, runsClass(token.bodyRuns(), place));
     }
     return overBudget(place) ? PolicyRisk::d : highest;
 }
@@ -598,7 +598,7 @@ std::vector<ShellSegment> segment(std::string_view line) {
             continue;
         }
         char carried = token.begin == operatorEnd ? pendingOperator : 0;
-        for (const char c : token.op) {
+        for (const char c : std::string_view(token.op)) {
             const char previous = carried;
             carried = 0;
             if (c == '\n') {
