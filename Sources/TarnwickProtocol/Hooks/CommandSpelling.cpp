@@ -14,7 +14,6 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <unordered_set>
 
@@ -831,6 +830,58 @@ bool codeMayRunCommands(std::string_view code, Interpreter language) {
     });
 }
 
+// The places of the entries of a list, to tell whether an entry is there already without a
+// second copy of each: a table open-addressed by the entries' hashes, at most half full.
+class Places {
+public:
+    // Whether an entry with that hash, for whose place `same` holds, has been noted.
+    template <typename Same> bool holds(std::size_t hash, const Same &same) const {
+        if (slots_.empty()) {
+            return false;
+        }
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i].place == none) {
+                return false;
+            }
+            if (slots_[i].hash == hash && same(slots_[i].place)) {
+                return true;
+            }
+        }
+    }
+
+    void note(std::size_t place, std::size_t hash) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            std::vector<Slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+            old.swap(slots_);
+            for (const Slot &slot : old) {
+                if (slot.place != none) {
+                    put(slot);
+                }
+            }
+        }
+        put({place, hash});
+        ++count_;
+    }
+
+private:
+    static constexpr std::size_t none = std::size_t(-1);
+    struct Slot {
+        std::size_t place = none;
+        std::size_t hash = 0;
+    };
+    void put(const Slot &slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].place != none) {
+            i = (i + 1) & mask;
+        }
+        slots_[i] = slot;
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 // ----- The reader
 
 // git aliases by their lower-case names, each with the values the line gives it.
@@ -1374,7 +1425,7 @@ private:
                                       "torsocks", "tsocks", "catchsegv", "nocache"})) {
                 next = args.subspan(afterOptions(args, {}, 0));
             } else if (name == "git") {
-                gitCommand(Words(w.begin(), w.end()), depth, 0);
+                gitCommand(w, depth, 0);
                 return std::nullopt;
             } else {
                 program(w);
@@ -1781,9 +1832,9 @@ private:
     // After an alias, `known` holds the aliases already read and `readUpTo` how many of the
     // arguments are git's own options read so far; only the alias's own words are read anew,
     // so that a chain of aliases costs no more than its words.
-    void gitCommand(Words w, int depth, int aliasRounds, Aliases *known = nullptr,
+    void gitCommand(WordSpan w, int depth, int aliasRounds, Aliases *known = nullptr,
                     std::size_t readUpTo = 0, std::size_t aliasWords = 0) {
-        const WordSpan args = WordSpan(w).subspan(1);
+        const WordSpan args = w.subspan(1);
         Aliases own;
         if (!known) {
             own = lineAliases_;
@@ -1792,12 +1843,9 @@ private:
         Aliases &aliases = known ? *known : own;
         const WordSpan unread =
             known ? args.subspan(readUpTo, std::min(aliasWords, args.size() - readUpTo)) : args;
-        const auto global = readArguments(unread, gitGlobalOptions(), exactStyle);
+        ArgumentReader global(unread, gitGlobalOptions(), exactStyle);
         std::size_t used = readUpTo;
-        for (const auto &a : global) {
-            if (!a.isOption) {
-                break;
-            }
+        for (ReadArgument a; global.next(a) && a.isOption;) {
             used += a.value && a.written.find('=') == std::string::npos ? 2 : 1;
             if (!a.spec || !a.value) {
                 continue;
@@ -1841,8 +1889,7 @@ private:
                     const Words split = splitGitCommandLine(value);
                     expanded.insert(expanded.end(), split.begin(), split.end());
                     expanded.insert(expanded.end(), after.begin(), after.end());
-                    gitCommand(std::move(expanded), depth, aliasRounds + 1, &aliases, used,
-                               split.size());
+                    gitCommand(expanded, depth, aliasRounds + 1, &aliases, used, split.size());
                 }
                 return;
             }
@@ -2234,16 +2281,16 @@ private:
             eachFileWrittenBy(words, sink);
             return;
         }
-        Words own(words.begin(), words.end());
+        Words own;
+        own.reserve(words.size() + 1); // room for the unknown names' stand-in
+        own.assign(words.begin(), words.end());
         const bool placeholder = std::find(own.begin(), own.end(), "{}") != own.end();
         if (placeholder && own.back() == "{}" && !inputNames_) {
             own.pop_back();
         }
         if (!inputNames_) {
             std::replace(own.begin(), own.end(), std::string("{}"), std::string(anyName));
-            for (const auto &n : filesWrittenWithUnknownOperands(own).names) {
-                writtenName(n);
-            }
+            eachFileWrittenWithUnknownOperands(std::move(own), sink);
             return;
         }
         for (const auto &name : *inputNames_) {
@@ -2292,12 +2339,29 @@ private:
 
     void writtenName(const WrittenName &n) {
         std::string plain = plainName(n.name);
-        // A file written many times over is judged once.
-        if (writtenSeen_.insert(plain).second) {
+        // A file written many times over is judged once. (Once the budget is spent nothing
+        // more is kept, so an entry that found no room may as well be tried again.)
+        const std::size_t hash = std::hash<std::string_view>()(plain);
+        if (!writtenPlaces_.holds(hash, [&](std::size_t p) { return written[p] == plain; })) {
+            const std::size_t place = written.size();
             add(written, plain);
+            if (written.size() > place) {
+                writtenPlaces_.note(place, hash);
+            }
         }
-        if ((n.reach != Reach::name || path::holdsPattern(plain)) &&
-            patternsSeen_.insert({plain, n.reach}).second && consume(plain.size())) {
+        if (n.reach == Reach::name && !path::holdsPattern(plain)) {
+            return;
+        }
+        const std::size_t patternHash = hash ^ (static_cast<std::size_t>(n.reach) + 1);
+        const auto same = [&](std::size_t p) {
+            const WrittenPattern &seen = writtenPatterns[p];
+            const Reach reach = seen.wholeFolder     ? Reach::wholeFolder
+                                : seen.how.wholeTree ? Reach::anyBelow
+                                                     : Reach::name;
+            return reach == n.reach && seen.pattern == plain;
+        };
+        if (!patternPlaces_.holds(patternHash, same) && consume(plain.size())) {
+            patternPlaces_.note(writtenPatterns.size(), patternHash);
             // The names a program comes upon in a folder may be hidden ones.
             const bool anyBelow = n.reach == Reach::anyBelow;
             writtenPatterns.push_back({std::move(plain),
@@ -2340,8 +2404,8 @@ private:
     std::size_t budget_;
     std::map<std::string, std::vector<std::string>> environment_;
     Aliases lineAliases_;
-    std::unordered_set<std::string> writtenSeen_;
-    std::set<std::pair<std::string, Reach>> patternsSeen_;
+    Places writtenPlaces_; // of `written`
+    Places patternPlaces_; // of `writtenPatterns`, by name and reach
     // Inside the command that xargs or parallel runs, with the names of its input when the line
     // shows them.
     bool namesFromInput_ = false;

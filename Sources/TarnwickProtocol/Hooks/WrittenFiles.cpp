@@ -674,11 +674,11 @@ void awkWrites(Args args, Collector &c) {
 }
 
 void tarWrites(Args args, Collector &c) {
-    Words spelled(args.begin(), args.end());
+    Args spelled = args;
     // "tar xzf a.tar": the first word is a bundle of letters, their values the words after it.
+    Words rewritten;
     if (!spelled.empty() && !spelled[0].empty() && spelled[0][0] != '-') {
         const std::string bundle = spelled[0];
-        Words rewritten;
         std::size_t next = 1;
         for (const char letter : bundle) {
             rewritten.push_back(std::string("-") + letter);
@@ -691,7 +691,7 @@ void tarWrites(Args args, Collector &c) {
         }
         rewritten.insert(rewritten.end(), spelled.begin() + static_cast<std::ptrdiff_t>(next),
                          spelled.end());
-        spelled = std::move(rewritten);
+        spelled = rewritten;
     }
     const auto read = readArguments(spelled, tarOptions);
     const auto archive = valueOf(read, {"file"});
@@ -704,27 +704,32 @@ void tarWrites(Args args, Collector &c) {
             c.file(*written);
         }
     }
-    const auto members = operandsOf(read);
+    // The members named: the operands, read where they stand.
+    const auto eachMember = [&](const auto &each) {
+        for (const auto &a : read) {
+            if (!a.isOption) {
+                each(std::string(a.written));
+            }
+        }
+    };
     if (has(read, {"create", "append", "update", "catenate", "delete"})) {
         if (archive) {
             c.file(*archive);
         }
         if (has(read, {"remove-files"})) {
-            for (const auto &m : members) {
-                c.tree(within(folder, m));
-            }
+            eachMember([&](const std::string &m) { c.tree(within(folder, m)); });
         }
     }
     if (has(read, {"extract", "get"}) && !has(read, {"to-stdout", "to-command"})) {
         // Named members land where they are named; otherwise, or when names change on the
         // way, every member may be anything.
-        if (members.empty() || has(read, {"transform", "xform", "strip-components"}) ||
+        const bool named = std::any_of(read.begin(), read.end(),
+                                       [](const ReadArgument &a) { return !a.isOption; });
+        if (!named || has(read, {"transform", "xform", "strip-components"}) ||
             has(read, {"files-from"})) {
             c.anyBelow(folder.value_or("."));
         }
-        for (const auto &m : members) {
-            c.anyBelow(within(folder, m));
-        }
+        eachMember([&](const std::string &m) { c.anyBelow(within(folder, m)); });
     }
 }
 
@@ -841,7 +846,11 @@ void gitWrites(Args args, Collector &c) {
     const std::string sub = args[i];
     const Args rest = args.subspan(i + 1);
     const auto read = readArguments(rest, gitOutputOptions);
-    const auto operands = operandsOf(read);
+    // Only these sub-commands name what they write by their operands.
+    const auto operands =
+        isOneOf(sub, {"clean", "rm", "mv", "stash", "worktree", "clone", "bundle", "merge-file"})
+            ? operandsOf(read)
+            : Words();
     const auto add = [&](const std::string &name) { c.file(within(folder, name)); };
     const auto addTree = [&](const std::string &name) { c.tree(within(folder, name)); };
     const auto addAnyBelow = [&](const std::string &name) { c.anyBelow(within(folder, name)); };
@@ -1465,16 +1474,26 @@ void eachFileWrittenBy(std::span<const std::string> words, const WrittenNameSink
 }
 
 WrittenFiles filesWrittenWithUnknownOperands(std::span<const std::string> words) {
-    Words withAny(words.begin(), words.end());
-    withAny.emplace_back(anyName);
-    WrittenFiles written = filesWrittenBy(withAny);
-    // A file it names among those unknown is some file of the folder it lies in.
-    for (auto &n : written.names) {
-        if (n.name.find(anyName) != std::string::npos) {
-            n = {folderOfUnknown(n.name).value_or("."), Reach::wholeFolder, false};
-        }
-    }
+    Words withAny;
+    withAny.reserve(words.size() + 1);
+    withAny.assign(words.begin(), words.end());
+    WrittenFiles written;
+    eachFileWrittenWithUnknownOperands(std::move(withAny),
+                                       [&](const WrittenName &n) { written.names.push_back(n); });
     return written;
+}
+
+void eachFileWrittenWithUnknownOperands(std::vector<std::string> words,
+                                        const WrittenNameSink &sink) {
+    words.emplace_back(anyName);
+    eachFileWrittenBy(words, [&](const WrittenName &n) {
+        // A file it names among those unknown is some file of the folder it lies in.
+        if (n.name.find(anyName) != std::string::npos) {
+            sink({folderOfUnknown(n.name).value_or("."), Reach::wholeFolder, false});
+        } else {
+            sink(n);
+        }
+    });
 }
 
 } // namespace tarnwick::ActionClassifier

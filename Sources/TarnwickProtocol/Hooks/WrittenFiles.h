@@ -53,6 +53,8 @@ void eachFileWrittenBy(std::span<const std::string> words, const WrittenNameSink
 inline constexpr std::string_view anyName = "\x01"
                                             "any-name\x01";
 WrittenFiles filesWrittenWithUnknownOperands(std::span<const std::string> words);
+void eachFileWrittenWithUnknownOperands(std::vector<std::string> words,
+                                        const WrittenNameSink &sink);
 
 // The name as the policy compares it: "$PWD/x", "${PWD}/x", "~+/x" and "$(pwd)/x" name "./x",
 // and "$HOME/x" and "${HOME}/x" name "~/x".

@@ -530,37 +530,58 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
         }
     }
     std::vector<FileForms> files;
-    files.reserve(request.files.size() + reading.written.size());
+    files.reserve(request.files.size());
     for (const auto &file : request.files) {
-        files.push_back(fileForms(file));
-    }
-    const std::size_t requestFiles = files.size();
-    for (const auto &file : reading.written) {
         files.push_back(fileForms(file));
     }
 
     const RequestView asked{&request,
                             request.action,
                             request.command.has_value(),
-                            std::span<const FileForms>(files).first(requestFiles),
+                            files,
                             request.mcpServer.has_value(),
                             request.categories};
-    const auto editOf = [&](std::size_t index) {
-        return RequestView{&request, LedgerActionKind::fileEdit,
-                           false,    std::span<const FileForms>(files).subspan(index, 1),
-                           false,    editCategories};
-    };
 
     const auto protectedVerdict = [&] {
         return PolicyVerdict{document.protectedPaths->effect, std::nullopt,
                              VerdictSource::protectedPaths, std::nullopt, false};
     };
+    const auto ruleVerdict = [&](const PolicyRuleSpec &rule) {
+        return PolicyVerdict{rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
+    };
+    std::vector<PatternForms> protectedForms;
     if (document.protectedPaths) {
         for (const auto &pattern : document.protectedPaths->paths) {
-            const PatternForms forms = patternForms(pattern);
-            if (std::any_of(files.begin(), files.end(),
-                            [&](const FileForms &file) { return meetsFile(forms, file); })) {
-                return protectedVerdict();
+            protectedForms.push_back(patternForms(pattern));
+        }
+    }
+    const auto isProtected = [&](const FileForms &file) {
+        return std::any_of(protectedForms.begin(), protectedForms.end(),
+                           [&](const PatternForms &forms) { return meetsFile(forms, file); });
+    };
+    if (std::any_of(files.begin(), files.end(), isProtected)) {
+        return protectedVerdict();
+    }
+    // Each file the line writes is judged as an edit of it: the first of the strictest verdicts
+    // the rules give those edits is the one that can stand over the request's own. Each file's
+    // forms are made and dropped before the next, so that a line of many files costs no more
+    // memory than one.
+    std::optional<PolicyVerdict> strictestEdit;
+    for (const auto &file : reading.written) {
+        const FileForms forms = fileForms(file);
+        if (isProtected(forms)) {
+            return protectedVerdict();
+        }
+        const RequestView edit{&request, LedgerActionKind::fileEdit,
+                               false,    std::span<const FileForms>(&forms, 1),
+                               false,    editCategories};
+        for (std::size_t r = 0; r < document.rules.size(); ++r) {
+            if (ruleMatches(document.rules[r], prepared.rulePaths[r], edit, prepared)) {
+                if (!strictestEdit ||
+                    strictness(document.rules[r].effect) > strictness(strictestEdit->effect)) {
+                    strictestEdit = ruleVerdict(document.rules[r]);
+                }
+                break;
             }
         }
     }
@@ -596,9 +617,6 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             }
         }
     }
-    const auto ruleVerdict = [&](const PolicyRuleSpec &rule) {
-        return PolicyVerdict{rule.effect, rule.id, VerdictSource::rule, rule.reason, false};
-    };
     PolicyVerdict verdict{document.defaults.value_or(PolicyEffect::ask), std::nullopt,
                           VerdictSource::defaults, std::nullopt, false};
     for (std::size_t r = 0; r < document.rules.size(); ++r) {
@@ -612,14 +630,8 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             verdict = candidate;
         }
     };
-    for (std::size_t f = requestFiles; f < files.size(); ++f) {
-        const RequestView edit = editOf(f);
-        for (std::size_t r = 0; r < document.rules.size(); ++r) {
-            if (ruleMatches(document.rules[r], prepared.rulePaths[r], edit, prepared)) {
-                stricter(ruleVerdict(document.rules[r]));
-                break;
-            }
-        }
+    if (strictestEdit) {
+        stricter(*strictestEdit);
     }
     for (std::size_t r = 0; r < document.rules.size(); ++r) {
         if (metThrough[r]) {
