@@ -315,7 +315,10 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
                               WritePlace &place) {
     PolicyRisk floor = PolicyRisk::r;
     std::vector<const shell::Word *> words;
-    words.reserve(span.last - span.first);
+    words.reserve(static_cast<std::size_t>(
+        std::count_if(script.tokens.begin() + static_cast<std::ptrdiff_t>(span.first),
+                      script.tokens.begin() + static_cast<std::ptrdiff_t>(span.last),
+                      [](const Token &token) { return token.kind == TokenKind::word; })));
     for (std::size_t i = span.first; i < span.last; ++i) {
         const Token &token = script.tokens[i];
         if (token.kind == TokenKind::paren) {
