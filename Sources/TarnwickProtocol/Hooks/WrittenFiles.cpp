@@ -76,6 +76,17 @@ bool has(Args args, std::span<const OptionSpec> specs,
     return found;
 }
 
+std::optional<std::string> valueOf(Args args, std::span<const OptionSpec> specs,
+                                   std::initializer_list<std::string_view> names) {
+    std::optional<std::string> found;
+    eachArgument(args, specs, [&](const ReadArgument &a) {
+        if (isValueOption(a, names)) {
+            found = a.value;
+        }
+    });
+    return found;
+}
+
 std::string within(const std::optional<std::string> &folder, const std::string &name) {
     if (!folder || folder->empty() || *folder == "." || name.starts_with("/") ||
         name.starts_with("~")) {
@@ -845,17 +856,35 @@ void gitWrites(Args args, Collector &c) {
     }
     const std::string sub = args[i];
     const Args rest = args.subspan(i + 1);
-    const auto read = readArguments(rest, gitOutputOptions);
-    // Only these sub-commands name what they write by their operands.
-    const auto operands =
-        isOneOf(sub, {"clean", "rm", "mv", "stash", "worktree", "clone", "bundle", "merge-file"})
-            ? operandsOf(read)
-            : Words();
+    // The options are read afresh for each question rather than kept. Only these
+    // sub-commands name what they write by their operands, and no more than their first two
+    // by place.
+    const auto given = [&](std::initializer_list<std::string_view> names) {
+        return ActionClassifier::has(rest, gitOutputOptions, names);
+    };
+    const auto valueGiven = [&](std::initializer_list<std::string_view> names) {
+        return ActionClassifier::valueOf(rest, gitOutputOptions, names);
+    };
+    Words operands; // the first two
+    if (isOneOf(sub, {"clean", "stash", "worktree", "clone", "bundle", "merge-file"})) {
+        eachArgument(rest, gitOutputOptions, [&](const ReadArgument &a) {
+            if (!a.isOption && operands.size() < 2) {
+                operands.emplace_back(a.written);
+            }
+        });
+    }
+    const auto eachOperand = [&](const auto &each) {
+        eachArgument(rest, gitOutputOptions, [&](const ReadArgument &a) {
+            if (!a.isOption) {
+                each(std::string(a.written));
+            }
+        });
+    };
     const auto add = [&](const std::string &name) { c.file(within(folder, name)); };
     const auto addTree = [&](const std::string &name) { c.tree(within(folder, name)); };
     const auto addAnyBelow = [&](const std::string &name) { c.anyBelow(within(folder, name)); };
     // "--output" of the commands that print diffs, logs and archives.
-    if (const auto output = valueOf(read, {"output"})) {
+    if (const auto output = valueGiven({"output"})) {
         add(*output);
     }
     if (sub == "archive") {
@@ -866,8 +895,8 @@ void gitWrites(Args args, Collector &c) {
                 add(rest[k].substr(2));
             }
         }
-    } else if (sub == "format-patch" && !has(read, {"stdout"})) {
-        const auto into = valueOf(read, {"output-directory"});
+    } else if (sub == "format-patch" && !given({"stdout"})) {
+        const auto into = valueGiven({"output-directory"});
         add(within(into, "*.patch"));
     } else if (sub == "checkout" || sub == "restore" || sub == "checkout-index") {
         const auto paths = readArguments(rest, gitCheckoutOptions);
@@ -896,24 +925,20 @@ void gitWrites(Args args, Collector &c) {
                 addTree(pathspec); // a folder's files, or the file itself
             }
         }
-    } else if (sub == "clean" && !has(read, {"dry-run"})) {
+    } else if (sub == "clean" && !given({"dry-run"})) {
         if (operands.empty()) {
             addAnyBelow(".");
         }
-        for (const auto &o : operands) {
-            addAnyBelow(o);
-        }
-    } else if ((sub == "rm" || sub == "mv") && !has(read, {"cached", "dry-run"})) {
-        for (const auto &o : operands) {
-            addTree(o);
-        }
+        eachOperand(addAnyBelow);
+    } else if ((sub == "rm" || sub == "mv") && !given({"cached", "dry-run"})) {
+        eachOperand(addTree);
     } else if (sub == "stash" && !operands.empty() && isOneOf(operands[0], {"pop", "apply"})) {
         addAnyBelow(".");
-    } else if (sub == "stash" && has(read, {"include-untracked", "all"})) {
+    } else if (sub == "stash" && given({"include-untracked", "all"})) {
         addAnyBelow(".");
     } else if ((sub == "apply" || sub == "am") &&
-               !has(read, {"check", "stat", "numstat", "summary", "cached"})) {
-        addAnyBelow(valueOf(read, {"directory"}).value_or("."));
+               !given({"check", "stat", "numstat", "summary", "cached"})) {
+        addAnyBelow(valueGiven({"directory"}).value_or("."));
     } else if (sub == "worktree" && operands.size() >= 2 && operands[0] == "add") {
         addAnyBelow(operands[1]);
     } else if (sub == "clone" && !operands.empty()) {
@@ -925,7 +950,7 @@ void gitWrites(Args args, Collector &c) {
     } else if (sub == "bundle" && operands.size() >= 2 && operands[0] == "create") {
         add(operands[1]);
     } else if (sub == "config") {
-        if (const auto file = valueOf(read, {"file"})) {
+        if (const auto file = valueGiven({"file"})) {
             add(*file);
         }
         for (std::size_t k = 0; k + 1 < rest.size(); ++k) {
