@@ -1389,21 +1389,28 @@ void Lexer::readNested(Draft &w, std::size_t start, std::size_t body) {
 
 } // namespace
 
-// At most how many tokens the top level of a text holds: a token begins after a blank or
-// next to an operator byte. Room for them all is made at once, so that a line of many words
-// is not moved again and again as its tokens grow; room that is not used is never touched.
+// About how many tokens the top level of a text holds: a token begins after a blank or next
+// to an operator byte, except the word after "<" or ">", which the redirection holds. Room for
+// them all is made at once, so that a line of many words is not moved again and again as its
+// tokens grow; room that is not used is never touched. (A text that holds more only makes the
+// list grow as it would have without the room.)
 std::size_t tokenBound(std::string_view text) {
     const auto isOperator = [](char c) {
         return c == ';' || c == '&' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' ||
                c == '\n';
     };
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     std::size_t bound = 1;
+    char lastSeen = text.empty() ? ' ' : text[0]; // the last byte before `i` that is no blank
     for (std::size_t i = 1; i < text.size(); ++i) {
         const char c = text[i];
         const char before = text[i - 1];
-        if (c != ' ' && c != '\t' &&
-            (before == ' ' || before == '\t' || isOperator(c) || isOperator(before))) {
+        if (!isBlank(c) && (isBlank(before) || isOperator(c) || isOperator(before)) &&
+            (isOperator(c) || (lastSeen != '<' && lastSeen != '>'))) {
             ++bound;
+        }
+        if (!isBlank(c)) {
+            lastSeen = c;
         }
     }
     return bound;
