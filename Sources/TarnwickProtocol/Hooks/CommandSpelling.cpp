@@ -1831,9 +1831,11 @@ private:
     //
     // After an alias, `known` holds the aliases already read and `readUpTo` how many of the
     // arguments are git's own options read so far; only the alias's own words are read anew,
-    // so that a chain of aliases costs no more than its words.
+    // so that a chain of aliases costs no more than its words. `owned`, when given, holds the
+    // words of `w`; the round after the last of an alias's values takes them over instead of
+    // copying them, so that a long chain keeps one copy of a long command, not one a round.
     void gitCommand(WordSpan w, int depth, int aliasRounds, Aliases *known = nullptr,
-                    std::size_t readUpTo = 0, std::size_t aliasWords = 0) {
+                    std::size_t readUpTo = 0, std::size_t aliasWords = 0, Words *owned = nullptr) {
         const WordSpan args = w.subspan(1);
         Aliases own;
         if (!known) {
@@ -1879,17 +1881,33 @@ private:
                 program(w);
                 // A copy: the alias's own words may define more aliases.
                 const std::vector<std::string> values = alias->second;
-                for (const auto &value : values) {
+                for (std::size_t v = 0; v < values.size(); ++v) {
+                    const std::string &value = values[v];
                     if (value.starts_with("!")) {
                         line(value.substr(1) + (after.empty() ? "" : " " + joined(after)),
                              depth + 1);
                         continue;
                     }
-                    Words expanded(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(used + 1));
                     const Words split = splitGitCommandLine(value);
-                    expanded.insert(expanded.end(), split.begin(), split.end());
-                    expanded.insert(expanded.end(), after.begin(), after.end());
-                    gitCommand(expanded, depth, aliasRounds + 1, &aliases, used, split.size());
+                    const auto head = static_cast<std::ptrdiff_t>(used + 1);
+                    Words expanded;
+                    if (owned && v + 1 == values.size()) {
+                        // Nothing reads `w` after this: its words move on to the next round.
+                        Words rest(after.begin(), after.end());
+                        expanded = std::move(*owned);
+                        expanded.erase(expanded.begin() + head, expanded.end());
+                        expanded.reserve(expanded.size() + split.size() + rest.size());
+                        expanded.insert(expanded.end(), split.begin(), split.end());
+                        expanded.insert(expanded.end(), std::make_move_iterator(rest.begin()),
+                                        std::make_move_iterator(rest.end()));
+                    } else {
+                        expanded.reserve(used + 1 + split.size() + after.size());
+                        expanded.assign(w.begin(), w.begin() + head);
+                        expanded.insert(expanded.end(), split.begin(), split.end());
+                        expanded.insert(expanded.end(), after.begin(), after.end());
+                    }
+                    gitCommand(expanded, depth, aliasRounds + 1, &aliases, used, split.size(),
+                               &expanded);
                 }
                 return;
             }
