@@ -56,3 +56,25 @@ TEST(AgentSettingsFile, NewFilesArePrivateAndReadingIsStrictUTF8) {
     EXPECT_FALSE(AgentSettingsFile::replaceText(q(dir.path() / "no-folder" / "x"), "x"));
     EXPECT_FALSE(AgentSettingsFile::replaceText(q(dir.path()), "a folder is not a file"));
 }
+
+// A file that changed since it was read, or that appeared since it was found missing, is not
+// written over.
+TEST(AgentSettingsFile, ReplacingChecksWhatWasRead) {
+    testsupport::TempDir dir;
+    const auto file = dir.write("settings.json", "theirs now");
+    const std::string read = "what we read";
+    EXPECT_EQ(AgentSettingsFile::replaceBytes(
+                  file, "ours", {.unchangedFrom = &read, .mustBeNew = false, .mode = std::nullopt}),
+              ESTALE);
+    EXPECT_EQ(AgentSettingsFile::replaceBytes(
+                  file, "ours", {.unchangedFrom = nullptr, .mustBeNew = true, .mode = 0700}),
+              EEXIST);
+    EXPECT_EQ(testsupport::readFile(file), "theirs now");
+    const std::string now = "theirs now";
+    EXPECT_EQ(AgentSettingsFile::replaceBytes(
+                  file, "ours", {.unchangedFrom = &now, .mustBeNew = false, .mode = 0700}),
+              0);
+    EXPECT_EQ(testsupport::readFile(file), "ours");
+    EXPECT_EQ(modeOf(file), 0700u);
+    EXPECT_EQ(QDir(q(dir.path())).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}

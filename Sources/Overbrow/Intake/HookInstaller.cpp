@@ -1,5 +1,6 @@
 #include "Overbrow/Intake/HookInstaller.h"
 
+#include "Overbrow/Intake/HookInstallWriter.h"
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/Platform/FileReads.h"
 
@@ -20,11 +21,6 @@ std::string joined(const std::string &base, const std::string &component) {
 bool anythingAt(const std::string &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-bool hasCommand(const tarnwick::JSONValue &value, const std::string &expected) {
-    const tarnwick::JSONValue *command = value["command"];
-    return command && command->stringValue() && *command->stringValue() == expected;
 }
 
 const tarnwick::JSONArray &arrayOrEmpty(const tarnwick::JSONValue *value) {
@@ -119,7 +115,36 @@ std::string pascalName(tarnwick::HookEventKind kind) {
     return "Other";
 }
 
+std::string expectedCommand(HookAgentKind kind, const std::string &scriptPath) {
+    return shellQuoted(scriptPath) + " " + agentWord(kind);
+}
+
+bool hasCommand(const tarnwick::JSONValue &item, const std::string &command) {
+    const tarnwick::JSONValue *value = item["command"];
+    return value && value->stringValue() && *value->stringValue() == command;
+}
+
+bool runsCommand(const tarnwick::JSONValue &element, const std::string &command) {
+    if (hasCommand(element, command))
+        return true;
+    for (const tarnwick::JSONValue &item : arrayOrEmpty(element["hooks"]))
+        if (hasCommand(item, command))
+            return true;
+    return false;
+}
+
 } // namespace HookAgentKinds
+
+std::string shellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
 
 std::string HookInstallStatus::summary() const {
     const auto mark = [](bool on) { return std::string(on ? "\u2713" : "\u2717"); };
@@ -163,21 +188,15 @@ HookInstallStatus NotchHookInstaller::readStatus(HookAgentKind kind) const {
         return status;
     status.configReadable = true;
 
-    const std::string expected = "'" + scriptPath_ + "' " + HookAgentKinds::agentWord(kind);
+    const std::string expected = HookAgentKinds::expectedCommand(kind, scriptPath_);
     const tarnwick::JSONValue *hooks = (*parsed)["hooks"];
     for (const std::string &name : HookAgentKinds::eventNames(kind)) {
         const tarnwick::JSONValue *event = hooks ? (*hooks)[name] : nullptr;
-        for (const tarnwick::JSONValue &element : arrayOrEmpty(event)) {
-            if (hasCommand(element, expected)) {
+        for (const tarnwick::JSONValue &element : arrayOrEmpty(event))
+            if (HookAgentKinds::runsCommand(element, expected)) {
                 status.entriesPresent = true;
                 break;
             }
-            for (const tarnwick::JSONValue &item : arrayOrEmpty(element["hooks"]))
-                if (hasCommand(item, expected))
-                    status.entriesPresent = true;
-            if (status.entriesPresent)
-                break;
-        }
         if (status.entriesPresent)
             break;
     }
@@ -196,7 +215,8 @@ std::vector<std::string> NotchHookInstaller::coexistenceWarnings(const tarnwick:
 }
 
 HookInstallerModel::HookInstallerModel(const NotchHookInstaller &installer, QObject *parent)
-    : QObject(parent), installer_(installer) {
+    : QObject(parent), installer_(installer),
+      hookProgram_(HookInstallWriter::hookProgramBesideThisProgram()) {
     refresh();
 }
 
@@ -218,6 +238,38 @@ void HookInstallerModel::refresh() {
     if (status_ != next) {
         status_ = next;
         emit statusChanged();
+    }
+}
+
+void HookInstallerModel::install(HookAgentKind kind) {
+    setAgentKind(kind);
+    const auto outcome = HookInstallWriter(installer_, hookProgram_).install(kind);
+    refresh();
+    if (outcome)
+        finish(outcome->text(), std::nullopt);
+    else
+        finish(std::nullopt, outcome.error().message);
+}
+
+void HookInstallerModel::uninstall(HookAgentKind kind) {
+    setAgentKind(kind);
+    const auto outcome = HookInstallWriter(installer_, hookProgram_).uninstall(kind);
+    refresh();
+    if (outcome)
+        finish(outcome->text(), std::nullopt);
+    else
+        finish(std::nullopt, outcome.error().message);
+}
+
+void HookInstallerModel::finish(std::optional<std::string> result,
+                                std::optional<std::string> error) {
+    if (lastResult_ != result) {
+        lastResult_ = std::move(result);
+        emit lastResultChanged();
+    }
+    if (lastError_ != error) {
+        lastError_ = std::move(error);
+        emit lastErrorChanged();
     }
 }
 

@@ -32,7 +32,18 @@ std::string configPath(HookAgentKind kind, const std::string &home);
 std::vector<std::string> eventNames(HookAgentKind kind);
 // "SessionStart", "PreToolUse" … "Other".
 std::string pascalName(tarnwick::HookEventKind kind);
+// What an agent's hook entry runs: the hook script's path quoted for sh, then the agent word.
+// A path without a single quote reads "'path' word".
+std::string expectedCommand(HookAgentKind kind, const std::string &scriptPath);
+// Whether one element of an event's list runs the command: as its own "command", or as the
+// "command" of an item of its "hooks" list.
+bool runsCommand(const tarnwick::JSONValue &element, const std::string &command);
+// Whether the item's "command" is exactly the text.
+bool hasCommand(const tarnwick::JSONValue &item, const std::string &command);
 } // namespace HookAgentKinds
+
+// The text in single quotes for sh, a single quote inside written as '\''.
+std::string shellQuoted(std::string_view text);
 
 struct HookInstallStatus {
     HookAgentKind kind = HookAgentKind::claudeCode;
@@ -97,6 +108,14 @@ public:
 
     void refresh();
 
+    // Installs our hooks for the agent, or removes them, after choosing it; then reads its
+    // status again. The outcome's lines go to lastResult, a refusal to lastError.
+    void install(HookAgentKind kind);
+    void uninstall(HookAgentKind kind);
+    // The program the hook script runs: overbrow-hook beside this program unless set.
+    const std::string &hookProgram() const { return hookProgram_; }
+    void setHookProgram(std::string path) { hookProgram_ = std::move(path); }
+
 signals:
     void agentKindChanged();
     void statusChanged();
@@ -109,6 +128,9 @@ private:
     std::optional<HookInstallStatus> status_;
     std::optional<std::string> lastResult_;
     std::optional<std::string> lastError_;
+    std::string hookProgram_;
+
+    void finish(std::optional<std::string> result, std::optional<std::string> error);
 };
 
 } // namespace overbrow

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <filesystem>
+
 namespace overbrow::ApplicationPackage {
 
 bool isInstalledLocation(const QString &executable, const QString &home, bool appImage) {
@@ -17,6 +19,12 @@ bool isInstalledLocation(const QString &executable, const QString &home, bool ap
 bool runsInstalled() {
     return isInstalledLocation(QCoreApplication::applicationFilePath(), QDir::homePath(),
                                qEnvironmentVariableIsSet("APPIMAGE"));
+}
+
+std::string executableFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
 }
 
 bool openHidden(const QString &, const QString &) {

@@ -2,12 +2,17 @@
 
 #include <QString>
 
+#include <string>
+
 namespace overbrow::ApplicationPackage {
 
 // Whether this program runs as an installed application rather than straight from a build
 // folder: an AppImage, or an executable under /usr, /opt or the user's ~/.local. Features that
 // reach into other programs' settings only act for an installed application.
 bool runsInstalled();
+// The folder of the running program's executable, found without the application object;
+// empty when the system cannot tell.
+std::string executableFolder();
 // The rule, for an executable path, the home folder and the AppImage variable.
 bool isInstalledLocation(const QString &executable, const QString &home, bool appImage);
 
