@@ -59,14 +59,43 @@ TEST(AgentsAccessibility, TheFirstRunCardIsNamedAndReached) {
               QStringList{"Run at login"});
     const QStringList buttons = a11ytest::namesWithRole(&window.area, QAccessible::PushButton);
     for (const char *name : {"Sink off", "Desktop bridge idle — no sessions bridged yet",
-                             "Hand off", "Hooks off", "Journal title", "Start sink"})
+                             "Hand off", "Hooks off", "Journal title", "Start sink",
+                             "Install hooks for Claude Code", "Remove hooks for Claude Code"})
         EXPECT_TRUE(buttons.contains(QString::fromUtf8(name))) << name << "\n" << lines(buttons);
     EXPECT_NE(a11ytest::find(&window.area, "Detected agents").iface, nullptr);
     const QList<QWidget *> stops = a11ytest::focusStops(window.view);
     ASSERT_FALSE(stops.isEmpty());
     const QStringList order = a11ytest::tabOrder(&window.area, stops.first());
-    for (const char *name : {"Hand off", "Journal title", "Run at login", "Target session"})
+    for (const char *name : {"Hand off", "Hooks off", "Journal title",
+                             "Install hooks for Claude Code", "Run at login", "Target session"})
         EXPECT_TRUE(order.contains(QString::fromUtf8(name))) << name << "\n" << lines(order);
+    const QStringList reading = a11ytest::readingOrderProblems(&window.area);
+    EXPECT_EQ(reading, QStringList()) << lines(reading);
+}
+
+// The installer over a listening sink: one row of controls per agent, reached by the keyboard.
+TEST(AgentsAccessibility, TheInstallerAboveThePageIsNamedAndReached) {
+    PageRig rig;
+    ASSERT_TRUE(rig.listen());
+    Window window(rig);
+    window.refresh();
+    const a11ytest::Element open = a11ytest::find(&window.area, "Open the hook installer");
+    ASSERT_NE(open.iface, nullptr);
+    ASSERT_NE(open.iface->actionInterface(), nullptr);
+    // A reader's press clicks the button a moment later, as a pointer's would.
+    open.iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.view->installerExpanded(); }));
+    window.refresh();
+    expectClean(window.view);
+    const QStringList buttons = a11ytest::namesWithRole(&window.area, QAccessible::PushButton);
+    const QList<QWidget *> stops = a11ytest::focusStops(window.view);
+    ASSERT_FALSE(stops.isEmpty());
+    const QStringList order = a11ytest::tabOrder(&window.area, stops.first());
+    for (const char *name : {"Install hooks for Claude Code", "Remove hooks for Claude Code",
+                             "Install hooks for Codex", "Remove hooks for Codex"}) {
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(name))) << name << "\n" << lines(buttons);
+        EXPECT_TRUE(order.contains(QString::fromUtf8(name))) << name << "\n" << lines(order);
+    }
     const QStringList reading = a11ytest::readingOrderProblems(&window.area);
     EXPECT_EQ(reading, QStringList()) << lines(reading);
 }

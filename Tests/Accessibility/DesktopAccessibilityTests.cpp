@@ -163,10 +163,10 @@ TEST(DesktopAccessibility, OnboardingSteps) {
         const QStringList order = audit(window.get(), OnboardingSteps::id(step).toUtf8());
         if (step == OnboardingStep::agents) {
             const a11ytest::Element card = a11ytest::find(
-                window.get(), QStringLiteral("Hook installer not included in this build"));
+                window.get(), QStringLiteral(u"Open the Agents tab — hook installer"));
+            ASSERT_NE(card.iface, nullptr);
             EXPECT_EQ(card.role, QAccessible::Button);
-            EXPECT_TRUE(card.description.contains(QStringLiteral("Not available")) ||
-                        card.iface->text(QAccessible::Help) == QStringLiteral("Not available"))
+            EXPECT_FALSE(card.description.contains(QStringLiteral("Not available")))
                 << card.describe().toStdString();
         }
         EXPECT_EQ(order.contains(QStringLiteral("Back")), step != OnboardingStep::meet);

@@ -314,9 +314,12 @@ TEST(OnboardingFlow, StepsModelAndCards) {
         EXPECT_EQ(card.actionLabel, c.label) << OnboardingSteps::id(c.step).toStdString();
         EXPECT_EQ(card.isActionable(), c.action != A::none);
     }
-    // The agents step names the full socket path, nothing after it.
-    EXPECT_TRUE(OnboardingSteps::body(OnboardingStep::agents, QStringLiteral("/home/u/s.sock"))
+    // Without the installer the agents step names the full socket path, nothing after it; with
+    // it, the step speaks of the installer.
+    EXPECT_TRUE(OnboardingSteps::bodyForAgents(false, QStringLiteral("/home/u/s.sock"))
                     .endsWith(QStringLiteral("app's hook socket: /home/u/s.sock")));
+    EXPECT_EQ(OnboardingSteps::body(OnboardingStep::agents, QStringLiteral("/home/u/s.sock")),
+              OnboardingSteps::bodyForAgents(true, QString()));
     QStringList held;
     for (const auto &row : OnboardingPermissionRows::rows())
         held << row.id + (row.holdsIt ? QStringLiteral("+") : QStringLiteral("-"));

@@ -11,8 +11,10 @@
 #include "Overbrow/Desktop/ModelsStatusPage.h"
 #include "Overbrow/Desktop/SessionsPage.h"
 #include "Overbrow/Intake/HookFeed.h"
+#include "Overbrow/Intake/HookInstallWriter.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
+#include "Overbrow/Tabs/Agents/HookInstallerPanel.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -68,6 +70,43 @@ TEST(AgentsDesktopPage, FollowsTheSinkState) {
         return t.contains(QStringLiteral("(socket: ") + QString::fromStdString(rig.socketPath) +
                           QStringLiteral("), "));
     }));
+}
+
+// The page's installer: a row for each agent with its status line; a press installs or
+// removes and says what it did under the rows.
+TEST(AgentsDesktopPage, InstallsAndRemovesTheHooksOfEachAgent) {
+    Rig rig;
+    AgentsDesktopPage page(rig.stores());
+    const auto program = rig.dir.write("bin/overbrow-hook", "#!/bin/sh\ncat >/dev/null\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    page.installer().setHookProgram(program.string());
+    desktopwindowtest::showAt(&page, {900, 1400});
+    HookInstallerPanel *panel = page.installerPanel();
+    EXPECT_TRUE(shows(&page, "HOOK INSTALLER"));
+    const NotchHookInstaller &hooks = rig.store->hookInstaller();
+    const auto statusLine = [&](HookAgentKind kind) {
+        return QString::fromStdString(hooks.readStatus(kind).summary());
+    };
+    EXPECT_TRUE(statusLine(HookAgentKind::codex).startsWith(QStringLiteral(u"script ✗")));
+    EXPECT_TRUE(shows(&page, statusLine(HookAgentKind::codex)));
+    EXPECT_FALSE(panel->outcome()->isVisibleTo(&page));
+
+    panel->installButton(HookAgentKind::claudeCode)->click();
+    EXPECT_TRUE(hooks.readStatus(HookAgentKind::claudeCode).entriesPresent);
+    EXPECT_FALSE(hooks.readStatus(HookAgentKind::codex).entriesPresent);
+    ASSERT_TRUE(panel->outcome()->isVisibleTo(&page));
+    EXPECT_TRUE(panel->outcome()->fullText().startsWith("Installed the hooks for Claude Code."));
+    EXPECT_TRUE(shows(&page, statusLine(HookAgentKind::claudeCode)));
+    EXPECT_TRUE(statusLine(HookAgentKind::claudeCode)
+                    .startsWith(QStringLiteral(u"script ✓ · our entries ✓")));
+    desktopwindowtest::shoot(&page, QStringLiteral("desktop-agents-installer"));
+
+    panel->removeButton(HookAgentKind::codex)->click();
+    EXPECT_EQ(panel->outcome()->fullText(),
+              QString::fromStdString(HookInstallCopy::nothingToRemove(HookAgentKind::codex)));
+    panel->removeButton(HookAgentKind::claudeCode)->click();
+    EXPECT_FALSE(hooks.readStatus(HookAgentKind::claudeCode).entriesPresent);
+    EXPECT_FALSE(hooks.readStatus(HookAgentKind::claudeCode).scriptPresent);
 }
 
 TEST(AgentsDesktopPage, LiveRowsFilterEventsAndPersisted) {

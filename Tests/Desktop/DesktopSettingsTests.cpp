@@ -283,10 +283,10 @@ TEST(Onboarding, StepsButtonsAndOneWindow) {
                                          "Files+", "Network+"}));
         }
         if (flow->model().step == OnboardingStep::agents) {
-            EXPECT_TRUE(flow->body()->text().endsWith(QString::fromStdString(rig.socketPath)));
+            EXPECT_EQ(flow->body()->text(), OnboardingSteps::bodyForAgents(true, QString()));
             const QWidget *card = flow->card();
             ASSERT_NE(card, nullptr);
-            EXPECT_TRUE(shows(flow, "Hook installer not included in this build"));
+            EXPECT_TRUE(shows(flow, QStringLiteral(u"Open the Agents tab — hook installer")));
         }
         if (flow->model().step == OnboardingStep::hotkeys) {
             EXPECT_EQ(flow->card(), nullptr);

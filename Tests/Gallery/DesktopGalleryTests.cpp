@@ -120,7 +120,9 @@ TEST_F(DesktopGalleryTest, EveryDestinationFromTheSidebar) {
         {"While I was gone",
          {"What happened while you were away.", "1 approval waiting on you", "1 follow-up queued",
           "HELD APPROVALS"}},
-        {"Agents", {"EVENTS", "All", "Waiting on you", "QUEUE A FOLLOW-UP"}},
+        {"Agents",
+         {"EVENTS", "All", "Waiting on you", "HOOK INSTALLER", "Install", "Remove",
+          "QUEUE A FOLLOW-UP"}},
         {"Sessions", {"Your local session history.", "SESSIONS"}},
         {"Investigations",
          {"Read-only. Reads happen when this page appears, on Refresh and when "
@@ -232,7 +234,7 @@ TEST_F(DesktopGalleryTest, SettingsPanesAndOnboarding) {
             shows(onboarding, {OnboardingSteps::title(step), OnboardingSteps::progress(step)}));
         if (step == OnboardingStep::agents) {
             EXPECT_TRUE(eventually(
-                [&] { return reads(onboarding, {"Hook installer not included in this build"}); },
+                [&] { return reads(onboarding, {u"Open the Agents tab — hook installer"_qs}); },
                 "the installer card"));
         }
         saveShot(onboarding, QStringLiteral("desktop-onboarding-") + OnboardingSteps::id(step));

@@ -24,6 +24,7 @@
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Agents/AgentsSessionLists.h"
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
+#include "Overbrow/Tabs/Agents/HookInstallerPanel.h"
 #include "Overbrow/Tabs/Agents/LimitOfferCard.h"
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 #include "Overbrow/Tabs/Agents/LiveHookRow.h"
@@ -40,6 +41,7 @@
 using namespace overbrow;
 using namespace agentstest;
 using tarnwick::JSONValue;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -838,3 +840,79 @@ TEST(AgentsPage, SessionsThePickerKeyWritesAlikeKeepARowEach) {
 }
 
 } // namespace
+
+// The installer where the tab offers it: the first-run card's controls follow the chosen
+// agent; once the sink listens, "Open the hook installer" and the hooks pill show the
+// installer above the page. What a press did shows where it was pressed, and only there.
+TEST(AgentsPage, TheInstallerInstallsAndRemovesWherePressed) {
+    PageRig rig;
+    Shown page(rig);
+    const fs::path program = rig.dir.write("bin/overbrow-hook", "#!/bin/sh\ncat >/dev/null\n");
+    fs::permissions(program, fs::perms::owner_all);
+    page.view->installer().setHookProgram(program.string());
+    const NotchHookInstaller &hooks = rig.store.hookInstaller();
+
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::sinkOff);
+    HookInstallerPanel *card = page.view->firstRunState()->installerPanel();
+    HookInstallerPanel *above = page.view->installerPanel();
+    EXPECT_FALSE(page.view->installerCard()->isVisibleTo(page.view));
+    page.view->firstRunState()->detectionRow(HookAgentKind::codex)->click();
+    ASSERT_NE(card->installButton(HookAgentKind::codex), nullptr);
+    EXPECT_EQ(card->installButton(HookAgentKind::claudeCode), nullptr);
+    EXPECT_EQ(card->installButton(HookAgentKind::codex)->accessibleName(),
+              QStringLiteral("Install hooks for Codex"));
+    card->installButton(HookAgentKind::codex)->click();
+    page.refresh();
+    EXPECT_TRUE(hooks.readStatus(HookAgentKind::codex).entriesPresent);
+    EXPECT_TRUE(card->outcome()->isVisibleTo(page.view));
+    EXPECT_TRUE(
+        card->outcome()->fullText().startsWith(QStringLiteral("Installed the hooks for Codex.")))
+        << card->outcome()->fullText().toStdString();
+    EXPECT_EQ(page.view->header()->hooksPill()->label(), QStringLiteral("Hooks on"));
+    EXPECT_TRUE(page.texts().contains(QStringLiteral(u"Waiting for your first event…")));
+    card->removeButton(HookAgentKind::codex)->click();
+    page.refresh();
+    EXPECT_FALSE(hooks.readStatus(HookAgentKind::codex).entriesPresent);
+    EXPECT_EQ(page.view->header()->hooksPill()->label(), QStringLiteral("Hooks off"));
+
+    // Listening, no agent connected: the card's action opens the installer above the page.
+    ASSERT_TRUE(rig.listen());
+    page.refresh();
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::listeningNoAgent);
+    QAbstractButton *open = page.view->listeningNoAgentState()->openInstallerButton();
+    ASSERT_TRUE(open->isVisibleTo(page.view));
+    EXPECT_EQ(open->text(), QStringLiteral("Open the hook installer"));
+    EXPECT_TRUE(page.texts().contains(LiveConnectionStates::listeningNoAgentDescription()));
+    open->click();
+    page.refresh();
+    ASSERT_TRUE(page.view->installerCard()->isVisibleTo(page.view));
+    EXPECT_FALSE(above->outcome()->isVisibleTo(page.view)); // pressed in the card, not here
+
+    // A settings file that is not an object is refused, and says so under the rows pressed.
+    rig.dir.write("home/.claude/settings.json", "[]\n");
+    above->installButton(HookAgentKind::claudeCode)->click();
+    page.refresh();
+    ASSERT_TRUE(above->outcome()->isVisibleTo(page.view));
+    EXPECT_TRUE(
+        above->outcome()->fullText().contains(QStringLiteral("does not hold a JSON object")));
+    EXPECT_EQ(above->outcome()->color(), Look::stopFill());
+    EXPECT_EQ(testsupport::readFile(rig.dir.path() / "home/.claude/settings.json"), "[]\n");
+
+    rig.dir.write("home/.claude/settings.json", "{\"model\": \"opus\"}\n");
+    above->installButton(HookAgentKind::claudeCode)->click();
+    page.refresh();
+    EXPECT_TRUE(hooks.readStatus(HookAgentKind::claudeCode).entriesPresent);
+    EXPECT_EQ(page.view->header()->hooksPill()->label(), QStringLiteral("Hooks on"));
+    EXPECT_EQ(above->outcome()->color(), Look::textSecondary());
+    page.shot(QStringLiteral("agents-page-installer"));
+
+    // The hooks pill hides the installer again, and shows it.
+    QAbstractButton *pill = page.view->header()->hooksPill();
+    EXPECT_TRUE(pill->isEnabled());
+    pill->click();
+    page.refresh();
+    EXPECT_FALSE(page.view->installerCard()->isVisibleTo(page.view));
+    pill->click();
+    page.refresh();
+    EXPECT_TRUE(page.view->installerCard()->isVisibleTo(page.view));
+}

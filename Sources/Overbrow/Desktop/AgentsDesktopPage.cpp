@@ -20,6 +20,7 @@
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 #include "Overbrow/Tabs/Agents/ApprovalKeys.h"
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
+#include "Overbrow/Tabs/Agents/HookInstallerPanel.h"
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 #include "Overbrow/Tabs/Agents/LiveHookRow.h"
 
@@ -155,9 +156,8 @@ AgentsDesktopPage::AgentsDesktopPage(const DesktopStores &stores, QWidget *paren
     const QString socketPath = QString::fromStdString(feed.sink().socketPath());
     emptyRegistry_ = new LookEmptyState(
         QStringLiteral("terminal"), Look::accent(), QStringLiteral("No agent sessions yet"),
-        QStringLiteral("The hook sink is listening but no session has reported. This build has "
-                       "no hook ") +
-            QStringLiteral("installer: add the hooks to your agent yourself (socket: ") +
+        QStringLiteral("The hook sink is listening but no session has reported. Install the "
+                       "hooks for your agent below (socket: ") +
             socketPath + QStringLiteral("), ") +
             QStringLiteral(u"then run any command in your agent — the first event flips this "
                            u"page to the live list."));
@@ -206,12 +206,15 @@ AgentsDesktopPage::AgentsDesktopPage(const DesktopStores &stores, QWidget *paren
     eventsColumn->addWidget(events_);
     column->addWidget(eventsBox);
 
-    auto *pointer = new QHBoxLayout;
-    pointer->setSpacing(8);
-    installerPointer_ = DesktopPieces::wrapped(HookInstallerCopy::notIncludedNote(socketPath), 11,
-                                               QFont::Normal, Look::textTertiary());
-    pointer->addWidget(installerPointer_, 1);
-    column->addLayout(pointer);
+    // The hook installer, for each agent.
+    auto *installerBox = new QWidget;
+    QVBoxLayout *installerColumn = stack(installerBox, 8);
+    installerColumn->addWidget(sectionHeader(
+        QStringLiteral("HOOK INSTALLER"),
+        QStringLiteral(u"Connects an agent to this app's hook socket: ") + socketPath));
+    installerPanel_ = new HookInstallerPanel(*installer_, HookInstallerPanel::Agents::all);
+    installerColumn->addWidget(installerPanel_);
+    column->addWidget(installerBox);
 
     composer_ = new LiveAskBarSection(feed.registrySessionsNow(), stores_.queue);
     column->addWidget(composer_);
@@ -236,6 +239,7 @@ AgentsDesktopPage::~AgentsDesktopPage() = default;
 void AgentsDesktopPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     installer_->refresh();
+    installerPanel_->refresh();
 }
 
 void AgentsDesktopPage::setFilter(AgentFilter filter) {

@@ -28,6 +28,7 @@ namespace overbrow {
 class DotView;
 class FlatAgentsRow;
 class HookInstallerModel;
+class HookInstallerPanel;
 class KeyedColumn;
 class LiveAskBarSection;
 class LookGhostPill;
@@ -45,6 +46,7 @@ public:
     AgentFilter filter() const { return filter_; }
     void setFilter(AgentFilter filter);
     HookInstallerModel &installer() const { return *installer_; }
+    HookInstallerPanel *installerPanel() const { return installerPanel_; }
     // Draws what the feed, centre and queue hold now (otherwise on the next turn).
     void refreshNow();
 
@@ -103,7 +105,7 @@ private:
     QWidget *persistedBlock_ = nullptr;
     KeyedColumn *persisted_ = nullptr;
     KeyedColumn *events_ = nullptr;
-    LookLabel *installerPointer_ = nullptr;
+    HookInstallerPanel *installerPanel_ = nullptr;
     LiveAskBarSection *composer_ = nullptr;
 };
 

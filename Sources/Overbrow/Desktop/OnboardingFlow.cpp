@@ -69,9 +69,9 @@ QString OnboardingSteps::title(OnboardingStep step) {
 QString OnboardingSteps::bodyForAgents(bool installerEnabled, const QString &socketPath) {
     if (installerEnabled)
         return QStringLiteral(u"Approvals and steering work over a local hook. Connect Claude "
-                              u"Code and Codex with the installer — it plans a diff, asks, backs "
-                              u"up, then writes. Nothing is installed without the explicit "
-                              u"consent step.");
+                              u"Code and Codex with the installer on the Agents tab — it says "
+                              u"what it writes, keeps a copy of the agent's settings, then adds "
+                              u"its entries. Nothing is installed until you press Install.");
     return QStringLiteral("Approvals and steering work over a local hook. ") +
            HookInstallerCopy::notIncludedNote(socketPath);
 }

@@ -241,28 +241,29 @@ void HookInstallerModel::refresh() {
     }
 }
 
-void HookInstallerModel::install(HookAgentKind kind) {
+void HookInstallerModel::install(HookAgentKind kind, const QObject *source) {
     setAgentKind(kind);
     const auto outcome = HookInstallWriter(installer_, hookProgram_).install(kind);
     refresh();
     if (outcome)
-        finish(outcome->text(), std::nullopt);
+        finish(source, outcome->text(), std::nullopt);
     else
-        finish(std::nullopt, outcome.error().message);
+        finish(source, std::nullopt, outcome.error().message);
 }
 
-void HookInstallerModel::uninstall(HookAgentKind kind) {
+void HookInstallerModel::uninstall(HookAgentKind kind, const QObject *source) {
     setAgentKind(kind);
     const auto outcome = HookInstallWriter(installer_, hookProgram_).uninstall(kind);
     refresh();
     if (outcome)
-        finish(outcome->text(), std::nullopt);
+        finish(source, outcome->text(), std::nullopt);
     else
-        finish(std::nullopt, outcome.error().message);
+        finish(source, std::nullopt, outcome.error().message);
 }
 
-void HookInstallerModel::finish(std::optional<std::string> result,
+void HookInstallerModel::finish(const QObject *source, std::optional<std::string> result,
                                 std::optional<std::string> error) {
+    outcomeSource_ = source;
     if (lastResult_ != result) {
         lastResult_ = std::move(result);
         emit lastResultChanged();
@@ -271,6 +272,7 @@ void HookInstallerModel::finish(std::optional<std::string> result,
         lastError_ = std::move(error);
         emit lastErrorChanged();
     }
+    emit outcomeChanged();
 }
 
 } // namespace overbrow

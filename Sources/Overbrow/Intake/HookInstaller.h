@@ -109,9 +109,11 @@ public:
     void refresh();
 
     // Installs our hooks for the agent, or removes them, after choosing it; then reads its
-    // status again. The outcome's lines go to lastResult, a refusal to lastError.
-    void install(HookAgentKind kind);
-    void uninstall(HookAgentKind kind);
+    // status again. The outcome's lines go to lastResult, a refusal to lastError; `source` is
+    // whoever asked, so that the outcome shows where it was asked for.
+    void install(HookAgentKind kind, const QObject *source = nullptr);
+    void uninstall(HookAgentKind kind, const QObject *source = nullptr);
+    const QObject *outcomeSource() const { return outcomeSource_; }
     // The program the hook script runs: overbrow-hook beside this program unless set.
     const std::string &hookProgram() const { return hookProgram_; }
     void setHookProgram(std::string path) { hookProgram_ = std::move(path); }
@@ -121,6 +123,8 @@ signals:
     void statusChanged();
     void lastResultChanged();
     void lastErrorChanged();
+    // Emitted after every install or removal, once lastResult and lastError hold its outcome.
+    void outcomeChanged();
 
 private:
     NotchHookInstaller installer_;
@@ -129,8 +133,10 @@ private:
     std::optional<std::string> lastResult_;
     std::optional<std::string> lastError_;
     std::string hookProgram_;
+    const QObject *outcomeSource_ = nullptr;
 
-    void finish(std::optional<std::string> result, std::optional<std::string> error);
+    void finish(const QObject *source, std::optional<std::string> result,
+                std::optional<std::string> error);
 };
 
 } // namespace overbrow

@@ -1,9 +1,8 @@
 #pragma once
 
 // What the surfaces that talk about connecting agents share: the build's feature switch for
-// the hook installer (off: this build has none), the texts shown where the installer would
-// stand, and the four states of the live connection between the agents and the hook sink with
-// the rule that resolves them and their texts.
+// the hook installer, the texts for a build without it, and the four states of the live connection
+// between the agents and the hook sink with the rule that resolves them and their texts.
 
 #include "Overbrow/Intake/HookInstaller.h"
 #include "Overbrow/Intake/HookSinkRecords.h"
@@ -16,9 +15,9 @@
 namespace overbrow {
 
 namespace AppFeatures {
-// The hook installer is not part of the system: callers show the connect-by-hand texts and
-// offer no installer button.
-inline constexpr bool hookInstallerEnabled = false;
+// The hook installer is part of the system: callers offer its Install and Remove controls and
+// the texts that speak of them.
+inline constexpr bool hookInstallerEnabled = true;
 } // namespace AppFeatures
 
 namespace HookInstallerCopy {

@@ -262,8 +262,10 @@ AgentsHeader::AgentsHeader(AppStore &store, ApprovalCenter &center, PromptQueue 
         });
     handOff_->setToolTip(handOffHelp());
     end->addWidget(handOff_);
-    hooksPill_ = new DotPill(QString(), Look::textTertiary(), QString());
-    hooksPill_->setEnabled(false);
+    hooksPill_ = new DotPill(QString(), Look::textTertiary(), QString(), [this] {
+        if (actions_.toggleInstaller)
+            actions_.toggleInstaller();
+    });
     end->addWidget(hooksPill_);
 
     // The controls keep to one line when the page is wide enough, else the hand-off and hooks
@@ -460,14 +462,12 @@ void AgentsHeader::refresh(const AgentsTabSnapshot &snapshot,
 
     if (status && status->entriesPresent)
         hooksPill_->setState(QStringLiteral("Hooks on"), TarnwickSurfaces::statusGreen(),
-                             QStringLiteral("Real status: our hook entries are present in an "
-                                            "agent config (status-only; this build has no hook "
-                                            "installer)"));
+                             QStringLiteral(u"Real status: our hook entries are present in an "
+                                            u"agent config — press to install or remove them"));
     else
         hooksPill_->setState(QStringLiteral("Hooks off"), Look::textTertiary(),
-                             QStringLiteral(u"Real status: no hook entries found (status-only; "
-                                            u"this build has no hook installer — add the hooks "
-                                            u"yourself)"));
+                             QStringLiteral(u"Real status: no hook entries found — press to "
+                                            u"install them"));
 
     showLine(receiptError_, center_.lastReceiptError());
     showLine(queueError_, queue_.lastError());

@@ -44,6 +44,7 @@ public:
         std::function<void(FeedSource)> chooseSource;
         std::function<void()> handOff;
         std::function<void()> pickJournal;
+        std::function<void()> toggleInstaller;
     };
 
     AgentsHeader(AppStore &store, ApprovalCenter &center, PromptQueue &queue,

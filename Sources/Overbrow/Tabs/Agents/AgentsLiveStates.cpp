@@ -15,6 +15,7 @@
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/LiveConnectionState.h"
 #include "Overbrow/Tabs/Agents/AgentsSessionLists.h"
+#include "Overbrow/Tabs/Agents/HookInstallerPanel.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -264,8 +265,8 @@ FirstRunCard::FirstRunCard(AppStore &store, HookInstallerModel &installer,
     section->addWidget(coexistence_);
     summary_ = new SelectableLabel(QString(), Look::sans(9), Look::textTertiary(), 0);
     section->addWidget(summary_);
-    note_ = new SelectableLabel(QString(), Look::sans(11), Look::textSecondary(), 0);
-    section->addWidget(note_);
+    panel_ = new HookInstallerPanel(installer_, HookInstallerPanel::Agents::chosen);
+    section->addWidget(panel_);
     column->addWidget(installerSection_);
 
     auto *login = new QWidget;
@@ -364,8 +365,6 @@ void FirstRunCard::refresh() {
     summary_->setVisible(status.has_value());
     if (status)
         summary_->setFullText(QString::fromStdString(status->summary()));
-    note_->setFullText(HookInstallerCopy::notIncludedNote(
-        QString::fromStdString(store_.hookFeed().sink().socketPath())));
     switch_->setChecked(store_.loginItemEnabled());
     const std::optional<QString> &error = loginErrorText_();
     loginErrorLine_->setVisible(error.has_value());
@@ -381,7 +380,7 @@ void FirstRunCard::refresh() {
 // ----- ListeningNoAgentCard
 
 ListeningNoAgentCard::ListeningNoAgentCard(AppStore &store, std::function<void(AgentFilter)> choose,
-                                           QWidget *parent)
+                                           std::function<void()> openInstaller, QWidget *parent)
     : PageCard(nullptr, 12, parent), store_(store) {
     QVBoxLayout *column = cardColumn(this, 8);
     filters_ = new AgentsFilterRow(std::move(choose));
@@ -390,6 +389,14 @@ ListeningNoAgentCard::ListeningNoAgentCard(AppStore &store, std::function<void(A
                                     Look::sans(20, QFont::Bold), Look::textPrimary()));
     copy_ = new SelectableLabel(QString(), Look::sans(13), Look::textSecondary(), 0);
     column->addWidget(copy_);
+    open_ = new PillButton(
+        LiveConnectionStates::listeningNoAgentActionLabel(AppFeatures::hookInstallerEnabled)
+            .value_or(QString()),
+        {Look::sans(10, QFont::DemiBold), Look::textPrimary(), Look::accent(), 8, 12, 4,
+         std::nullopt},
+        std::move(openInstaller));
+    open_->setVisible(AppFeatures::hookInstallerEnabled);
+    column->addWidget(open_, 0, Qt::AlignLeft);
 }
 
 void ListeningNoAgentCard::refresh(AgentFilter filter) {

@@ -22,6 +22,7 @@
 namespace overbrow {
 
 class AppStore;
+class HookInstallerPanel;
 class LookEmptyState;
 class LookLabel;
 class RecentSessionsList;
@@ -88,6 +89,7 @@ public:
     void setLoginItem(bool on);
 
     QWidget *installerSection() const { return installerSection_; }
+    HookInstallerPanel *installerPanel() const { return panel_; }
     QAbstractButton *detectionRow(HookAgentKind kind) const;
     SwitchButton *loginSwitch() const { return switch_; }
     SelectableLabel *loginError() const { return loginErrorLine_; }
@@ -101,7 +103,7 @@ private:
     std::vector<std::pair<HookAgentKind, QAbstractButton *>> rows_;
     SelectableLabel *coexistence_;
     SelectableLabel *summary_;
-    SelectableLabel *note_;
+    HookInstallerPanel *panel_;
     SwitchButton *switch_;
     SelectableLabel *loginErrorLine_;
     QWidget *waiting_;
@@ -112,15 +114,18 @@ private:
 class ListeningNoAgentCard : public PageCard {
     Q_OBJECT
 public:
+    // `openInstaller` shows the tab's hook installer.
     ListeningNoAgentCard(AppStore &store, std::function<void(AgentsPageModel::AgentFilter)> choose,
-                         QWidget *parent = nullptr);
+                         std::function<void()> openInstaller, QWidget *parent = nullptr);
     void refresh(AgentsPageModel::AgentFilter filter);
     AgentsFilterRow *filterRow() const { return filters_; }
+    QAbstractButton *openInstallerButton() const { return open_; }
 
 private:
     AppStore &store_;
     AgentsFilterRow *filters_;
     SelectableLabel *copy_;
+    QAbstractButton *open_;
 };
 
 // Filter pills, then the persisted sessions or the "Nobody is waiting on you" card.

@@ -3,6 +3,7 @@
 #include "Overbrow/Design/DemoData.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
+#include "Overbrow/Design/PageCard.h"
 #include "Overbrow/Design/TabModePreference.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Intake/AgentJournals.h"
@@ -23,6 +24,7 @@
 #include "Overbrow/Tabs/Agents/DemoSessionRow.h"
 #include "Overbrow/Tabs/Agents/FlatAgentsRow.h"
 #include "Overbrow/Tabs/Agents/HookEventRow.h"
+#include "Overbrow/Tabs/Agents/HookInstallerPanel.h"
 #include "Overbrow/Tabs/Agents/InitialStagger.h"
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 #include "Overbrow/Tabs/Focused/FocusedSessionView.h"
@@ -105,10 +107,10 @@ AgentsView::AgentsView(Stores stores, QWidget *parent)
     focused->setContentsMargins(0, 8, 0, 0);
     column_->addWidget(focusedHost_);
 
-    header_ =
-        new AgentsHeader(stores_.store, stores_.center, stores_.queue, stores_.handoffs,
-                         {[this](FeedSource source) { setSource(source); },
-                          [this] { requestHandoffCompose(); }, [this] { pickJournalTitle(); }});
+    header_ = new AgentsHeader(stores_.store, stores_.center, stores_.queue, stores_.handoffs,
+                               {[this](FeedSource source) { setSource(source); },
+                                [this] { requestHandoffCompose(); }, [this] { pickJournalTitle(); },
+                                [this] { setInstallerExpanded(!installerExpanded_); }});
     column_->addWidget(header_);
 
     liveHost_ = new QWidget;
@@ -120,14 +122,26 @@ AgentsView::AgentsView(Stores stores, QWidget *parent)
     sinkOff_ = new SinkOffCard(stores_.store);
     firstRun_ = new FirstRunCard(stores_.store, *installer_,
                                  [this]() -> std::optional<QString> & { return loginItemError_; });
-    listeningNoAgent_ = new ListeningNoAgentCard(stores_.store, choose);
+    listeningNoAgent_ =
+        new ListeningNoAgentCard(stores_.store, choose, [this] { setInstallerExpanded(true); });
+    installerCard_ = new PageCard(nullptr, 12);
+    installerCard_->setObjectName(QStringLiteral("hook-installer-card"));
+    {
+        auto *column = new QVBoxLayout(installerCard_);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(8);
+        column->addWidget(new LookLabel(QStringLiteral("HOOK INSTALLER"),
+                                        Look::sans(9, QFont::DemiBold), Look::textTertiary()));
+        installerPanel_ = new HookInstallerPanel(*installer_, HookInstallerPanel::Agents::all);
+        column->addWidget(installerPanel_);
+    }
     sessionRows_ = new AgentsSessionRows(*rowContext_, choose);
     recent_ = new RecentSessionsList(*rowContext_, RecentSessionsList::Help::besideLive);
     events_ = new AgentsEventsSection(stores_.center);
     needsYou_ = new NeedsYouState(*rowContext_, choose);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{sinkDown_, sinkOff_, firstRun_, listeningNoAgent_,
-                                          sessionRows_, recent_, events_, needsYou_}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{installerCard_, sinkDown_, sinkOff_,
+                                                       firstRun_, listeningNoAgent_, sessionRows_,
+                                                       recent_, events_, needsYou_}) {
         w->hide();
         live->addWidget(w);
     }
@@ -214,14 +228,22 @@ void AgentsView::consumeAgentsFocus() {
         return;
     stores_.store.takeAgentsFocus();
     stores_.store.closeSessionDetail();
-    installerExpanded_ = true;
+    setInstallerExpanded(true);
+}
+
+void AgentsView::setInstallerExpanded(bool expanded) {
+    installerExpanded_ = expanded;
     installer_->refresh();
     refreshAllAgentStatuses();
     refreshNow();
+    if (!expanded)
+        return;
     QTimer::singleShot(0, this, [this] {
-        if (auto *section = findChild<QWidget *>(QStringLiteral("hook-installer-section"));
-            section && section->isVisible())
-            scrollTo(section, false);
+        for (QWidget *section : {firstRun_->installerSection(), installerCard_})
+            if (section->isVisible()) {
+                scrollTo(section, false);
+                return;
+            }
     });
 }
 
@@ -364,6 +386,9 @@ void AgentsView::refreshPage() {
 
     const IntakeTime now = std::chrono::system_clock::now();
     const AgentsLivePage page = snapshot_.livePage;
+    installerCard_->setVisible(installerExpanded_ && page != AgentsLivePage::sinkOff);
+    if (installerCard_->isVisible())
+        installerPanel_->refresh();
     sinkDown_->setVisible(page == AgentsLivePage::sinkDown);
     sinkOff_->setVisible(page == AgentsLivePage::sinkOff);
     firstRun_->setVisible(page == AgentsLivePage::sinkOff);

@@ -40,6 +40,7 @@ class FirstRunCard;
 class HandoffComposeStore;
 class HandoffDraftStore;
 class HistoryStore;
+class HookInstallerPanel;
 class ListeningNoAgentCard;
 class LiveAskBarSection;
 class NeedsYouState;
@@ -87,6 +88,9 @@ public:
     void setFilter(AgentFilter filter);
     bool restoredSource() const { return restoredSource_; }
     bool installerExpanded() const { return installerExpanded_; }
+    // Shows the hook installer above the live page (the first-run card holds its own), or
+    // hides it again.
+    void setInstallerExpanded(bool expanded);
     const std::vector<HookInstallStatus> &allAgentStatuses() const { return allAgentStatuses_; }
     const std::optional<QString> &loginItemError() const { return loginItemError_; }
     const std::optional<QString> &returnAnchor() const { return returnAnchor_; }
@@ -114,6 +118,9 @@ public:
     SinkOffCard *sinkOffState() const { return sinkOff_; }
     FirstRunCard *firstRunState() const { return firstRun_; }
     ListeningNoAgentCard *listeningNoAgentState() const { return listeningNoAgent_; }
+    // The hook installer shown above the live page, and its controls.
+    QWidget *installerCard() const { return installerCard_; }
+    HookInstallerPanel *installerPanel() const { return installerPanel_; }
     NeedsYouState *needsYouState() const { return needsYou_; }
     AgentsSessionRows *sessionRows() const { return sessionRows_; }
     RecentSessionsList *recentSessionsSection() const { return recent_; }
@@ -179,6 +186,8 @@ private:
     SinkOffCard *sinkOff_;
     FirstRunCard *firstRun_;
     ListeningNoAgentCard *listeningNoAgent_;
+    QWidget *installerCard_;
+    HookInstallerPanel *installerPanel_;
     AgentsSessionRows *sessionRows_;
     RecentSessionsList *recent_;
     AgentsEventsSection *events_;
