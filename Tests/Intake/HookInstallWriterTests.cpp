@@ -301,6 +301,10 @@ TEST(HookInstallWriter, EntriesHaveTheAgentsShapeAndTheFilesLayout) {
                                    "codex\"\n          }\n        ]\n      }\n    ],\n"))
         << *fresh;
 
+    // A path with a single quote in it stays one word for sh.
+    EXPECT_EQ(HookAgentKinds::expectedCommand(HookAgentKind::codex, "/h/it's/s.sh"),
+              "'/h/it'\\''s/s.sh' codex");
+
     // A tab-indented file gets tabs, a one-line file stays on one line.
     const auto tabs = HookInstallWriter::withEntries("{\n\t\"a\": 1\n}", command);
     ASSERT_TRUE(tabs);

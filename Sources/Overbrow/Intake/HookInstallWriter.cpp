@@ -669,4 +669,20 @@ HookInstallWriter::uninstall(HookAgentKind kind) const {
     return report;
 }
 
+HookCommandOutcome runHookCommand(bool install, std::string_view agentWord) {
+    std::optional<HookAgentKind> kind;
+    for (HookAgentKind each : HookAgentKinds::allCases)
+        if (HookAgentKinds::agentWord(each) == agentWord)
+            kind = each;
+    if (!kind)
+        return {
+            {}, "Unknown agent \"" + std::string(agentWord) + "\": use claude-code or codex.\n", 2};
+    const NotchHookInstaller installer;
+    const HookInstallWriter writer(installer, HookInstallWriter::hookProgramBesideThisProgram());
+    const auto outcome = install ? writer.install(*kind) : writer.uninstall(*kind);
+    if (!outcome)
+        return {{}, outcome.error().message + "\n", 1};
+    return {outcome->text() + "\n", {}, 0};
+}
+
 } // namespace overbrow

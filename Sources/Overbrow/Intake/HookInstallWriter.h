@@ -96,4 +96,14 @@ private:
     std::string hookProgram_;
 };
 
+// What `overbrow --install-hooks AGENT` and `--uninstall-hooks AGENT` do in the user's home
+// with overbrow-hook beside this program: the lines of what was done on standard output and
+// exit 0 (also when there was nothing to do), or why not on standard error and exit 1.
+struct HookCommandOutcome {
+    std::string out;
+    std::string err;
+    int exitCode = 0;
+};
+HookCommandOutcome runHookCommand(bool install, std::string_view agentWord);
+
 } // namespace overbrow
