@@ -356,6 +356,50 @@ bool isOurScript(const std::string &path, const std::string &text) {
     return bytes && *bytes == text;
 }
 
+// The settings file, or the refusal that names it.
+std::expected<SettingsFile, HookInstallError> usableSettings(const std::string &path,
+                                                             bool installing, HookAgentKind kind) {
+    auto settings = readSettings(path);
+    if (!settings)
+        return std::unexpected(HookInstallError{
+            HookInstallError::Kind::settingsUnusable,
+            HookInstallCopy::settingsUnusable(installing, kind, path, settings.error())});
+    return std::move(*settings);
+}
+
+HookInstallError writeError(const std::string &path, int error) {
+    return {HookInstallError::Kind::writeFailed, HookInstallCopy::writeFailed(path, error)};
+}
+
+// Writes the new text of the settings file, after a copy of the old one when there was one:
+// the copy's name, or none for a file made new. A write that fails leaves no copy behind.
+std::expected<std::optional<std::string>, HookInstallError>
+writeSettings(const SettingsFile &settings, const std::string &after) {
+    std::optional<std::string> copy;
+    if (settings.bytes) {
+        const auto kept = keepCopy(settings.path, *settings.bytes);
+        if (!kept)
+            return std::unexpected(writeError(settings.path, kept.error()));
+        copy = *kept;
+    } else {
+        std::error_code error;
+        fs::create_directories(fs::path(settings.path).parent_path(), error);
+        if (error)
+            return std::unexpected(writeError(settings.path, error.value()));
+    }
+    const int error = AgentSettingsFile::replaceBytes(
+        settings.target, after,
+        {.unchangedFrom = settings.bytes ? &*settings.bytes : nullptr,
+         .mustBeNew = !settings.bytes,
+         .mode = std::nullopt});
+    if (error != 0) {
+        if (copy)
+            ::unlink(copy->c_str());
+        return std::unexpected(writeError(settings.path, error));
+    }
+    return copy;
+}
+
 } // namespace
 
 // ----- the text edits
@@ -526,19 +570,16 @@ HookInstallWriter::install(HookAgentKind kind) const {
                                                 HookInstallCopy::hookProgramMissing(hookProgram_)});
 
     const std::string settingsPath = HookAgentKinds::configPath(kind, installer_.home());
-    const auto refused = [&](const std::string &why) {
-        return std::unexpected(
-            HookInstallError{Kind::settingsUnusable,
-                             HookInstallCopy::settingsUnusable(true, kind, settingsPath, why)});
-    };
-    const auto settings = readSettings(settingsPath);
+    const auto settings = usableSettings(settingsPath, true, kind);
     if (!settings)
-        return refused(settings.error());
+        return std::unexpected(settings.error());
     const std::string before = settings->bytes.value_or("{}\n");
     const std::string command = HookAgentKinds::expectedCommand(kind, installer_.scriptPath());
     const auto after = withEntries(before, command);
     if (!after)
-        return refused(after.error());
+        return std::unexpected(HookInstallError{
+            Kind::settingsUnusable,
+            HookInstallCopy::settingsUnusable(true, kind, settingsPath, after.error())});
 
     HookInstallReport report;
     const std::string &script = installer_.scriptPath();
@@ -546,52 +587,28 @@ HookInstallWriter::install(HookAgentKind kind) const {
     if (!isOurScript(script, scriptBody)) {
         struct stat st {};
         if (::lstat(script.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return std::unexpected(
-                HookInstallError{Kind::writeFailed, HookInstallCopy::writeFailed(script, EEXIST)});
+            return std::unexpected(writeError(script, EEXIST));
         int error = prepareAgentsFolder(installer_.agentsDirectory());
         if (error == 0)
             error = AgentSettingsFile::replaceBytes(
                 script, scriptBody, {.unchangedFrom = nullptr, .mustBeNew = false, .mode = 0700});
         if (error != 0)
-            return std::unexpected(
-                HookInstallError{Kind::writeFailed, HookInstallCopy::writeFailed(script, error)});
+            return std::unexpected(writeError(script, error));
         report.changed = true;
         report.lines.push_back(HookInstallCopy::wroteScript(script, hookProgram_));
     }
 
     if (*after != before) {
-        std::optional<std::string> copy;
-        if (settings->bytes) {
-            const auto kept = keepCopy(settingsPath, *settings->bytes);
-            if (!kept)
-                return std::unexpected(HookInstallError{
-                    Kind::writeFailed, HookInstallCopy::writeFailed(settingsPath, kept.error())});
-            copy = *kept;
-        } else {
-            std::error_code error;
-            fs::create_directories(fs::path(settingsPath).parent_path(), error);
-            if (error)
-                return std::unexpected(HookInstallError{
-                    Kind::writeFailed, HookInstallCopy::writeFailed(settingsPath, error.value())});
-        }
-        const int error = AgentSettingsFile::replaceBytes(
-            settings->target, *after,
-            {.unchangedFrom = settings->bytes ? &*settings->bytes : nullptr,
-             .mustBeNew = !settings->bytes,
-             .mode = std::nullopt});
-        if (error != 0) {
-            if (copy)
-                ::unlink(copy->c_str());
-            return std::unexpected(HookInstallError{
-                Kind::writeFailed, HookInstallCopy::writeFailed(settingsPath, error)});
-        }
+        const auto copy = writeSettings(*settings, *after);
+        if (!copy)
+            return std::unexpected(copy.error());
         report.changed = true;
         const std::size_t events = eventNames().size();
         report.lines.push_back(settings->bytes
                                    ? HookInstallCopy::addedEntries(settingsPath, events)
                                    : HookInstallCopy::createdSettings(settingsPath, events));
-        if (copy)
-            report.lines.push_back(HookInstallCopy::keptCopy(*copy));
+        if (*copy)
+            report.lines.push_back(HookInstallCopy::keptCopy(**copy));
     }
 
     if (!report.changed) {
@@ -608,37 +625,25 @@ std::expected<HookInstallReport, HookInstallError>
 HookInstallWriter::uninstall(HookAgentKind kind) const {
     using Kind = HookInstallError::Kind;
     const std::string settingsPath = HookAgentKinds::configPath(kind, installer_.home());
-    const auto refused = [&](const std::string &why) {
-        return std::unexpected(
-            HookInstallError{Kind::settingsUnusable,
-                             HookInstallCopy::settingsUnusable(false, kind, settingsPath, why)});
-    };
-    const auto settings = readSettings(settingsPath);
+    const auto settings = usableSettings(settingsPath, false, kind);
     if (!settings)
-        return refused(settings.error());
+        return std::unexpected(settings.error());
 
     HookInstallReport report;
     if (settings->bytes) {
         const std::string command = HookAgentKinds::expectedCommand(kind, installer_.scriptPath());
         const auto after = withoutEntries(*settings->bytes, command);
         if (!after)
-            return refused(after.error());
+            return std::unexpected(HookInstallError{
+                Kind::settingsUnusable,
+                HookInstallCopy::settingsUnusable(false, kind, settingsPath, after.error())});
         if (*after != *settings->bytes) {
-            const auto copy = keepCopy(settingsPath, *settings->bytes);
+            const auto copy = writeSettings(*settings, *after);
             if (!copy)
-                return std::unexpected(HookInstallError{
-                    Kind::writeFailed, HookInstallCopy::writeFailed(settingsPath, copy.error())});
-            const int error = AgentSettingsFile::replaceBytes(
-                settings->target, *after,
-                {.unchangedFrom = &*settings->bytes, .mustBeNew = false, .mode = std::nullopt});
-            if (error != 0) {
-                ::unlink(copy->c_str());
-                return std::unexpected(HookInstallError{
-                    Kind::writeFailed, HookInstallCopy::writeFailed(settingsPath, error)});
-            }
+                return std::unexpected(copy.error());
             report.changed = true;
             report.lines.push_back(HookInstallCopy::removedEntries(settingsPath));
-            report.lines.push_back(HookInstallCopy::keptCopy(*copy));
+            report.lines.push_back(HookInstallCopy::keptCopy(**copy));
         }
     }
 
@@ -655,8 +660,7 @@ HookInstallWriter::uninstall(HookAgentKind kind) const {
             report.lines.push_back(HookInstallCopy::keptScriptUnread(
                 script, other, HookAgentKinds::configPath(other, installer_.home())));
         } else if (::unlink(script.c_str()) != 0) {
-            return std::unexpected(
-                HookInstallError{Kind::writeFailed, HookInstallCopy::writeFailed(script, errno)});
+            return std::unexpected(writeError(script, errno));
         } else {
             report.changed = true;
             report.lines.push_back(HookInstallCopy::removedScript(script));

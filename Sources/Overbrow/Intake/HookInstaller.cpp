@@ -242,18 +242,17 @@ void HookInstallerModel::refresh() {
 }
 
 void HookInstallerModel::install(HookAgentKind kind, const QObject *source) {
-    setAgentKind(kind);
-    const auto outcome = HookInstallWriter(installer_, hookProgram_).install(kind);
-    refresh();
-    if (outcome)
-        finish(source, outcome->text(), std::nullopt);
-    else
-        finish(source, std::nullopt, outcome.error().message);
+    act(true, kind, source);
 }
 
 void HookInstallerModel::uninstall(HookAgentKind kind, const QObject *source) {
+    act(false, kind, source);
+}
+
+void HookInstallerModel::act(bool install, HookAgentKind kind, const QObject *source) {
     setAgentKind(kind);
-    const auto outcome = HookInstallWriter(installer_, hookProgram_).uninstall(kind);
+    const HookInstallWriter writer(installer_, hookProgram_);
+    const auto outcome = install ? writer.install(kind) : writer.uninstall(kind);
     refresh();
     if (outcome)
         finish(source, outcome->text(), std::nullopt);

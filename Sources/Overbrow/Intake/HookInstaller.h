@@ -135,6 +135,7 @@ private:
     std::string hookProgram_;
     const QObject *outcomeSource_ = nullptr;
 
+    void act(bool install, HookAgentKind kind, const QObject *source);
     void finish(const QObject *source, std::optional<std::string> result,
                 std::optional<std::string> error);
 };
