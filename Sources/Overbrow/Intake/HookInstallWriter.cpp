@@ -356,6 +356,28 @@ bool isOurScript(const std::string &path, const std::string &text) {
     return bytes && *bytes == text;
 }
 
+// The document's top-level object, its layout and its one "hooks" member, if any.
+struct TopLevel {
+    std::optional<Container> top;
+    JSONSpans::Layout layout;
+    std::optional<std::size_t> hooks; // its place among the members
+
+    const JSONSpans::Member *hooksMember() const { return hooks ? &top->members[*hooks] : nullptr; }
+};
+
+std::expected<TopLevel, std::string> topLevel(std::string_view text) {
+    TopLevel found{JSONSpans::read(text), {}, std::nullopt};
+    if (!found.top || !found.top->object)
+        return std::unexpected(std::string("does not hold a JSON object"));
+    found.layout = JSONSpans::layoutOf(text, *found.top);
+    int count = 0;
+    if (const JSONSpans::Member *hooks = found.top->member("hooks", &count))
+        found.hooks = std::size_t(hooks - found.top->members.data());
+    if (count > 1)
+        return std::unexpected(std::string("names \"hooks\" more than once"));
+    return found;
+}
+
 // The settings file, or the refusal that names it.
 std::expected<SettingsFile, HookInstallError> usableSettings(const std::string &path,
                                                              bool installing, HookAgentKind kind) {
@@ -413,14 +435,13 @@ std::vector<std::string> HookInstallWriter::eventNames() {
 
 std::expected<std::string, std::string> HookInstallWriter::withEntries(std::string_view text,
                                                                        const std::string &command) {
-    const auto top = JSONSpans::read(text);
-    if (!top || !top->object)
-        return std::unexpected(std::string("does not hold a JSON object"));
-    const JSONSpans::Layout layout = JSONSpans::layoutOf(text, *top);
+    const auto found = topLevel(text);
+    if (!found)
+        return std::unexpected(found.error());
+    const std::optional<Container> &top = found->top;
+    const JSONSpans::Layout &layout = found->layout;
+    const JSONSpans::Member *hooks = found->hooksMember();
     int count = 0;
-    const JSONSpans::Member *hooks = top->member("hooks", &count);
-    if (count > 1)
-        return std::unexpected(std::string("names \"hooks\" more than once"));
     if (!hooks) {
         const std::string indent = JSONSpans::itemIndent(text, *top, layout);
         std::vector<std::string> events;
@@ -475,14 +496,13 @@ std::expected<std::string, std::string> HookInstallWriter::withEntries(std::stri
 
 std::expected<std::string, std::string>
 HookInstallWriter::withoutEntries(std::string_view text, const std::string &command) {
-    const auto top = JSONSpans::read(text);
-    if (!top || !top->object)
-        return std::unexpected(std::string("does not hold a JSON object"));
-    const JSONSpans::Layout layout = JSONSpans::layoutOf(text, *top);
+    const auto found = topLevel(text);
+    if (!found)
+        return std::unexpected(found.error());
+    const std::optional<Container> &top = found->top;
+    const JSONSpans::Layout &layout = found->layout;
+    const JSONSpans::Member *hooks = found->hooksMember();
     int count = 0;
-    const JSONSpans::Member *hooks = top->member("hooks", &count);
-    if (count > 1)
-        return std::unexpected(std::string("names \"hooks\" more than once"));
     const auto list = hooks ? JSONSpans::read(text, hooks->value.begin) : std::nullopt;
     if (!list || !list->object)
         return std::string(text); // nothing that an agent runs
