@@ -1,5 +1,6 @@
 #include "Overbrow/Shell/CommandLine.h"
 
+#include "Overbrow/Intake/HookInstallWriter.h"
 #include "Overbrow/Shell/CommandLineCopy.h"
 #include "Overbrow/Work/WorkUI.h"
 
@@ -54,6 +55,13 @@ CommandLineOutcome printed(QString text) {
     return {std::move(text), {}, 0};
 }
 
+// The hook installer for the agent word given.
+CommandLineOutcome hooks(bool install, const QString &agent) {
+    const HookCommandOutcome outcome = runHookCommand(install, agent.toStdString());
+    return {QString::fromStdString(outcome.out), QString::fromStdString(outcome.err),
+            outcome.exitCode};
+}
+
 std::vector<CommandLineOption> makeOptions() {
     return {
         CommandLineOption::forApp(
@@ -68,6 +76,19 @@ std::vector<CommandLineOption> makeOptions() {
                                  [](const QString &) {
                                      return printed(CommandLine::versionLine() + QLatin1Char('\n'));
                                  }),
+        CommandLineOption::alone(
+            {QStringLiteral("--install-hooks")}, QStringLiteral("claude-code|codex"),
+            {QStringLiteral("claude-code"), QStringLiteral("codex")},
+            QStringLiteral("connect the agent to this app: write the hook script and add our "
+                           "entries to its hook settings (a copy of the file is kept first), "
+                           "print what was done and exit"),
+            [](const QString &agent) { return hooks(true, agent); }),
+        CommandLineOption::alone(
+            {QStringLiteral("--uninstall-hooks")}, QStringLiteral("claude-code|codex"),
+            {QStringLiteral("claude-code"), QStringLiteral("codex")},
+            QStringLiteral("take our entries out of the agent's hook settings again, and the "
+                           "hook script once no agent runs it, print what was done and exit"),
+            [](const QString &agent) { return hooks(false, agent); }),
     };
 }
 
