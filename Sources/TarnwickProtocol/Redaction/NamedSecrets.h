@@ -44,6 +44,9 @@ bool namesSecretMember(std::string_view name);
 // The member names of a name/value pair, lower-cased: "name", "key", ...; "value", ...
 bool isNameMember(std::string_view lower);
 bool isValueMember(std::string_view lower);
+// A member name, lower-cased, that describes a field rather than holds its value: "type",
+// "label", "message", "error", ...
+bool isFieldDescriptor(std::string_view lower);
 
 // The scope of a key's value: at the top (parent none), as a member, or as an element.
 SecretScope scopeOfMember(SecretScope parent, std::string_view key);
@@ -69,6 +72,11 @@ std::optional<std::size_t> readSecretStructure(std::string_view text, std::size_
 // `mentionsValue`, when known: whether the text holds the word "value" in any case.
 Edit redactStructuredValues(std::string_view text,
                             std::optional<bool> mentionsValue = std::nullopt);
+
+// Values that a secret name marks in code, SQL and configuration syntaxes without "=" or ":"
+// after the name: subscripts, calls, macros, blank separators, SQL statements, HCL heredocs and
+// defaults, ODBC braces, Oracle's JDBC URLs and SMTP's AUTH LOGIN.
+Edit redactNamedValues(std::string_view text);
 
 // Credentials on command lines: options whose name names a credential, the options and
 // operands of programs that take a password, and secrets piped into programs that read one.

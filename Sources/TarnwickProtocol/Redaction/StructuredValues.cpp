@@ -12,6 +12,7 @@
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tarnwick::redaction {
@@ -59,6 +60,14 @@ bool isNameMember(std::string_view lower) {
 bool isValueMember(std::string_view lower) {
     return lower == "value" || lower == "parametervalue" || lower == "secretvalue" ||
            lower == "settingvalue";
+}
+
+bool isFieldDescriptor(std::string_view lower) {
+    static constexpr std::array<std::string_view, 20> kDescriptors = {
+        "type",   "kind",    "label",  "title",  "description", "desc",      "message",
+        "msg",    "error",   "errors", "code",   "hint",        "help",      "placeholder",
+        "format", "pattern", "reason", "status", "rule",        "validation"};
+    return std::find(kDescriptors.begin(), kDescriptors.end(), lower) != kDescriptors.end();
 }
 
 SecretScope scopeOfMember(SecretScope parent, std::string_view key) {
