@@ -124,7 +124,6 @@ const Row kPrograms[] = {
     {"keytool -storepasswd -new NewStore9Pw -keystore k.jks", "NewStore9Pw"},
     {"nmcli device wifi connect Home password Wifi9Pass", "Wifi9Pass"},
     {"pdftk in.pdf output out.pdf user_pw Pdf9Pass", "Pdf9Pass"},
-    {"net user bob Windows9Pw /add", "Windows9Pw"},
 };
 
 const std::string_view kKeptPrograms[] = {

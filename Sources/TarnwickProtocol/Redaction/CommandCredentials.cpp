@@ -1018,9 +1018,9 @@ public:
             const Bytes16 w = load16(d + p + 1);
             const Bytes16 hits = (v == '-') | (v == 'q') | (v == '@') | ((v == 'v') & (w == 'a')) |
                                  ((v == 'w') & ((w == 'd') | (w == 'p'))) |
-                                 ((v == 'n') & ((w == 'f') | (w == 'm') | (w == 'e'))) |
-                                 ((v == 'c') & (w == 'r')) | ((v == 'p') & (w == 'd')) |
-                                 ((v == '/') & (w == 'p')) | ((v == '<') & (w == '<'));
+                                 ((v == 'n') & ((w == 'f') | (w == 'm'))) |
+                                 ((v == 'x') & (w == 'f')) | ((v == 'c') & (w == 'r')) |
+                                 ((v == 'p') & (w == 'd')) | ((v == '<') & (w == '<'));
             for (unsigned bits = bitsOf(static_cast<Bytes16>(hits)); bits; bits &= bits - 1)
                 at(p + static_cast<std::size_t>(__builtin_ctz(bits)), out);
         }
@@ -1046,9 +1046,9 @@ private:
             std::memcpy(&w, d + p + 1, sizeof w);
             const Signed32 hits = (v == '-') | (v == 'q') | (v == '@') | ((v == 'v') & (w == 'a')) |
                                   ((v == 'w') & ((w == 'd') | (w == 'p'))) |
-                                  ((v == 'n') & ((w == 'f') | (w == 'm') | (w == 'e'))) |
-                                  ((v == 'c') & (w == 'r')) | ((v == 'p') & (w == 'd')) |
-                                  ((v == '/') & (w == 'p')) | ((v == '<') & (w == '<'));
+                                  ((v == 'n') & ((w == 'f') | (w == 'm'))) |
+                                  ((v == 'x') & (w == 'f')) | ((v == 'c') & (w == 'r')) |
+                                  ((v == 'p') & (w == 'd')) | ((v == '<') & (w == '<'));
             for (auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(hits)); bits;
                  bits &= bits - 1)
                 at(p + static_cast<std::size_t>(__builtin_ctz(bits)), out);
@@ -1103,16 +1103,13 @@ private:
             break;
         case 'n':
             (void)((next == 'f' && (found(2, "config") || found(2, "configure"))) ||
-                   (next == 'm' && found(0, "nmcli")) || (next == 'e' && found(0, "net")));
+                   (next == 'm' && found(0, "nmcli")));
+            break;
+        case 'x':
+            (void)(next == 'f' && (found(0, "xfreerdp") || found(0, "xfreerdp3")));
             break;
         case 'p':
             (void)(next == 'd' && found(0, "pdftk"));
-            break;
-        case '/':
-            // xfreerdp's /p:PASSWORD, after a blank or a quote.
-            if ((q == 0 || isBlank(u_[q - 1]) || isQuote(u_[q - 1])) &&
-                (u_.substr(q).starts_with("/p:") || u_.substr(q).starts_with("/password:")))
-                out.push_back(q);
             break;
         case '<':
             // A here-string or here-document: what it feeds a program that reads a secret.
@@ -1164,15 +1161,56 @@ private:
         // keytool's -new, rar's -hpPASSWORD.
         if (!longOption && (name == "new" || (c == 'h' && name.size() > 2 && name[1] == 'p')))
             return true;
-        static constexpr std::string_view kLong[] = {
-            "user",       "proxy-user",     "proxy",      "preproxy",      "cert",
-            "auth",       "body",           "value",      "secret-string", "from-literal",
-            "stdin",      "password-stdin", "with-token", "token-stdin",   "set",
-            "set-string", "set-literal"};
-        if (longOption)
-            for (const auto o : kLong)
-                if (o[0] == c && o == name)
+        // The long options that the programs' rules read, by their first letter.
+        if (longOption) {
+            const auto any = [&](std::initializer_list<std::string_view> names) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            };
+            switch (c) {
+            case 'u':
+                if (name == "user")
                     return true;
+                break;
+            case 'p':
+                if (any({"proxy-user", "proxy", "preproxy", "password-stdin"}))
+                    return true;
+                break;
+            case 'c':
+                if (name == "cert")
+                    return true;
+                break;
+            case 'a':
+                if (name == "auth")
+                    return true;
+                break;
+            case 'b':
+                if (name == "body")
+                    return true;
+                break;
+            case 'v':
+                if (name == "value")
+                    return true;
+                break;
+            case 's':
+                if (any({"secret-string", "stdin", "set", "set-string", "set-literal"}))
+                    return true;
+                break;
+            case 'f':
+                if (name == "from-literal")
+                    return true;
+                break;
+            case 'w':
+                if (name == "with-token")
+                    return true;
+                break;
+            case 't':
+                if (name == "token-stdin")
+                    return true;
+                break;
+            default:
+                break;
+            }
+        }
         return name.size() >= 2 && mayNameCredential(name);
     }
 

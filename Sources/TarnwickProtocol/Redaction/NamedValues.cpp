@@ -38,34 +38,124 @@ bool isBase64Byte(char c) {
     return isAlnumASCII(c) || c == '+' || c == '/' || c == '=';
 }
 
-// The words that every name the steps below look at holds (compared without case), and the two
-// that introduce a value without one: SQL's IDENTIFIED and Oracle's jdbc URLs.
-constexpr std::array<std::string_view, 13> kHints = {
-    "pass",   "pwd",  "pw",        "secret",     "token",      "key",         "cred",
-    "cookie", "auth", "signature", "connection", "identified", "jdbc:oracle:"};
+// The positions, ascending, where one of the words begins that every name the steps below look
+// at holds (compared without case: pass, pw, secret, signature, token, key, cred, cookie,
+// connection, auth), or one of the two that introduce a value without a name (SQL's IDENTIFIED,
+// Oracle's jdbc URLs): one sweep finds the pairs of letters they begin with, and each is
+// compared in full.
+// Where the words begin, in lower-cased bytes: at v, with w and x the two bytes after it.
+#define HINT_BEGINNINGS(v, w, x)                                                                   \
+    (((v == 'p') & (((w == 'a') & (x == 's')) | (w == 'w'))) |                                     \
+     ((v == 's') & (((w == 'e') & (x == 'c')) | ((w == 'i') & (x == 'g')))) |                      \
+     ((v == 't') & (w == 'o') & (x == 'k')) | ((v == 'k') & (w == 'e') & (x == 'y')) |             \
+     ((v == 'c') & (((w == 'r') & (x == 'e')) | ((w == 'o') & ((x == 'o') | (x == 'n'))))) |       \
+     ((v == 'a') & (w == 'u') & (x == 't')) | ((v == 'i') & (w == 'd') & (x == 'e')) |             \
+     ((v == 'j') & (w == 'd') & (x == 'b')))
 
-// The positions, ascending, where a hint word begins: one sweep finds the pairs of letters they
-// begin with, and each is compared in full.
+#ifdef TARNWICK_WIDE_SWEEPS
+// The sweep below, thirty-two bytes at a time, by table: each lower-cased first letter gives the
+// second letters it may have as bits, each second letter its own bit, each third letter the
+// bits of the pairs it may follow, and three letters that share a bit may begin a word (a, w
+// after p; e, i after s; o after t and c; e after k; r after c; u after a; d after i and j).
+// Where it stopped.
+template <typename Check>
+[[gnu::target("avx2")]] std::size_t hintSweep32(std::string_view text, Check &check) {
+    using Q = char __attribute__((vector_size(32)));
+    enum : char { A = 1, W = 2, E = 4, I = 8, O = 16, R = 32, U = 64 };
+    constexpr char D = static_cast<char>(0x80);
+    // By the low half of the byte, for bytes 0x60 to 0x6F and 0x70 to 0x7F.
+    const Q first6 = {0, U, 0, R | O, 0, 0, 0, 0, 0, D, D, E, 0, 0, 0, 0,
+                      0, U, 0, R | O, 0, 0, 0, 0, 0, D, D, E, 0, 0, 0, 0};
+    const Q first7 = {A | W, 0, 0, E | I, O, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      A | W, 0, 0, E | I, O, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Q second6 = {0, A, 0, 0, D, E, 0, 0, 0, I, 0, 0, 0, 0, 0, O,
+                       0, A, 0, 0, D, E, 0, 0, 0, I, 0, 0, 0, 0, 0, O};
+    const Q second7 = {0, 0, R, 0, 0, U, 0, W, 0, 0, 0, 0, 0, 0, 0, 0,
+                       0, 0, R, 0, 0, U, 0, W, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The third letters: s after pa; c after se, y after ke; g after si; k after to, o and n
+    // after co; e after cr and id; t after au; b after jd; any after pw.
+    const Q third6 = {0, 0, D, E, 0, R | D, 0, I, 0, 0, 0, O, 0, 0, O, O,
+                      0, 0, D, E, 0, R | D, 0, I, 0, 0, 0, O, 0, 0, O, O};
+    const Q third7 = {0, 0, 0, A, U, 0, 0, 0, 0, E, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, A, U, 0, 0, 0, 0, E, 0, 0, 0, 0, 0, 0};
+    const std::size_t n = text.size();
+    const char *d = text.data();
+    std::size_t p = 0;
+    for (; p + 34 <= n; p += 32) {
+        Q v, w, x;
+        std::memcpy(&v, d + p, sizeof v);
+        std::memcpy(&w, d + p + 1, sizeof w);
+        std::memcpy(&x, d + p + 2, sizeof x);
+        v |= 0x20;
+        w |= 0x20;
+        x |= 0x20;
+        const Q vLow = v & 0x0F, vHigh = v & static_cast<char>(0xF0);
+        const Q wLow = w & 0x0F, wHigh = w & static_cast<char>(0xF0);
+        const Q xLow = x & 0x0F, xHigh = x & static_cast<char>(0xF0);
+        const Q firsts = (__builtin_ia32_pshufb256(first6, vLow) & (Q)(vHigh == 0x60)) |
+                         (__builtin_ia32_pshufb256(first7, vLow) & (Q)(vHigh == 0x70));
+        const Q seconds = (__builtin_ia32_pshufb256(second6, wLow) & (Q)(wHigh == 0x60)) |
+                          (__builtin_ia32_pshufb256(second7, wLow) & (Q)(wHigh == 0x70));
+        const Q thirds = (__builtin_ia32_pshufb256(third6, xLow) & (Q)(xHigh == 0x60)) |
+                         (__builtin_ia32_pshufb256(third7, xLow) & (Q)(xHigh == 0x70)) |
+                         static_cast<char>(W);
+        const Q none = (Q)((firsts & seconds & thirds) == 0);
+        for (auto bits = ~static_cast<unsigned>(__builtin_ia32_pmovmskb256(none)); bits;
+             bits &= bits - 1)
+            check(p + static_cast<std::size_t>(__builtin_ctz(bits)));
+    }
+    return p;
+}
+#endif
+
 std::vector<std::size_t> hintPositions(std::string_view text) {
     std::vector<std::size_t> out;
     const std::size_t n = text.size();
     const char *d = text.data();
     const auto check = [&](std::size_t q) {
-        for (const auto hint : kHints)
-            if (asciiLower(d[q]) == hint[0] && startsCaseless(text, q, hint)) {
-                out.push_back(q);
-                return;
-            }
+        const auto is = [&](std::string_view hint) { return startsCaseless(text, q, hint); };
+        bool hit = false;
+        switch (asciiLower(d[q])) {
+        case 'p':
+            hit = is("pass") || is("pw");
+            break;
+        case 's':
+            hit = is("secret") || is("signature");
+            break;
+        case 't':
+            hit = is("token");
+            break;
+        case 'k':
+            hit = is("key");
+            break;
+        case 'c':
+            hit = is("cred") || is("cookie") || is("connection");
+            break;
+        case 'a':
+            hit = is("auth");
+            break;
+        case 'i':
+            hit = is("identified");
+            break;
+        case 'j':
+            hit = is("jdbc:oracle:");
+            break;
+        default:
+            break;
+        }
+        if (hit)
+            out.push_back(q);
     };
     std::size_t p = 0;
-    for (; p + 17 <= n; p += 16) {
+#ifdef TARNWICK_WIDE_SWEEPS
+    if (hasAVX2())
+        p = hintSweep32(text, check);
+#endif
+    for (; p + 18 <= n; p += 16) {
         const Bytes16 v = load16(d + p) | 0x20;
         const Bytes16 w = load16(d + p + 1) | 0x20;
-        const Bytes16 hits = ((v == 'p') & ((w == 'a') | (w == 'w'))) |
-                             ((v == 's') & ((w == 'e') | (w == 'i'))) | ((v == 't') & (w == 'o')) |
-                             ((v == 'k') & (w == 'e')) | ((v == 'c') & ((w == 'r') | (w == 'o'))) |
-                             ((v == 'a') & (w == 'u')) | ((v == 'i') & (w == 'd')) |
-                             ((v == 'j') & (w == 'd'));
+        const Bytes16 x = load16(d + p + 2) | 0x20;
+        const Bytes16 hits = HINT_BEGINNINGS(v, w, x);
         for (unsigned bits = bitsOf(hits); bits; bits &= bits - 1)
             check(p + static_cast<std::size_t>(__builtin_ctz(bits)));
     }
@@ -73,6 +163,8 @@ std::vector<std::size_t> hintPositions(std::string_view text) {
         check(p);
     return out;
 }
+
+#undef HINT_BEGINNINGS
 
 // A literal at `at`: a quoted string on its line (its contents), or a bare word up to what
 // ends a value in code or a statement.
@@ -129,16 +221,27 @@ std::size_t skipSpace(std::string_view u, std::size_t at) {
 }
 
 // The start of the line that holds `at`.
+// How far the readers look along a line for its start or end: a line longer than this is read
+// as if it were cut there, so that a long line of names is not read again for each.
+constexpr std::size_t kLine = 4096;
+
 std::size_t lineStart(std::string_view u, std::size_t at) {
-    while (at > 0 && u[at - 1] != '\n' && u[at - 1] != '\r')
+    const std::size_t floor = at > kLine ? at - kLine : 0;
+    while (at > floor && u[at - 1] != '\n' && u[at - 1] != '\r')
         --at;
     return at;
 }
 
 std::size_t lineEnd(std::string_view u, std::size_t at) {
-    while (at < u.size() && u[at] != '\n' && u[at] != '\r')
+    const std::size_t limit = std::min(u.size(), at + kLine);
+    while (at < limit && u[at] != '\n' && u[at] != '\r')
         ++at;
     return at;
+}
+
+// Whether a line begins at `at` (lineStart stops short of a line's start on a long line).
+bool beginsLine(std::string_view u, std::size_t at) {
+    return at == 0 || u[at - 1] == '\n' || u[at - 1] == '\r';
 }
 
 // Whether the word at `at` is `word` (ASCII, lower case) as a whole word, compared without case.
@@ -197,12 +300,15 @@ bool isSecretValue(std::string_view name, std::string_view value, bool quoted, b
 
 // The words of a call's name that make it give a secret rather than ask for one.
 bool isSetterName(std::string_view name) {
+    static constexpr std::array<std::string_view, 8> kVerbs = {"set", "with",  "use",  "put",
+                                                               "add", "store", "save", "update"};
+    if (std::none_of(kVerbs.begin(), kVerbs.end(),
+                     [&](std::string_view verb) { return startsCaseless(name, 0, verb); }))
+        return false;
     const auto words = splitWords(name);
     if (words.empty() || !SecretRedactor::isSecretKeyName(name))
         return false;
-    static constexpr std::array<std::string_view, 8> kSetters = {"set", "with",  "use",  "put",
-                                                                 "add", "store", "save", "update"};
-    return std::find(kSetters.begin(), kSetters.end(), words.front()) != kSetters.end();
+    return std::find(kVerbs.begin(), kVerbs.end(), words.front()) != kVerbs.end();
 }
 
 // The body of a heredoc that starts at `at` ("<<EOT" or "<<-EOT"): the lines up to the one
@@ -368,6 +474,45 @@ private:
         return lineHolds(at, "create ") || lineHolds(at, "alter ");
     }
 
+    // An HCL variable whose label names a secret: the value of its default.
+    void variableDefault(std::string_view key, std::size_t afterLabel) {
+        std::size_t p = skipSpace(u_, afterLabel);
+        if (p >= n_ || u_[p] != '{')
+            return;
+        // The block's members at its first level, up to its closing brace.
+        int depth = 1;
+        for (std::size_t i = p + 1; i < n_ && depth > 0 && i - p < 8192; ++i) {
+            const char c = u_[i];
+            if (c == '"') {
+                if (const auto s = literalAt(u_, i))
+                    i = s->end - 1;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+                continue;
+            }
+            if (c == '}' || c == ']') {
+                --depth;
+                continue;
+            }
+            if (depth != 1 || !wordAt(u_, i, "default"))
+                continue;
+            std::size_t v = skipBlanks(u_, i + 7);
+            if (v >= n_ || u_[v] != '=')
+                continue;
+            v = skipBlanks(u_, v + 1);
+            if (v < n_ && (u_[v] == '{' || u_[v] == '[')) {
+                (void)readSecretStructure(u_, v, 0, SecretScope::value, key, found_);
+            } else if (v + 1 < n_ && u_[v] == '<' && u_[v + 1] == '<') {
+                if (const auto body = heredocBody(u_, v))
+                    add(*body);
+            } else if (const auto l = literalAt(u_, v)) {
+                addLiteral(key, *l, true);
+            }
+        }
+    }
+
     // ----- Objects of JSON and YAML's flow style, members of which name the others.
 
     struct Member {
@@ -455,35 +600,42 @@ private:
     struct Place {
         std::size_t open = 0;
         std::size_t index = 0;
-        std::vector<Member> members;
+        const std::vector<Member> *members = nullptr;
     };
 
-    std::optional<Place> memberOfObject(std::size_t at) const {
+    std::optional<Place> memberOfObject(std::size_t at) {
         std::size_t p = at;
-        while (p > 0 && (isBlank(u_[p - 1]) || u_[p - 1] == '\n' || u_[p - 1] == '\r'))
+        while (p > 0 && isBlank(u_[p - 1]))
             --p;
         if (p == 0 || u_[p - 1] != ':')
             return std::nullopt;
-        // The nearest "{" that no closed bracket stands between, strings not looked into.
-        int depth = 0;
-        for (std::size_t k = p - 1; k > 0 && p - k < 65536;) {
-            const char c = u_[--k];
-            if (c == '}' || c == ']') {
-                ++depth;
-            } else if (c == '[') {
-                if (depth-- == 0)
-                    return std::nullopt; // the member stands in a list
-            } else if (c == '{' && depth-- == 0) {
-                auto members = objectAt(k);
-                if (!members)
-                    return std::nullopt;
-                // A quoted value's contents begin after its quote.
-                for (std::size_t i = 0; i < members->size(); ++i)
-                    if ((*members)[i].value.first == at || (*members)[i].value.first == at + 1)
-                        return Place{k, i, std::move(*members)};
-                return std::nullopt;
-            }
+        // The innermost bracket open before the value, brackets in strings not told apart:
+        // the object's own reading below says whether it encloses the value.
+        for (; bracketsRead_ < at; ++bracketsRead_) {
+            const char c = u_[bracketsRead_];
+            if (c == '{' || c == '[')
+                open_.push_back(bracketsRead_);
+            else if ((c == '}' || c == ']') && !open_.empty())
+                open_.pop_back();
         }
+        if (open_.empty() || u_[open_.back()] != '{')
+            return std::nullopt;
+        const std::size_t open = open_.back();
+        // Each object is read once for all the names among its values.
+        if (open != objectOpen_) {
+            objectOpen_ = open;
+            objectMembers_ = objectAt(open);
+        }
+        if (!objectMembers_)
+            return std::nullopt;
+        // A quoted value's contents begin after its quote.
+        const auto &members = *objectMembers_;
+        const auto it =
+            std::lower_bound(members.begin(), members.end(), at,
+                             [](const Member &m, std::size_t pos) { return m.value.first < pos; });
+        for (auto i = it; i != members.end() && i->value.first <= at + 1; ++i)
+            if (i->value.first == at || i->value.first == at + 1)
+                return Place{open, static_cast<std::size_t>(i - members.begin()), &members};
         return std::nullopt;
     }
 
@@ -492,10 +644,10 @@ private:
     // of the one of two members whose other holds it ({"key": "password", "val": "S"}).
     void objectMember(const Place &place, std::size_t at, std::string_view name,
                       std::string_view lower) {
-        const Member &own = place.members[place.index];
+        const Member &own = (*place.members)[place.index];
         const auto ownKey = lowerASCII(slice(u_, own.key));
         if (ownKey == "kind" && lower == "secret") {
-            for (const auto &m : place.members) {
+            for (const auto &m : *place.members) {
                 const auto k = slice(u_, m.key);
                 if ((k == "data" || k == "stringData") && !m.scalar)
                     (void)readSecretStructure(u_, m.value.first, 0, SecretScope::collection, k,
@@ -511,13 +663,13 @@ private:
         const bool named = isNameMember(ownKey);
         if (!named && !own.quoted)
             return;
-        for (std::size_t i = 0; i < place.members.size(); ++i) {
-            const Member &m = place.members[i];
+        for (std::size_t i = 0; i < place.members->size(); ++i) {
+            const Member &m = (*place.members)[i];
             if (i == place.index || !m.scalar)
                 continue;
             const auto k = lowerASCII(slice(u_, m.key));
             const bool value = named && isValueMember(k);
-            const bool other = place.members.size() == 2 && !isFieldDescriptor(k) &&
+            const bool other = place.members->size() == 2 && !isFieldDescriptor(k) &&
                                !isNameMember(k) && !holdsBlank(m.value);
             if ((value || other) &&
                 isSecretValue(name, slice(u_, m.value), m.quoted, false, value && !m.quoted))
@@ -565,7 +717,8 @@ private:
 
     bool yamlSecret(std::size_t start, std::size_t end) {
         const YAMLLine kind = yamlLine(lineStart(u_, start));
-        if (!startsCaseless(u_, kind.start + kind.keyColumn, "kind:") ||
+        if (!beginsLine(u_, kind.start) || kind.start < mappingEnd_ ||
+            !startsCaseless(u_, kind.start + kind.keyColumn, "kind:") ||
             skipBlanks(u_, kind.start + kind.keyColumn + 5) != start ||
             skipBlanks(u_, end) != kind.end)
             return false;
@@ -612,6 +765,7 @@ private:
                 }
             }
             const auto next = nextLine(l.end);
+            mappingEnd_ = next ? *next : n_;
             if (!next || *next > kind.start + 65536)
                 break;
             if (*next > at)
@@ -682,8 +836,8 @@ private:
     bool explicitKey(std::size_t start, std::size_t end, std::string_view key) {
         const std::size_t line = lineStart(u_, start);
         const std::size_t mark = skipBlanks(u_, line);
-        if (mark >= start || u_[mark] != '?' || skipBlanks(u_, mark + 1) != start ||
-            skipBlanks(u_, end) != lineEnd(u_, end))
+        if (!beginsLine(u_, line) || mark >= start || u_[mark] != '?' ||
+            skipBlanks(u_, mark + 1) != start || skipBlanks(u_, end) != lineEnd(u_, end))
             return false;
         std::size_t next = lineEnd(u_, end);
         if (next >= n_)
@@ -699,19 +853,35 @@ private:
         return true;
     }
 
-    bool nameIsSecret(std::string_view key) const {
+    bool nameIsSecret(std::string_view key) {
         if (key.size() > 128)
             return false;
         auto bare = key;
         while (!bare.empty() && (bare.back() == '.' || bare.back() == '-'))
             bare.remove_suffix(1);
-        return SecretRedactor::isSecretKeyName(bare) || lowerASCII(bare) == "pass";
+        if (bare.empty())
+            return false;
+        // A text repeats its names ("token", "key" in prose): the answers for the names seen
+        // last are kept by a hash of their bytes.
+        const auto byte = [&](std::size_t k) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(bare[k]));
+        };
+        auto &slot = answers_[(bare.size() * 31 + byte(0) * 7 + byte(bare.size() / 2) * 3 +
+                               byte(bare.size() - 1)) &
+                              63];
+        if (slot.name.data() == nullptr || slot.name != bare)
+            slot = {bare, SecretRedactor::isSecretKeyName(bare) || lowerASCII(bare) == "pass"};
+        return slot.secret;
     }
 
     // A name in quotes: a subscript set to a value, or the first of a pair in a call or a list.
     void quotedName(std::size_t a, std::size_t b, std::string_view key) {
         const std::size_t open = a - 1;
         const std::size_t close = b + 1; // past the closing quote
+        if (wordBefore(u_, open) == "variable") {
+            variableDefault(key, close);
+            return;
+        }
         if (open > 0 && u_[open - 1] == '[' && close < n_ && u_[close] == ']') {
             // config["password"] = "S", os.environ['DB_PASSWORD'] = 'S', $cfg['pw'] := ...
             std::size_t v = skipBlanks(u_, close + 1);
@@ -784,11 +954,10 @@ private:
         auto callName = key;
         if (const auto dot = callName.rfind('.'); dot != npos)
             callName.remove_prefix(dot + 1);
-        const auto words = splitWords(callName);
-        const bool auth =
-            words.size() >= 2 && words.back() == "auth" &&
-            (words[words.size() - 2] == "basic" || words[words.size() - 2] == "digest" ||
-             words[words.size() - 2] == "proxy");
+        const auto lowerName = lowerASCII(callName);
+        const bool auth = lowerName.ends_with("basicauth") || lowerName.ends_with("digestauth") ||
+                          lowerName.ends_with("proxyauth") || lowerName.ends_with("basic_auth") ||
+                          lowerName.ends_with("digest_auth");
         if (!auth && !isSetterName(callName))
             return;
         std::optional<Literal> last;
@@ -874,11 +1043,14 @@ private:
     // A blank between a name and its bare value: Dockerfile's ENV, fish's set, csh's setenv
     // (and launchctl's, Apache's SetEnv), a macro, and a line of a properties file.
     void blankSeparated(std::size_t a, std::string_view key, std::size_t v) {
-        const std::size_t first = skipBlanks(u_, lineStart(u_, a));
+        const std::size_t line = lineStart(u_, a);
+        // On a line too long to read back to its start, nothing stands first on it.
+        const std::size_t first = beginsLine(u_, line) ? skipBlanks(u_, line) : npos;
         const std::size_t end = lineEnd(u_, v);
         std::size_t start1 = 0, start2 = 0;
         const auto word1 = wordBefore(u_, a, &start1);
-        const auto word2 = start1 > first ? wordBefore(u_, start1, &start2) : std::string();
+        const auto word2 =
+            first == npos || start1 > first ? wordBefore(u_, start1, &start2) : std::string();
         if (word1 == "env" && start1 == first) {
             // The older form of ENV: the whole rest of the line is the value.
             Range r{v, end};
@@ -1116,69 +1288,23 @@ private:
     std::string_view u_;
     std::size_t n_;
     std::vector<Range> found_;
+    // The brackets open before bracketsRead_, and the object read last.
+    std::vector<std::size_t> open_;
+    std::size_t bracketsRead_ = 0;
+    std::size_t objectOpen_ = npos;
+    std::optional<std::vector<Member>> objectMembers_;
+    std::size_t mappingEnd_ = 0; // the end of the last Secret's mapping read
+    struct Answer {
+        std::string_view name;
+        bool secret = false;
+    };
+    std::array<Answer, 64> answers_{};
 };
-
-// An HCL variable whose label names a secret: the value of its default.
-void variableDefaults(std::string_view u, std::vector<Range> &out) {
-    const std::size_t n = u.size();
-    for (std::size_t at = findBytes(u, "variable"); at != npos;
-         at = findBytes(u, "variable", at + 8)) {
-        if (at > 0 && isNameByte(u[at - 1]))
-            continue;
-        std::size_t p = skipBlanks(u, at + 8);
-        const auto label = literalAt(u, p);
-        if (!label || !label->quoted || !SecretRedactor::isSecretKeyName(slice(u, label->value)))
-            continue;
-        p = skipSpace(u, label->end);
-        if (p >= n || u[p] != '{')
-            continue;
-        // The block's members at its first level, up to its closing brace.
-        int depth = 1;
-        std::size_t i = p + 1;
-        for (; i < n && depth > 0 && i - p < 8192; ++i) {
-            const char c = u[i];
-            if (c == '"') {
-                if (const auto s = literalAt(u, i))
-                    i = s->end - 1;
-                continue;
-            }
-            if (c == '{' || c == '[') {
-                ++depth;
-                continue;
-            }
-            if (c == '}' || c == ']') {
-                --depth;
-                continue;
-            }
-            if (depth != 1 || !wordAt(u, i, "default"))
-                continue;
-            std::size_t v = skipBlanks(u, i + 7);
-            if (v >= n || u[v] != '=')
-                continue;
-            v = skipBlanks(u, v + 1);
-            const auto key = slice(u, label->value);
-            if (v < n && (u[v] == '{' || u[v] == '[')) {
-                (void)readSecretStructure(u, v, 0, SecretScope::value, key, out);
-            } else if (v + 1 < n && u[v] == '<' && u[v + 1] == '<') {
-                if (const auto body = heredocBody(u, v))
-                    out.push_back(*body);
-            } else if (const auto l = literalAt(u, v)) {
-                if (isSecretValue(key, slice(u, l->value), l->quoted, true))
-                    out.push_back(l->value);
-            }
-        }
-    }
-}
 
 } // namespace
 
 Edit redactNamedValues(std::string_view text) {
-    auto found = Reader(text).run();
-    if (findBytes(text, "variable") != npos) {
-        variableDefaults(text, found);
-        std::sort(found.begin(), found.end());
-    }
-    return {std::move(found), SecretRedactor::marker};
+    return {Reader(text).run(), SecretRedactor::marker};
 }
 
 } // namespace tarnwick::redaction

@@ -498,6 +498,15 @@ bool containsBytes(std::string_view text, std::string_view needle) {
     return findBytes(text, needle) != std::string_view::npos;
 }
 
+// Whether the text holds the hyphens and the word of an END line ("-----END", "---- END").
+bool containsKeyFooter(std::string_view text) {
+    for (std::size_t at = findBytes(text, "END"); at != std::string_view::npos;
+         at = findBytes(text, "END", at + 3))
+        if (at >= 5 && (text.substr(at - 5, 5) == "-----" || text.substr(at - 5, 5) == "---- "))
+            return true;
+    return false;
+}
+
 bool containsByte(std::string_view text, char c) {
     return std::memchr(text.data(), c, text.size()) != nullptr;
 }
@@ -686,8 +695,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
             applyWide(find(t, more));
     };
     // A key's armour, or the END line of one whose BEGIN line was cut off.
-    const bool begin =
-        containsBytes(t, "BEGIN") || containsBytes(t, "-----END") || containsBytes(t, "---- END");
+    const bool begin = containsBytes(t, "BEGIN") || containsKeyFooter(t);
     if (begin)
         applyWide(redactPrivateKeys(t));
     const bool putty = containsBytes(t, "Private-Lines:");
