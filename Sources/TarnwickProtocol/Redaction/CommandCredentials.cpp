@@ -964,12 +964,16 @@ private:
                     value(Range{c.words[k + 1].start, c.words[k + 1].end}, how, Judge::named);
                 continue;
             }
-            // The body begins on the next line; its first line holds the secret.
-            const auto *feed =
-                static_cast<const char *>(std::memchr(u_.data() + w.end, '\n', u_.size() - w.end));
-            if (!feed)
+            // The body begins on the next line; its first line holds the secret. The line
+            // feed found for one here-document serves the others on its line.
+            if (feed_ == npos || feed_ < w.end) {
+                const auto *feed = static_cast<const char *>(
+                    std::memchr(u_.data() + w.end, '\n', u_.size() - w.end));
+                feed_ = feed ? static_cast<std::size_t>(feed - u_.data()) : u_.size();
+            }
+            if (feed_ >= u_.size())
                 continue;
-            const std::size_t start = static_cast<std::size_t>(feed - u_.data()) + 1;
+            const std::size_t start = feed_ + 1;
             std::size_t end = start;
             while (end < u_.size() && u_[end] != '\n' && u_[end] != '\r')
                 ++end;
@@ -993,6 +997,7 @@ private:
     std::string_view u_;
     const std::vector<Word> *words_ = nullptr;
     std::vector<Range> found_;
+    std::size_t feed_ = npos; // the first line feed after the last here-document's word
 };
 
 class Anchors {

@@ -312,8 +312,9 @@ bool isSetterName(std::string_view name) {
 }
 
 // The body of a heredoc that starts at `at` ("<<EOT" or "<<-EOT"): the lines up to the one
-// that holds only the marker, without the blanks before the first.
-std::optional<Range> heredocBody(std::string_view u, std::size_t at) {
+// that holds only the marker, without the blanks before the first. The lines it reads are taken
+// from `budget`; none is read once it is spent.
+std::optional<Range> heredocBody(std::string_view u, std::size_t at, std::size_t &budget) {
     const std::size_t n = u.size();
     std::size_t p = at + 2;
     if (p < n && u[p] == '-')
@@ -334,6 +335,9 @@ std::optional<Range> heredocBody(std::string_view u, std::size_t at) {
     std::size_t line = body, last = body;
     for (int lines = 0; line < n && lines < 256; ++lines) {
         const std::size_t e = lineEnd(u, line);
+        if (e - line + 1 > budget)
+            return std::nullopt;
+        budget -= e - line + 1;
         const std::size_t content = skipBlanks(u, line);
         if (u.substr(content, e - content) == marker) {
             const Range r{body, last};
@@ -350,7 +354,8 @@ std::optional<Range> heredocBody(std::string_view u, std::size_t at) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : u_(text), n_(text.size()) {}
+    explicit Reader(std::string_view text)
+        : u_(text), n_(text.size()), budget_(16 * text.size() + 65536) {}
 
     std::vector<Range> run() {
         std::size_t identEnd = 0;
@@ -462,15 +467,54 @@ private:
         return e >= n_ || std::strchr(";,)]}\r\n#", u_[e]) != nullptr || u_.substr(e, 2) == "//";
     }
 
-    // Whether the line holds `word` (ASCII, lower case) before `at`, compared without case.
-    bool lineHolds(std::size_t at, std::string_view word) const {
-        const std::size_t line = lineStart(u_, at);
-        return CaselessFinder(u_.substr(line, at - line), word).find(0) != CaselessFinder::npos;
+    // ----- Lines, for names taken in ascending order: what was read for one name is kept for
+    // the next, so that a long line of names is read once.
+
+    bool isBreak(char c) const { return c == '\n' || c == '\r'; }
+
+    // The start of the line that holds `at`, read back no further than kLine.
+    std::size_t startOfLine(std::size_t at) {
+        if (at < scannedTo_)
+            return lineStart(u_, at);
+        if (at - scannedTo_ > kLine) {
+            scannedTo_ = at;
+            lineFrom_ = lineStart(u_, at);
+            return lineFrom_;
+        }
+        for (; scannedTo_ < at; ++scannedTo_)
+            if (isBreak(u_[scannedTo_]))
+                lineFrom_ = scannedTo_ + 1;
+        return lineFrom_;
+    }
+
+    // The end of the line that holds `at`.
+    std::size_t endOfLine(std::size_t at) {
+        if (at >= endFrom_ && at <= lineTo_)
+            return lineTo_;
+        std::size_t e = at;
+        while (e < n_ && !isBreak(u_[e]))
+            ++e;
+        endFrom_ = at;
+        lineTo_ = e;
+        return e;
+    }
+
+    // Whether the line holds `word` (ASCII, lower case) before `at`, compared without case: the
+    // first place of each word on the line is kept.
+    bool lineHolds(std::size_t at, std::string_view word) {
+        const std::size_t line = startOfLine(at);
+        auto &known = wordsOnLine_[word == "create " ? 0 : word == "alter " ? 1 : 2];
+        if (known.line != line || known.word != word) {
+            const std::size_t end = std::min(endOfLine(at), line + kLine);
+            const auto found = CaselessFinder(u_.substr(line, end - line), word).find(0);
+            known = {line, word, found == CaselessFinder::npos ? npos : line + found};
+        }
+        return known.at < at;
     }
 
     // Whether the line holds CREATE or ALTER before `at`: a statement that gives a user or a
     // role its password.
-    bool inUserStatement(std::size_t at) const {
+    bool inUserStatement(std::size_t at) {
         return lineHolds(at, "create ") || lineHolds(at, "alter ");
     }
 
@@ -481,7 +525,14 @@ private:
             return;
         // The block's members at its first level, up to its closing brace.
         int depth = 1;
-        for (std::size_t i = p + 1; i < n_ && depth > 0 && i - p < 8192; ++i) {
+        const std::size_t limit = std::min({n_, p + 8192, p + budget_});
+        std::size_t i = p + 1;
+        struct Spend {
+            std::size_t &budget, open;
+            const std::size_t &at;
+            ~Spend() { budget -= std::min(budget, at - open); }
+        } spend{budget_, p, i};
+        for (; i < limit && depth > 0; ++i) {
             const char c = u_[i];
             if (c == '"') {
                 if (const auto s = literalAt(u_, i))
@@ -505,7 +556,7 @@ private:
             if (v < n_ && (u_[v] == '{' || u_[v] == '[')) {
                 (void)readSecretStructure(u_, v, 0, SecretScope::value, key, found_);
             } else if (v + 1 < n_ && u_[v] == '<' && u_[v + 1] == '<') {
-                if (const auto body = heredocBody(u_, v))
+                if (const auto body = heredocBody(u_, v, budget_))
                     add(*body);
             } else if (const auto l = literalAt(u_, v)) {
                 addLiteral(key, *l, true);
@@ -539,10 +590,15 @@ private:
 
     // The members of the object that opens at `open`, one level deep, nested structures passed
     // over; nothing when it is no object of one of these syntaxes.
-    std::optional<std::vector<Member>> objectAt(std::size_t open) const {
+    std::optional<std::vector<Member>> objectAt(std::size_t open) {
         std::vector<Member> members;
         std::size_t p = open + 1;
-        const std::size_t limit = std::min(n_, open + 65536);
+        const std::size_t limit = std::min({n_, open + 65536, open + budget_});
+        struct Spend {
+            std::size_t &budget, open;
+            const std::size_t &at;
+            ~Spend() { budget -= std::min(budget, at - open); }
+        } spend{budget_, open, p};
         while (true) {
             p = skipSpace(u_, p);
             if (p >= limit)
@@ -716,7 +772,7 @@ private:
     }
 
     bool yamlSecret(std::size_t start, std::size_t end) {
-        const YAMLLine kind = yamlLine(lineStart(u_, start));
+        const YAMLLine kind = yamlLine(startOfLine(start));
         if (!beginsLine(u_, kind.start) || kind.start < mappingEnd_ ||
             !startsCaseless(u_, kind.start + kind.keyColumn, "kind:") ||
             skipBlanks(u_, kind.start + kind.keyColumn + 5) != start ||
@@ -834,12 +890,16 @@ private:
 
     // YAML's explicit key: "? password" on its line and ": S" on the next.
     bool explicitKey(std::size_t start, std::size_t end, std::string_view key) {
-        const std::size_t line = lineStart(u_, start);
-        const std::size_t mark = skipBlanks(u_, line);
-        if (!beginsLine(u_, line) || mark >= start || u_[mark] != '?' ||
-            skipBlanks(u_, mark + 1) != start || skipBlanks(u_, end) != lineEnd(u_, end))
+        std::size_t mark = start;
+        while (mark > 0 && isBlank(u_[mark - 1]))
+            --mark;
+        if (mark == start || mark == 0 || u_[mark - 1] != '?' || !firstOnLine(mark - 1))
             return false;
-        std::size_t next = lineEnd(u_, end);
+        --mark;
+        const std::size_t line = lineStart(u_, mark);
+        if (skipBlanks(u_, end) != endOfLine(end))
+            return false;
+        std::size_t next = endOfLine(end);
         if (next >= n_)
             return true;
         next += u_[next] == '\r' && next + 1 < n_ && u_[next + 1] == '\n' ? 2 : 1;
@@ -848,9 +908,16 @@ private:
             return true;
         const std::size_t v = skipBlanks(u_, colon + 1);
         const auto l = literalAt(u_, v);
-        if (l && skipBlanks(u_, l->end) >= lineEnd(u_, v))
+        if (l && skipBlanks(u_, l->end) >= endOfLine(v))
             addLiteral(key, *l, false, true);
         return true;
+    }
+
+    // Whether only blanks stand between the start of its line and `at`.
+    bool firstOnLine(std::size_t at) const {
+        while (at > 0 && isBlank(u_[at - 1]))
+            --at;
+        return at == 0 || u_[at - 1] == '\n' || u_[at - 1] == '\r';
     }
 
     bool nameIsSecret(std::string_view key) {
@@ -963,7 +1030,7 @@ private:
         std::optional<Literal> last;
         int strings = 0;
         std::size_t p = b + 1;
-        const std::size_t end = lineEnd(u_, p);
+        const std::size_t end = endOfLine(p);
         while (p < end) {
             p = skipBlanks(u_, p);
             if (p >= end || u_[p] == ')')
@@ -1008,7 +1075,7 @@ private:
             return;
         }
         if (u_[v] == '<' && v + 1 < n_ && u_[v + 1] == '<') {
-            if (const auto body = heredocBody(u_, v))
+            if (const auto body = heredocBody(u_, v, budget_))
                 add(*body);
             return;
         }
@@ -1043,15 +1110,19 @@ private:
     // A blank between a name and its bare value: Dockerfile's ENV, fish's set, csh's setenv
     // (and launchctl's, Apache's SetEnv), a macro, and a line of a properties file.
     void blankSeparated(std::size_t a, std::string_view key, std::size_t v) {
-        const std::size_t line = lineStart(u_, a);
-        // On a line too long to read back to its start, nothing stands first on it.
-        const std::size_t first = beginsLine(u_, line) ? skipBlanks(u_, line) : npos;
-        const std::size_t end = lineEnd(u_, v);
         std::size_t start1 = 0, start2 = 0;
         const auto word1 = wordBefore(u_, a, &start1);
+        const bool wordFirst = !word1.empty() && firstOnLine(start1);
         const auto word2 =
-            first == npos || start1 > first ? wordBefore(u_, start1, &start2) : std::string();
-        if (word1 == "env" && start1 == first) {
+            !word1.empty() && !wordFirst ? wordBefore(u_, start1, &start2) : std::string();
+        const bool macro = word1 == "#define" || (word1 == "define" && word2 == "#");
+        const bool keyword = word1 == "env" || word1 == "set" || word1 == "setenv" || macro ||
+                             (word1.starts_with("-") && word2 == "set");
+        // Otherwise only a properties line, the name first on it, reads a value after a blank.
+        if (!keyword && (!word1.empty() || !firstOnLine(a)))
+            return;
+        const std::size_t end = endOfLine(v);
+        if (word1 == "env" && wordFirst) {
             // The older form of ENV: the whole rest of the line is the value.
             Range r{v, end};
             while (r.second > r.first && isBlank(u_[r.second - 1]))
@@ -1065,14 +1136,13 @@ private:
                 addLiteral(key, l, true);
             return;
         }
-        const bool macro = word1 == "#define" || (word1 == "define" && word2 == "#");
         // fish's set with its scope flags, or without them for an environment variable's name.
         const bool envName =
             key.find('_') != npos && std::all_of(key.begin(), key.end(), [](char c) {
                 return (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_';
             });
-        const bool fish = (word1 == "set" && start1 == first && envName) ||
-                          (word1.starts_with("-") && word2 == "set");
+        const bool fish =
+            (word1 == "set" && wordFirst && envName) || (word1.starts_with("-") && word2 == "set");
         if (macro || fish || word1 == "setenv") {
             const auto l = literalAt(u_, v);
             if (l && (!macro || skipBlanks(u_, l->end) >= end))
@@ -1082,7 +1152,7 @@ private:
         // A properties line: the name first on its line, one value after it and nothing else.
         // The name looks like a setting's (dotted, with underscores, or of several words), so
         // that a heading such as "Password reset" stays.
-        if (first != a || splitWords(key).size() < 2)
+        if (!word1.empty() || splitWords(key).size() < 2)
             return;
         // Its value begins as a word or a string does ("this.x ||" is code).
         const auto l = literalAt(u_, v);
@@ -1128,7 +1198,7 @@ private:
         if (wordBefore(u_, a) != "set")
             return false;
         std::size_t p = b;
-        const std::size_t end = lineEnd(u_, b);
+        const std::size_t end = endOfLine(b);
         while (p < end && u_[p] != '=' && u_[p] != ';')
             ++p;
         if (p >= end || u_[p] != '=')
@@ -1144,6 +1214,11 @@ private:
     // A column of INSERT INTO t (..., password, ...) VALUES (...), (...): the values at its
     // place in each row.
     bool insertColumn(std::size_t a, std::size_t b, char before) {
+        // A list read already, with every secret column in it, or one that did not close.
+        if (a > insertList_.first && a < insertList_.second)
+            return true;
+        if (a > unclosedList_.first && a < unclosedList_.second)
+            return false;
         std::size_t s = a, e = b;
         if (isQuote(before) || before == '[') {
             if (e >= n_ || (u_[e] != before && !(before == '[' && u_[e] == ']')))
@@ -1159,11 +1234,9 @@ private:
         const std::size_t next = skipSpace(u_, e);
         if (next >= n_ || (u_[next] != ',' && u_[next] != ')'))
             return false;
-        // The list's opening parenthesis, the commas before the column counted.
-        std::size_t open = p - 1, index = 0;
+        // The list's opening parenthesis.
+        std::size_t open = p - 1;
         while (u_[open] != '(') {
-            if (u_[open] == ',')
-                ++index;
             if (open == 0 || p - open > 1024 || u_[open] == ')' || u_[open] == ';')
                 return false;
             --open;
@@ -1180,26 +1253,47 @@ private:
         const auto verb = wordBefore(u_, tableStart);
         if (verb != "into" && verb != "insert" && verb != "replace")
             return false;
-        // The end of the list, then VALUES and its rows.
-        std::size_t close = next;
-        while (close < n_ && u_[close] != ')' && close - next < 1024)
-            ++close;
-        if (close >= n_ || u_[close] != ')')
-            return false;
+        // The columns, up to the end of the list; the places of those that name secrets.
+        std::vector<std::pair<std::size_t, std::string_view>> secretColumns;
+        std::size_t column = 0, close = open + 1;
+        for (std::size_t start = open + 1;; ++close) {
+            if (close >= n_ || close - open > 8192) {
+                unclosedList_ = {open, close};
+                return false;
+            }
+            const char c = u_[close];
+            if (c != ',' && c != ')')
+                continue;
+            Range name = {skipSpace(u_, start), close};
+            while (name.second > name.first && std::strchr(" \t\r\n", u_[name.second - 1]))
+                --name.second;
+            if (name.second - name.first >= 2 &&
+                (isQuote(u_[name.first]) || u_[name.first] == '[')) {
+                ++name.first;
+                --name.second;
+            }
+            if (nameIsSecret(slice(u_, name)))
+                secretColumns.emplace_back(column, slice(u_, name));
+            ++column;
+            start = close + 1;
+            if (c == ')')
+                break;
+        }
+        insertList_ = {open, close};
         std::size_t row = skipSpace(u_, close + 1);
         if (!wordAt(u_, row, "values"))
             return true;
         row = skipSpace(u_, row + 6);
-        const auto key = u_.substr(a, b - a);
         for (int rows = 0; row < n_ && u_[row] == '(' && rows < 4096; ++rows) {
             std::size_t q = row + 1;
-            for (std::size_t column = 0;; ++column) {
+            for (std::size_t at = 0;; ++at) {
                 q = skipSpace(u_, q);
                 const auto l = literalAt(u_, q);
                 if (!l)
                     return true;
-                if (column == index)
-                    addLiteral(key, *l, true);
+                for (const auto &[index, name] : secretColumns)
+                    if (index == at)
+                        addLiteral(name, *l, true);
                 q = skipSpace(u_, l->end);
                 if (q < n_ && u_[q] == '(') { // a call such as NOW(): its parenthesis
                     while (q < n_ && u_[q] != ')' && u_[q] != '\n')
@@ -1260,13 +1354,13 @@ private:
             ++tokens;
             return true;
         };
-        std::size_t end = lineEnd(u_, p);
+        std::size_t end = endOfLine(p);
         (void)token(skipBlanks(u_, p + 5), end);
         for (int lines = 0; lines < 6 && tokens < 2 && end < n_; ++lines) {
             std::size_t line = end + 1;
             if (u_[end] == '\r' && line < n_ && u_[line] == '\n')
                 ++line;
-            end = lineEnd(u_, line);
+            end = endOfLine(line);
             std::size_t q = skipBlanks(u_, line);
             // A transcript's mark of who speaks: "C:", "S:", "->", "<-", ">", "<".
             for (const std::string_view mark : {"C:", "S:", "->", "<-", "~>", "<~", ">", "<"})
@@ -1294,6 +1388,20 @@ private:
     std::size_t objectOpen_ = npos;
     std::optional<std::vector<Member>> objectMembers_;
     std::size_t mappingEnd_ = 0; // the end of the last Secret's mapping read
+    Range insertList_{0, 0};     // the last column list of an INSERT read
+    Range unclosedList_{0, 0};   // the last one that did not close
+    // What the readers that look ahead of a name (objects, blocks, heredocs, a Secret's
+    // mapping) may still read: a fixed multiple of the text, so that names repeated over a
+    // structure left open are not each read to its end.
+    std::size_t budget_ = 0;
+    std::size_t scannedTo_ = 0, lineFrom_ = 0; // lines read forward up to scannedTo_
+    std::size_t endFrom_ = 1, lineTo_ = 0;     // [endFrom_, lineTo_] holds no line break
+    struct WordOnLine {
+        std::size_t line = npos;
+        std::string_view word;
+        std::size_t at = npos;
+    };
+    std::array<WordOnLine, 3> wordsOnLine_{};
     struct Answer {
         std::string_view name;
         bool secret = false;
