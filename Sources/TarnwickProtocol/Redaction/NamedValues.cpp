@@ -166,6 +166,10 @@ std::vector<std::size_t> hintPositions(std::string_view text) {
 
 #undef HINT_BEGINNINGS
 
+// How far the readers look along a line for its start or end: a line longer than this is read
+// as if it were cut there, so that a long line of names is not read again for each.
+constexpr std::size_t kLine = 4096;
+
 // A literal at `at`: a quoted string on its line (its contents), or a bare word up to what
 // ends a value in code or a statement.
 struct Literal {
@@ -180,7 +184,8 @@ std::optional<Literal> literalAt(std::string_view u, std::size_t at) {
         return std::nullopt;
     const char q = u[at];
     if (isQuote(q)) {
-        for (std::size_t i = at + 1; i < n; ++i) {
+        // A string longer than a line is read is no value these readers take.
+        for (std::size_t i = at + 1; i < n && i - at < kLine; ++i) {
             const char c = u[i];
             if (c == '\n' || c == '\r')
                 return std::nullopt;
@@ -219,11 +224,6 @@ std::size_t skipSpace(std::string_view u, std::size_t at) {
         ++at;
     return at;
 }
-
-// The start of the line that holds `at`.
-// How far the readers look along a line for its start or end: a line longer than this is read
-// as if it were cut there, so that a long line of names is not read again for each.
-constexpr std::size_t kLine = 4096;
 
 std::size_t lineStart(std::string_view u, std::size_t at) {
     const std::size_t floor = at > kLine ? at - kLine : 0;
@@ -400,12 +400,14 @@ private:
         const auto key = u_.substr(a, b - a);
         const char before = a > 0 ? u_[a - 1] : '\0';
         const char after = b < n_ ? u_[b] : '\0';
-        const auto lower = lowerASCII(key);
-        if (lower == "identified") {
+        const auto is = [&](std::string_view word) {
+            return key.size() == word.size() && startsCaseless(key, 0, word);
+        };
+        if (is("identified")) {
             identifiedBy(a, b);
             return;
         }
-        if (lower == "auth" && smtpLogin(b))
+        if (is("auth") && smtpLogin(b))
             return;
         if (after == '(' && !isQuote(before)) {
             call(b, key);
@@ -418,12 +420,12 @@ private:
         // The value of an object's member: a name that marks the object's other member, or
         // the kind of a Kubernetes object that holds secrets.
         if (const auto member = memberOfObject(start)) {
-            objectMember(*member, start, key, lower);
+            objectMember(*member, key, is("secret"));
             return;
         }
         if (explicitKey(start, end, key))
             return;
-        if (lower == "secret" && yamlSecret(start, end))
+        if (is("secret") && yamlSecret(start, end))
             return;
         // A column of INSERT's list, quoted or not.
         if (insertColumn(a, b, before))
@@ -435,7 +437,7 @@ private:
         }
         if (isQuote(before) || isQuote(after))
             return;
-        if (lower == "password" && sqlSetPassword(a, b))
+        if (is("password") && sqlSetPassword(a, b))
             return;
         std::size_t v = skipBlanks(u_, b);
         if (v < n_ && u_[v] == '=' && v + 1 < n_ && u_[v + 1] != '=' && u_[v + 1] != '>') {
@@ -698,11 +700,10 @@ private:
     // The name is the value of a member: of "kind" in a Kubernetes Secret, whose data and
     // stringData members are secrets; of a name member, whose value members hold the secret;
     // of the one of two members whose other holds it ({"key": "password", "val": "S"}).
-    void objectMember(const Place &place, std::size_t at, std::string_view name,
-                      std::string_view lower) {
+    void objectMember(const Place &place, std::string_view name, bool secretKind) {
         const Member &own = (*place.members)[place.index];
         const auto ownKey = lowerASCII(slice(u_, own.key));
-        if (ownKey == "kind" && lower == "secret") {
+        if (ownKey == "kind" && secretKind) {
             for (const auto &m : *place.members) {
                 const auto k = slice(u_, m.key);
                 if ((k == "data" || k == "stringData") && !m.scalar)
@@ -711,7 +712,6 @@ private:
             }
             return;
         }
-        (void)at;
         if (isFieldDescriptor(ownKey) || SecretRedactor::isSecretKeyName(slice(u_, own.key)))
             return;
         // A bare word is a name only after a name member (YAML's {name: DB_PASSWORD, ...}):
