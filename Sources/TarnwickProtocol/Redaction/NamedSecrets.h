@@ -59,9 +59,15 @@ bool isFieldDescriptor(std::string_view lower);
 SecretScope scopeOfMember(SecretScope parent, std::string_view key);
 SecretScope scopeOfElement(SecretScope parent);
 
+// Prose under a name rather than a value ("- Password: at least 8 characters"): three words
+// or more.
+bool isProse(std::string_view value);
+
 // Whether a value found by its place under a secret name is a secret: judged as the value of
-// an assignment to `key`, on a line of its own when `ownLine`.
-bool isSecretLeaf(std::string_view key, std::string_view value, bool quoted, bool ownLine);
+// an assignment to `key`, on a line of its own when `ownLine`, written right after "=" when
+// `tight` (or in a syntax that assigns as plainly).
+bool isSecretLeaf(std::string_view key, std::string_view value, bool quoted, bool ownLine,
+                  bool tight = false);
 
 // Reads the JSON or flow structure ("[" or "{") that starts at `at`, whose strings are quoted
 // with `backslashes` backslashes before each quote (0 as written, 1 inside a JSON string, 3

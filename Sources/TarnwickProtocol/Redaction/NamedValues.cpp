@@ -265,15 +265,6 @@ std::string wordBefore(std::string_view u, std::size_t at, std::size_t *start = 
     return lowerASCII(u.substr(s, e - s));
 }
 
-// Prose rather than a value: three words or more.
-bool isProse(std::string_view value) {
-    int gaps = 0;
-    for (std::size_t i = 1; i < value.size(); ++i)
-        if (isBlank(value[i]) && !isBlank(value[i - 1]))
-            ++gaps;
-    return gaps >= 2;
-}
-
 // The value of a name given as a literal: judged as an assignment to the name is, tight when the
 // syntax leaves no doubt that it assigns (a subscript, ENV, set, #define); a value that names a
 // secret itself is another name, not a value.
@@ -288,14 +279,7 @@ bool isSecretValue(std::string_view name, std::string_view value, bool quoted, b
     if (value.size() <= 128 && SecretRedactor::isSecretKeyName(value) &&
         patterns().identifierPath.matches(value))
         return false;
-    Assignment a;
-    a.key.assign(name);
-    a.value.assign(value.substr(0, prefixWithinUnits(value, 4096)));
-    a.quoted = quoted;
-    a.tight = tight;
-    a.startsLine = ownLine;
-    a.endsLine = ownLine;
-    return isSecretLiteral(a);
+    return isSecretLeaf(name, value, quoted, ownLine, tight);
 }
 
 // The words of a call's name that make it give a secret rather than ask for one.
