@@ -38,11 +38,6 @@ bool isBase64Byte(char c) {
     return isAlnumASCII(c) || c == '+' || c == '/' || c == '=';
 }
 
-// The positions, ascending, where one of the words begins that every name the steps below look
-// at holds (compared without case: pass, pw, secret, signature, token, key, cred, cookie,
-// connection, auth), or one of the two that introduce a value without a name (SQL's IDENTIFIED,
-// Oracle's jdbc URLs): one sweep finds the pairs of letters they begin with, and each is
-// compared in full.
 // Where the words begin, in lower-cased bytes: at v, with w and x the two bytes after it.
 #define HINT_BEGINNINGS(v, w, x)                                                                   \
     (((v == 'p') & (((w == 'a') & (x == 's')) | (w == 'w'))) |                                     \
@@ -108,8 +103,12 @@ template <typename Check>
 }
 #endif
 
-std::vector<std::size_t> hintPositions(std::string_view text) {
-    std::vector<std::size_t> out;
+// Calls visit(position), in ascending order, wherever one of the words begins that every name
+// the steps below look at holds (compared without case: pass, pw, secret, signature, token,
+// key, cred, cookie, connection, auth), or one of the two that introduce a value without a name
+// (SQL's IDENTIFIED, Oracle's jdbc URLs): one sweep finds the letters they begin with, and each
+// is compared in full.
+template <typename Visit> void eachHint(std::string_view text, Visit &&visit) {
     const std::size_t n = text.size();
     const char *d = text.data();
     const auto check = [&](std::size_t q) {
@@ -144,7 +143,7 @@ std::vector<std::size_t> hintPositions(std::string_view text) {
             break;
         }
         if (hit)
-            out.push_back(q);
+            visit(q);
     };
     std::size_t p = 0;
 #ifdef TARNWICK_WIDE_SWEEPS
@@ -161,7 +160,6 @@ std::vector<std::size_t> hintPositions(std::string_view text) {
     }
     for (; p + 1 < n; ++p)
         check(p);
-    return out;
 }
 
 #undef HINT_BEGINNINGS
@@ -343,12 +341,12 @@ public:
 
     std::vector<Range> run() {
         std::size_t identEnd = 0;
-        for (const std::size_t h : hintPositions(u_)) {
+        eachHint(u_, [&](std::size_t h) {
             if (h < identEnd)
-                continue;
+                return;
             if (startsCaseless(u_, h, "jdbc:oracle:")) {
                 oracleURL(h);
-                continue;
+                return;
             }
             // The name around the hint.
             std::size_t a = h, b = h;
@@ -360,9 +358,9 @@ public:
             while (a < b && u_[a] == '-')
                 ++a; // an option's hyphens: the option steps read those
             if (a == b || a > h || (a > 0 && u_[a - 1] == '-'))
-                continue;
+                return;
             name(a, b);
-        }
+        });
         std::sort(found_.begin(), found_.end());
         return std::move(found_);
     }
