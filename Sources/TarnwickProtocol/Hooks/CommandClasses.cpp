@@ -882,10 +882,17 @@ PolicyRisk unknownWordsClass(const std::vector<std::string> &tokens, PolicyRisk 
             const bool optionValue =
                 t.starts_with("-") && (t.substr(0, hole).find('=') != std::string::npos ||
                                        (!t.starts_with("--") && hole > 2));
+            // "-m MSG", "-am MSG": a bundle whose last letter takes the next word.
+            const std::string &before = tokens[i - 1];
             const bool afterTextOption =
-                isOneOf(tokens[i - 1], {"-m", "--message", "-n", "--max-count", "--author",
-                                        "--format", "--pretty", "--grep", "--since", "--until",
-                                        "--date", "-S", "-G", "--skip", "--committer"});
+                isOneOf(before,
+                        {"--message", "--max-count", "--author", "--format", "--pretty", "--grep",
+                         "--since", "--until", "--date", "--skip", "--committer"}) ||
+                (before.size() >= 2 && before[0] == '-' && before[1] != '-' &&
+                 std::string_view("mnSG").find(before.back()) != std::string_view::npos &&
+                 std::all_of(before.begin() + 1, before.end(), [](char c) {
+                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                 }));
             if (!optionValue && !afterTextOption) {
                 return d;
             }

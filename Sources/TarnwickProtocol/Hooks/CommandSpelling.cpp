@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <map>
@@ -817,11 +818,13 @@ private:
     std::size_t count_ = 0;
 };
 
-// The words a command gives: its token, and for "NAME=(...)" the tokens of the list.
+// The words a command gives: its token, and for "NAME=(...)" the tokens of the list. (A
+// token's place fits 32 bits, as its offsets do; a command of a million words keeps a million
+// of these.)
 struct Item {
-    std::size_t token = 0;
-    std::size_t listFrom = 0;
-    std::size_t listTo = 0;
+    std::uint32_t token = 0;
+    std::uint32_t listFrom = 0;
+    std::uint32_t listTo = 0;
     bool list = false;
 };
 
@@ -1029,9 +1032,20 @@ public:
         if (printDepth_ >= maxDepth || script.size() > maxPrintedScript) {
             return std::nullopt;
         }
+        // A script without expansions prints the same whatever the values: read once.
+        const bool literal = script.find_first_of("$`") == std::string_view::npos;
+        if (literal) {
+            if (const auto known = printedLiterally_.find(script);
+                known != printedLiterally_.end()) {
+                return known->second;
+            }
+        }
         ++printDepth_;
         auto out = printedBy(script);
         --printDepth_;
+        if (literal && printedLiterally_.size() < 4096) {
+            printedLiterally_.emplace(std::string(script), out);
+        }
         return out;
     }
 
@@ -1357,11 +1371,13 @@ private:
                                 }
                             }
                         }
-                        items.push_back({i, i + 2, std::min(close, span.last), true});
+                        items.push_back(
+                            {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 2),
+                             static_cast<std::uint32_t>(std::min(close, span.last)), true});
                         i = std::min(close, span.last);
                         continue;
                     }
-                    items.push_back({i});
+                    items.push_back({static_cast<std::uint32_t>(i)});
                     continue;
                 }
                 if (token.kind == shell::TokenKind::paren) {
@@ -1465,15 +1481,33 @@ private:
             return 0;
         }
         functions_[name.value.str()] = text;
-        // Read as it stands, without arguments, in case a later line calls it.
-        positional_.push_back(shell::ParameterValues::of({{}, true, true}));
-        ++uncertain_;
-        line(text, depth + 1);
-        --uncertain_;
-        positional_.pop_back();
+        definedAt_[name.value.str()] = depth;
         return *end;
     }
 
+public:
+    // The functions the line defines and never calls are read as they stand, without
+    // arguments, in case a later line calls them.
+    void uncalledFunctions() {
+        for (bool more = true; more && !cutShort && !runsUnknownCommand;) {
+            more = false;
+            for (const auto &[name, depth] : std::map(definedAt_)) {
+                if (calls_[name] > 0 || cutShort) {
+                    continue;
+                }
+                calls_[name] = 1;
+                more = true;
+                const std::string body = functions_[name];
+                positional_.push_back(shell::ParameterValues::of({{}, true, true}));
+                ++uncertain_;
+                line(body, depth + 1);
+                --uncertain_;
+                positional_.pop_back();
+            }
+        }
+    }
+
+private:
     // One simple command as the shell reads it, from its words; what it prints.
     Input command(const shell::Script &s, const std::vector<Item> &items, const Input &input,
                   int depth) {
@@ -2794,7 +2828,11 @@ private:
         for (std::size_t i = 1; i < w.size() && !cutShort; ++i) {
             const std::string name = ActionClassifier::basename(w[i]);
             if (followsProgram(name)) {
-                run(w.subspan(i), input, depth + 1); // it may hand its input on
+                // It may hand its input on; where the command it would run is unknown, that
+                // is a guess too.
+                ++guessing_;
+                run(w.subspan(i), input, depth + 1);
+                --guessing_;
             }
             if (holdsShellCode(w[i])) {
                 // Only a guess: a command it would run unread does not make the line unknown.
@@ -4001,7 +4039,9 @@ private:
     std::vector<shell::ParameterValues> positional_{shell::ParameterValues{}};
     std::map<std::string, std::string, std::less<>> functions_;
     std::map<std::string, std::size_t, std::less<>> calls_; // calls read, by function
+    std::map<std::string, int, std::less<>> definedAt_;     // the depth each was defined at
     std::map<std::string, std::string> substituted_;
+    std::map<std::string, std::optional<std::string>, std::less<>> printedLiterally_;
     int uncertain_ = 0; // inside a condition, a subshell or a pipeline
     int compound_ = 0;  // inside "if", a loop or "case"
     int printDepth_ = 0;
@@ -4063,6 +4103,7 @@ CommandReading readCommandLine(std::string_view line) {
     } else {
         reader.line(line, 0);
     }
+    reader.uncalledFunctions();
     CommandReading reading{std::move(reader.spellings),
                            std::move(reader.wordsSpellings),
                            std::move(reader.written),

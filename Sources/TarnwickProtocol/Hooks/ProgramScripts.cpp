@@ -134,13 +134,27 @@ makefileCommands(std::string_view makefile,
     }
     MakeExpansion make(std::move(builtIn), commands);
     // Recipes are expanded when they run, once every variable is read: first the variables,
-    // then the rules.
-    struct Recipe {
-        std::string line;
+    // then the rules. The lines of one rule's recipe are read as one script.
+    struct Rule {
         std::string targets;
         std::string prerequisites;
+        std::string recipe;
     };
-    std::vector<Recipe> recipes;
+    std::vector<Rule> rules;
+    const auto addRecipeLine = [&](std::string_view line) {
+        if (rules.empty()) {
+            return;
+        }
+        std::string_view text = trimmed(line);
+        // "@" (not echoed), "-" (errors ignored) and "+" (run under -n too) lead a line.
+        while (!text.empty() &&
+               (text.front() == '@' || text.front() == '-' || text.front() == '+')) {
+            text.remove_prefix(1);
+        }
+        if (!text.empty()) {
+            rules.back().recipe += std::string(text) + "\n";
+        }
+    };
     std::string targets;
     std::string prerequisites;
     bool inRule = false;
@@ -158,7 +172,7 @@ makefileCommands(std::string_view makefile,
             continue;
         }
         if (line.starts_with("\t") && inRule) {
-            recipes.push_back({line.substr(1), targets, prerequisites});
+            addRecipeLine(std::string_view(line).substr(1));
             continue;
         }
         const std::string_view text = trimmed(line);
@@ -223,9 +237,9 @@ makefileCommands(std::string_view makefile,
             const std::size_t semicolon = rest.find(';');
             prerequisites = trimmed(rest.substr(0, semicolon));
             inRule = true;
+            rules.push_back({targets, prerequisites, {}});
             if (semicolon != std::string_view::npos) {
-                recipes.push_back(
-                    {std::string(rest.substr(semicolon + 1)), targets, prerequisites});
+                addRecipeLine(rest.substr(semicolon + 1));
             }
             make.expand(text); // "$(shell ...)" in a rule's line
             continue;
@@ -233,23 +247,18 @@ makefileCommands(std::string_view makefile,
         make.expand(text);
         inRule = false;
     }
-    for (const auto &recipe : recipes) {
-        const std::string first = recipe.targets.substr(0, recipe.targets.find(' '));
+    for (const auto &rule : rules) {
+        if (rule.recipe.empty()) {
+            continue;
+        }
+        const std::string first = rule.targets.substr(0, rule.targets.find(' '));
         make.define("@", first);
-        make.define("<", recipe.prerequisites.substr(0, recipe.prerequisites.find(' ')));
-        make.define("^", recipe.prerequisites);
-        make.define("+", recipe.prerequisites);
-        make.define("?", recipe.prerequisites);
+        make.define("<", rule.prerequisites.substr(0, rule.prerequisites.find(' ')));
+        make.define("^", rule.prerequisites);
+        make.define("+", rule.prerequisites);
+        make.define("?", rule.prerequisites);
         make.define("*", first.substr(0, first.rfind('.')));
-        std::string_view text = trimmed(recipe.line);
-        // "@" (not echoed), "-" (errors ignored) and "+" (run under -n too) lead a recipe.
-        while (!text.empty() &&
-               (text.front() == '@' || text.front() == '-' || text.front() == '+')) {
-            text.remove_prefix(1);
-        }
-        if (!text.empty()) {
-            commands.push_back(make.expand(text));
-        }
+        commands.push_back(make.expand(rule.recipe));
     }
     return commands;
 }

@@ -574,6 +574,9 @@ public:
         }
     }
 
+    // Past the bytes a word may make: it is taken as unknown, whatever else it holds.
+    bool full() const { return tooLong_; }
+
     std::vector<std::string> take() && {
         if (tooLong_) {
             return {std::string(1, unknownText)};
@@ -644,7 +647,7 @@ public:
         Parts parts;
         FieldBuilder built(split ? ifs() : std::string(), split, limits_.maxBytes, ifs());
         bool several = false;
-        while (!several && parser.piece(parts, doubleQuoted)) {
+        while (!several && !built.full() && parser.piece(parts, doubleQuoted)) {
             for (auto &part : parts) {
                 if (part.kind == PartKind::literal) {
                     built.literal(asPattern && part.quoted ? escapedPattern(part.text) : part.text);
