@@ -1009,14 +1009,7 @@ public:
     // ----- The values the line gives its parameters
 
     const shell::ParameterValues &parameter(std::string_view name) override {
-        std::string key(name);
-        for (int n = 0; n < 8; ++n) {
-            const auto ref = namerefs_.find(key);
-            if (ref == namerefs_.end()) {
-                break;
-            }
-            key = ref->second;
-        }
+        const std::string key = referredName(name);
         if (const auto v = variables_.find(key); v != variables_.end()) {
             return v->second;
         }
@@ -1079,12 +1072,9 @@ private:
         }
     }
 
-    // Assignments in a condition, a loop, a subshell or a pipeline may or may not happen; the
-    // values they give are added to what a parameter may hold.
-    bool certain() const { return uncertain_ == 0 && compound_ == 0; }
-
-    void setVariable(std::string_view name, std::vector<shell::ParameterValue> values,
-                     bool isCertain) {
+    // The variable a name stands for once the line's namerefs are followed (a few steps, as a
+    // loop of references leads nowhere).
+    std::string referredName(std::string_view name) const {
         std::string key(name);
         for (int n = 0; n < 8; ++n) {
             const auto ref = namerefs_.find(key);
@@ -1093,6 +1083,16 @@ private:
             }
             key = ref->second;
         }
+        return key;
+    }
+
+    // Assignments in a condition, a loop, a subshell or a pipeline may or may not happen; the
+    // values they give are added to what a parameter may hold.
+    bool certain() const { return uncertain_ == 0 && compound_ == 0; }
+
+    void setVariable(std::string_view name, std::vector<shell::ParameterValue> values,
+                     bool isCertain) {
+        const std::string key = referredName(name);
         for (auto &value : values) {
             for (auto &item : value.items) {
                 if (lowercased_.contains(key)) {
