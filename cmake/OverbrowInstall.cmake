@@ -60,8 +60,26 @@ add_custom_command(
 add_custom_target(package-documents ALL DEPENDS ${copyright} ${changelog})
 install(FILES ${copyright} ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/overbrow)
 
+# The manual page: the program's own --help and --version (which need no display), with the
+# files it keeps.
+find_program(OVERBROW_HELP2MAN help2man REQUIRED)
+set(manual ${overbrow_packaging}/overbrow.1)
+add_custom_command(
+    OUTPUT ${manual}.gz
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${OVERBROW_HELP2MAN} --no-info
+            "--name=companion for developers who run AI coding agents"
+            --include=${CMAKE_SOURCE_DIR}/packaging/overbrow.h2m --output=${manual}
+            $<TARGET_FILE:overbrow>
+    COMMAND ${OVERBROW_GZIP} -9nf ${manual}
+    DEPENDS overbrow ${CMAKE_SOURCE_DIR}/packaging/overbrow.h2m
+    COMMENT "Writing the manual page"
+    VERBATIM)
+add_custom_target(manual-page ALL DEPENDS ${manual}.gz)
+install(FILES ${manual}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # Everything the install rules copy.
-add_custom_target(install-parts DEPENDS overbrow application-icons package-documents)
+add_custom_target(install-parts DEPENDS overbrow application-icons package-documents
+                                        manual-page)
 if(TARGET overbrow-hook)
     add_dependencies(install-parts overbrow-hook)
 endif()

@@ -85,6 +85,12 @@ void expectInstalledData(const fs::path &share) {
         fs::is_regular_file(share / ("icons/hicolor/scalable/apps/" + id.toStdString() + ".svg")));
     EXPECT_TRUE(fs::is_regular_file(share / "doc/overbrow/copyright"));
     EXPECT_TRUE(fs::is_regular_file(share / "doc/overbrow/changelog.gz"));
+    // The manual page is the program's own usage.
+    const Outcome manual =
+        run(QStringLiteral("gzip"), {QStringLiteral("-dc"), q(share / "man/man1/overbrow.1.gz")});
+    EXPECT_EQ(manual.exitCode, 0) << manual.err.toStdString();
+    EXPECT_TRUE(manual.out.contains(QStringLiteral("\\-\\-sample")));
+    EXPECT_TRUE(manual.out.contains(QStringLiteral("\\-\\-version")));
 
     const fs::path entry = share / ("applications/" + id.toStdString() + ".desktop");
     const Outcome validate = run(tool("desktop-file-validate"), {q(entry)});
@@ -185,7 +191,8 @@ TEST(DebianPackage, HoldsTheInstallUnderUsrAndStartsFromAnUnpackedRoot) {
          {"./usr/bin/overbrow", "./usr/share/applications/app.vantrel.notch.desktop",
           "./usr/share/icons/hicolor/48x48/apps/app.vantrel.notch.png",
           "./usr/share/icons/hicolor/scalable/apps/app.vantrel.notch.svg",
-          "./usr/share/doc/overbrow/copyright", "./usr/share/doc/overbrow/changelog.gz"})
+          "./usr/share/doc/overbrow/copyright", "./usr/share/doc/overbrow/changelog.gz",
+          "./usr/share/man/man1/overbrow.1.gz"})
         EXPECT_TRUE(files.contains(QLatin1String(expected))) << expected << "\n"
                                                              << listing.out.toStdString();
 
