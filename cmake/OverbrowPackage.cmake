@@ -14,8 +14,7 @@ conversation) in a Work window, a tray item and a panel that hangs from the
 top edge of the screen. Its protocol library carries the hook protocol, risk
 classifier and policy, secret redaction, the hash-chained ledger and signed
 handoff packets that agents' tool calls pass through.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER
-    "Overbrow developers <overbrow@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Overbrow developers <overbrow@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
