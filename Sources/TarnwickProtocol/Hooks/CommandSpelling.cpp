@@ -478,23 +478,20 @@ constexpr std::array awkOptions{
     OptionSpec{'D', "debug", OptionValue::optional},
     OptionSpec{'L', "lint", OptionValue::optional},
 };
-constexpr std::array vimOptions{
-    OptionSpec{'c', "", OptionValue::required}, OptionSpec{0, "cmd", OptionValue::required},
-    OptionSpec{'S', "", OptionValue::required}, OptionSpec{'u', "", OptionValue::required},
-    OptionSpec{'U', "", OptionValue::required}, OptionSpec{'i', "", OptionValue::required},
-    OptionSpec{'T', "", OptionValue::required}, OptionSpec{'w', "", OptionValue::required},
-    OptionSpec{'W', "", OptionValue::required}, OptionSpec{'s', "", OptionValue::required},
-    OptionSpec{'t', "", OptionValue::required}, OptionSpec{'q', "", OptionValue::required},
-};
-// In Ex mode ("ex", "vim -e", "vim -E") "-s" is silent mode and takes no script file.
-constexpr std::array vimExOptions{
-    OptionSpec{'c', "", OptionValue::required}, OptionSpec{0, "cmd", OptionValue::required},
-    OptionSpec{'S', "", OptionValue::required}, OptionSpec{'u', "", OptionValue::required},
-    OptionSpec{'U', "", OptionValue::required}, OptionSpec{'i', "", OptionValue::required},
-    OptionSpec{'T', "", OptionValue::required}, OptionSpec{'w', "", OptionValue::required},
-    OptionSpec{'W', "", OptionValue::required}, OptionSpec{'s', "", OptionValue::none},
-    OptionSpec{'t', "", OptionValue::required}, OptionSpec{'q', "", OptionValue::required},
-};
+// vim's options that take a value; "-s" takes its script file, except in Ex mode ("ex",
+// "vim -e", "vim -E"), where it is silent mode.
+constexpr std::array<OptionSpec, 12> vimSpecs(OptionValue scriptIn) {
+    return {
+        OptionSpec{'c', "", OptionValue::required}, OptionSpec{0, "cmd", OptionValue::required},
+        OptionSpec{'S', "", OptionValue::required}, OptionSpec{'u', "", OptionValue::required},
+        OptionSpec{'U', "", OptionValue::required}, OptionSpec{'i', "", OptionValue::required},
+        OptionSpec{'T', "", OptionValue::required}, OptionSpec{'w', "", OptionValue::required},
+        OptionSpec{'W', "", OptionValue::required}, OptionSpec{'s', "", scriptIn},
+        OptionSpec{'t', "", OptionValue::required}, OptionSpec{'q', "", OptionValue::required},
+    };
+}
+constexpr auto vimOptions = vimSpecs(OptionValue::required);
+constexpr auto vimExOptions = vimSpecs(OptionValue::none);
 constexpr std::array tclOptions{OptionSpec{0, "encoding", OptionValue::required}};
 constexpr std::array m4Options{
     OptionSpec{'D', "define", OptionValue::required},
