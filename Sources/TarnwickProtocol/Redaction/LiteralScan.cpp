@@ -165,6 +165,10 @@ std::size_t firstNonASCII(std::string_view text, std::size_t from) {
         if (bitsOf(any))
             break;
     }
+    // The high bit of each byte is what bitsOf reads.
+    for (; i + 16 <= text.size(); i += 16)
+        if (const unsigned bits = bitsOf(load16(p + i)))
+            return i + static_cast<std::size_t>(__builtin_ctz(bits));
     for (; i < text.size(); ++i)
         if (static_cast<unsigned char>(p[i]) >= 0x80)
             return i;
