@@ -207,21 +207,6 @@ void findHints(std::string_view text, std::size_t from, std::size_t to, std::vec
 // How far from a name its operator, quotes and value may begin.
 constexpr std::size_t kReach = 24;
 
-// The line being read: its end and the hints it holds in ASCII, with a cursor that only moves
-// forward, as the folding characters are met in text order.
-struct HintedLine {
-    std::size_t start = 0, end = 0;
-    std::vector<Range> hints;
-    std::size_t next = 0;
-    bool holds(std::size_t at) const { return at >= start && at < end && end > 0; }
-    // Whether a hint stands within reach of [first, last).
-    bool near(std::size_t first, std::size_t last) {
-        while (next < hints.size() && hints[next].second + kReach <= first)
-            ++next;
-        return next < hints.size() && hints[next].first < last + kReach;
-    }
-};
-
 // Whether a word made with folding characters around [first, last) reads, folded, as a name
 // or as a program before its option: up to 32 bytes of it on either side.
 bool foldedWordMatters(std::string_view text, std::size_t first, std::size_t last) {
@@ -263,88 +248,109 @@ bool foldedWordMatters(std::string_view text, std::size_t first, std::size_t las
     return after > end && after < text.size() && text[after] == '-';
 }
 
-// The first character at or after `from` that may fold, found by its first byte. The
-// ideographs never fold, nor the emoji (whose first byte 0xF0 they share with the mathematical
-// letters, and which are told apart by the next), and are passed over.
-std::size_t nextFoldingLead(std::string_view text, std::size_t from) {
-    // A first byte of two bytes or more, but those of the ideographs (0xE4 to 0xE9) and of the
-    // other scripts of three bytes (0xEB to 0xEE): the few other leads that cannot fold either
-    // are told apart by their reading.
-    const auto leads = [](Bytes16 c) {
-        return static_cast<Bytes16>((c >= 0xC2) & (static_cast<Bytes16>(c - 0xE4) > 5) &
-                                    (static_cast<Bytes16>(c - 0xEB) > 3));
+// The bytes of the sixteen at `p` that may begin a character that folds: a first byte of two
+// bytes or more, but that of the letters with accents of Latin-1 (0xC3), those of the
+// ideographs (0xE4 to 0xE9) and of the other scripts of three bytes (0xEB to 0xEE). The few
+// other first bytes whose characters cannot fold, the emoji's among them, are told apart by
+// what they read.
+unsigned foldingLeads(const char *p) {
+    const Bytes16 c = load16(p);
+    return bitsOf(static_cast<Bytes16>((c >= 0xC2) & (c != 0xC3) &
+                                       (static_cast<Bytes16>(c - 0xE4) > 5) &
+                                       (static_cast<Bytes16>(c - 0xEB) > 3)));
+}
+
+// Whether the character that begins at `at` folds where a name-driven step could read it
+// differently; `next` is set past it.
+bool foldMattersAt(std::string_view text, std::size_t at, std::size_t &next,
+                   std::vector<Range> &hints) {
+    const auto continues = [&](std::size_t k) {
+        return k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
     };
-    std::size_t i = from;
-    const char *p = text.data();
-    for (; i + 16 <= text.size(); i += 16)
-        if (const unsigned bits = bitsOf(leads(load16(p + i))))
-            return i + static_cast<std::size_t>(__builtin_ctz(bits));
-    for (; i < text.size(); ++i) {
-        Bytes16 one{};
-        one[0] = static_cast<unsigned char>(text[i]);
-        if (bitsOf(leads(one)) & 1)
-            return i;
+    const auto lead = static_cast<unsigned char>(text[at]);
+    next = at + 1;
+    if (lead == 0xF0 && continues(at + 1) && static_cast<unsigned char>(text[at + 1]) >= 0x9F)
+        return false; // U+1F000 and above: the emoji
+    // Two and three bytes are read here; what is longer or malformed by the decoder.
+    std::size_t end = at;
+    char32_t c;
+    if (lead < 0xE0 && continues(at + 1)) {
+        c = static_cast<char32_t>((lead & 0x1F) << 6 |
+                                  (static_cast<unsigned char>(text[at + 1]) & 0x3F));
+        end = at + 2;
+    } else if (lead >= 0xE1 && lead < 0xF0 && lead != 0xED && continues(at + 1) &&
+               continues(at + 2)) {
+        c = static_cast<char32_t>((lead & 0x0F) << 12 |
+                                  (static_cast<unsigned char>(text[at + 1]) & 0x3F) << 6 |
+                                  (static_cast<unsigned char>(text[at + 2]) & 0x3F));
+        end = at + 3;
+    } else {
+        c = text::nextScalar(text, end);
     }
-    return std::string_view::npos;
+    next = end;
+    if (c >= 0x3040 && c < 0x3100)
+        return false; // kana
+    const Reading r = readingOf(c);
+    if (r.keep)
+        return false;
+    // A letter or digit may make a name or a program's name with the word around it; an
+    // invisible character too, or stand between a name and its operator.
+    const char reads = r.length > 0 ? r.ascii[0] : '\0';
+    if ((r.length == 0 || isWordByte(reads)) && foldedWordMatters(text, at, end))
+        return true;
+    const char before = at > 0 ? text[at - 1] : ' ';
+    const char after = end < text.size() ? text[end] : ' ';
+    if (reads == '-') {
+        // An option's dash ("‐p", "‐‐password"), or one inside a name ("api‐key").
+        if (!isWordByte(before) &&
+            (isWordByte(after) || after == '-' || static_cast<unsigned char>(after) >= 0x80))
+            return true;
+        return isWordByte(before) && isWordByte(after) && foldedWordMatters(text, at, end);
+    }
+    // Of the other signs, only those that may stand between a name and its value do more
+    // than their own (no name is made of a comma or a bracket), and only with a name within
+    // reach on their line.
+    if (r.length > 0 && reads != ' ' && reads != ':' && reads != '=' && reads != '"' &&
+        reads != '\'')
+        return false;
+    if (reads == ' ' && (after == '-' || before == '-'))
+        return true;
+    std::size_t from = at > kReach + 10 ? at - kReach - 10 : 0;
+    std::size_t to = std::min(text.size(), end + kReach);
+    for (std::size_t k = at; k > from; --k)
+        if (text[k - 1] == '\n') {
+            from = k;
+            break;
+        }
+    for (std::size_t k = end; k < to; ++k)
+        if (text[k] == '\n') {
+            to = k;
+            break;
+        }
+    hints.clear();
+    findHints(text, from, to, hints);
+    return !hints.empty();
 }
 
 } // namespace
 
 bool foldMatters(std::string_view text) {
-    HintedLine line;
-    const auto continues = [&](std::size_t k) {
-        return k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
-    };
-    for (std::size_t at = nextFoldingLead(text, 0); at != std::string_view::npos;
-         at = nextFoldingLead(text, at + 1)) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead == 0xF0 && at + 1 < text.size() &&
-            static_cast<unsigned char>(text[at + 1]) >= 0x9F)
-            continue;
-        // Two and three bytes are read here; what is longer or malformed by the decoder.
-        std::size_t end = at;
-        char32_t c;
-        if (lead < 0xE0 && continues(at + 1)) {
-            c = static_cast<char32_t>((lead & 0x1F) << 6 |
-                                      (static_cast<unsigned char>(text[at + 1]) & 0x3F));
-            end = at + 2;
-        } else if (lead >= 0xE1 && lead < 0xF0 && lead != 0xED && continues(at + 1) &&
-                   continues(at + 2)) {
-            c = static_cast<char32_t>((lead & 0x0F) << 12 |
-                                      (static_cast<unsigned char>(text[at + 1]) & 0x3F) << 6 |
-                                      (static_cast<unsigned char>(text[at + 2]) & 0x3F));
-            end = at + 3;
-        } else {
-            c = text::nextScalar(text, end);
+    std::vector<Range> hints;
+    std::size_t next = 0; // candidates before this were read
+    std::size_t i = firstNonASCII(text, 0);
+    if (i == std::string_view::npos)
+        return false;
+    for (; i + 16 <= text.size(); i += 16)
+        for (unsigned bits = foldingLeads(text.data() + i); bits; bits &= bits - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (at >= next && foldMattersAt(text, at, next, hints))
+                return true;
         }
-        const Reading r = readingOf(c);
-        if (r.keep)
-            continue;
-        // A character that folds, at [at, end): what stands around it on its line.
-        if (!line.holds(at)) {
-            line.start = 0;
-            if (const auto *feed = static_cast<const char *>(memrchr(text.data(), '\n', at)))
-                line.start = static_cast<std::size_t>(feed - text.data()) + 1;
-            const auto *feed =
-                static_cast<const char *>(std::memchr(text.data() + at, '\n', text.size() - at));
-            line.end = feed ? static_cast<std::size_t>(feed - text.data()) : text.size();
-            line.hints.clear();
-            line.next = 0;
-            findHints(text, line.start, line.end, line.hints);
-        }
-        if (line.near(at, end))
-            return true;
-        const char reads = r.length > 0 ? r.ascii[0] : '\0';
-        const char before = at > line.start ? text[at - 1] : ' ';
-        const char after = end < line.end ? text[end] : ' ';
-        // A word of folding characters: a name or a program's name may be made of it.
-        if ((r.length == 0 || isWordByte(reads)) && foldedWordMatters(text, at, end))
-            return true;
-        // An option's dash ("‐p", "‐‐password"), or a blank beside one.
-        if (reads == '-' && !isWordByte(before) &&
-            (isWordByte(after) || after == '-' || static_cast<unsigned char>(after) >= 0x80))
-            return true;
-        if (reads == ' ' && (after == '-' || before == '-'))
+    char tail[16] = {};
+    std::memcpy(tail, text.data() + i, text.size() - i);
+    for (unsigned bits = foldingLeads(tail); bits; bits &= bits - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
+        if (at >= next && foldMattersAt(text, at, next, hints))
             return true;
     }
     return false;

@@ -577,6 +577,17 @@ bool mayHold(std::string_view run, bool textual) {
     return true;
 }
 
+// Whether the run holds "LS0t", how "-----" begins in base64. Most runs are short: they are
+// read where they stand, without a search's set-up.
+bool holdsEncodedArmour(std::string_view run) {
+    if (run.size() > 64)
+        return findBytes(run, "LS0t") != std::string_view::npos;
+    for (std::size_t k = 0; k + 4 <= run.size(); ++k)
+        if (run[k] == 'L' && run[k + 1] == 'S' && run[k + 2] == '0' && run[k + 3] == 't')
+            return true;
+    return false;
+}
+
 void appendPieces(std::string &out, std::string_view text, const std::vector<Range> &pieces,
                   std::size_t from) {
     for (const auto &[first, second] : pieces)
@@ -618,8 +629,7 @@ Edit redactEncodedSecrets(std::string_view text, bool &more) {
         i = end;
         const std::size_t firstPiece = pieces[0].second - pieces[0].first;
         const bool textual = pieces.size() > 1 || firstPiece >= 16;
-        const bool armoured =
-            textual && findBytes(text.substr(start, end - start), "LS0t") != std::string_view::npos;
+        const bool armoured = textual && holdsEncodedArmour(text.substr(start, end - start));
         if (!armoured && !mayHold(text.substr(start, firstPiece), textual))
             continue;
         decoded.clear();

@@ -426,11 +426,17 @@ bool wordStandsBefore(std::string_view text, std::size_t at, std::string_view wo
     std::size_t from = at > 128 ? at - 128 : 0;
     if (const auto *feed = static_cast<const char *>(memrchr(text.data() + from, '\n', at - from)))
         from = static_cast<std::size_t>(feed - text.data()) + 1;
+    // The window in lower case, then each word searched in it.
+    char lower[128];
+    const std::size_t length = at - from;
+    for (std::size_t k = 0; k < length; ++k)
+        lower[k] = asciiLower(text[from + k]);
+    const std::string_view window(lower, length);
     bool found = false;
     eachPart(words, [&](std::string_view word) {
-        for (std::size_t i = from; !found && i + word.size() <= at; ++i)
-            found = asciiLower(text[i]) == word[0] && (i == 0 || startsWord(text[i - 1])) &&
-                    startsCaseless(text, i, word);
+        for (auto i = window.find(word); !found && i != std::string_view::npos;
+             i = window.find(word, i + 1))
+            found = from + i == 0 || startsWord(text[from + i - 1]);
     });
     return found;
 }
