@@ -32,10 +32,10 @@ Patterns::Patterns()
           true, true),
       curlCookie(
           R"re((?<![A-Za-z0-9_\-])(?:--cookie|-b)(?:[ \t]{1,8}|=)(?:"([^"\r\n]*=[^"\r\n]*)"|'([^'\r\n]*=[^'\r\n]*)'|([^\s"'=]{0,256}=[^\s"']*)))re",
-          false),
+          false, true),
       userFlag(
           R"re((?<![A-Za-z0-9_\-])(?:-u|--user|--proxy-user)(?:[ \t]{0,8}|=)["']?[^\s"':]{0,256}:([^\s"']{1,1024}))re",
-          false),
+          false, true),
       mysqlPassword(
           R"re((?:mysql|mysqldump|mysqladmin|mariadb)\b[^\n|;&]{0,500}?[ \t]-p(?:"([^"\r\n]+)"|'([^'\r\n]+)'|([^\s"';|&]+)))re",
           false),

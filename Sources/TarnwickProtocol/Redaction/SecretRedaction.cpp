@@ -142,6 +142,27 @@ Windows nearWord(std::string_view text, std::string_view word, std::size_t lead)
     };
 }
 
+// Windows at the options of `options` whose next bytes are those of one of `names` ("b",
+// "-c"), for patterns whose every match begins with such an option.
+Windows atOptions(std::string_view text, const std::vector<std::size_t> &options,
+                  std::initializer_list<std::string_view> names) {
+    return [text, &options, names = std::vector<std::string_view>(names),
+            k = std::size_t{0}](std::size_t from) mutable -> std::optional<Pattern::Window> {
+        const auto named = [&](std::size_t p) {
+            for (const auto name : names)
+                if (text.substr(p + 1).starts_with(name))
+                    return true;
+            return false;
+        };
+        while (k < options.size() && (options[k] < from || !named(options[k])))
+            ++k;
+        if (k == options.size())
+            return std::nullopt;
+        const auto p = options[k];
+        return Pattern::Window{p, p, p};
+    };
+}
+
 Step redactAuthorization(std::string_view text) {
     const auto &pats = patterns();
     // The header name holds no letter that another character folds onto, so its anchor can
@@ -457,6 +478,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     const auto &pats = patterns();
     std::string_view t = input;
     bool changed = false;
+    std::size_t rebuilds = 0; // how many times a step changed the text
     std::vector<Range> replaced;
     const auto apply = [&](const Step &step) {
         if (step.ranges.empty())
@@ -494,6 +516,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
             t = out;
         }
         changed = true;
+        ++rebuilds;
     };
     // Replacements only put ASCII markers in place of whole characters, so this holds for
     // every step's text.
@@ -576,12 +599,24 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
             t, pats.cookieHeader, 1,
             [](std::string_view v) { return v.contains("=") && !isPlaceholder(v); },
             unlessFolds(nearWord(t, "cookie", 4))));
+    // Their options begin with a hyphen and a letter that seldom follows one: the searches
+    // start only there.
     const bool curl = gate(W::curl);
-    if (curl)
-        apply(mask(t, pats.curlCookie, std::nullopt, nullptr));
-    if (curl || gate(W::wget) || gate(W::http))
-        apply(maskValue(t, pats.userFlag, 1,
-                        [](std::string_view v) { return !isPlaceholder(v) && !allNumeric(v); }));
+    const bool users = curl || gate(W::wget) || gate(W::http);
+    std::vector<std::size_t> options;
+    if (curl || users)
+        options = userAndCookieOptions(t);
+    if (curl && !options.empty()) {
+        const std::size_t before = rebuilds;
+        apply(mask(t, pats.curlCookie, std::nullopt, nullptr, atOptions(t, options, {"b", "-c"})));
+        if (rebuilds != before)
+            options = userAndCookieOptions(t);
+    }
+    if (users && !options.empty())
+        apply(maskValue(
+            t, pats.userFlag, 1,
+            [](std::string_view v) { return !isPlaceholder(v) && !allNumeric(v); },
+            atOptions(t, options, {"u", "-u", "-p"})));
     const auto notPlaceholder = [](std::string_view v) { return !isPlaceholder(v); };
     apply(maskValue(t, pats.mysqlPassword, std::nullopt, notPlaceholder));
     apply(maskValue(t, pats.sshpassPassword, std::nullopt, notPlaceholder));
