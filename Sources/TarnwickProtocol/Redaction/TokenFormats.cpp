@@ -11,8 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace tarnwick::redaction {
@@ -363,15 +361,8 @@ const LeadIndex &leadIndex() {
 
 // Each format's pattern, compiled the first time a lead of it stands in a text.
 const Pattern &formatPattern(std::size_t f) {
-    struct Compiled {
-        std::once_flag once;
-        std::unique_ptr<Pattern> pattern;
-    };
-    static std::array<Compiled, kFormatCount> compiled;
-    auto &c = compiled[f];
-    std::call_once(c.once,
-                   [&] { c.pattern = std::make_unique<Pattern>(kLeadFormats[f].pattern, false); });
-    return *c.pattern;
+    static LazyPatterns<kFormatCount> patterns;
+    return patterns.at(f, [f] { return kLeadFormats[f].pattern; });
 }
 
 bool isASCIIWordByte(char c) {

@@ -12,8 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -274,17 +272,9 @@ const ShapeIndex &shapeIndex() {
 
 // Each shape's pattern, anchored at both ends, compiled the first time a run may have it.
 const Pattern &shapePattern(std::size_t s) {
-    struct Compiled {
-        std::once_flag once;
-        std::unique_ptr<Pattern> pattern;
-    };
-    static std::array<Compiled, kShapeCount> compiled;
-    auto &c = compiled[s];
-    std::call_once(c.once, [&] {
-        c.pattern = std::make_unique<Pattern>(
-            "(?:" + std::string(kShapes[s].pattern) + ")(?![\\s\\S])", false);
-    });
-    return *c.pattern;
+    static LazyPatterns<kShapeCount> patterns;
+    return patterns.at(s,
+                       [s] { return "(?:" + std::string(kShapes[s].pattern) + ")(?![\\s\\S])"; });
 }
 
 // What a run holds: bit 0 a digit, bit 1 a lower-case letter, bit 2 an upper-case one.
