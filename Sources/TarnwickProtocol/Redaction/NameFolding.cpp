@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -335,24 +336,50 @@ bool foldMattersAt(std::string_view text, std::size_t at, std::size_t &next,
 } // namespace
 
 bool foldMatters(std::string_view text) {
+    // The characters of three bytes that keep their reading or read as a sign that makes no
+    // name (the punctuation of Chinese and Japanese, quotes, bullets, symbols), read once for
+    // the process: most characters outside ASCII that text holds are such, and the ideographs.
+    static const auto inert = [] {
+        auto bits = std::make_unique<std::bitset<0x10000>>();
+        for (char32_t c = 0x800; c < 0x10000; ++c) {
+            const Reading r = readingOf(c);
+            const char reads = r.length > 0 ? r.ascii[0] : '\0';
+            (*bits)[c] =
+                (c < 0xD800 || c >= 0xE000) &&
+                (r.keep || (r.length > 0 && !isWordByte(reads) && reads != '-' && reads != ' ' &&
+                            reads != ':' && reads != '=' && reads != '"' && reads != '\''));
+        }
+        return bits;
+    }();
     std::vector<Range> hints;
     std::size_t next = 0; // candidates before this were read
+    const auto judge = [&](std::size_t at) {
+        if (at < next)
+            return false;
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead >= 0xE0 && lead < 0xF0 && at + 2 < text.size()) {
+            const auto b1 = static_cast<unsigned char>(text[at + 1]),
+                       b2 = static_cast<unsigned char>(text[at + 2]);
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 &&
+                (*inert)[(lead & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu)]) {
+                next = at + 3;
+                return false;
+            }
+        }
+        return foldMattersAt(text, at, next, hints);
+    };
     std::size_t i = firstNonASCII(text, 0);
     if (i == std::string_view::npos)
         return false;
     for (; i + 16 <= text.size(); i += 16)
-        for (unsigned bits = foldingLeads(text.data() + i); bits; bits &= bits - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (at >= next && foldMattersAt(text, at, next, hints))
+        for (unsigned bits = foldingLeads(text.data() + i); bits; bits &= bits - 1)
+            if (judge(i + static_cast<std::size_t>(__builtin_ctz(bits))))
                 return true;
-        }
     char tail[16] = {};
     std::memcpy(tail, text.data() + i, text.size() - i);
-    for (unsigned bits = foldingLeads(tail); bits; bits &= bits - 1) {
-        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(bits));
-        if (at >= next && foldMattersAt(text, at, next, hints))
+    for (unsigned bits = foldingLeads(tail); bits; bits &= bits - 1)
+        if (judge(i + static_cast<std::size_t>(__builtin_ctz(bits))))
             return true;
-    }
     return false;
 }
 
