@@ -378,10 +378,25 @@ bool startsWord(char before) {
 #ifdef TARNWICK_WIDE_SWEEPS
 // The vector test of redactProviderTokens below, thirty-two bytes at a time from `p` (at least
 // 2); where it stopped.
+// One bit for each of thirty-two bytes that may stand in a token's first eight: a letter, a
+// digit or one of "_.-~&$%+/=".
+[[gnu::target("avx2")]] std::uint64_t tokenBytes32(const char *at) {
+    Bytes32 c;
+    std::memcpy(&c, at, sizeof c);
+    const Signed32 letter = static_cast<Bytes32>((c | 0x20) - 'a') < 26;
+    // "$%&" and "+", "-./" with the digits, and "=" and "~" and "_".
+    const Signed32 signs = (static_cast<Bytes32>(c - '$') < 3) | (c == '+') |
+                           (static_cast<Bytes32>(c - '-') < 13) | (c == '=') | (c == '_') |
+                           (c == '~');
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb256(letter | signs));
+}
+
 template <typename Consider>
 [[gnu::target("avx2")]] std::size_t wordStarts32(std::string_view text, std::size_t p,
                                                  Consider &consider) {
     const std::size_t n = text.size();
+    // Every token's first eight bytes are token bytes: most words are shorter, and are passed.
+    std::uint64_t tokenHere = p + 32 <= n ? tokenBytes32(text.data() + p) : 0;
     for (; p + 32 <= n; p += 32) {
         Bytes32 cur, prev, prev2;
         std::memcpy(&cur, text.data() + p, sizeof cur);
@@ -394,8 +409,16 @@ template <typename Consider>
         const Signed32 escaped = (prev2 == '\\') & ((prev == 'n') | (prev == 'r') | (prev == 't'));
         const Signed32 letter = static_cast<Bytes32>((cur | 0x20) - 'a') < 26;
         const Signed32 starts = (~word | escaped) & letter;
-        for (auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(starts)); bits;
-             bits &= bits - 1)
+        // Bit k: the eight bytes from p + k on are token bytes (past the text: none are).
+        const std::uint64_t tokenNext = p + 64 <= n ? tokenBytes32(text.data() + p + 32) : 0;
+        std::uint64_t eight = tokenHere | tokenNext << 32;
+        eight &= eight >> 1;
+        eight &= eight >> 2;
+        eight &= eight >> 4;
+        tokenHere = tokenNext;
+        for (auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(starts)) &
+                         static_cast<unsigned>(eight);
+             bits; bits &= bits - 1)
             consider(p + static_cast<std::size_t>(__builtin_ctz(bits)));
     }
     return p;
