@@ -337,19 +337,25 @@ bool foldMattersAt(std::string_view text, std::size_t at, std::size_t &next,
 
 bool foldMatters(std::string_view text) {
     // The characters of three bytes that keep their reading or read as a sign that makes no
-    // name (the punctuation of Chinese and Japanese, quotes, bullets, symbols), read once for
-    // the process: most characters outside ASCII that text holds are such, and the ideographs.
-    static const auto inert = [] {
-        auto bits = std::make_unique<std::bitset<0x10000>>();
+    // name (the punctuation of Chinese and Japanese, quotes, bullets, symbols), and the dashes,
+    // read once for the process: most characters outside ASCII that text holds are such, and
+    // the ideographs.
+    struct Kinds {
+        std::bitset<0x10000> inert, dash;
+    };
+    static const auto kinds = [] {
+        auto k = std::make_unique<Kinds>();
         for (char32_t c = 0x800; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000)
+                continue;
             const Reading r = readingOf(c);
             const char reads = r.length > 0 ? r.ascii[0] : '\0';
-            (*bits)[c] =
-                (c < 0xD800 || c >= 0xE000) &&
-                (r.keep || (r.length > 0 && !isWordByte(reads) && reads != '-' && reads != ' ' &&
-                            reads != ':' && reads != '=' && reads != '"' && reads != '\''));
+            k->inert[c] =
+                r.keep || (r.length > 0 && !isWordByte(reads) && reads != '-' && reads != ' ' &&
+                           reads != ':' && reads != '=' && reads != '"' && reads != '\'');
+            k->dash[c] = !r.keep && r.length == 1 && reads == '-';
         }
-        return bits;
+        return k;
     }();
     std::vector<Range> hints;
     std::size_t next = 0; // candidates before this were read
@@ -357,13 +363,25 @@ bool foldMatters(std::string_view text) {
         if (at < next)
             return false;
         const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead == 0xF0 && at + 1 < text.size() &&
+            static_cast<unsigned char>(text[at + 1]) >= 0x9F) {
+            next = at + 4; // U+1F000 and above: the emoji
+            return false;
+        }
         if (lead >= 0xE0 && lead < 0xF0 && at + 2 < text.size()) {
             const auto b1 = static_cast<unsigned char>(text[at + 1]),
                        b2 = static_cast<unsigned char>(text[at + 2]);
-            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 &&
-                (*inert)[(lead & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu)]) {
-                next = at + 3;
-                return false;
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                const auto c = (lead & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+                const char before = at > 0 ? text[at - 1] : ' ';
+                const char after = at + 3 < text.size() ? text[at + 3] : ' ';
+                // A dash between blanks or signs, as prose has it, makes no option or name.
+                const bool prose = kinds->dash[c] && !isWordByte(before) && !isWordByte(after) &&
+                                   after != '-' && static_cast<unsigned char>(after) < 0x80;
+                if (kinds->inert[c] || prose) {
+                    next = at + 3;
+                    return false;
+                }
             }
         }
         return foldMattersAt(text, at, next, hints);
