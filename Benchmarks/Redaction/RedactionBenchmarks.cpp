@@ -10,10 +10,11 @@
 // operator), the one its assignment step needs. "x_pcre2_pass" is the redaction's speed as a
 // multiple of that pass's.
 //
-// At the end a table holds, for each text and size, the least time per byte of an iteration of
-// redaction and of the PCRE2 pass (the figures that other work on a busy machine disturbs
-// least), the redaction's speed as a multiple of the pass's, and the cost per byte at 10 MB
-// as a multiple of that at 1 MB (1.0 is linear).
+// At the end a table holds, for each text and size, the least processor time of this thread
+// per byte of an iteration of redaction and of the PCRE2 pass (the figures that other work on
+// a busy machine disturbs least: time spent waiting for a core is not counted), the
+// redaction's speed as a multiple of the pass's, and the cost per byte at 10 MB as a multiple
+// of that at 1 MB (1.0 is linear).
 
 #include "TarnwickProtocol/Handoff/Ed25519Deterministic.h"
 #include "TarnwickProtocol/Handoff/HandoffSigner.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,6 +137,13 @@ std::map<std::string, std::map<std::size_t, Least>> &leastTimes() {
     return times;
 }
 
+// The processor time this thread has used.
+std::chrono::nanoseconds threadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // Times redaction and the PCRE2 pass in turn in every iteration, so that both see the same
 // load on the machine.
 void redactBesidePCRE2(benchmark::State &state, const std::string &textName, bool withSecrets,
@@ -145,23 +154,27 @@ void redactBesidePCRE2(benchmark::State &state, const std::string &textName, boo
     const PCRE2Pass pass;
     Clock::duration redacting{}, passing{};
     Least &least = leastTimes()[textName][size];
-    const auto perByte = [&](Clock::duration d) {
+    const auto perByte = [&](std::chrono::nanoseconds d) {
         return std::chrono::duration<double, std::nano>(d).count() /
                static_cast<double>(text.size());
     };
     for (auto _ : state) {
+        const auto c0 = threadTime();
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(tarnwick::SecretRedactor::redact(text));
         const auto t1 = Clock::now();
+        const auto c1 = threadTime();
         state.PauseTiming();
+        const auto c2 = threadTime();
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(pass.run(text));
         const auto t3 = Clock::now();
+        const auto c3 = threadTime();
         passing += t3 - t2;
         state.ResumeTiming();
         redacting += t1 - t0;
-        least.redaction = std::min(least.redaction, perByte(t1 - t0));
-        least.pass = std::min(least.pass, perByte(t3 - t2));
+        least.redaction = std::min(least.redaction, perByte(c1 - c0));
+        least.pass = std::min(least.pass, perByte(c3 - c2));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     const double seconds = std::chrono::duration<double>(passing).count();
