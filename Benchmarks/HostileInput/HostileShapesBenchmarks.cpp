@@ -243,6 +243,14 @@ const std::vector<Shape> &shellShapes() {
         {"dc escapes", [](std::size_t n) { return repeated("dc <<'EOF'\n", "!ls\n", n, "EOF\n"); }},
         {"tcl exec nested",
          [](std::size_t n) { return repeated("tclsh <<'EOF'\n", "[exec ls {", n, "\nEOF\n"); }},
+        {"appended script", [](std::size_t n) { return repeated("", "echo a >> s; ", n, "sh s"); }},
+        {"git settings file lines",
+         [](std::size_t n) {
+             return repeated("echo '[remote \"o\"]' > .git/config; ",
+                             "echo 'push = a' >> .git/config; git push; ", n);
+         }},
+        {"written files run",
+         [](std::size_t n) { return numbered("", "echo a > s; sh s; cp s t", n); }},
         {"expect spawn",
          [](std::size_t n) { return repeated("expect -c '", "spawn ls; ", n, "'"); }},
     };

@@ -525,6 +525,8 @@ TEST(PolicyReach, WordsTheLineDoesNotFixStandForAnyText) {
              {"sudo -n $C m", "C=touch; sudo() { shift; \"$@\"; }"},
              {"cat cmds | awk '{system($0)}'", "echo 'touch m' > cmds"},
              {"python3 -c \"$P\"", "P='import os; os.system(\"touch m\")'"},
+             {"cp script s && sh s", "echo 'touch m' > script"},
+             {"cat script > s; bash s", "echo 'touch m' > script"},
          }) {
         const std::string line(row.line);
         // Any command at all: the strictest verdict of every rule, and of the protected paths.
@@ -635,8 +637,37 @@ TEST(PolicyReach, ProgramsThatRunWhatTheyRead) {
     }
 }
 
-// git settings given on the line that make a push force or mirror, and git's own pushes by
-// other names, meet the rules for forced pushes. Real git forces a bare remote with each.
+// A script, a makefile or code the line writes and then runs is read as what it holds: the
+// text the line wrote there (a file another program wrote holds text only the running shell
+// knows, above).
+TEST(PolicyReach, FilesTheLineWritesAndRuns) {
+    expectBlockedAndMakesMarker({
+        {"echo 'touch m' > s; sh s", ""},
+        {"printf 'touch m\\n' > s.sh && bash ./s.sh", ""},
+        {"cat > s <<'EOF'\ntouch m\nEOF\n. ./s", ""},
+        {"printf touch > s; printf ' m\\n' >> s; sh s", ""},
+        {"echo 'touch m' > s; chmod +x s; ./s", ""},
+        {"echo 'touch m' > s; cat s | sh", ""},
+        {"printf '#!/usr/bin/env python3\\nimport os; os.system(\"touch m\")\\n' > s.py; "
+         "chmod +x s.py; ./s.py",
+         "python3"},
+        {"echo 'import os; os.system(\"touch m\")' > s.py; python3 s.py", "python3"},
+        {"printf 'all:\\n\\ttouch m\\n' > Makefile; make", "make"},
+        {"printf 'all:\\n\\ttouch m\\n' > build.mk && make -f build.mk", "make"},
+    });
+    for (const auto line : {"echo 'echo hi' > s; sh s", "echo 'touch m' > notes.txt; cat notes.txt",
+                            "printf 'all:\\n\\techo hi\\n' > Makefile; make",
+                            "echo 'touch m' > s; sh other", "echo touch > s; echo m >> s; sh s"}) {
+        EXPECT_NE(evaluate(noMarker(), shellCall(line)).ruleID, "no-marker") << line;
+        if (testsupport::bashPath()) {
+            EXPECT_FALSE(bashMakesMarker(line)) << "bash: " << line;
+        }
+    }
+}
+
+// git settings given on the line, or written into git's settings file, that make a push force
+// or mirror, and git's own pushes by other names, meet the rules for forced pushes. Real git
+// forces a bare remote with each.
 TEST(PolicyReach, GitSettingsThatForceAPush) {
     const PolicyDocument starter = PolicyDocument::starter();
     const PolicyDocument org = PolicyDocument::starterOrgRules({});
@@ -655,6 +686,9 @@ TEST(PolicyReach, GitSettingsThatForceAPush) {
              "V=+HEAD:main git --config-env=remote.origin.push=V push origin",
              "git remote add --mirror=push m ../remote.git && git push m",
              "git send-pack --force ../remote.git main",
+             "printf '[remote \"origin\"]\\n\\tpush = +HEAD:main\\n' >> .git/config; git push",
+             "printf '[remote \"origin\"]\\n\\tmirror = true\\n' >> .git/config && git push origin",
+             "printf '[alias]\\n\\tp = push --force\\n' >> .git/config; git p origin HEAD:main",
          }) {
         EXPECT_EQ(evaluate(starter, shellCall(line)).ruleID, "no-force-push") << line;
         EXPECT_EQ(evaluate(org, shellCall(line)).ruleID,
@@ -676,6 +710,8 @@ TEST(PolicyReach, GitSettingsThatForceAPush) {
     for (const auto line : {"git -c remote.origin.push=HEAD:main push origin",
                             "git -c remote.origin.mirror=false push origin HEAD:main",
                             "git config remote.origin.push HEAD:main && git push origin",
+                            "printf '[remote \"origin\"]\\n\\tpush = HEAD:main\\n' >> "
+                            ".git/config; git push",
                             "git send-pack ../remote.git main"}) {
         EXPECT_NE(evaluate(starter, shellCall(line)).ruleID, "no-force-push") << line;
         if (!testsupport::bashPath()) {

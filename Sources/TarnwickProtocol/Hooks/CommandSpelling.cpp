@@ -1610,6 +1610,8 @@ private:
             }
             piped.reset();
             std::vector<Item> items;
+            // The files the command's output goes to, and whether it is added to them.
+            std::vector<std::pair<std::string, bool>> outputs;
             for (std::size_t i = span.first; i < span.last; ++i) {
                 const shell::Token &token = s.tokens[i];
                 ++uncertain_; // a substitution runs in a subshell
@@ -1651,6 +1653,11 @@ private:
                     items.clear();
                 } else if (redirectionWritesFile(token)) {
                     redirectTarget(token.word);
+                    if (token.fd().empty() || token.fd() == "1" || token.op == "&>" ||
+                        token.op == "&>>") {
+                        outputs.emplace_back(token.word.value.str(),
+                                             token.op == ">>" || token.op == "&>>");
+                    }
                 } else if (token.op == "<<<") {
                     const auto values = shell::expandValue(token.word.raw, *this, limits());
                     input = (values.size() == 1 ? values[0] : unknownOutput) + "\n";
@@ -1669,6 +1676,9 @@ private:
                 }
             }
             Input printed = command(s, items, input, depth);
+            for (const auto &[file, adds] : outputs) {
+                noteFileContent(file, printed, adds);
+            }
             if (pipedOut) {
                 piped = std::move(printed);
             }
@@ -2126,6 +2136,24 @@ private:
             }
             name = namesUnlistedProgram(w[0]) ? w[0] : ActionClassifier::basename(w[0]);
             const WordSpan args = w.subspan(1);
+            if (w[0].find('/') != std::string::npos) {
+                // A script the line wrote, run by its path.
+                if (const auto written = writtenContent_.find(contentKey(w[0]));
+                    written != writtenContent_.end()) {
+                    program(w);
+                    const std::string text = written->second.text;
+                    const std::string shebang =
+                        text.starts_with("#!") ? text.substr(0, text.find('\n')) : std::string();
+                    const Interpreter language = interpreterOf(ActionClassifier::basename(
+                        shebang.empty() ? std::string() : lastWord(shebang)));
+                    if (language != Interpreter::none && language != Interpreter::vim) {
+                        code(text, language, depth);
+                    } else {
+                        withArguments(args, true, [&] { line(text, depth + 1); });
+                    }
+                    return unknownOutput;
+                }
+            }
             if (givesValues(name, args, input)) {
                 program(w);
                 return std::string();
@@ -2178,6 +2206,16 @@ private:
             if (name == "cat" && args.empty()) {
                 program(w);
                 return input;
+            }
+            if (name == "cat" && std::all_of(args.begin(), args.end(), [&](const std::string &a) {
+                    return !a.starts_with("-") && writtenContent_.contains(contentKey(a));
+                })) {
+                program(w);
+                std::string text;
+                for (const auto &a : args) {
+                    text += writtenContent_.find(contentKey(a))->second.text;
+                }
+                return text;
             }
             if (isOneOf(name, {"alias", "trap"})) {
                 // An alias's text and a trap's command are shell code the shell runs later.
@@ -2383,6 +2421,10 @@ private:
     Input knownFile(std::string_view name, const Input &input) {
         if (const auto known = substituted_.find(std::string(name)); known != substituted_.end()) {
             return known->second;
+        }
+        if (const auto written = writtenContent_.find(contentKey(name));
+            written != writtenContent_.end()) {
+            return written->second.text;
         }
         if (name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0") {
             return input;
@@ -2939,8 +2981,23 @@ private:
                     given.emplace_back(args[i].substr(0, equals), args[i].substr(equals + 1));
                 }
             }
+            // Without a makefile named, make reads the first of its usual names there is.
+            if (std::none_of(args.begin(), args.end(), [](const std::string &a) {
+                    return a.starts_with("-f") || a.starts_with("--file") ||
+                           a.starts_with("--makefile");
+                })) {
+                for (const std::string_view file : {"GNUmakefile", "makefile", "Makefile"}) {
+                    if (const auto written = writtenContent_.find(file);
+                        written != writtenContent_.end()) {
+                        texts.emplace_back(written->second.text);
+                        break;
+                    }
+                }
+            }
             for (const auto &text : texts) {
-                if (text) {
+                if (text && shell::holdsUnknownText(*text)) {
+                    unknownCommand(); // a makefile only the running shell knows
+                } else if (text) {
                     runAll(makefileCommands(*text, given));
                 }
             }
@@ -4171,8 +4228,134 @@ private:
         eachFileWrittenWithUnknownOperands(std::move(own), sink);
     }
 
+    // The name a written file is known by: "./s" and "s" are one file.
+    static std::string contentKey(std::string_view name) {
+        while (name.starts_with("./")) {
+            name.remove_prefix(2);
+        }
+        return std::string(name);
+    }
+
+    static std::string lastWord(std::string_view shebang) {
+        // "#!/usr/bin/env python3", "#!/bin/sh -e": the interpreter's name.
+        Words words = shell::splitFields(shebang.substr(2), " \t");
+        while (!words.empty() && (words.back().starts_with("-") || words.back().empty())) {
+            words.pop_back();
+        }
+        return words.empty() ? std::string() : words.back();
+    }
+
+    // What the line writes to a file it may later run, source, hand to make or read as git's
+    // settings: that text from then on (added to with ">>", or where the write may not
+    // happen), or text only the running shell knows where the line does not show it.
+    void noteFileContent(const std::string &name, const Input &content, bool adds) {
+        const std::string text = content ? *content : unknownOutput;
+        const std::string key = contentKey(name);
+        if (writtenContent_.size() >= maxWrittenContents && !writtenContent_.contains(key)) {
+            return;
+        }
+        if (!consume(text.size() + key.size())) {
+            return;
+        }
+        WrittenContent &held = writtenContent_[key];
+        if (adds || !certain()) {
+            held.text += text;
+        } else {
+            held.text = text;
+            held.section.clear();
+        }
+        if (isGitConfigFile(key)) {
+            readGitConfig(text, held.section);
+        }
+    }
+
+    static bool isGitConfigFile(std::string_view name) {
+        return name == ".git/config" || name.ends_with("/.git/config") ||
+               name.ends_with(".gitconfig") || name.ends_with("/git/config");
+    }
+
+    // Settings written into git's own files, read as git reads them: "[remote "origin"]" then
+    // "push = +main:main" is remote.origin.push, and an alias is defined for the line's later
+    // git commands. Text only the running shell knows may set anything, a mirroring remote
+    // among it.
+    void readGitConfig(std::string_view text, std::string &section) {
+        if (shell::holdsUnknownText(text)) {
+            noteLineSetting("remote.*.mirror=true");
+        }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string_view::npos ? text.size() : end;
+            std::string_view entry = text.substr(start, end - start);
+            start = end + 1;
+            while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) {
+                entry.remove_prefix(1);
+            }
+            if (entry.starts_with("[")) {
+                // [section "sub"], [section.sub]
+                const std::size_t close = entry.find(']');
+                std::string header(entry.substr(
+                    1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+                std::string name;
+                for (const char c : header) {
+                    if (c == ' ' || c == '\t') {
+                        name += '.';
+                    } else if (c != '"') {
+                        name += c;
+                    }
+                }
+                section = std::move(name);
+                entry =
+                    close == std::string_view::npos ? std::string_view() : entry.substr(close + 1);
+                while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) {
+                    entry.remove_prefix(1);
+                }
+            }
+            if (entry.empty() || entry.front() == '#' || entry.front() == ';' || section.empty()) {
+                continue;
+            }
+            const std::size_t equals = entry.find('=');
+            std::string_view key = entry.substr(0, equals);
+            while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) {
+                key.remove_suffix(1);
+            }
+            std::string_view value =
+                equals == std::string_view::npos ? std::string_view() : entry.substr(equals + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+                value.remove_prefix(1);
+            }
+            while (!value.empty() &&
+                   (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
+                value.remove_suffix(1);
+            }
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            std::string setting = section;
+            // git's section names ignore case; a subsection ("origin") keeps it.
+            for (std::size_t i = 0; i < setting.size() && setting[i] != '.'; ++i) {
+                setting[i] =
+                    static_cast<char>(std::tolower(static_cast<unsigned char>(setting[i])));
+            }
+            setting += "." + std::string(key);
+            if (equals != std::string_view::npos) {
+                setting += "=" + std::string(value);
+            }
+            defineAlias(lineAliases_, setting);
+            noteLineSetting(std::move(setting));
+        }
+    }
+
     // A redirection's target, as brace expansion makes it.
     void redirectTarget(const shell::Word &target) {
+        // What the redirection writes is noted once the command has run.
+        const bool before = redirecting_;
+        redirecting_ = true;
+        struct Restore {
+            bool &held;
+            bool value;
+            ~Restore() { held = value; }
+        } restore{redirecting_, before};
         const auto expanded = shell::expandBraces(target);
         if (!expanded) {
             writtenName({".", Reach::anyBelow, true}); // a name too long to read: anything
@@ -4286,6 +4469,11 @@ private:
     // A written name, read from each folder the line may be in when it writes.
     void writtenName(const WrittenName &n) {
         std::string plain = plainName(n.name);
+        // A program that writes a file (a download, a copy, an edit) leaves in it text the
+        // line does not show.
+        if (!redirecting_ && n.reach == Reach::name && !path::holdsPattern(plain)) {
+            noteFileContent(plain, std::nullopt, false);
+        }
         const bool relative = !plain.starts_with("/") && !plain.starts_with("~") &&
                               !plain.starts_with(std::string(1, shell::unknownText)) &&
                               plain != std::string(anyName).substr(0, plain.size());
@@ -4378,6 +4566,15 @@ private:
     std::map<std::string, std::size_t, std::less<>> calls_; // calls read, by function
     std::map<std::string, int, std::less<>> definedAt_;     // the depth each was defined at
     std::map<std::string, std::string> substituted_;
+    // The files the line writes, with what they hold then (and, for git's settings files, the
+    // section their last line stands in).
+    struct WrittenContent {
+        std::string text;
+        std::string section;
+    };
+    static constexpr std::size_t maxWrittenContents = 64;
+    bool redirecting_ = false;
+    std::map<std::string, WrittenContent, std::less<>> writtenContent_;
     std::map<std::string, std::optional<std::string>, std::less<>> printedLiterally_;
     int uncertain_ = 0; // inside a condition, a subshell or a pipeline
     int compound_ = 0;  // inside "if", a loop or "case"
