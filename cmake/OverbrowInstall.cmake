@@ -74,8 +74,21 @@ add_custom_command(
     DEPENDS overbrow ${CMAKE_SOURCE_DIR}/packaging/overbrow.h2m
     COMMENT "Writing the manual page"
     VERBATIM)
-add_custom_target(manual-page ALL DEPENDS ${manual}.gz)
-install(FILES ${manual}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(manuals ${manual}.gz)
+# The hook program has no usage of its own to read one from: its page is written by hand.
+if(TARGET overbrow-hook)
+    set(hook_manual ${overbrow_packaging}/overbrow-hook.1)
+    add_custom_command(
+        OUTPUT ${hook_manual}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/overbrow-hook.1
+                ${hook_manual}
+        COMMAND ${OVERBROW_GZIP} -9nf ${hook_manual}
+        DEPENDS ${CMAKE_SOURCE_DIR}/packaging/overbrow-hook.1
+        VERBATIM)
+    list(APPEND manuals ${hook_manual}.gz)
+endif()
+add_custom_target(manual-page ALL DEPENDS ${manuals})
+install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Everything the install rules copy.
 add_custom_target(install-parts DEPENDS overbrow application-icons package-documents

@@ -195,6 +195,11 @@ TEST(DebianPackage, HoldsTheInstallUnderUsrAndStartsFromAnUnpackedRoot) {
           "./usr/share/man/man1/overbrow.1.gz"})
         EXPECT_TRUE(files.contains(QLatin1String(expected))) << expected << "\n"
                                                              << listing.out.toStdString();
+    // The hook program the agents' hooks run goes beside the app, with its own manual page.
+    if (QFileInfo::exists(buildFolder() + QStringLiteral("/Sources/Overbrow/overbrow-hook"))) {
+        EXPECT_TRUE(files.contains(QStringLiteral("./usr/bin/overbrow-hook")));
+        EXPECT_TRUE(files.contains(QStringLiteral("./usr/share/man/man1/overbrow-hook.1.gz")));
+    }
 
     const Outcome fields = run(QStringLiteral("dpkg-deb"),
                                {QStringLiteral("--field"), deb, QStringLiteral("Version"),
