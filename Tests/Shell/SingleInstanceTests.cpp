@@ -61,7 +61,12 @@ public:
     // False when the machine has no dbus-daemon to give the test a bus.
     bool ready() const { return !bus_ || bus_->running(); }
     const QString &runtime() const { return runtime_; }
-    const QProcessEnvironment &env() const { return env_; }
+    QProcessEnvironment env(bool sampleVariable = false) const {
+        QProcessEnvironment env = env_;
+        if (sampleVariable)
+            env.insert("TARNWICK_SAMPLE", "1");
+        return env;
+    }
 
 private:
     QString runtime_;
@@ -72,10 +77,9 @@ private:
 // One launch of the program; its standard error is read as it comes.
 class Launch {
 public:
-    Launch(const UserSession &session, const QStringList &arguments, bool sampleVariable = false) {
-        QProcessEnvironment env = session.env();
-        if (sampleVariable)
-            env.insert("TARNWICK_SAMPLE", "1");
+    Launch(const UserSession &session, const QStringList &arguments, bool sampleVariable = false)
+        : Launch(session.env(sampleVariable), arguments) {}
+    Launch(const QProcessEnvironment &env, const QStringList &arguments) {
         process_.setProcessEnvironment(env);
         QObject::connect(&process_, &QProcess::readyReadStandardError,
                          [this] { err_ += QString::fromUtf8(process_.readAllStandardError()); });
@@ -192,7 +196,11 @@ TEST(SingleInstance, AKilledApplicationDoesNotBlockTheNextLaunch) {
             EXPECT_TRUE(QFileInfo::exists(SingleInstance::socketPath(session.runtime())));
         }
 
-        Launch next(session, {"--sample"});
+        // Qt's own option reaches Qt: without it this launch would look for a display.
+        QProcessEnvironment bare = session.env();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            bare.remove(name);
+        Launch next(bare, {"-platform", "offscreen", "--sample"});
         EXPECT_TRUE(next.waitForTrace(claimedLine(channel))) << next.err().toStdString();
         EXPECT_TRUE(next.waitForTrace("work window shown")) << next.err().toStdString();
         EXPECT_EQ(next.stop(), 0) << next.err().toStdString();

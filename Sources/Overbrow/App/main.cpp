@@ -49,8 +49,12 @@ int main(int argc, char **argv) {
     // Read before the application object opens the display: the options that print and exit
     // need none, and a mistyped option never starts the application.
     const CommandLineReading reading = CommandLine::read(argc, argv);
-    if (reading.error || reading.runsAlone())
+    if (reading.error || reading.runsAlone()) {
+        // A core application needs no display and gives them Qt's files, paths and names.
+        QCoreApplication core(argc, argv);
+        ApplicationNames::apply();
         return finish(CommandLine::runAlone(reading));
+    }
 
     // The launcher's startup id, which the application object takes out of the environment: a
     // running application that answers this launch ends the launcher's feedback with it.
