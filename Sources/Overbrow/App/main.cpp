@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
     if (reading.error || reading.runsAlone()) {
         // A core application needs no display and gives them Qt's files, paths and names.
         QCoreApplication core(argc, argv);
-        ApplicationNames::apply();
+        ApplicationNames::applyNames();
         return finish(CommandLine::runAlone(reading));
     }
 
