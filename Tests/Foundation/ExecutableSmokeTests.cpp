@@ -30,6 +30,10 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("TARNWICK_SAMPLE"));
+        // No session bus, not even the machine's: the program claims its one instance in this
+        // home's runtime folder, apart from every other run.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + home + QStringLiteral("/.runtime/no-bus"));
         process_.setProcessEnvironment(env);
         process_.setProgram(executablePath());
         process_.setArguments(arguments);

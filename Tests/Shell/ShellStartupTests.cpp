@@ -54,6 +54,9 @@ public:
         env_.insert("QT_QPA_PLATFORM", "offscreen");
         env_.insert("OVERBROW_DEBUG", "1");
         env_.remove("TARNWICK_SAMPLE");
+        // No session bus, not even the machine's: the program then claims its one instance in
+        // this home's runtime folder, apart from every other run.
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home_ + "/.runtime/no-bus");
         QObject::connect(&process_, &QProcess::readyReadStandardError,
                          [this] { err_ += QString::fromUtf8(process_.readAllStandardError()); });
     }
@@ -138,10 +141,11 @@ TEST(Startup, SampleModeStartsEverythingButTheRefresh) {
             app.env().insert("TARNWICK_SAMPLE", "1");
         app.start(arguments);
         ASSERT_TRUE(app.waitFor("sample mode: no refresh")) << app.output().toStdString();
-        EXPECT_EQ(app.lines(), (QStringList{"notch panel shown", "work window shown",
-                                            "sample mode: no refresh"}));
+        EXPECT_EQ(app.lines(),
+                  (QStringList{"instance claimed in the runtime folder", "notch panel shown",
+                               "work window shown", "sample mode: no refresh"}));
         EXPECT_EQ(app.stop(SIGTERM), 0) << app.output().toStdString();
-        EXPECT_EQ(app.lines().mid(3), (QStringList{"stopping", "stopped"}));
+        EXPECT_EQ(app.lines().mid(4), (QStringList{"stopping", "stopped"}));
     }
 }
 

@@ -1,8 +1,11 @@
 #include "Overbrow/Design/LookStyle.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Platform/LaunchActivation.h"
+#include "Overbrow/Platform/SingleInstance.h"
 #include "Overbrow/Platform/TerminationSignals.h"
 #include "Overbrow/Shell/ApplicationNames.h"
 #include "Overbrow/Shell/CommandLine.h"
+#include "Overbrow/Shell/SecondLaunch.h"
 #include "Overbrow/Shell/TarnwickAppDelegate.h"
 #include "Overbrow/Shell/TarnwickWindowController.h"
 
@@ -46,9 +49,16 @@ int main(int argc, char **argv) {
     // Read before the application object opens the display: the options that print and exit
     // need none, and a mistyped option never starts the application.
     const CommandLineReading reading = CommandLine::read(argc, argv);
-    if (reading.error || reading.runsAlone())
+    if (reading.error || reading.runsAlone()) {
+        // A core application needs no display and gives them Qt's files, paths and names.
+        QCoreApplication core(argc, argv);
+        ApplicationNames::applyNames();
         return finish(CommandLine::runAlone(reading));
+    }
 
+    // The launcher's startup id, which the application object takes out of the environment: a
+    // running application that answers this launch ends the launcher's feedback with it.
+    const QString startupId = LaunchActivation::startupIdOfThisLaunch();
     QApplication app(argc, argv);
     // A request to end from outside (a session logout, `kill`, Ctrl-C) quits through the event
     // loop like the menu's Quit, so that the workspace service this application started is
@@ -57,6 +67,17 @@ int main(int argc, char **argv) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
                      [] { QApplication::quit(); });
     ApplicationNames::apply();
+
+    // One application per user: a later launch brings this one's window forward and ends
+    // before it builds anything of its own (tray icon, notch panel, hook socket).
+    SingleInstance instance(SingleInstance::forThisUser());
+    const SecondLaunch::Settled settled =
+        SecondLaunch::claim(instance, SecondLaunch::launch(startupId));
+    if (settled.exitCode)
+        return finish({{}, settled.err, *settled.exitCode});
+    if (!settled.err.isEmpty())
+        finish({{}, settled.err, 0});
+
     // Before the first widget: every widget is polished by the style it is made with.
     QApplication::setStyle(new LookStyle(QApplication::style()->name()));
     // Closing the Work window leaves the companion running in the notch and the menu bar.
@@ -67,8 +88,11 @@ int main(int argc, char **argv) {
     g_unstopped = &delegate;
     std::atexit(stopOnce);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [] { stopOnce(); });
+    instance.setAnswerer(
+        [&delegate](const QVariantMap &later) { return SecondLaunch::reopen(delegate, later); });
     QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
     const int code = QApplication::exec();
+    instance.setAnswerer({});
     g_unstopped = nullptr;
     return code;
 }

@@ -1,8 +1,9 @@
 #include "Overbrow/Platform/PanelWindowSystem.h"
 
+#include "Overbrow/Platform/X11/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QWindow>
-#include <qguiapplication_platform.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -17,27 +18,11 @@ namespace overbrow::PanelWindowSystem {
 
 namespace {
 
+using X11Connection::atom;
+using X11Connection::rootWindow;
+
 xcb_connection_t *connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t *c) {
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    return it.rem > 0 ? it.data->root : XCB_NONE;
-}
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name) {
-    auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    if (reply == nullptr)
-        return XCB_NONE;
-    const xcb_atom_t a = reply->atom;
-    std::free(reply);
-    return a;
+    return X11Connection::ofApplication();
 }
 
 // A 32-bit property of one value, or none.

@@ -7,10 +7,14 @@
 
 namespace overbrow::ApplicationNames {
 
-void apply() {
+void applyNames() {
     QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
     QGuiApplication::setOrganizationName(QStringLiteral("TarnwickVantrel"));
+}
+
+void apply() {
+    applyNames();
     QGuiApplication::setDesktopFileName(QLatin1String(ApplicationPackage::desktopId));
     QGuiApplication::setWindowIcon(ApplicationIcon::icon());
 }

@@ -9,10 +9,13 @@
 
 namespace overbrow::ApplicationNames {
 
-// Sets the application's name and display name to the product's ("Tarnwick"), its
-// organisation to "TarnwickVantrel", its desktop file name to the installed entry's
-// ("app.vantrel.notch") and every window's icon to the brand mark. Call once the application
-// object exists.
+// Sets the application's name and display name to the product's ("Tarnwick") and its
+// organisation to "TarnwickVantrel": all that the options that run on their own need of them
+// (Qt's paths), under a core application object without a display.
+void applyNames();
+
+// The names, and the desktop file name of the installed entry ("app.vantrel.notch") and every
+// window's icon, the brand mark. Call once the GUI application object exists.
 void apply();
 
 } // namespace overbrow::ApplicationNames

@@ -44,7 +44,8 @@ struct CommandLineOption {
     // The usage's line for it.
     QString help;
     CommandLineRole role = CommandLineRole::appOption;
-    // runsAlone: what it does, with its argument (empty when it takes none).
+    // runsAlone: what it does, with its argument (empty when it takes none). A core
+    // application object exists (no display, no event loop running).
     std::function<CommandLineOutcome(const QString &argument)> run;
     // appOption, optional: whether it is in effect in this process (after the application
     // object exists). A second launch compares it with the running application's.
