@@ -1,5 +1,6 @@
 #include "Overbrow/Workspace/TarnwickDeviceMirror.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/XDGFolders.h"
 #include "Overbrow/Workspace/TarnwickHarnessID.h"
@@ -17,7 +18,7 @@ namespace TarnwickDeviceMirror {
 
 namespace {
 
-const QString kUnavailable = QStringLiteral("This Mac could not be updated.");
+const QString kUnavailable = DesktopWords::reword(u"This Mac could not be updated.");
 
 std::optional<QString> reportedHarness(const QString &harness) {
     const auto h = TarnwickHarnessID::matching(harness);
