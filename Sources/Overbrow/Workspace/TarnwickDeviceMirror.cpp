@@ -1,6 +1,5 @@
 #include "Overbrow/Workspace/TarnwickDeviceMirror.h"
 
-#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/XDGFolders.h"
 #include "Overbrow/Workspace/TarnwickHarnessID.h"
@@ -18,7 +17,8 @@ namespace TarnwickDeviceMirror {
 
 namespace {
 
-const QString kUnavailable = DesktopWords::reword(u"This Mac could not be updated.");
+// "This Mac" here is the device workspace's name, as the service and the sidebar show it.
+const QString kUnavailable = QStringLiteral("This Mac could not be updated.");
 
 std::optional<QString> reportedHarness(const QString &harness) {
     const auto h = TarnwickHarnessID::matching(harness);

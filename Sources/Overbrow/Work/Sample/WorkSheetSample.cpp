@@ -263,7 +263,8 @@ void WorkSheetSample::openThread() {
 }
 
 void WorkSheetSample::note(const QString &text) {
-    draft_->setAside(QStringLiteral("Sample: ") + text);
+    // In the desktop's words as a whole, so that a word after "Sample: " keeps its letter case.
+    draft_->setAside(DesktopWords::reword(QStringLiteral("Sample: ") + text));
 }
 
 void WorkSheetSample::textsChanged() {

@@ -117,7 +117,7 @@ QWidget *WorkSheetSample::addContext() {
             DesktopWords::reword(u"Type instead, or allow access in System Settings."),
             draft_->aside().value_or(QStringLiteral("Sample · voice input isn’t available yet.")),
             DesktopWords::reword(u"Open System Settings"),
-            [this] { note(DesktopWords::reword(u"System Settings was not opened.")); });
+            [this] { note(QStringLiteral("System Settings was not opened.")); });
         break;
     }
 
