@@ -141,7 +141,7 @@ TEST(DesktopAccessibility, SettingsSectionsSwitchesAndPanes) {
         if (section == SettingsSection::privacy) {
             EXPECT_TRUE(order.contains(QStringLiteral("Hide details on screen shares")));
             EXPECT_TRUE(order.contains(QStringLiteral("Check for changes")));
-            EXPECT_TRUE(order.contains(QStringLiteral("Menu bar")));
+            EXPECT_TRUE(order.contains(QStringLiteral("System tray")));
         }
         if (section == SettingsSection::setup) {
             EXPECT_TRUE(order.contains(QStringLiteral("Run onboarding again")));

@@ -59,7 +59,7 @@ TEST(TarnwickFailureCopy, MessageTable) {
     EXPECT_TRUE(copy::message(withCode("hosted_admission_required"), false)
                     .startsWith("A hosted workspace needs Tarnwick"));
     EXPECT_EQ(copy::message(withCode("run_tarnwick_onboard"), false),
-              "Tarnwick isn't set up on this Mac yet, so nothing was changed.");
+              "Tarnwick isn't set up on this computer yet, so nothing was changed.");
     EXPECT_EQ(copy::message(withCode("use_admitted_team", "Missing required --team flag."), false),
               copy::outOfDateMessage());
     EXPECT_EQ(copy::message(withCode("something_new", "It broke. Run tarnwick doctor."), false),

@@ -30,7 +30,7 @@ TEST_F(ConsentDialog, ContinueWithNothingTouchedAllowsEveryFoundAgent) {
     auto agents = makeService();
     WorkConsentView view(*agents);
     EXPECT_FALSE(view.continueButton()->isEnabled());
-    EXPECT_EQ(view.agentAreaTexts(), QStringList{"Looking for agents on this Mac…"});
+    EXPECT_EQ(view.agentAreaTexts(), QStringList{"Looking for agents on this computer…"});
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.looked(); }));
     EXPECT_TRUE(view.continueButton()->isEnabled());
@@ -70,7 +70,8 @@ TEST_F(ConsentDialog, NotNowBeforeDetectionAndTheEmptyArea) {
         WorkConsentView view(*agents);
         view.show();
         ASSERT_TRUE(waitUntil([&] { return view.looked(); }));
-        EXPECT_EQ(view.agentAreaTexts(), QStringList{"No coding agents were found on this Mac."});
+        EXPECT_EQ(view.agentAreaTexts(),
+                  QStringList{"No coding agents were found on this computer."});
         EXPECT_TRUE(view.continueButton()->isEnabled());
     }
     installCodexAndClaude();

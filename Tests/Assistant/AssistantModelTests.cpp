@@ -206,7 +206,7 @@ TEST_F(AssistantModelTest, SettingsSaveKeysTrimmedAndNeverKeepTheField) {
     pane->saveKey();
     ASSERT_TRUE(waitUntil([&] { return pane->lastError().has_value(); }));
     EXPECT_EQ(pane->lastError(),
-              u"Network error — Keychain write failed (Secret Service error 3)"_qs);
+              u"Network error — Keyring write failed (Secret Service error 3)"_qs);
     EXPECT_EQ(keys.stored(ID::openai), QStringLiteral("sk-live-1"));
     EXPECT_TRUE(pane->hasKey());
     keys.secrets->refuseWrites.reset();

@@ -231,7 +231,7 @@ TEST_F(AssistantProviderTest, KeyStoreRoundTripsAndReportsRefusalsByCode) {
     const auto refused = await(store.setKey(QStringLiteral("sk-ant-2"), ID::anthropic));
     ASSERT_FALSE(refused);
     EXPECT_EQ(failureText(refused.error(), {}),
-              u"Network error — Keychain write failed (Secret Service error 4)"_qs);
+              u"Network error — Keyring write failed (Secret Service error 4)"_qs);
     EXPECT_EQ(keys.stored(ID::anthropic), QStringLiteral("sk-ant-1"));
     EXPECT_EQ(keys.secrets->removes, removes);
     keys.secrets->refuseWrites.reset();
@@ -240,7 +240,7 @@ TEST_F(AssistantProviderTest, KeyStoreRoundTripsAndReportsRefusalsByCode) {
     const auto kept = await(store.clearKey(ID::anthropic));
     ASSERT_FALSE(kept);
     EXPECT_EQ(failureText(kept.error(), {}),
-              u"Network error — Keychain delete failed (Secret Service error 2)"_qs);
+              u"Network error — Keyring delete failed (Secret Service error 2)"_qs);
     keys.secrets->refuseRemoves.reset();
 
     // A refused read reads as no key; bytes that are not UTF-8 read with replacements.

@@ -149,7 +149,7 @@ TEST_F(AssistantViewTest, SettingsPaneSavesTheKeyAndShowsOnlyItsState) {
     ASSERT_TRUE(waitUntil([&] { return pane->model()->hasKey(); }));
     EXPECT_EQ(keys.stored(ID::openai), QStringLiteral("sk-proj-123"));
     EXPECT_EQ(pane->keyField()->text(), QString()) << "the field empties on save";
-    EXPECT_EQ(pane->keyState()->text(), QStringLiteral("set (Keychain)"));
+    EXPECT_EQ(pane->keyState()->text(), QStringLiteral("set (keyring)"));
     EXPECT_EQ(pane->keyField()->placeholderText(), u"Replace key…"_qs);
     EXPECT_TRUE(pane->clearKeyButton()->isEnabled());
     EXPECT_EQ(pane->readinessLine()->color(), Look::textSecondary());
@@ -165,7 +165,7 @@ TEST_F(AssistantViewTest, SettingsPaneSavesTheKeyAndShowsOnlyItsState) {
     pane->saveKeyButton()->click();
     ASSERT_TRUE(waitUntil([&] { return pane->errorLine()->isVisibleTo(window.get()); }));
     EXPECT_EQ(pane->errorLine()->text(),
-              u"Network error — Keychain write failed (Secret Service error 4)"_qs);
+              u"Network error — Keyring write failed (Secret Service error 4)"_qs);
     EXPECT_EQ(keys.stored(ID::openai), QStringLiteral("sk-proj-123"));
 }
 

@@ -78,7 +78,7 @@ TEST(AwarenessPresentation, ResolvesEnvironmentThenStoredThenHardware) {
         EXPECT_EQ(setting.current(), c.expected) << c.env.value_or("-").toStdString();
         EXPECT_EQ(setting.isEnvOverridden(), c.overridden) << c.env.value_or("-").toStdString();
     }
-    EXPECT_EQ(AwarenessPresentations::label(P::menuBar), "Menu bar");
+    EXPECT_EQ(AwarenessPresentations::label(P::menuBar), "System tray");
     EXPECT_EQ(AwarenessPresentations::fromRawValue("Notch"), std::nullopt);
     // No screen of this desktop reports a camera housing.
     EXPECT_FALSE(AwarenessPresentationSetting::liveHasHardwareNotch());

@@ -26,10 +26,11 @@ TEST(AppCopy, FunctionsJoinTheirArgumentsAsWritten) {
     EXPECT_EQ(AppCopy::Search::count(12), "12 held");
     EXPECT_EQ(AppCopy::ImportedLedger::notFoundBody(""),
               QString::fromUtf8("Scanned  \u2014 no other notch app has written a ledger on this "
-                                "Mac. Nothing is imported, nothing is written there."));
-    EXPECT_EQ(AppCopy::ImportedLedger::notFoundBody("~/x y"),
-              QString::fromUtf8("Scanned ~/x y \u2014 no other notch app has written a ledger "
-                                "on this Mac. Nothing is imported, nothing is written there."));
+                                "computer. Nothing is imported, nothing is written there."));
+    EXPECT_EQ(
+        AppCopy::ImportedLedger::notFoundBody("~/x y"),
+        QString::fromUtf8("Scanned ~/x y \u2014 no other notch app has written a ledger "
+                          "on this computer. Nothing is imported, nothing is written there."));
     EXPECT_EQ(AppCopy::LimitCard::retryPrompt(AppCopy::LimitCard::usageReason()),
               QString::fromUtf8("You hit your usage limit and I chose \u201CRetry after this "
                                 "turn\u201D \u2014 please continue the current task now."));
@@ -47,7 +48,7 @@ TEST(AppCopy, FunctionsJoinTheirArgumentsAsWritten) {
 
 TEST(AppCopy, TextsBuiltFromTheBrandAndExactCharacters) {
     EXPECT_TRUE(AppCopy::Destinations::settings().note.isEmpty());
-    EXPECT_EQ(AppCopy::Destinations::settings().headline, "Preferences for this Mac.");
+    EXPECT_EQ(AppCopy::Destinations::settings().headline, "Preferences for this computer.");
     EXPECT_TRUE(AppCopy::Destinations::investigations().note.contains("(`ostrel-app up`)"));
     EXPECT_EQ(AppCopy::Notch::closedStripFirstRun(),
               QString::fromUtf8("Tarnwick notch \u2014 connect your agents. Activate to open."));
@@ -58,8 +59,8 @@ TEST(AppCopy, TextsBuiltFromTheBrandAndExactCharacters) {
     EXPECT_EQ(AppCopy::Agents::coexistenceStatusFlag(),
               QString::fromUtf8("\u26A0\uFE0E Another notch app's hooks present"));
     EXPECT_TRUE(AppCopy::Agents::loginItemError().startsWith(
-        "Launch at login registers the packaged app (dist/TarnwickDesktop.app, bundle id "
-        "app.vantrel.notch); the bare "));
+        "Launch at login registers the installed app (autostart entry "
+        "app.vantrel.notch.desktop); the bare "));
     EXPECT_TRUE(AppCopy::Agents::loginItemError().endsWith(" binary cannot register."));
     EXPECT_EQ(AppCopy::Onboarding::meetTitle(), "Meet Tarnwick");
     EXPECT_TRUE(AppCopy::Onboarding::meetBody().startsWith("Tarnwick lives in the notch"));
@@ -67,8 +68,7 @@ TEST(AppCopy, TextsBuiltFromTheBrandAndExactCharacters) {
     EXPECT_EQ(AppCopy::Misc::policyVerdictHelp(),
               QString::fromUtf8("Evaluated locally by the bundled policy engine (agent \"you\", "
                                 "risk class D) \u2014 nothing is enforced from here"));
-    EXPECT_TRUE(
-        AppCopy::Hotkeys::holdToTalkDeferred().contains(QString::fromUtf8("\u2303\u2325V")));
+    EXPECT_TRUE(AppCopy::Hotkeys::holdToTalkDeferred().contains(QString::fromUtf8("Ctrl+Alt+V")));
     EXPECT_EQ(AppCopy::Settings::textAssistantAnchor(),
               QString::fromUtf8("\u00A76.1 (text-messaging section)"));
     EXPECT_TRUE(AppCopy::Destinations::models().note.contains(QString::fromUtf8("Settings \u203A "

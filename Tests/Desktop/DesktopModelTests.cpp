@@ -168,7 +168,7 @@ TEST(TeamPolicyLabel, NamesTheSourceAndAnyFileError) {
     loaded.source = LocalPolicyStore::Source::file;
     loaded.fileError = "";
     EXPECT_EQ(TeamPolicyLabel::lines(loaded).size(), 2);
-    EXPECT_EQ(TeamPolicyLabel::lines(loaded).front(), "Source: policy.json on this Mac.");
+    EXPECT_EQ(TeamPolicyLabel::lines(loaded).front(), "Source: policy.json on this computer.");
     loaded.source = LocalPolicyStore::Source::starter;
     loaded.fileError = "policy.json failed validation \u2014 showing the starter policy instead: x";
     EXPECT_EQ(TeamPolicyLabel::lines(loaded).last(), QString::fromStdString(*loaded.fileError));
@@ -373,9 +373,10 @@ TEST(ProviderStatusModel, ReadsPresenceAndReadinessNeverTheKey) {
         const bool anthropic = provider.id == AssistantProviderID::anthropic;
         EXPECT_EQ(status.keyPresent, anthropic);
         EXPECT_EQ(ProviderStatusModel::keyLine(status),
-                  anthropic ? QStringLiteral("API key: stored in this Mac's Keychain (value never "
-                                             "displayed).")
-                            : QStringLiteral("API key: not set."));
+                  anthropic
+                      ? QStringLiteral("API key: stored in this computer's keyring (value never "
+                                       "displayed).")
+                      : QStringLiteral("API key: not set."));
         EXPECT_FALSE(ProviderStatusModel::keyLine(status).contains(QStringLiteral("secret")));
         if (provider.requiresUserBaseURL)
             EXPECT_EQ(status.readiness.kind, AssistantReadiness::Kind::missingBaseURL);

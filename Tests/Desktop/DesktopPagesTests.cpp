@@ -243,7 +243,8 @@ TEST(ProviderStatusPages, ModelsAndConnections) {
     ConnectionsStatusPage connections(rig.stores());
     desktopwindowtest::showAt(&connections, {800, 1200});
     QStringList shown = texts(&connections);
-    EXPECT_TRUE(shown.contains("API key: stored in this Mac's Keychain (value never displayed)."));
+    EXPECT_TRUE(
+        shown.contains("API key: stored in this computer's keyring (value never displayed)."));
     EXPECT_TRUE(shown.contains("API key: not set."));
     EXPECT_FALSE(
         std::ranges::any_of(shown, [](const QString &t) { return t.contains("never-shown"); }));

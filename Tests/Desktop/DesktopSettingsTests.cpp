@@ -60,7 +60,7 @@ TEST(SettingsPage, SectionsAndTheirPanes) {
     EXPECT_EQ(page.selection(), SettingsSection::thisMac);
     EXPECT_TRUE(page.sectionRow(SettingsSection::thisMac)->isSelected());
     EXPECT_EQ(page.sectionRow(SettingsSection::voice)->accessibleName(), "Settings section Voice");
-    EXPECT_EQ(page.heading()->text(), "This Mac");
+    EXPECT_EQ(page.heading()->text(), "This computer");
     EXPECT_NE(qobject_cast<ThisMacPane *>(page.pane()), nullptr);
 
     page.sectionRow(SettingsSection::voice)->click();

@@ -131,7 +131,7 @@ TEST_F(DesktopGalleryTest, EveryDestinationFromTheSidebar) {
         {"Recall", {}},
         {"Models", {"The models in use.", "OpenAI"}},
         {"Connections", {"PROVIDER KEYS", "HOOK SINK", "POLICY", "PACKS", "No packs"}},
-        {"Settings", {"This Mac", "Hook sink on at launch", "Run at login"}},
+        {"Settings", {"This computer", "Hook sink on at launch", "Run at login"}},
     };
     for (const Page &page : pages) {
         const QString id = QString::fromLatin1(page.id);
@@ -201,14 +201,14 @@ TEST_F(DesktopGalleryTest, SettingsPanesAndOnboarding) {
         ASSERT_TRUE(eventually([&] { return shows(window, pane.texts); }, pane.shot))
             << shows(window, pane.texts).message();
         EXPECT_TRUE(reads(
-            window, {QStringLiteral("Settings section ") + SettingsSections::id(pane.section)}));
+            window, {QStringLiteral("Settings section ") + SettingsSections::title(pane.section)}));
         if (pane.section == SettingsSection::thisMac) {
             EXPECT_TRUE(reads(window, {"Hook sink socket", "Run at login (system truth)",
                                        u"Agent hooks — Claude Code"_qs}));
         }
         saveShot(window, QString::fromLatin1(pane.shot));
     }
-    EXPECT_TRUE(reads(window, {"Settings section This Mac", "Run onboarding again"}));
+    EXPECT_TRUE(reads(window, {"Settings section This computer", "Run onboarding again"}));
 
     // "Run onboarding again", twice: one window.
     for (int i = 0; i < 2; ++i)

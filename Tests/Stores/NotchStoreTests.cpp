@@ -390,8 +390,8 @@ TEST(GlobalHotkeys, RefusedChordsAreReportedAndTheOthersStillWork) {
     EXPECT_TRUE(k.hotkeys.wiredRows().contains(1));
     EXPECT_TRUE(k.hotkeys.wiredRows().contains(2));
     ASSERT_EQ(k.hotkeys.issues().size(), 1u);
-    EXPECT_EQ(k.hotkeys.issues()[0], "Talk to the assistant (\u2303\u2325Return) could not be "
-                                     "registered (OSStatus -9878) \u2014 the chord may be taken "
+    EXPECT_EQ(k.hotkeys.issues()[0], "Talk to the assistant (Ctrl+Alt+Return) could not be "
+                                     "registered (status -9878) \u2014 the chord may be taken "
                                      "by another app");
     EXPECT_EQ(HotkeyStatusPresentation::make(k.hotkeys.issues(), 2, 3)->value,
               "2 of 3 shortcuts registered \u2014 1 problem");
@@ -420,7 +420,7 @@ TEST(GlobalHotkeys, NoHandlerNoChords) {
     EXPECT_TRUE(k.hotkeys.installed());
     EXPECT_TRUE(k.service.registered.empty());
     ASSERT_EQ(k.hotkeys.issues().size(), 1u);
-    EXPECT_EQ(k.hotkeys.issues()[0], "Global hotkey handler failed to install (OSStatus -1) "
+    EXPECT_EQ(k.hotkeys.issues()[0], "Global hotkey handler failed to install (status -1) "
                                      "\u2014 no global binding is registered; the notch itself "
                                      "still works");
     k.hotkeys.install(); // not retried until uninstalled

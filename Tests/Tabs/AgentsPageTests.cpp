@@ -493,9 +493,10 @@ TEST(AgentsPage, TheHeaderSaysWhatTheStoresHold) {
     EXPECT_EQ(header->errorLines(), (QStringList{QString::fromStdString(*rig.queue.lastError()),
                                                  QStringLiteral("compose failed")}));
     EXPECT_FALSE(
-        page.texts().contains(QStringLiteral("Unsigned local packet copied on this Mac.")));
+        page.texts().contains(QStringLiteral("Unsigned local packet copied on this computer.")));
     rig.handoffs.setLastError(std::nullopt);
-    EXPECT_TRUE(page.texts().contains(QStringLiteral("Unsigned local packet copied on this Mac.")));
+    EXPECT_TRUE(
+        page.texts().contains(QStringLiteral("Unsigned local packet copied on this computer.")));
 
     // Listening: the chip goes, the menu offers to stop.
     ASSERT_TRUE(rig.listen());

@@ -128,7 +128,7 @@ TEST(WorkOpener, Problems) {
     UserDefaults defaults(QString::fromStdString((dir.path() / "defaults.json").string()));
     const QString missing = QString::fromStdString((dir.path() / "gone.txt").string());
     EXPECT_EQ(WorkOpener::open(QUrl::fromLocalFile(missing), defaults),
-              QStringLiteral("That file isn’t on this Mac."));
+              QStringLiteral("That file isn’t on this computer."));
     EXPECT_TRUE(system.opened.isEmpty());
     system.refuse = true;
     EXPECT_EQ(WorkOpener::open(QUrl::fromLocalFile(write(dir.path(), "a.txt", "x")), defaults),

@@ -219,7 +219,7 @@ TEST_F(WorkSettingsTest, HeadingsReadAsHeadings) {
             headings << a->text(QAccessible::Name);
     }
     EXPECT_EQ(headings,
-              (QStringList{"Settings", "General", "Appearance", "Workspace", "This Mac"}));
+              (QStringList{"Settings", "General", "Appearance", "Workspace", "This computer"}));
 }
 
 TEST_F(WorkSettingsTest, WithNothingStoredEveryPageShowsTheDefaultsAndWritesNothing) {
@@ -245,7 +245,7 @@ TEST_F(WorkSettingsTest, WithNothingStoredEveryPageShowsTheDefaultsAndWritesNoth
     EXPECT_FALSE(general.contains(QStringLiteral("Open")));
     for (auto *sw : sheet->page()->findChildren<WorkSettingsSwitch *>())
         EXPECT_EQ(sw->isChecked(),
-                  sw->accessibleName() != QStringLiteral("List this Mac’s agent sessions"))
+                  sw->accessibleName() != QStringLiteral("List this computer’s agent sessions"))
             << sw->accessibleName().toStdString();
     // Without a known editor the opener offers the system default and a picker.
     auto *openerMenu = qobject_cast<WorkSettingsMenu *>(button(QStringLiteral("Open files with")));
@@ -281,7 +281,7 @@ TEST_F(WorkSettingsTest, GeneralPageEditsItsSettings) {
     EXPECT_FALSE(button(QStringLiteral("Clear")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Visual Studio Code  ⌄")));
     // This Mac's sessions cannot be switched before the first-launch question is answered.
-    auto *listing = button(QStringLiteral("List this Mac’s agent sessions"));
+    auto *listing = button(QStringLiteral("List this computer’s agent sessions"));
     ASSERT_TRUE(listing);
     EXPECT_FALSE(listing->isEnabled());
 
@@ -332,7 +332,7 @@ TEST_F(WorkSettingsTest, GeneralPageEditsItsSettings) {
 
     // Switches store their keys.
     settle();
-    button(QStringLiteral("Show Tarnwick in the menu bar"))->click();
+    button(QStringLiteral("Show Tarnwick in the system tray"))->click();
     button(QStringLiteral("Refresh the workspace automatically"))->click();
     EXPECT_EQ(defaults->boolValue(WorkSettingsKeys::showInMenuBar.key), false);
     EXPECT_EQ(defaults->boolValue(WorkSettingsKeys::autoRefresh.key), false);
@@ -354,8 +354,8 @@ TEST_F(WorkSettingsTest, NotificationsPageFollowsTheServicesAnswer) {
     const Case cases[] = {
         {std::nullopt, "Status unavailable.", "Send a test", false},
         {Auth::notDetermined, "Not requested yet.", "Allow…", true},
-        {Auth::denied, "Turned off for Tarnwick in System Settings. Only the sound can play.",
-         "Open System Settings ↗", false},
+        {Auth::denied, "Turned off for Tarnwick in system settings. Only the sound can play.",
+         "Open system settings ↗", false},
         {Auth::authorized, "Allowed.", "Send a test", true},
         {Auth::provisional, "Allowed.", "Send a test", true},
     };
@@ -463,18 +463,18 @@ TEST_F(WorkSettingsTest, AboutPageVersionUpdateCheckFeedbackAndPrivacy) {
     settle();
     shown = texts();
     EXPECT_TRUE(shown.contains(QStringLiteral("Token. This app stores none. Workspace data is "
-                                              "read from the Viewer on this Mac.")));
+                                              "read from the Viewer on this computer.")));
     shot(QStringLiteral("about-privacy"));
     button(QStringLiteral("Hide"))->click();
     settle();
     EXPECT_FALSE(texts().contains(QStringLiteral("Token. This app stores none. Workspace data is "
-                                                 "read from the Viewer on this Mac.")));
+                                                 "read from the Viewer on this computer.")));
 
     // Without the tool the version row says so.
     version.reset();
     sheet.reset();
     open();
-    EXPECT_TRUE(texts().contains(QStringLiteral("Tarnwick was not found on this Mac")));
+    EXPECT_TRUE(texts().contains(QStringLiteral("Tarnwick was not found on this computer")));
 }
 
 // The tool's version is read off the GUI thread while the dialog goes on: the user moves to
@@ -497,7 +497,7 @@ TEST_F(WorkSettingsTest, EveryPageOutlivesASlowOrMissingTool) {
     };
     const Case cases[] = {
         {QFileInfo(tool).path(), "Tarnwick 1.4.0"},
-        {QString::fromStdString(empty.path().string()), "Tarnwick was not found on this Mac"},
+        {QString::fromStdString(empty.path().string()), "Tarnwick was not found on this computer"},
     };
     for (const Case &c : cases) {
         workspacetest::ScopedPath path(c.path);

@@ -131,7 +131,8 @@ TEST(WorkSheetSample, ActionRowHintsStayOnOneLine) {
         {WorkSheet::newWork, WorkActionPhase::failed(QStringLiteral("x")), "New work"},
         {WorkSheet::newWork, WorkActionPhase::idle(), "You can change these later."},
         {WorkSheet::decide, WorkActionPhase::done(), "Restore agent sessions"},
-        {WorkSheet::sessionState, WorkActionPhase::idle(), "Local Mac   ·   Last checked just now"},
+        {WorkSheet::sessionState, WorkActionPhase::idle(),
+         "Local computer   ·   Last checked just now"},
     };
     for (const auto &c : cases) {
         Dialog d(c.sheet);
@@ -373,8 +374,9 @@ TEST(WorkSheetSample, NewWorkFailureLeadsToTheAgentsSettings) {
     d.draft->setSampleOutcome(WorkSampleOutcome::fails);
     ASSERT_TRUE(click(d.view.get(), QStringLiteral("Start work   →")));
     ASSERT_TRUE(d.landed());
-    EXPECT_EQ(d.draft->phase(), WorkActionPhase::failed("Codex isn’t connected on this Mac."));
-    EXPECT_TRUE(d.shown().contains("Codex isn’t connected on this Mac. Your goal is still here."));
+    EXPECT_EQ(d.draft->phase(), WorkActionPhase::failed("Codex isn’t connected on this computer."));
+    EXPECT_TRUE(
+        d.shown().contains("Codex isn’t connected on this computer. Your goal is still here."));
     EXPECT_TRUE(d.shown().contains("New work"));
     ASSERT_TRUE(press(d.view.get(), QStringLiteral("Set up Codex")));
     EXPECT_EQ(d.agentsTabs, 1);
@@ -565,8 +567,8 @@ TEST(WorkSheetSample, AddContextPermissionState) {
     EXPECT_EQ(d.draft->phase(), WorkActionPhase::permissionNeeded());
     EXPECT_TRUE(d.shown().contains("Sample · voice input isn’t available yet."));
     EXPECT_TRUE(d.shown().contains("Add context"));
-    ASSERT_TRUE(press(d.view.get(), QStringLiteral("Open System Settings")));
-    EXPECT_TRUE(d.shown().contains("Sample: System Settings was not opened."));
+    ASSERT_TRUE(press(d.view.get(), QStringLiteral("Open system settings")));
+    EXPECT_TRUE(d.shown().contains("Sample: system settings was not opened."));
     ASSERT_TRUE(press(d.view.get(), QStringLiteral("Type instead")));
     EXPECT_EQ(d.draft->phase(), WorkActionPhase::idle());
     EXPECT_FALSE(d.draft->aside());
@@ -671,8 +673,8 @@ TEST(WorkAppUseSheet, PermissionNoteAndClose) {
     ASSERT_TRUE(choose(a.menu(), QStringLiteral("Permission needed")));
     EXPECT_TRUE(a.shown().contains("Sample: 2 of 4 steps are shown as finished."));
     EXPECT_FALSE(a.shown().contains("Sample · Tarnwick doesn’t ask for this permission today."));
-    ASSERT_TRUE(press(a.view.get(), QStringLiteral("Open System Settings")));
-    EXPECT_TRUE(a.shown().contains("Sample: System Settings was not opened."));
+    ASSERT_TRUE(press(a.view.get(), QStringLiteral("Open system settings")));
+    EXPECT_TRUE(a.shown().contains("Sample: system settings was not opened."));
     saveShot(a.view.get(), "app-use-permission");
     ASSERT_TRUE(press(a.view.get(), QStringLiteral("Close")));
     EXPECT_FALSE(a.ui.sheet());

@@ -25,7 +25,7 @@ namespace {
 const QString unreadable = TA::ActionError::invalidResult().errorDescription();
 const QString notShowing = QStringLiteral(
     "The workspace was created, but the Tarnwick service now running isn't showing it yet. Don't "
-    "create it again. Restarting your Mac restarts the service.");
+    "create it again. Restarting your computer restarts the service.");
 
 QString toolError(const char *message, const char *nextAction) {
     return QStringLiteral(
@@ -70,8 +70,8 @@ TEST_F(CreateWorkspaceTest, ALocalWorkspaceThatShowsClosesTheDialogSelected) {
     fill("   ", "", false, false);
     EXPECT_FALSE(isEnabledButton(shown(), "Create workspace")) << "a blank name";
     EXPECT_FALSE(sheet()->shareLinkToggle()->isEnabled());
-    EXPECT_TRUE(
-        texts().contains("Stays on this Mac. A share link is available for a hosted workspace."));
+    EXPECT_TRUE(texts().contains(
+        "Stays on this computer. A share link is available for a hosted workspace."));
     fill("  Team  ", "  ", false, false);
     saveShot(shown(), "create-form");
     createAndWait();
@@ -105,10 +105,11 @@ TEST_F(CreateWorkspaceTest, AHostedWorkspaceWithALink) {
                                               "--description", "  For the team "}));
     EXPECT_EQ(tool.runs().at(1),
               (QStringList{"invite-teammate", "ws_new", "--no-connect", "--output", "json"}));
-    EXPECT_EQ(sheet()->message(),
-              QStringLiteral("This workspace is stored only on this Mac. Inviting someone would "
-                             "first move it to the hosted service, and this app can't do that. "
-                             "Nothing was uploaded."));
+    EXPECT_EQ(
+        sheet()->message(),
+        QStringLiteral("This workspace is stored only on this computer. Inviting someone would "
+                       "first move it to the hosted service, and this app can't do that. "
+                       "Nothing was uploaded."));
     EXPECT_TRUE(isEnabledButton(shown(), "Create share link"));
     EXPECT_TRUE(findButton(shown(), "Done"));
     saveShot(shown(), "create-link-failed");
@@ -179,7 +180,8 @@ TEST_F(CreateWorkspaceTest, OtherFailuresLeaveTheFormToCorrect) {
     fill("Team", "", true, false);
     createAndWait();
     EXPECT_FALSE(sheet()->didCreate());
-    EXPECT_TRUE(sheet()->message()->startsWith("A hosted workspace needs Tarnwick on this Mac"));
+    EXPECT_TRUE(
+        sheet()->message()->startsWith("A hosted workspace needs Tarnwick on this computer"));
     EXPECT_TRUE(sheet()->nameField()->isEnabled());
     EXPECT_TRUE(isEnabledButton(shown(), "Create workspace"));
     EXPECT_TRUE(findButton(shown(), "Cancel"));

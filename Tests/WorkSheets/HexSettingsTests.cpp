@@ -174,7 +174,7 @@ TEST_F(WorkHexSettingsTest, WithoutHexOnlyOffersIt) {
 
 TEST(WorkHexPermissions, ReadinessText) {
     const QString base =
-        QStringLiteral("“Speak” records with Hex, so macOS lists Hex here, not Tarnwick.");
+        QStringLiteral("“Speak” records with Hex, so the desktop lists Hex here, not Tarnwick.");
     EXPECT_EQ(WorkHexPermissions::text(std::nullopt),
               base + " Hex isn’t running; Check opens it in the background.");
     EXPECT_EQ(WorkHexPermissions::text(Hex::State{"1.4", false, true, true}),
@@ -206,9 +206,9 @@ TEST(WorkHexPermissions, CheckOpensHexWhenItDoesNotAnswer) {
     EXPECT_EQ(fake.opens, 1);
     EXPECT_EQ(fake.statusCalls, 3);
     EXPECT_TRUE(shownTexts(&row).contains("Not ready"));
-    EXPECT_TRUE(shownTexts(&row).contains(
-        "“Speak” records with Hex, so macOS lists Hex here, not Tarnwick. Hex is still getting "
-        "its speech model."));
+    EXPECT_TRUE(shownTexts(&row).contains("“Speak” records with Hex, so the desktop lists Hex "
+                                          "here, not Tarnwick. Hex is still getting "
+                                          "its speech model."));
     ASSERT_TRUE(click(&row, "Manage microphone access"));
     EXPECT_EQ(manages, 1);
     saveShot(&row, "hex-permissions");

@@ -187,7 +187,7 @@ TEST_F(WorkDictationTest, ReadinessAndRecordingFailures) {
         {FakeHex::report(false, true),
          {},
          {},
-         "Hex needs microphone access. Allow it in System Settings, then try again."},
+         "Hex needs microphone access. Allow it in system settings, then try again."},
         {FakeHex::report(true, false),
          {},
          {},

@@ -146,9 +146,9 @@ TEST_F(NewWorkDialogTest, AFailureKeepsTheFormAndAnUnknownOutcomeLocksIt) {
     ASSERT_TRUE(click(dialog, "Create task"));
     ASSERT_TRUE(waitUntil([&] { return live()->draft().phase().isFailed(); }));
     settleDialog();
-    EXPECT_TRUE(texts().contains(QStringLiteral(
-        "Not saved. Tarnwick isn\u2019t installed on this Mac, so nothing was changed. What you "
-        "entered is still here.")));
+    EXPECT_TRUE(texts().contains(QStringLiteral("Not saved. Tarnwick isn\u2019t installed on this "
+                                                "computer, so nothing was changed. What you "
+                                                "entered is still here.")));
     EXPECT_TRUE(isEnabledButton(dialog, "Try again"));
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>("workSheetEditor")->toPlainText(), "Fix login");
     saveShot(dialog, "newwork-failed");

@@ -403,7 +403,7 @@ TEST_F(AddContextDialogTest, AddsAChosenFileAsASource) {
     settleDialog();
     EXPECT_EQ(recorder.seen.at(0), (QStringList{"add-artifact", "--workspace", "ws_1", "--type",
                                                 "file", "--title", "Design notes", "--uri", file}));
-    EXPECT_TRUE(texts().contains("“Design notes” records the file’s location on this Mac. The "
+    EXPECT_TRUE(texts().contains("“Design notes” records the file’s location on this computer. The "
                                  "file was not copied or uploaded."));
     saveShot(shown(), "addcontext-done");
     ASSERT_TRUE(click(shown(), "Add another"));
@@ -470,7 +470,7 @@ TEST_F(AddContextDialogTest, TextsFollowTheAppearanceWhileADialogShows) {
         }
         if (sheet == WorkSheet::newWorkspace) {
             for (auto *label : dialog->findChildren<WorkLabel *>())
-                if (label->fullText().startsWith("Stays on this Mac"))
+                if (label->fullText().startsWith("Stays on this computer"))
                     out << "caption " + label->palette().color(QPalette::WindowText).name();
         }
         return out;

@@ -149,8 +149,8 @@ TEST(WorkFailure, MapsEveryErrorToOneOfTheTwoOutcomes) {
         {TA::ActionError::mayHaveCreated("Half done. Run `tarnwick doctor` to see."),
          WorkActionPhase::unknown("Half done.")},
         {TA::ActionError::missingCLI(),
-         WorkActionPhase::failed(
-             QStringLiteral("Tarnwick isn\u2019t installed on this Mac, so nothing was changed."))},
+         WorkActionPhase::failed(QStringLiteral(
+             "Tarnwick isn\u2019t installed on this computer, so nothing was changed."))},
         {TA::ActionError::invalidResult(), WorkActionPhase::unknown(G)},
         {TA::LaunchError{"Permission denied"}, WorkActionPhase::failed("Permission denied")},
         {WorkFailure::UnsafeIdentifier{"-x"},

@@ -112,7 +112,7 @@ TEST(WorkWrites, MissingToolIsAFailureThatSaysSo) {
     ASSERT_FALSE(r);
     EXPECT_EQ(WorkFailure::phase(r.error()),
               WorkActionPhase::failed(
-                  QStringLiteral("Tarnwick isn\u2019t installed on this Mac, so nothing was "
+                  QStringLiteral("Tarnwick isn\u2019t installed on this computer, so nothing was "
                                  "changed.")));
 }
 

@@ -1,5 +1,6 @@
 #include "Overbrow/Assistant/AssistantKeychainKeyStore.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Platform/SecretStore.h"
 
@@ -10,7 +11,7 @@ namespace {
 // The refusal as the user reads it: the keyring's code, never its words (they may quote
 // what was being stored).
 AssistantFailure refusal(const char *what, const SecretStoreFailure &failure) {
-    return AssistantProviderError::network(QString::fromLatin1(what) +
+    return AssistantProviderError::network(DesktopWords::reword(QString::fromLatin1(what)) +
                                            QStringLiteral(" (Secret Service error ") +
                                            QString::number(failure.code) + u')');
 }

@@ -3,6 +3,7 @@
 #include "Overbrow/Assistant/AssistantKeyStoring.h"
 #include "Overbrow/Assistant/AssistantProviderCatalog.h"
 #include "Overbrow/Assistant/AssistantTransport.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
@@ -97,10 +98,10 @@ QCoro::Task<> AssistantSettingsModel::runSetKey(QPointer<AssistantSettingsModel>
     const auto written = co_await keyStore->setKey(key, id);
     if (!self)
         co_return;
-    self->setLastError(written
-                           ? std::nullopt
-                           : std::optional<QString>(failureText(
-                                 written.error(), QStringLiteral(u"Keychain write failed — "))));
+    self->setLastError(
+        written ? std::nullopt
+                : std::optional<QString>(failureText(
+                      written.error(), DesktopWords::reword(u"Keychain write failed — "))));
     self->recompute();
 }
 
@@ -115,10 +116,10 @@ QCoro::Task<> AssistantSettingsModel::runClearKey(QPointer<AssistantSettingsMode
     const auto cleared = co_await keyStore->clearKey(id);
     if (!self)
         co_return;
-    self->setLastError(cleared
-                           ? std::nullopt
-                           : std::optional<QString>(failureText(
-                                 cleared.error(), QStringLiteral(u"Keychain clear failed — "))));
+    self->setLastError(
+        cleared ? std::nullopt
+                : std::optional<QString>(failureText(
+                      cleared.error(), DesktopWords::reword(u"Keychain clear failed — "))));
     self->recompute();
 }
 

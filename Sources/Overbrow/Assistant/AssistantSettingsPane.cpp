@@ -4,6 +4,7 @@
 #include "Overbrow/Assistant/AssistantProviderCatalog.h"
 #include "Overbrow/Assistant/AssistantSettingsModel.h"
 #include "Overbrow/Assistant/AssistantUnverifiedChip.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/Symbol.h"
@@ -97,8 +98,8 @@ void AssistantSettingsPane::build() {
     keyRow->addWidget(clearKey_, 0, Qt::AlignVCenter);
     column->addLayout(keyRow);
     column->addWidget(AssistantPieces::text(
-        QStringLiteral("Stored in the Secret Service keyring (service app.vantrel.assistant), "
-                       "never in a config file; the value is never shown or logged."),
+        DesktopWords::reword(u"Stored in the macOS Keychain (service app.vantrel.assistant), "
+                             "never in a config file; the value is never shown or logged."),
         11, QFont::Normal, Look::textTertiary(), 0, this));
     column->addWidget(AssistantPieces::divider(this));
 
@@ -243,7 +244,7 @@ void AssistantSettingsPane::showKeyState() {
     QColor fill = Look::doneFill();
     fill.setAlphaF(fill.alphaF() * 0.14);
     if (hasKey)
-        keyState_->set(QStringLiteral("set (Keychain)"), Look::doneFill(), fill);
+        keyState_->set(DesktopWords::reword(u"set (Keychain)"), Look::doneFill(), fill);
     else
         keyState_->set(QStringLiteral("no key"), Look::textTertiary(), Look::pill(true));
     keyField_->setPlaceholderText(hasKey ? QStringLiteral(u"Replace key…")

@@ -1,5 +1,6 @@
 #include "Overbrow/Awareness/AwarenessPresentation.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/NotchGeometry.h"
 #include "Overbrow/Design/ScreenSpace.h"
 #include "Overbrow/Foundation/ChildProcess.h"
@@ -39,7 +40,7 @@ std::optional<AwarenessPresentation> fromRawValue(const QString &raw) {
 QString label(AwarenessPresentation p) {
     switch (p) {
     case AwarenessPresentation::menuBar:
-        return QStringLiteral("Menu bar");
+        return DesktopWords::reword(u"Menu bar");
     case AwarenessPresentation::notch:
         return QStringLiteral("Notch");
     case AwarenessPresentation::both:

@@ -5,6 +5,8 @@
 // then whether a screen has a hardware notch); the setting through which the settings page
 // reads, stores and announces the choice; and the texts shown beside it.
 
+#include "Overbrow/Design/DesktopWords.h"
+
 #include <QMap>
 #include <QString>
 
@@ -53,8 +55,8 @@ AwarenessPresentation resolve(const QMap<QString, QString> &env, const UserDefau
 
 namespace AwarenessPresentationCopy {
 inline const QString title = QStringLiteral("Awareness shows in");
-inline const QString helper = QStringLiteral(
-    "The legacy notch is being compared with the menu-bar item. Both is the default while that "
+inline const QString helper = DesktopWords::reword(
+    u"The legacy notch is being compared with the menu-bar item. Both is the default while that "
     "comparison runs; a change applies immediately. On a Mac without a notch the menu bar is "
     "used unless you pick otherwise.");
 inline const QString envNote =

@@ -1,6 +1,7 @@
 #include "Overbrow/Design/AppCopy.h"
 
 #include "Overbrow/Design/Branding.h"
+#include "Overbrow/Design/DesktopWords.h"
 
 namespace overbrow::AppCopy {
 
@@ -36,10 +37,11 @@ OVERBROW_PAGE(sessions, QStringLiteral("Your local session history."),
 OVERBROW_PAGE(whileIWasGone, QStringLiteral("What happened while you were away."),
               QStringLiteral("A digest of the 7-day local history, ledger receipts, held "
                              "approvals and queued follow-ups; no calendar or thread data"))
-OVERBROW_PAGE(connections, QStringLiteral("Keys, add-ons and permissions."),
-              QStringLiteral("Shows whether provider keys exist (Keychain; the value is never "
-                             "displayed), that no packs are installed, the local policy label "
-                             "and the hook-sink state"))
+OVERBROW_PAGE(
+    connections, QStringLiteral("Keys, add-ons and permissions."),
+    DesktopWords::reword(u"Shows whether provider keys exist (Keychain; the value is never "
+                         "displayed), that no packs are installed, the local policy label "
+                         "and the hook-sink state"))
 OVERBROW_PAGE(models, QStringLiteral("The models in use."),
               QStringLiteral(u"Per-provider model and base-URL settings and readiness from the "
                              u"bring-your-own-key registry; the network probe runs only from "
@@ -47,7 +49,7 @@ OVERBROW_PAGE(models, QStringLiteral("The models in use."),
 OVERBROW_PAGE(inbox, QStringLiteral("Decisions waiting for you."),
               QStringLiteral("Held agent permissions and security decisions, including proposed "
                              "decisions and in-flight lessons from the local ledger"))
-OVERBROW_PAGE(settings, QStringLiteral("Preferences for this Mac."), QString())
+OVERBROW_PAGE(settings, DesktopWords::reword(u"Preferences for this Mac."), QString())
 OVERBROW_PAGE(investigations, QStringLiteral("Investigations recorded in the ledger."),
               QStringLiteral("Read-only list and detail from the local ledger viewer "
                              "(`ostrel-app up`); observations, tasks and contributions are "
@@ -72,11 +74,12 @@ OVERBROW_TEXT(briefingCaption,
               QStringLiteral("Digest of the last 7 days of local hook history, its ledger "
                              "receipts, the held approvals and the queued follow-ups. No "
                              "calendar and no absence-time journal."))
-OVERBROW_TEXT(sessionsCaption,
-              QStringLiteral("The last 7 days of hook history on this Mac, not raw session "
-                             "files. Tool input and output are kept as redacted, size-limited "
-                             "copies (pattern redaction cannot catch every sensitive value); "
-                             "the step-through lives in the notch's Replay tab."))
+OVERBROW_TEXT(
+    sessionsCaption,
+    DesktopWords::reword(u"The last 7 days of hook history on this Mac, not raw session "
+                         "files. Tool input and output are kept as redacted, size-limited "
+                         "copies (pattern redaction cannot catch every sensitive value); "
+                         "the step-through lives in the notch's Replay tab."))
 } // namespace MainWindow
 
 namespace Notch {
@@ -116,18 +119,21 @@ OVERBROW_TEXT(coexistencePlanWarning,
                              "and both notch shells will receive the same events."))
 OVERBROW_TEXT(coexistenceStatusFlag,
               QStringLiteral(u"\u26A0\uFE0E Another notch app's hooks present"))
+// Launch at login is an autostart entry here, written for the installed application, where
+// the packaged app registers its bundle with the system's login items on a Mac.
 OVERBROW_TEXT(loginItemHelp,
               QStringLiteral(u"Opt-in, default off — nothing registers until you flip this on. "
-                             u"Registers the packaged bundle id app.vantrel.notch with "
-                             u"SMAppService so macOS launches the shell at login; needs dist/") +
-                  Branding::bundleName() + QStringLiteral(".app (the bare ") + buildTool() +
+                             u"Writes the autostart entry app.vantrel.notch.desktop so the "
+                             u"desktop launches the shell at login; needs the installed "
+                             u"application (the bare ") +
+                  buildTool() +
                   QStringLiteral(u" binary cannot register — the error shows here and the "
-                                 u"toggle snaps back). System truth (approval state) is what "
-                                 u"loginItemStatus reports, not this flag."))
-OVERBROW_TEXT(loginItemError, QStringLiteral("Launch at login registers the packaged app ") +
-                                  QStringLiteral("(dist/") + Branding::bundleName() +
-                                  QStringLiteral(".app, bundle id app.vantrel.notch); the bare ") +
-                                  buildTool() + QStringLiteral(" binary cannot register."))
+                                 u"toggle snaps back). System truth (whether the entry exists) "
+                                 u"is what loginItemStatus reports, not this flag."))
+OVERBROW_TEXT(loginItemError,
+              QStringLiteral("Launch at login registers the installed app (autostart entry "
+                             "app.vantrel.notch.desktop); the bare ") +
+                  buildTool() + QStringLiteral(" binary cannot register."))
 OVERBROW_TEXT(bridgeLinkMapNote,
               QStringLiteral("~/Library/Application Support/TarnwickDesktop/bridge/)."))
 } // namespace Agents
@@ -219,8 +225,9 @@ OVERBROW_TEXT(sectionTitle, QStringLiteral("Imported ledger (read-only)"))
 OVERBROW_TEXT(notFoundTitle, QStringLiteral("Imported ledger not found"))
 QString notFoundBody(const QString &path) {
     return QStringLiteral("Scanned ") + path +
-           QStringLiteral(u" — no other notch app has written a ledger on this Mac. Nothing is "
-                          u"imported, nothing is written there.");
+           DesktopWords::reword(
+               u" — no other notch app has written a ledger on this Mac. Nothing is "
+               u"imported, nothing is written there.");
 }
 OVERBROW_TEXT(emptyTitle, QStringLiteral("Imported ledger directory exists but holds no entries"))
 } // namespace ImportedLedger
@@ -233,18 +240,19 @@ OVERBROW_TEXT(meetBody,
                                  "local hook. This shell is the security half: every permission "
                                  "request stops until you decide, and every decision is "
                                  "receipted locally."))
-OVERBROW_TEXT(seeBody,
-              QStringLiteral("Features that read the screen need macOS Screen Recording "
-                             "permission. THIS shell never reads the screen: no capture, no OCR, "
-                             "no Lens. The moment that changes, it will ask here, first."))
+OVERBROW_TEXT(seeBody, DesktopWords::reword(
+                           u"Features that read the screen need macOS Screen Recording "
+                           "permission. THIS shell never reads the screen: no capture, no OCR, "
+                           "no Lens. The moment that changes, it will ask here, first."))
 } // namespace Onboarding
 
 namespace Hotkeys {
 OVERBROW_TEXT(talkTitle, QStringLiteral("Talk to the assistant"))
-OVERBROW_TEXT(holdToTalkDeferred,
-              QStringLiteral(u"No on-device speech pipeline exists in this shell; a registered "
-                             u"hold-to-talk that records nothing would swallow ⌃⌥V system-wide "
-                             u"for nothing — deferred-unregistered"))
+OVERBROW_TEXT(
+    holdToTalkDeferred,
+    DesktopWords::reword(u"No on-device speech pipeline exists in this shell; a registered "
+                         u"hold-to-talk that records nothing would swallow ⌃⌥V system-wide "
+                         u"for nothing — deferred-unregistered"))
 } // namespace Hotkeys
 
 namespace Settings {
@@ -260,7 +268,8 @@ OVERBROW_TEXT(assistantSubtitle, QStringLiteral("Where assistant replies come fr
                                                 "service, your own model, or your own key."))
 OVERBROW_TEXT(accountSubtitle, QStringLiteral("Your account and your team."))
 OVERBROW_TEXT(planSubtitle, QStringLiteral("Which plan you are on and what it includes."))
-OVERBROW_TEXT(assistantModeSubtitle, QStringLiteral("How the assistant behaves on this Mac."))
+OVERBROW_TEXT(assistantModeSubtitle,
+              DesktopWords::reword(u"How the assistant behaves on this Mac."))
 OVERBROW_TEXT(voiceSubtitle, QStringLiteral("How the assistant listens and speaks."))
 OVERBROW_TEXT(policySubtitle, QStringLiteral("The rules for what the assistant may use."))
 OVERBROW_TEXT(privacySubtitle, QStringLiteral("What the shell reads, and what it never touches."))

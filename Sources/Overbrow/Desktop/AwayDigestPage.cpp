@@ -1,5 +1,6 @@
 #include "Overbrow/Desktop/AwayDigestPage.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -93,7 +94,7 @@ QWidget *AwayDigestPage::content() {
     if (didLoad_ && rows_.empty()) {
         column->addWidget(new LookEmptyState(
             QStringLiteral("sunrise"), Look::textTertiary(), QStringLiteral("Nothing recorded yet"),
-            QStringLiteral("The last 7 days of local history on this Mac are empty.")));
+            DesktopWords::reword(u"The last 7 days of local history on this Mac are empty.")));
         return box;
     }
     if (QWidget *sections = bucketSections(rows_))

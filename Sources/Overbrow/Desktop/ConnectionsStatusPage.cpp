@@ -3,6 +3,7 @@
 #include "Overbrow/Assistant/AssistantProviderCatalog.h"
 #include "Overbrow/Assistant/AssistantServices.h"
 #include "Overbrow/Design/AppCopy.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -52,8 +53,9 @@ ConnectionsStatusPage::ConnectionsStatusPage(const DesktopStores &stores, QWidge
     column->addWidget(DesktopPieces::wrapped(AppCopy::Destinations::connections().headline, 15,
                                              QFont::Medium, Look::textSecondary()));
     column->addWidget(DesktopPieces::wrapped(
-        QStringLiteral("What the shell can reach, and what it is allowed to do. Keys stay on "
-                       "this Mac."),
+        DesktopWords::reword(
+            u"What the shell can reach, and what it is allowed to do. Keys stay on "
+            "this Mac."),
         13, QFont::Normal, Look::textTertiary()));
     column->addWidget(sectionLabel(QStringLiteral("PROVIDER KEYS"), 0));
     keys_ = new LedgerContentSlot(column->parentWidget(), column);
@@ -65,9 +67,10 @@ ConnectionsStatusPage::ConnectionsStatusPage(const DesktopStores &stores, QWidge
     column->addWidget(sectionLabel(QStringLiteral("PACKS"), 8));
     column->addWidget(new LookEmptyState(
         QStringLiteral("key"), Look::textTertiary(), QStringLiteral("No packs"),
-        QStringLiteral(u"The shell has no pack store — packs are absent, not hidden. Provider "
-                       u"keys live in the Keychain under app.vantrel.assistant; nothing here "
-                       u"displays a key value.")));
+        DesktopWords::reword(
+            u"The shell has no pack store — packs are absent, not hidden. Provider "
+            u"keys live in the Keychain under app.vantrel.assistant; nothing here "
+            u"displays a key value.")));
     column->addStretch(1);
     keys_->replace(keys());
     policy_->replace(policy());

@@ -3,6 +3,7 @@
 #include "Overbrow/Assistant/AssistantProviderCatalog.h"
 #include "Overbrow/Assistant/AssistantServices.h"
 #include "Overbrow/Design/AppCopy.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -22,10 +23,10 @@ ModelsStatusPage::ModelsStatusPage(const DesktopStores &stores, QWidget *parent)
     column->addWidget(DesktopPieces::wrapped(AppCopy::Destinations::models().headline, 15,
                                              QFont::Medium, Look::textSecondary()));
     column->addWidget(DesktopPieces::wrapped(
-        QStringLiteral(u"The BYOK assistant registry: per-provider model and base-URL config "
-                       u"stored on this Mac, readiness resolved from the stored state. The "
-                       u"connection probe runs only when YOU press \"Test connection\" in "
-                       u"Settings › Assistant — no page here touches the network."),
+        DesktopWords::reword(u"The BYOK assistant registry: per-provider model and base-URL config "
+                             u"stored on this Mac, readiness resolved from the stored state. The "
+                             u"connection probe runs only when YOU press \"Test connection\" in "
+                             u"Settings › Assistant — no page here touches the network."),
         13, QFont::Normal, Look::textTertiary()));
     content_ = new LedgerContentSlot(column->parentWidget(), column);
     column->addWidget(DesktopPieces::wrapped(

@@ -2,6 +2,7 @@
 
 #include "Overbrow/Assistant/AssistantConfigStore.h"
 #include "Overbrow/Assistant/AssistantKeyStoring.h"
+#include "Overbrow/Design/DesktopWords.h"
 
 namespace overbrow {
 
@@ -22,7 +23,8 @@ ProviderStatusModel::statuses(const QList<AssistantProvider> &providers,
 
 QString ProviderStatusModel::keyLine(const Status &status) {
     return status.keyPresent
-               ? QStringLiteral("API key: stored in this Mac's Keychain (value never displayed).")
+               ? DesktopWords::reword(
+                     u"API key: stored in this Mac's Keychain (value never displayed).")
                : QStringLiteral("API key: not set.");
 }
 

@@ -70,7 +70,7 @@ QVBoxLayout *bare(QWidget *owner, int spacing = 0) {
 } // namespace
 
 QString SettingsPageView::sectionAccessibleName(SettingsSection section) {
-    return QStringLiteral("Settings section ") + SettingsSections::id(section);
+    return QStringLiteral("Settings section ") + SettingsSections::title(section);
 }
 
 SettingsPageView::SettingsPageView(const DesktopStores &stores,
@@ -94,7 +94,7 @@ SettingsPageView::SettingsPageView(const DesktopStores &stores,
         header->setContentsMargins(0, 0, 0, 4);
         block->addWidget(header);
         for (SettingsSection section : SettingsSectionGroups::sections(group)) {
-            auto *sectionRow = new DesktopRowButton(SettingsSections::id(section),
+            auto *sectionRow = new DesktopRowButton(SettingsSections::title(section),
                                                     rowStyle(section == selection_));
             sectionRow->setAccessibleName(sectionAccessibleName(section));
             sectionRow->setObjectName(QStringLiteral("section:") + SettingsSections::id(section));
@@ -121,7 +121,7 @@ SettingsPageView::SettingsPageView(const DesktopStores &stores,
     row->addWidget(paneHost, 1);
 
     selection_ = SettingsSection::thisMac;
-    title_->setText(SettingsSections::id(selection_));
+    title_->setText(SettingsSections::title(selection_));
     subtitle_->setText(SettingsSections::subtitle(selection_));
     pane_ = makePane(selection_);
     paneColumn_->addWidget(pane_);
@@ -136,7 +136,7 @@ void SettingsPageView::setSelection(SettingsSection section) {
         return;
     selection_ = section;
     restyleRows();
-    title_->setText(SettingsSections::id(section));
+    title_->setText(SettingsSections::title(section));
     subtitle_->setText(SettingsSections::subtitle(section));
     if (pane_) {
         pane_->hide();

@@ -1,6 +1,7 @@
 #include "Overbrow/Desktop/SettingsSection.h"
 
 #include "Overbrow/Design/AppCopy.h"
+#include "Overbrow/Design/DesktopWords.h"
 
 namespace overbrow {
 
@@ -59,6 +60,10 @@ std::optional<SettingsSection> SettingsSections::fromRawValue(const QString &raw
         if (id(section) == raw)
             return section;
     return std::nullopt;
+}
+
+QString SettingsSections::title(SettingsSection section) {
+    return DesktopWords::reword(text(section).id);
 }
 
 SettingsSectionGroup SettingsSections::group(SettingsSection section) {

@@ -41,8 +41,11 @@ inline constexpr std::array<SettingsSection, 15> allCases{
     SettingsSection::policy,        SettingsSection::privacy,
     SettingsSection::setup,         SettingsSection::about,
     SettingsSection::helpAndSupport};
-// The raw value, also the section's identity and title ("This Mac", "Help and support").
+// The raw value, the section's identity ("This Mac", "Help and support").
 QString id(SettingsSection section);
+// The title the page shows and reads out: the raw value in the desktop's words ("This
+// computer").
+QString title(SettingsSection section);
 // Exactly one of the fifteen raw values (letter case and spaces count); else none.
 std::optional<SettingsSection> fromRawValue(const QString &raw);
 SettingsSectionGroup group(SettingsSection section);

@@ -1,6 +1,7 @@
 #include "Overbrow/Desktop/ThisMacPane.h"
 
 #include "Overbrow/Design/AppCopy.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Desktop/DesktopPieces.h"
@@ -65,8 +66,9 @@ std::pair<QString, bool> ThisMacPane::loginItemLine(LoginItemService::Status sta
     case Status::enabled:
         return {QStringLiteral("enabled"), true};
     case Status::requiresApproval:
-        return {QStringLiteral(u"enabled — awaiting approval in System Settings › Login Items"),
-                false};
+        return {
+            DesktopWords::reword(u"enabled — awaiting approval in System Settings › Login Items"),
+            false};
     case Status::notFound:
         return {AppCopy::Settings::loginItemNotFound(), false};
     }

@@ -1,5 +1,6 @@
 #include "Overbrow/Intake/SessionGrant.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Intake/HookSinkRecords.h"
 
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
@@ -123,7 +124,7 @@ SessionGrantOffer HookPendingRequest::sessionGrantOffer() const {
 
 namespace SessionGrantCopy {
 std::string hint(const SessionGrantOffer &offer) {
-    return std::string(offer.isOffered() ? hintWithGrant : hintWithoutGrant);
+    return DesktopWords::reword(offer.isOffered() ? hintWithGrant : hintWithoutGrant);
 }
 
 std::string unavailable(SessionGrantRefusal refusal) {

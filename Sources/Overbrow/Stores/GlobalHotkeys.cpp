@@ -1,5 +1,6 @@
 #include "Overbrow/Stores/GlobalHotkeys.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Stores/AppStore.h"
 
 namespace overbrow {
@@ -35,18 +36,20 @@ const std::vector<RecoveredHotkey> &RecoveredHotkeyTable::all() {
                      "identification model would be dangerous \u2014 deferred")},
         {"bookmark", "Bookmark", "B", b, co, D::deferred("No bookmark store exists; deferred")},
         {"hold-to-talk", "Hold to talk", "V", v, co,
-         D::deferred("No on-device speech pipeline exists in this shell; a registered "
-                     "hold-to-talk that records nothing would swallow \u2303\u2325V system-wide "
-                     "for nothing \u2014 deferred-unregistered")},
+         D::deferred(DesktopWords::reword(
+             "No on-device speech pipeline exists in this shell; a registered "
+             "hold-to-talk that records nothing would swallow \u2303\u2325V system-wide "
+             "for nothing \u2014 deferred-unregistered"))},
         {"talk-to-assistant", "Talk to the assistant", "Return", returnKey, co,
          D::wired(HotkeyWiredAction::openAskComposer)},
         {"search", "Search", "Space", space, co, D::wired(HotkeyWiredAction::openSearch)},
         {"show-approval", "Show approval", "P", p, co, D::wired(HotkeyWiredAction::showApproval)},
         {"tuck-window", "Tuck the front window", "\u2193", down, co,
-         D::deferred("The caught-window tuck (AXWindowSystem, \u00a71.3) is not built; "
-                     "DragCatch is a pasteboard shelf only. Registered-but-inert was rejected: "
-                     "swallowing \u2303\u2325\u2193 system-wide while the feature does not exist "
-                     "is worse than not registering")},
+         D::deferred(DesktopWords::reword(
+             "The caught-window tuck (AXWindowSystem, \u00a71.3) is not built; "
+             "DragCatch is a pasteboard shelf only. Registered-but-inert was rejected: "
+             "swallowing \u2303\u2325\u2193 system-wide while the feature does not exist "
+             "is worse than not registering"))},
         {"bring-window-back", "Bring a tucked window back", "\u2191", up, co,
          D::deferred("Same as tuck-window \u2014 the stash has no entries and no restore path; "
                      "deferred with the caught-window wave")},
@@ -139,9 +142,9 @@ void GlobalHotkeys::install() {
         handleHotKeyEvent(&event, this);
     });
     if (handlerStatus != GlobalHotKeyService::noErr) {
-        issues_.push_back("Global hotkey handler failed to install (OSStatus " +
-                          std::to_string(handlerStatus) + ") \u2014 " +
-                          "no global binding is registered; the notch itself still works");
+        issues_.push_back(DesktopWords::reword(
+            "Global hotkey handler failed to install (OSStatus " + std::to_string(handlerStatus) +
+            ") \u2014 " + "no global binding is registered; the notch itself still works"));
         return;
     }
     eventHandler_ = true;
@@ -156,9 +159,10 @@ void GlobalHotkeys::install() {
             wiredRows_[i] = row;
             registeredIDs_.push_back(row.id);
         } else {
-            issues_.push_back(row.title + " (\u2303\u2325" + row.key +
-                              ") could not be registered " + "(OSStatus " + std::to_string(status) +
-                              ") \u2014 the chord may be taken by another app");
+            issues_.push_back(DesktopWords::reword(
+                row.title + " (\u2303\u2325" + row.key + ") could not be registered " +
+                "(OSStatus " + std::to_string(status) +
+                ") \u2014 the chord may be taken by another app"));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "Overbrow/Work/WorkConsentView.h"
 
 #include "Overbrow/Agents/TarnwickAgentService.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/TarnwickMark.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkPieces.h"
@@ -185,9 +186,10 @@ WorkConsentView::WorkConsentView(TarnwickAgentService &agents, QWidget *parent)
     wrapped(title);
     WorkAccessibility::markHeading(title);
     content->addWidget(title);
-    content->addWidget(note(tr8("Nothing has been connected or listed yet. Whichever you choose, "
-                                "Tarnwick starts its service on this Mac if it isn't running, so "
-                                "your workspaces can appear.")));
+    content->addWidget(note(
+        DesktopWords::reword(u"Nothing has been connected or listed yet. Whichever you choose, "
+                             "Tarnwick starts its service on this Mac if it isn't running, so "
+                             "your workspaces can appear.")));
     content->addWidget(inset(new WorkSectionLabel(tr8("Connect agents")), 0, 16, 0, 0));
     content->addWidget(note(tr8("A checked agent gets Tarnwick added to its settings, so it can "
                                 "read and record work in your workspaces. This happens now, and "
@@ -199,8 +201,8 @@ WorkConsentView::WorkConsentView(TarnwickAgentService &agents, QWidget *parent)
     content->addWidget(agentBox);
     content->addWidget(
         note(tr8("An agent you install later is not connected until you choose it in Settings.")));
-    content->addWidget(inset(new WorkSectionLabel(tr8("This Mac")), 0, 16, 0, 0));
-    content->addWidget(row(tr8("List this Mac’s agent sessions"),
+    content->addWidget(inset(new WorkSectionLabel(DesktopWords::reword(u"This Mac")), 0, 16, 0, 0));
+    content->addWidget(row(DesktopWords::reword(u"List this Mac’s agent sessions"),
                            tr8("Reads your coding agents’ session records and, with a local "
                                "profile, files the open ones by title and state into a “This "
                                "Mac” workspace. Kept up to date while Tarnwick is open."),
@@ -366,12 +368,13 @@ void WorkConsentView::rebuildAgents() {
         delete item;
     }
     if (!looked_) {
-        agentArea_->addWidget(note(tr8("Looking for agents on this Mac…")));
+        agentArea_->addWidget(note(DesktopWords::reword(u"Looking for agents on this Mac…")));
         return;
     }
     const auto offered = found();
     if (offered.empty()) {
-        agentArea_->addWidget(note(tr8("No coding agents were found on this Mac.")));
+        agentArea_->addWidget(
+            note(DesktopWords::reword(u"No coding agents were found on this Mac.")));
         return;
     }
     for (TarnwickHarnessID h : offered) {

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/WorkOpener.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/FileReads.h"
@@ -19,7 +20,7 @@ namespace overbrow {
 
 namespace {
 
-const QString kMissing = QStringLiteral("That file isn’t on this Mac.");
+const QString kMissing = DesktopWords::reword(u"That file isn’t on this Mac.");
 const QString kRefused = QStringLiteral("That file could not be opened.");
 // As much of a file as the type database looks at.
 constexpr std::size_t contentBytes = 16384;

@@ -17,6 +17,7 @@ namespace TarnwickDeviceMirror {
 
 namespace {
 
+// "This Mac" here is the device workspace's name, as the service and the sidebar show it.
 const QString kUnavailable = QStringLiteral("This Mac could not be updated.");
 
 std::optional<QString> reportedHarness(const QString &harness) {

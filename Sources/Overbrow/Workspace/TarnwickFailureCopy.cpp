@@ -1,5 +1,6 @@
 #include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Workspace/TarnwickActions.h"
 #include "TarnwickProtocol/Core/CanonicalJSON.h"
 
@@ -48,8 +49,9 @@ QString fallbackSentence() {
 }
 
 QString outOfDateMessage() {
-    return QStringLiteral("The Tarnwick installed on this Mac is too old for this action. Update "
-                          "Tarnwick, then try again. Nothing was created.");
+    return DesktopWords::reword(
+        u"The Tarnwick installed on this Mac is too old for this action. Update "
+        "Tarnwick, then try again. Nothing was created.");
 }
 
 QString errorReport(const QString &failureOutput) {
@@ -110,8 +112,8 @@ QString message(const QString &failureOutput, bool creating) {
     if (!code)
         return withoutCommandLine(base);
     if (*code == QLatin1String("hosted_admission_required"))
-        return QStringLiteral(
-            "A hosted workspace needs Tarnwick on this Mac to be signed in with a hosted account "
+        return DesktopWords::reword(
+            u"A hosted workspace needs Tarnwick on this Mac to be signed in with a hosted account "
             "the Tarnwick operator has admitted. It isn't, so nothing was created. This app "
             "can't sign in or switch accounts. Choose Local only to create a workspace on this "
             "Mac.");
@@ -124,19 +126,22 @@ QString message(const QString &failureOutput, bool creating) {
                               "could not finish setting it up. Don't create it again; ask the "
                               "Tarnwick operator to check it.");
     if (*code == QLatin1String("use_remote_profile"))
-        return creating ? outOfDateMessage()
-                        : QStringLiteral("This workspace's copy on this Mac is read-only because "
-                                         "it was moved to the hosted service. Nothing was "
-                                         "changed.");
+        return creating
+                   ? outOfDateMessage()
+                   : DesktopWords::reword(u"This workspace's copy on this Mac is read-only because "
+                                          "it was moved to the hosted service. Nothing was "
+                                          "changed.");
     if (*code == QLatin1String("confirm_host_workspace"))
-        return QStringLiteral("This workspace is stored only on this Mac. Inviting someone would "
-                              "first move it to the hosted service, and this app can't do that. "
-                              "Nothing was uploaded.");
+        return DesktopWords::reword(
+            u"This workspace is stored only on this Mac. Inviting someone would "
+            "first move it to the hosted service, and this app can't do that. "
+            "Nothing was uploaded.");
     if (*code == QLatin1String("wait_or_resume_publish"))
         return QStringLiteral("Tarnwick is moving a workspace to the hosted service. Try again "
                               "when that has finished.");
     if (*code == QLatin1String("run_tarnwick_onboard"))
-        return QStringLiteral("Tarnwick isn't set up on this Mac yet, so nothing was changed.");
+        return DesktopWords::reword(
+            u"Tarnwick isn't set up on this Mac yet, so nothing was changed.");
     return withoutCommandLine(base);
 }
 

@@ -3,6 +3,7 @@
 #include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/DemoBadge.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookGhostPill.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -287,8 +288,9 @@ AgentsHeader::AgentsHeader(AppStore &store, ApprovalCenter &center, PromptQueue 
     queueError_ = errorLine();
     queueReceiptError_ = errorLine();
     handoffError_ = errorLine();
-    armored_ = new SelectableLabel(QStringLiteral("Unsigned local packet copied on this Mac."),
-                                   Look::sans(9), Look::textSecondary(), 2);
+    armored_ =
+        new SelectableLabel(DesktopWords::reword(u"Unsigned local packet copied on this Mac."),
+                            Look::sans(9), Look::textSecondary(), 2);
     for (QWidget *line :
          {static_cast<QWidget *>(receiptError_), static_cast<QWidget *>(queueError_),
           static_cast<QWidget *>(queueReceiptError_), static_cast<QWidget *>(handoffError_),

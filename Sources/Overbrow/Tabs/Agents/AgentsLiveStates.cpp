@@ -4,6 +4,7 @@
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/DataBlock.h"
 #include "Overbrow/Design/DataText.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -103,7 +104,7 @@ public:
         chip_->setState(detected ? QStringLiteral("installed") : QStringLiteral("not detected"),
                         detected ? Look::doneFill() : Look::textTertiary());
         chip_->setToolTip(detected
-                              ? label + QStringLiteral(" is on this Mac (its ") + marker +
+                              ? label + DesktopWords::reword(u" is on this Mac (its ") + marker +
                                     QStringLiteral(u" directory exists) — read-only detection")
                               : QStringLiteral("No ") + marker + QStringLiteral(u" directory — ") +
                                     label + QStringLiteral(" does not appear to be installed"));

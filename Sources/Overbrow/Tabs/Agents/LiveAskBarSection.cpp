@@ -1,6 +1,7 @@
 #include "Overbrow/Tabs/Agents/LiveAskBarSection.h"
 
 #include "Overbrow/Design/AppCopy.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookAskBar.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -55,8 +56,9 @@ LiveAskBarSection::LiveAskBarSection(std::vector<RegistrySession> sessions, Prom
     plainField(askBar_->field(), Look::textPrimary());
     steer_ =
         new PillButton(QStringLiteral("Steer"), PillButton::onWell(), [this] { queueDraft(); });
-    steer_->setToolTip(QStringLiteral("Steer enqueues the composer text for the selected session "
-                                      "on this Mac. It does not open a connection."));
+    steer_->setToolTip(
+        DesktopWords::reword(u"Steer enqueues the composer text for the selected session "
+                             "on this Mac. It does not open a connection."));
     queueButton_ =
         new PillButton(QStringLiteral("Queue"), PillButton::onWell(), [this] { queueDraft(); });
     queueButton_->setToolTip(

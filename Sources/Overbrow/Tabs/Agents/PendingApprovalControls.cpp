@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/AccessibleElement.h"
 #include "Overbrow/Design/ApprovalCountdownView.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookShapes.h"
@@ -194,7 +195,8 @@ QString PendingApprovalControls::waitNote(double waitTimeout) {
 }
 
 QString PendingApprovalControls::keyHint(bool offered) {
-    return qs(offered ? SessionGrantCopy::hintWithGrant : SessionGrantCopy::hintWithoutGrant);
+    return DesktopWords::reword(
+        qs(offered ? SessionGrantCopy::hintWithGrant : SessionGrantCopy::hintWithoutGrant));
 }
 
 void PendingApprovalControls::decide(const HookApprovalDecision &decision) {
@@ -277,14 +279,14 @@ void PendingApprovalControls::refresh() {
         always_->setStyle(armed ? PillButton::tinted(Look::waitFill(), true)
                                 : PillButton::tinted(Look::textSecondary(), false));
         always_->setToolTip(
-            armed
-                ? QStringLiteral("Second press (or second Option-Return) sends the session rule ") +
-                      rule +
-                      QStringLiteral(u" — destination \"session\" (§5.2); no standing global "
-                                     u"grant")
-                : QStringLiteral(u"First of two presses (same operator — no second reviewer is "
-                                 u"connected) — then the session rule ") +
-                      rule + QStringLiteral(" is sent. Keyboard: Option-Return"));
+            armed ? DesktopWords::reword(
+                        u"Second press (or second Option-Return) sends the session rule ") +
+                        rule +
+                        QStringLiteral(u" — destination \"session\" (§5.2); no standing global "
+                                       u"grant")
+                  : QStringLiteral(u"First of two presses (same operator — no second reviewer is "
+                                   u"connected) — then the session rule ") +
+                        rule + DesktopWords::reword(u" is sent. Keyboard: Option-Return"));
         ruleHeading_->setColor(armed ? Look::waitFill() : Look::textTertiary());
         ruleText_->setFullText(rule);
         ruleBlock_->setAccessibleName(qs(SessionGrantCopy::ruleLabel) + QLatin1Char(' ') + rule +

@@ -1,5 +1,6 @@
 #include "Overbrow/Tabs/Agents/VerdictChipModel.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/NotchChrome.h"
 
@@ -22,7 +23,7 @@ std::optional<VerdictChip> classChip(const std::optional<PolicyRisk> &risk) {
                            QStringLiteral(u"Class v — a change git can undo")};
     case PolicyRisk::e:
         return VerdictChip{QStringLiteral("Class e"), Look::waitFill(),
-                           QStringLiteral(u"Class e — something leaves this Mac")};
+                           DesktopWords::reword(u"Class e — something leaves this Mac")};
     case PolicyRisk::f:
         return VerdictChip{
             QStringLiteral("Class f"), Look::waitFill(),

@@ -4,6 +4,7 @@
 #include "Overbrow/Design/DataEditor.h"
 #include "Overbrow/Design/DataText.h"
 #include "Overbrow/Design/DemoData.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookEmptyState.h"
 #include "Overbrow/Design/LookGhostPill.h"
@@ -115,8 +116,8 @@ QWidget *HandoffView::buildLive() {
     row->addWidget(new StateChip(QStringLiteral("LIVE"), Look::doneFill()), 0, Qt::AlignVCenter);
     auto *title = new LookLabel(QStringLiteral("packet inspector"), Look::sans(9, QFont::DemiBold),
                                 Look::textTertiary());
-    title->setToolTip(QStringLiteral("Pasted packets are data: decoded, displayed, never "
-                                     "executed; nothing leaves this Mac"));
+    title->setToolTip(DesktopWords::reword(u"Pasted packets are data: decoded, displayed, never "
+                                           "executed; nothing leaves this Mac"));
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
     read_ = new LookGhostPill(QStringLiteral("Read from file\u2026"), QStringLiteral("folder"),
@@ -129,8 +130,8 @@ QWidget *HandoffView::buildLive() {
     decode_->setToolTip(QStringLiteral("dearmor \u2192 decode (96 KiB cap + JSON + "
                                        "schemaVersion) \u2192 caps check \u2014 all local"));
     accept_ = new LookGhostPill(QStringLiteral("Accept"), [this] { acceptDecoded(); });
-    accept_->setToolTip(QStringLiteral("Accept the decoded packet on this Mac. Unsigned is "
-                                       "allowed. No agent is launched. ") +
+    accept_->setToolTip(DesktopWords::reword(u"Accept the decoded packet on this Mac. Unsigned is "
+                                             "allowed. No agent is launched. ") +
                         kTeamOff);
     for (QWidget *button : {static_cast<QWidget *>(read_), static_cast<QWidget *>(decode_),
                             static_cast<QWidget *>(accept_)})
@@ -138,7 +139,8 @@ QWidget *HandoffView::buildLive() {
     stack->addLayout(row);
 
     auto *status = new LookLabel(kTeamOff, Look::sans(12), Look::textTertiary());
-    status->setToolTip(QStringLiteral("The packet stays a local agent on this Mac. ") + kTeamOff);
+    status->setToolTip(DesktopWords::reword(u"The packet stays a local agent on this Mac. ") +
+                       kTeamOff);
     stack->addWidget(status);
 
     note_ = new DataText(QString(), Look::textSecondary());
@@ -171,12 +173,12 @@ QWidget *HandoffView::buildLive() {
     column(inspectorSlot_, 0);
     stack->addWidget(inspectorSlot_);
 
-    empty_ =
-        new LookEmptyState(QStringLiteral("doc.text"), Look::glacier(),
-                           QStringLiteral("Paste a handoff packet to inspect it"),
-                           QStringLiteral("Paste an armored packet or raw JSON above \u2014 it "
-                                          "is decoded AS DATA: displayed, never executed; "
-                                          "nothing is stored, nothing leaves this Mac."));
+    empty_ = new LookEmptyState(
+        QStringLiteral("doc.text"), Look::glacier(),
+        QStringLiteral("Paste a handoff packet to inspect it"),
+        DesktopWords::reword(u"Paste an armored packet or raw JSON above \u2014 it "
+                             "is decoded AS DATA: displayed, never executed; "
+                             "nothing is stored, nothing leaves this Mac."));
     stack->addWidget(empty_);
     return live;
 }

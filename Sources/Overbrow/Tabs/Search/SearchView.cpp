@@ -2,6 +2,7 @@
 
 #include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/DemoData.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
 #include "Overbrow/Design/LookShapes.h"
@@ -92,7 +93,7 @@ SearchView::SearchView(CaughtStore &caught, AppStore &app, PromptQueue &queue,
     scopeHint_ = new LookLabel(QStringLiteral(u"Sessions, clips, approvals, events, prompts "
                                               u"\u2014 all local"),
                                Look::sans(11), Look::textTertiary());
-    scopeHint_->setToolTip(QStringLiteral(
+    scopeHint_->setToolTip(DesktopWords::reword(
         u"The LIVE index covers the shelf, the receipts ledger, the hook ring, the prompt queue "
         u"and the persisted session history \u2014 everything stays on this Mac"));
     stack->addWidget(scopeHint_);

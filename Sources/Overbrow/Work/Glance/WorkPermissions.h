@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Overbrow/Design/DesktopWords.h"
+
 #include <QString>
 
 namespace overbrow {
@@ -19,7 +21,7 @@ bool canOpenSystemSettings();
 bool openSystemSettings(const QString &anchor);
 bool openNotificationSettings();
 
-inline const QString openFailure = QStringLiteral("System Settings could not be opened.");
+inline const QString openFailure = DesktopWords::reword(u"System Settings could not be opened.");
 
 } // namespace WorkPermissions
 

@@ -1,5 +1,6 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Agents/TarnwickAgentSettings.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/Glance/WorkSettingsKeys.h"
 #include "Overbrow/Work/Glance/WorkSettingsPieces.h"
@@ -56,7 +57,7 @@ QWidget *WorkSettingsSheet::agentControl(TarnwickHarnessID harness) {
 QWidget *WorkSettingsSheet::agentRows() {
     auto *pageWidget = new QWidget;
     auto *column = WorkLayout::column(pageWidget, 0);
-    column->addWidget(new WorkSettingsSection(QStringLiteral("Available on this Mac")));
+    column->addWidget(new WorkSettingsSection(DesktopWords::reword(u"Available on this Mac")));
     if (agents_.needsConsent())
         column->addWidget(new WorkSettingsNote(
             std::nullopt, QStringLiteral("Nothing can be connected until you’ve answered "

@@ -1,4 +1,5 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/Glance/WorkAppearance.h"
 #include "Overbrow/Work/Glance/WorkSettingsKeys.h"
@@ -54,7 +55,7 @@ QWidget *WorkSettingsSheet::general() {
                                           QStringLiteral("Choose how Tarnwick looks. The notch "
                                                          "stays dark."),
                                           appearanceMenu));
-    column->addWidget(toggle(QStringLiteral("Show Tarnwick in the menu bar"),
+    column->addWidget(toggle(DesktopWords::reword(u"Show Tarnwick in the menu bar"),
                              QStringLiteral("Keep your work close at hand."),
                              showInMenuBar.get(defaults_),
                              [this](bool on) { showInMenuBar.set(defaults_, on); }));
@@ -111,9 +112,9 @@ QWidget *WorkSettingsSheet::general() {
                              autoRefresh.get(defaults_),
                              [this](bool on) { autoRefresh.set(defaults_, on); }));
 
-    column->addWidget(new WorkSettingsSection(QStringLiteral("This Mac")));
+    column->addWidget(new WorkSettingsSection(DesktopWords::reword(u"This Mac")));
     column->addWidget(toggle(
-        QStringLiteral("List this Mac’s agent sessions"),
+        DesktopWords::reword(u"List this Mac’s agent sessions"),
         QStringLiteral("Reads your coding agents’ session records and, with a local profile, "
                        "files open sessions into “This Mac”. Turning this off leaves what was "
                        "already filed."),

@@ -1,3 +1,4 @@
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/TarnwickMark.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Work/Glance/WorkNotifier.h"
@@ -55,10 +56,10 @@ QWidget *WorkSettingsSheet::notificationControl(QString &explanation) {
         });
     }
     case Auth::denied:
-        explanation =
-            QStringLiteral("Turned off for Tarnwick in System Settings. Only the sound can play.");
+        explanation = DesktopWords::reword(
+            u"Turned off for Tarnwick in System Settings. Only the sound can play.");
         // Without a settings app to open there is no button to press.
-        return new WorkSheetButton(QStringLiteral("Open System Settings ↗"), false,
+        return new WorkSheetButton(DesktopWords::reword(u"Open System Settings ↗"), false,
                                    !WorkPermissions::canOpenSystemSettings(),
                                    [this] { openNotificationSettings(); });
     case Auth::authorized:
@@ -103,7 +104,7 @@ QWidget *WorkSettingsSheet::notifications() {
     QString explanation;
     QWidget *control = notificationControl(explanation);
     column->addWidget(
-        new WorkSettingsRow(QStringLiteral("macOS notifications"), explanation, control));
+        new WorkSettingsRow(DesktopWords::reword(u"macOS notifications"), explanation, control));
     column->addWidget(new WorkSettingsNote(
         std::nullopt, QStringLiteral("Notifications arrive while Tarnwick is running and not in "
                                      "front. The first look after opening the app stays quiet.")));
@@ -133,7 +134,7 @@ QWidget *WorkSettingsSheet::permission(const QString &title, const std::optional
 QWidget *WorkSettingsSheet::permissions() {
     auto *pageWidget = new QWidget;
     auto *column = WorkLayout::column(pageWidget, 0);
-    column->addWidget(new WorkSettingsSection(QStringLiteral("On this Mac")));
+    column->addWidget(new WorkSettingsSection(DesktopWords::reword(u"On this Mac")));
     column->addWidget(new WorkSettingsRow(
         QStringLiteral("Files and folders"),
         QStringLiteral("Reads the files you choose and, if session listing is on, your coding "
@@ -182,7 +183,7 @@ QWidget *WorkSettingsSheet::about() {
     mark->setFixedSize(30, 30);
     WorkAccessibility::markDecorative(mark);
     column->addWidget(new WorkSettingsRow(
-        QStringLiteral("Tarnwick for Mac"),
+        DesktopWords::reword(u"Tarnwick for Mac"),
         QStringLiteral("Version ") + (version.isEmpty() ? QStringLiteral("Development") : version) +
             QStringLiteral(". New versions of this app aren’t distributed through it yet."),
         mark));
@@ -220,8 +221,9 @@ QWidget *WorkSettingsSheet::about() {
     if (privacyShown_) {
         column->addWidget(new WorkSettingsNote(
             QStringLiteral("Token."),
-            QStringLiteral("This app stores none. Workspace data is read from the Viewer on this "
-                           "Mac.")));
+            DesktopWords::reword(
+                u"This app stores none. Workspace data is read from the Viewer on this "
+                "Mac.")));
         column->addWidget(new WorkSettingsNote(
             QStringLiteral("Writes."),
             QStringLiteral("Creating a workspace, invitation or task, accepting a decision, "

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 namespace overbrow {
 
 QString WorkSettingsTab::rawValue() const {
@@ -43,7 +44,7 @@ QString WorkSettingsTab::symbol() const {
 QString WorkSettingsTab::subtitle() const {
     switch (value_) {
     case general:
-        return QStringLiteral("Make Tarnwick feel at home on your Mac.");
+        return DesktopWords::reword(u"Make Tarnwick feel at home on your Mac.");
     case agents:
         return QStringLiteral("Choose the agents you want to work with.");
     case notifications:

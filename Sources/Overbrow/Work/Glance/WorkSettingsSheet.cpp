@@ -1,6 +1,7 @@
 #include "Overbrow/Work/Glance/WorkSettingsSheet.h"
 
 #include "Overbrow/Agents/TarnwickAgentService.h"
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
@@ -150,7 +151,7 @@ void WorkSettingsSheet::readStatus() {
 void WorkSettingsSheet::readVersion() {
     const auto shown = [this](const std::optional<QString> &version) {
         cliVersion_ = version ? QStringLiteral("Tarnwick ") + *version
-                              : QStringLiteral("Tarnwick was not found on this Mac");
+                              : DesktopWords::reword(u"Tarnwick was not found on this Mac");
         scheduleRebuild();
     };
     if (!services_.reportedVersion) {

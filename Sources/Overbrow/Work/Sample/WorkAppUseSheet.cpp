@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sample/WorkAppUseSheet.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Work/Sample/WorkLoginPreview.h"
 #include "Overbrow/Work/Sheets/WorkRecoveryState.h"
 #include "Overbrow/Work/Sheets/WorkSheetDraft.h"
@@ -137,11 +138,12 @@ QWidget *WorkAppUseSheet::conceptView() {
     case WorkAppUseState::permission:
         return new WorkRecoveryState(
             QStringLiteral("◉"), QStringLiteral("App access is off"),
-            QStringLiteral("Allow access in System Settings, or check the preview yourself."),
+            DesktopWords::reword(
+                u"Allow access in System Settings, or check the preview yourself."),
             draft_->aside().value_or(
                 QStringLiteral("Sample · Tarnwick doesn’t ask for this permission today.")),
-            QStringLiteral("Open System Settings"),
-            [this] { note(QStringLiteral("Sample: System Settings was not opened.")); });
+            DesktopWords::reword(u"Open System Settings"),
+            [this] { note(DesktopWords::reword(u"Sample: System Settings was not opened.")); });
     }
     return new QWidget;
 }

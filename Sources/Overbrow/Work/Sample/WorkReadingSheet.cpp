@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sample/WorkReadingSheet.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Work/Sample/WorkSamplePieces.h"
 #include "Overbrow/Work/WorkSymbol.h"
 
@@ -22,24 +23,25 @@ WorkReadingSheet::Content WorkReadingSheet::content(WorkReading reading) {
                  {QStringLiteral("When the connection drops"),
                   QStringLiteral("Tarnwick can’t reach the agent. It may still be running; we’ll "
                                  "check again when the connection returns.")},
-                 {QStringLiteral("When the Mac sleeps"),
+                 {DesktopWords::reword(u"When the Mac sleeps"),
                   QStringLiteral("A local agent pauses. The thread can be restored on wake, then "
                                  "checked for a reachable session. Remote execution would behave "
                                  "differently.")}},
                 QStringLiteral("Choose a direction  →")};
     case WorkReading::taskContext:
-        return {QStringLiteral("Context for task 01"),
-                {{QStringLiteral("Goal"),
-                  QStringLiteral("Make returning to agent work feel seamless and honest.")},
-                 {QStringLiteral("Task"),
-                  QStringLiteral("Persist the conversation and reopen it after an app restart. "
-                                 "Includes an interrupted-state fallback.")},
-                 {QStringLiteral("Not included"),
-                  QStringLiteral("Reconnecting to a running agent follows separately.")},
-                 {QStringLiteral("From the thread"),
-                  QStringLiteral("Session continuity: research brief  ·  tarnwick-desktop  ·  "
-                                 "Local Mac")}},
-                std::nullopt};
+        return {
+            QStringLiteral("Context for task 01"),
+            {{QStringLiteral("Goal"),
+              QStringLiteral("Make returning to agent work feel seamless and honest.")},
+             {QStringLiteral("Task"),
+              QStringLiteral("Persist the conversation and reopen it after an app restart. "
+                             "Includes an interrupted-state fallback.")},
+             {QStringLiteral("Not included"),
+              QStringLiteral("Reconnecting to a running agent follows separately.")},
+             {QStringLiteral("From the thread"),
+              DesktopWords::reword(u"Session continuity: research brief  ·  tarnwick-desktop  ·  "
+                                   "Local Mac")}},
+            std::nullopt};
     }
     return {};
 }

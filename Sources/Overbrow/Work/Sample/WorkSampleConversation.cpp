@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sample/WorkSampleConversation.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Work/WorkAccessibility.h"
 #include "Overbrow/Work/WorkConversation.h"
 #include "Overbrow/Work/WorkUI.h"
@@ -82,11 +83,12 @@ void WorkSampleConversation::addResearch(QVBoxLayout *column) {
     column->addWidget(mine(
         QStringLiteral("9:39 AM"),
         QStringLiteral("I like the second approach. What happens if the laptop goes to sleep?")));
-    column->addWidget(theirs(
-        QStringLiteral("9:40 AM"),
-        QStringLiteral("A local agent pauses when the Mac sleeps. We can restore the thread on "
-                       "wake, then check whether the session is still reachable. Remote execution "
-                       "would have different behavior.")));
+    column->addWidget(
+        theirs(QStringLiteral("9:40 AM"),
+               DesktopWords::reword(
+                   u"A local agent pauses when the Mac sleeps. We can restore the thread on "
+                   "wake, then check whether the session is still reachable. Remote execution "
+                   "would have different behavior.")));
 
     auto *next = new QWidget;
     next->setObjectName(QStringLiteral("workSampleNextStep"));

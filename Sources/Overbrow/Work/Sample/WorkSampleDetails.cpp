@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sample/WorkSampleDetails.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Work/WorkRow.h"
 #include "Overbrow/Work/WorkRules.h"
 #include "Overbrow/Work/WorkUI.h"
@@ -11,9 +12,9 @@ namespace overbrow {
 namespace {
 
 const QStringList genericContext{QStringLiteral("▱  tarnwick-desktop"),
-                                 QStringLiteral("◉  Local Mac")};
+                                 DesktopWords::reword(u"◉  Local Mac")};
 const QStringList researchContext{QStringLiteral("▱  tarnwick-desktop"),
-                                  QStringLiteral("◉  Local Mac"),
+                                  DesktopWords::reword(u"◉  Local Mac"),
                                   QStringLiteral("✦  Research agent")};
 
 void addSection(QVBoxLayout *column, const QString &text) {

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sample/WorkSheetSample.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Symbol.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/Sample/WorkParagraph.h"
@@ -87,8 +88,9 @@ const QList<WorkSheetSample::SessionState> &WorkSheetSample::sessionStates() {
     static const QList<SessionState> table{
         {QStringLiteral("Running"), QStringLiteral("◉"),
          QStringLiteral("Your agent is still working"),
-         QStringLiteral("The agent is running on this Mac. Your thread and its context are ready "
-                        "whenever you want to check in."),
+         DesktopWords::reword(
+             u"The agent is running on this Mac. Your thread and its context are ready "
+             "whenever you want to check in."),
          QStringLiteral("Open live work →")},
         {QStringLiteral("Disconnected"), QStringLiteral("⌁"),
          QStringLiteral("Connection unavailable"),
@@ -96,8 +98,9 @@ const QList<WorkSheetSample::SessionState> &WorkSheetSample::sessionStates() {
                         "check again when the connection returns."),
          QStringLiteral("Try reconnecting →")},
         {QStringLiteral("Interrupted"), QStringLiteral("◷"), QStringLiteral("Work was interrupted"),
-         QStringLiteral("Your Mac went to sleep while the local agent was working. The thread is "
-                        "saved, but this session is no longer running."),
+         DesktopWords::reword(
+             u"Your Mac went to sleep while the local agent was working. The thread is "
+             "saved, but this session is no longer running."),
          QStringLiteral("Review and resume →")},
     };
     return table;
@@ -260,7 +263,8 @@ void WorkSheetSample::openThread() {
 }
 
 void WorkSheetSample::note(const QString &text) {
-    draft_->setAside(QStringLiteral("Sample: ") + text);
+    // In the desktop's words as a whole, so that a word after "Sample: " keeps its letter case.
+    draft_->setAside(DesktopWords::reword(QStringLiteral("Sample: ") + text));
 }
 
 void WorkSheetSample::textsChanged() {

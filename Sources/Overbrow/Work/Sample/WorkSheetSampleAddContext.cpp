@@ -1,3 +1,4 @@
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/Sample/WorkSheetSample.h"
 #include "Overbrow/Work/Sheets/WorkRecoveryState.h"
@@ -113,9 +114,9 @@ QWidget *WorkSheetSample::addContext() {
     case K::permissionNeeded:
         content << new WorkRecoveryState(
             QStringLiteral("♪"), QStringLiteral("Microphone access is off"),
-            QStringLiteral("Type instead, or allow access in System Settings."),
+            DesktopWords::reword(u"Type instead, or allow access in System Settings."),
             draft_->aside().value_or(QStringLiteral("Sample · voice input isn’t available yet.")),
-            QStringLiteral("Open System Settings"),
+            DesktopWords::reword(u"Open System Settings"),
             [this] { note(QStringLiteral("System Settings was not opened.")); });
         break;
     }

@@ -1,3 +1,4 @@
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/Glance/WorkSettingsRoute.h"
 #include "Overbrow/Work/Sample/WorkParagraph.h"
@@ -15,8 +16,8 @@
 namespace overbrow {
 
 void WorkSheetSample::start() {
-    draft_->simulate(draft_->goal(),
-                     agentName(draft_->agent()) + QStringLiteral(" isn’t connected on this Mac."));
+    draft_->simulate(draft_->goal(), agentName(draft_->agent()) +
+                                         DesktopWords::reword(u" isn’t connected on this Mac."));
 }
 
 QWidget *WorkSheetSample::newWork() {
@@ -114,7 +115,7 @@ QWidget *WorkSheetSample::newWork() {
     case K::failed:
         content << new WorkRecoveryState(
             QStringLiteral("!"), QStringLiteral("Work didn’t start"),
-            agent + QStringLiteral(" isn’t connected on this Mac. Your goal is still here."),
+            agent + DesktopWords::reword(u" isn’t connected on this Mac. Your goal is still here."),
             QStringLiteral("Sample · simulated failure."), QStringLiteral("Set up ") + agent,
             [this] {
                 if (chooseAgentsTab_)

@@ -1,3 +1,4 @@
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Work/Sample/WorkParagraph.h"
 #include "Overbrow/Work/Sample/WorkSheetSample.h"
 #include "Overbrow/Work/Sheets/WorkSheetButton.h"
@@ -133,7 +134,7 @@ QWidget *WorkSheetSample::sessionState() {
     content << aside();
 
     QList<QWidget *> actions;
-    actions << new WorkSheetHint(QStringLiteral("Local Mac   ·   Last checked just now"));
+    actions << new WorkSheetHint(DesktopWords::reword(u"Local Mac   ·   Last checked just now"));
     actions << flexible();
     actions << new WorkSheetButton(QStringLiteral("Open thread"), false, false,
                                    [this] { openThread(); });

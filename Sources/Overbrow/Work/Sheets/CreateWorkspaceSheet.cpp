@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/CreateWorkspaceSheet.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/Sheets/InvitationLinkRow.h"
@@ -24,8 +25,8 @@ namespace TA = TarnwickActions;
 
 namespace {
 
-const QString notShowingNote = QStringLiteral(
-    "The workspace was created, but the Tarnwick service now running isn't showing it yet. Don't "
+const QString notShowingNote = DesktopWords::reword(
+    u"The workspace was created, but the Tarnwick service now running isn't showing it yet. Don't "
     "create it again. Restarting your Mac restarts the service.");
 
 // A caption whose colour follows the appearance; it wraps.
@@ -134,12 +135,12 @@ void CreateWorkspaceSheet::update() {
     description_->setEnabled(!locked);
     storage_->setEnabled(!locked);
     shareLink_->setEnabled(shared_ && !locked);
-    caption_->setFullText(shared_
-                              ? QStringLiteral("A private link for one teammate. It expires "
-                                               "after 30 minutes. Tarnwick does not send a "
-                                               "message.")
-                              : QStringLiteral("Stays on this Mac. A share link is available for "
-                                               "a hosted workspace."));
+    caption_->setFullText(
+        shared_ ? QStringLiteral("A private link for one teammate. It expires "
+                                 "after 30 minutes. Tarnwick does not send a "
+                                 "message.")
+                : DesktopWords::reword(u"Stays on this Mac. A share link is available for "
+                                       "a hosted workspace."));
     if (link_ && !linkRow_) {
         linkRow_ = new InvitationLinkRow(*link_);
         column_->insertWidget(column_->indexOf(messageLabel_), linkRow_);

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkDictation.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 
 #include <QCoroTimer>
@@ -78,8 +79,8 @@ QCoro::Task<> WorkDictation::runStart(QPointer<WorkDictation> self, int token, Q
         co_return;
     }
     if (!state->microphoneReady) {
-        self->setPhase(Phase::failed(QStringLiteral(
-            "Hex needs microphone access. Allow it in System Settings, then try again.")));
+        self->setPhase(Phase::failed(DesktopWords::reword(
+            u"Hex needs microphone access. Allow it in System Settings, then try again.")));
         co_return;
     }
     if (!state->modelReady) {

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkFailure.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Workspace/TarnwickFailureCopy.h"
 
@@ -66,7 +67,8 @@ QString unconfirmedText() {
 }
 
 QString missingToolText() {
-    return QStringLiteral("Tarnwick isn\u2019t installed on this Mac, so nothing was changed.");
+    return DesktopWords::reword(
+        u"Tarnwick isn\u2019t installed on this Mac, so nothing was changed.");
 }
 
 QString unsafeIdentifierText() {

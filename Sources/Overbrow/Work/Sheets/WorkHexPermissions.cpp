@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkHexPermissions.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Work/Sheets/WorkHexRow.h"
@@ -23,8 +24,8 @@ WorkHexPermissions::WorkHexPermissions(int reread, std::function<void()> manage,
 }
 
 QString WorkHexPermissions::text(const std::optional<Hex::State> &state) {
-    const QString base = QStringLiteral(
-        "\u201CSpeak\u201D records with Hex, so macOS lists Hex here, not Tarnwick.");
+    const QString base = DesktopWords::reword(
+        u"\u201CSpeak\u201D records with Hex, so macOS lists Hex here, not Tarnwick.");
     if (!state)
         return base + QStringLiteral(" Hex isn\u2019t running; Check opens it in the background.");
     if (!state->microphoneReady)

@@ -1,5 +1,6 @@
 #include "Overbrow/Work/Sheets/WorkHexSettings.h"
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Work/Sheets/Hex.h"
@@ -79,8 +80,9 @@ void WorkHexSettings::rebuild() {
     const QString tool = *hex;
     rows->addWidget(new WorkHexRow(
         QStringLiteral("Hex"),
-        QStringLiteral("Installed. \u201CSpeak\u201D records with Hex and puts the words in the "
-                       "field. Audio stays on this Mac."),
+        DesktopWords::reword(
+            u"Installed. \u201CSpeak\u201D records with Hex and puts the words in the "
+            "field. Audio stays on this Mac."),
         new WorkSheetButton(QStringLiteral("Open Hex"), false, false,
                             [tool] { detach(Hex::run(tool, Hex::windowShowArguments())); })));
     QPointer<WorkHexMeetings> meetings(meetings_.get());

@@ -1,6 +1,7 @@
 // The Add context dialog: one file on this computer recorded as a source of the workspace, by
 // its location; the file itself is neither copied nor uploaded.
 
+#include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Foundation/Text.h"
 #include "Overbrow/Work/Sheets/WorkRecoveryState.h"
 #include "Overbrow/Work/Sheets/WorkSheetAttachmentRow.h"
@@ -117,8 +118,9 @@ WorkSheetFrame *WorkSheetLive::buildAddContext() {
         content << new WorkRecoveryState(
             QStringLiteral("\u2713"), QStringLiteral("Source added"),
             QStringLiteral("\u201C") + draft_->submitted() +
-                QStringLiteral("\u201D records the file\u2019s location on this Mac. The file was "
-                               "not copied or uploaded."),
+                DesktopWords::reword(
+                    u"\u201D records the file\u2019s location on this Mac. The file was "
+                    "not copied or uploaded."),
             note, std::nullopt, [] {});
     } else {
         const bool locked = phase.isUnknown();
@@ -134,8 +136,9 @@ WorkSheetFrame *WorkSheetLive::buildAddContext() {
         chooseColumn->addWidget(button);
         auto *area = new WorkSheetDropArea(
             QStringLiteral("Drop a file here"),
-            QStringLiteral("Tarnwick records where it is on this Mac. The file isn\u2019t copied "
-                           "or uploaded."),
+            DesktopWords::reword(
+                u"Tarnwick records where it is on this Mac. The file isn\u2019t copied "
+                "or uploaded."),
             choose);
         area->setObjectName(QStringLiteral("workDropArea"));
         area->setDropHandler([this](const QList<QUrl> &urls) { return drop(urls); });
