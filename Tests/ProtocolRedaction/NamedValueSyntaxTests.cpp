@@ -124,6 +124,11 @@ const std::string_view kKeptSyntaxes[] = {
     "apiVersion: v1\nkind: ConfigMap\ndata:\n  color: blue",
     R"({"apiVersion":"v1","data":{"color":"Ymx1ZQ=="},"kind":"ConfigMap"})",
     "SELECT name FROM users WHERE password IS NULL;",
+    "#define CMS_R_NO_PASSWORD 178\n#define GL_STENCIL_PASS_DEPTH_PASS 0x0B96",
+    "#define EVP_PKEY_PRIVATE_KEY \\\n    (EVP_PKEY_KEYPAIR)",
+    "#define OSSL_KDF_PARAM_PASSWORD \"pass\" /* octet string */",
+    "a rule identified by &quot;-x&quot; in the table",
+    "the key is identified by \"name\"",
     "the file ends with\n-----END PRIVATE KEY-----",
 };
 

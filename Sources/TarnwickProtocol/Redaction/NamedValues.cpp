@@ -280,6 +280,24 @@ bool isSecretValue(std::string_view name, std::string_view value, bool quoted, b
     return isSecretLeaf(name, value, quoted, ownLine, tight);
 }
 
+// A number as code writes one: decimal or hexadecimal digits, with a sign and the suffixes of
+// C's integer and floating types.
+bool isNumberLiteral(std::string_view v) {
+    if (!v.empty() && (v.front() == '-' || v.front() == '+'))
+        v.remove_prefix(1);
+    if (v.empty() || !isDigit(v.front()))
+        return false;
+    const bool hex = v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+    for (std::size_t i = hex ? 2 : 0; i < v.size(); ++i) {
+        const char c = v[i];
+        const bool digit = isDigit(c) || (hex && std::strchr("abcdefABCDEF", c) != nullptr) ||
+                           (!hex && (c == '.' || c == 'e' || c == 'E'));
+        if (!digit && std::strchr("uUlLfF", c) == nullptr)
+            return false;
+    }
+    return true;
+}
+
 // The words of a call's name that make it give a secret rather than ask for one.
 bool isSetterName(std::string_view name) {
     static constexpr std::array<std::string_view, 8> kVerbs = {"set", "with",  "use",  "put",
@@ -428,8 +446,9 @@ private:
         }
         if (v == b || v >= n_)
             return;
-        // A blank between the name and its value.
-        if (isQuote(u_[v]) && u_[v] != '`') {
+        // A blank between the name and its value: after a keyword that assigns (ENV, set,
+        // setenv, #define), or a quoted one.
+        if (isQuote(u_[v]) && u_[v] != '`' && !afterKeyword(a)) {
             // A quoted word after a name is a value where SQL creates or alters a user; in
             // prose ("the token 'foo' is parsed") only what looks like a secret is one. A
             // section header ([credential "https://..."]) names, it gives nothing.
@@ -1091,6 +1110,16 @@ private:
 
     // A blank between a name and its bare value: Dockerfile's ENV, fish's set, csh's setenv
     // (and launchctl's, Apache's SetEnv), a macro, and a line of a properties file.
+    // Whether a keyword that assigns stands right before the name at `a`.
+    bool afterKeyword(std::size_t a) const {
+        std::size_t start1 = 0, start2 = 0;
+        const auto word1 = wordBefore(u_, a, &start1);
+        if (word1 == "env" || word1 == "set" || word1 == "setenv" || word1 == "#define")
+            return true;
+        const auto word2 = word1.empty() ? std::string() : wordBefore(u_, start1, &start2);
+        return (word1 == "define" && word2 == "#") || (word1.starts_with("-") && word2 == "set");
+    }
+
     void blankSeparated(std::size_t a, std::string_view key, std::size_t v) {
         std::size_t start1 = 0, start2 = 0;
         const auto word1 = wordBefore(u_, a, &start1);
@@ -1098,8 +1127,7 @@ private:
         const auto word2 =
             !word1.empty() && !wordFirst ? wordBefore(u_, start1, &start2) : std::string();
         const bool macro = word1 == "#define" || (word1 == "define" && word2 == "#");
-        const bool keyword = word1 == "env" || word1 == "set" || word1 == "setenv" || macro ||
-                             (word1.starts_with("-") && word2 == "set");
+        const bool keyword = afterKeyword(a);
         // Otherwise only a properties line, the name first on it, reads a value after a blank.
         if (!keyword && (!word1.empty() || !firstOnLine(a)))
             return;
@@ -1127,7 +1155,16 @@ private:
             (word1 == "set" && wordFirst && envName) || (word1.starts_with("-") && word2 == "set");
         if (macro || fish || word1 == "setenv") {
             const auto l = literalAt(u_, v);
-            if (l && (!macro || skipBlanks(u_, l->end) >= end))
+            // A macro whose value is a number or goes on on the next line is a constant or
+            // code (#define ERR_NO_KEY 114, #define EVP_PKEY_PRIVATE_KEY \).
+            // Its string of letters alone names a parameter ("pass", "DataVersion").
+            const auto value = l ? slice(u_, l->value) : std::string_view();
+            const bool word = std::all_of(value.begin(), value.end(), [](char c) {
+                return isAlphaASCII(c) || c == '-' || c == '_' || c == '.';
+            });
+            if (l && value != "\\" &&
+                (!macro || (skipBlanks(u_, l->end) >= end && !word &&
+                            (l->quoted || !isNumberLiteral(value)))))
                 addLiteral(key, *l, true);
             return;
         }
@@ -1164,7 +1201,10 @@ private:
         if (p >= n_ || u_[p] == '`')
             return;
         const auto l = literalAt(u_, p);
-        if (!l || (!l->quoted && !inUserStatement(a) && !lineHolds(a, "grant ")))
+        // In prose "identified by" is followed by anything, quoted too: outside a statement
+        // about a user only SQL's single-quoted string is a password.
+        const bool statement = inUserStatement(a) || lineHolds(a, "grant ");
+        if (!l || (!statement && (!l->quoted || u_[p] != '\'')))
             return;
         const auto value = slice(u_, l->value);
         const auto lower = lowerASCII(value);
