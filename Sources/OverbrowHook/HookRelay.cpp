@@ -52,18 +52,6 @@ std::string errnoText(int error) {
     return std::string(std::strerror(error));
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
 // The first line the peer sends, with its line feed; empty when the peer closes first or the
 // wait runs out.
 std::string readReplyLine(int fd, std::chrono::milliseconds wait) {
@@ -107,6 +95,18 @@ std::string socketPath() {
     return tarnwick::hookSocketPath(home && !home->empty() ? *home : "/",
                                     environment("XDG_DATA_HOME"))
         .string();
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
 }
 
 RelayResult relayFrame(const std::string &path, std::string_view frame,

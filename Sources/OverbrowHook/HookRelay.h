@@ -33,6 +33,11 @@ struct RelayResult {
     std::string reply;
 };
 
+// Writes all of `bytes` to `fd`, going on after an interrupted write; false when the other
+// end is gone or the write fails. The program ignores SIGPIPE, so a reader that went away is a
+// failed write.
+bool writeAll(int fd, std::string_view bytes);
+
 // Writes `frame` to the socket at `path`. With `replyWait`, then waits that long at most for
 // one complete reply line.
 RelayResult relayFrame(const std::string &path, std::string_view frame,

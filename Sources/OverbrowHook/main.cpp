@@ -40,27 +40,7 @@ void say(std::string_view text) {
     std::string line = "overbrow-hook: ";
     line += text;
     line += '\n';
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t count = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return;
-        done += static_cast<std::size_t>(count);
-    }
-}
-
-bool writeOut(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
+    overbrowhook::writeAll(STDERR_FILENO, line);
 }
 
 // All of standard input; `whole` false when more came than is kept.
@@ -141,6 +121,6 @@ int main(int argc, char **argv) {
     if (!result.message.empty())
         say(result.message);
     if (!result.reply.empty())
-        writeOut(result.reply);
+        overbrowhook::writeAll(STDOUT_FILENO, result.reply);
     return 0;
 }
