@@ -234,6 +234,17 @@ const std::vector<Shape> &shellShapes() {
          }},
         {"interpreter writes",
          [](std::size_t n) { return repeated("python3 -c '", "open(\"a\",\"w\"); ", n, "'"); }},
+        {"named interpreter writes",
+         [](std::size_t n) {
+             return repeated("python3 -c 'p = \"a\"; ", "open(p, \"w\"); p = \"b\"; ", n, "'");
+         }},
+        {"m4 syscmd left open",
+         [](std::size_t n) { return repeated("m4 <<'EOF'\n", "syscmd(esyscmd(`", n, "\nEOF\n"); }},
+        {"dc escapes", [](std::size_t n) { return repeated("dc <<'EOF'\n", "!ls\n", n, "EOF\n"); }},
+        {"tcl exec nested",
+         [](std::size_t n) { return repeated("tclsh <<'EOF'\n", "[exec ls {", n, "\nEOF\n"); }},
+        {"expect spawn",
+         [](std::size_t n) { return repeated("expect -c '", "spawn ls; ", n, "'"); }},
     };
     return shapes;
 }
@@ -277,6 +288,20 @@ const std::vector<Shape> &textShapes() {
         {"token prefixes",
          [](std::size_t n) {
              return repeated("", " ghp_ sk- AKIA eyJ xoxb- glpat- dckr_pat_ hvs. AGE-SECRET-KEY-1 ",
+                             n);
+         }},
+        {"vendor names before hex runs",
+         [](std::size_t n) {
+             return repeated(
+                 "", "aws datadog sonar wandb 0123456789abcdef0123456789abcdef01234567 ", n);
+         }},
+        {"token shapes on one line",
+         [](std::size_t n) {
+             return repeated("", "abc1Q~x.atlasv1.0123456789abcdef-us21+ACR_mmk.Ag1//0 ", n);
+         }},
+        {"vendor leads that want a name",
+         [](std::size_t n) {
+             return repeated("", "lob live_0123456789abcdef0123456789abcdef012 test_ AP1abcdefgh ",
                              n);
          }},
         {"token: token:", [](std::size_t n) { return repeated("", "token:", n); }},
