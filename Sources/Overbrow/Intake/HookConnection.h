@@ -8,6 +8,8 @@
 #include "Overbrow/Intake/HookSinkRecords.h"
 #include "Overbrow/Intake/IntakeLoop.h"
 
+#include "TarnwickProtocol/Hooks/HookSocket.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@ namespace overbrow {
 class HookConnection : public std::enable_shared_from_this<HookConnection> {
 public:
     static constexpr std::size_t readChunkBytes = 65536;
-    static constexpr std::size_t lineCapBytes = 1048576;
+    static constexpr std::size_t lineCapBytes = tarnwick::hookLineCapBytes;
 
     struct Callbacks {
         std::function<HookLineDisposition(std::string_view line)> onLine;

@@ -4,12 +4,12 @@
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/Intake/IntakeSeams.h"
 
+#include "TarnwickProtocol/Hooks/HookSocket.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -104,30 +104,6 @@ bool makeFolders(const std::string &path) {
     return false;
 }
 
-// The whole text as a decimal or hexadecimal ("0x…") floating-point number, independent of
-// the locale; no white space anywhere, nothing after the number.
-std::optional<double> parseWholeNumber(std::string_view text) {
-    std::string_view rest = text;
-    bool negative = false;
-    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
-        negative = rest.front() == '-';
-        rest.remove_prefix(1);
-    }
-    auto format = std::chars_format::general;
-    if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
-        rest.remove_prefix(2);
-        format = std::chars_format::hex;
-    }
-    if (rest.empty() || rest.front() == '+' || rest.front() == '-')
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(rest.data(), rest.data() + rest.size(), value, format);
-    if (error != std::errc() || end != rest.data() + rest.size())
-        return std::nullopt;
-    return negative ? -value : value;
-}
-
 bool isSafeSocketFolder(const std::string &folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0)
@@ -142,13 +118,7 @@ std::string HookSink::defaultSocketPath(const std::optional<std::string> &home) 
 }
 
 double HookSink::resolveWaitTimeout(std::optional<double> explicitWait) {
-    if (explicitWait && std::isfinite(*explicitWait) && *explicitWait > 0)
-        return *explicitWait;
-    if (const char *text = std::getenv(std::string(waitEnvKey).c_str())) {
-        if (const auto value = parseWholeNumber(text); value && std::isfinite(*value) && *value > 0)
-            return *value;
-    }
-    return defaultWaitSeconds;
+    return tarnwick::resolveHookSinkWait(explicitWait);
 }
 
 void HookSink::postToMainThread(std::function<void()> block) {

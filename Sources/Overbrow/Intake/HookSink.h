@@ -14,6 +14,7 @@
 #include "Overbrow/Intake/IntakeLoop.h"
 #include "Overbrow/Intake/SessionKey.h"
 
+#include "TarnwickProtocol/Hooks/HookSocket.h"
 #include "TarnwickProtocol/Policy/Policy.h"
 
 #include <QUuid>
@@ -66,13 +67,13 @@ public:
 
     using Tuning = HookSinkTuning;
 
-    static constexpr std::size_t maxPathBytes = 104;
+    static constexpr std::size_t maxPathBytes = tarnwick::hookSocketPathMaxBytes;
     static constexpr int listenBacklog = 16;
     // The most connections one turn of the loop accepts.
     static constexpr int acceptBatch = 4 * listenBacklog;
     static constexpr std::size_t settledMemory = 1024;
-    static constexpr double defaultWaitSeconds = 300;
-    static constexpr std::string_view waitEnvKey = "NOTCH_SINK_WAIT";
+    static constexpr double defaultWaitSeconds = tarnwick::hookSinkDefaultWaitSeconds;
+    static constexpr std::string_view waitEnvKey = tarnwick::hookSinkWaitEnvKey;
     static constexpr std::string_view defaultAgent = "claude-code";
 
     // The application folder's "agents/hook.sock".

@@ -1,14 +1,12 @@
 #include "Overbrow/Intake/IntakePaths.h"
 
+#include "TarnwickProtocol/Hooks/HookSocket.h"
+
 #include <QDir>
 
 #include <cstdlib>
 
 namespace overbrow::IntakePaths {
-
-namespace {
-constexpr const char *folderName = "TarnwickVantrel";
-}
 
 std::string homeFolder() {
     return QDir::homePath().toStdString();
@@ -16,10 +14,10 @@ std::string homeFolder() {
 
 std::filesystem::path applicationFolder(const std::optional<std::string> &home) {
     if (home)
-        return std::filesystem::path(*home) / ".local/share" / folderName;
-    if (const char *data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
-        return std::filesystem::path(data) / folderName;
-    return std::filesystem::path(homeFolder()) / ".local/share" / folderName;
+        return tarnwick::applicationFolder(*home, std::nullopt);
+    const char *data = std::getenv("XDG_DATA_HOME");
+    return tarnwick::applicationFolder(homeFolder(),
+                                       data ? std::optional<std::string_view>(data) : std::nullopt);
 }
 
 std::filesystem::path ledgerFolder(const std::optional<std::string> &home) {
