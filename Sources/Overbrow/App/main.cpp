@@ -1,7 +1,9 @@
 #include "Overbrow/Design/LookStyle.h"
+#include "Overbrow/Foundation/ChildProcess.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
 #include "Overbrow/Shell/ApplicationNames.h"
+#include "Overbrow/Shell/NotchShell.h"
 #include "Overbrow/Shell/TarnwickAppDelegate.h"
 #include "Overbrow/Shell/TarnwickWindowController.h"
 
@@ -44,6 +46,7 @@ int main(int argc, char **argv) {
 
     TarnwickWindowController &window = TarnwickWindowController::shared();
     TarnwickAppDelegate delegate(window, UserDefaults::standard(), ShellNeighbours::landed(window));
+    delegate.setNotchShell(NotchShell::isOn(false, currentEnvironment(), UserDefaults::standard()));
     g_unstopped = &delegate;
     std::atexit(stopOnce);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [] { stopOnce(); });

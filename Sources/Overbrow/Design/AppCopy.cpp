@@ -130,6 +130,9 @@ OVERBROW_TEXT(loginItemError, QStringLiteral("Launch at login registers the pack
                                   buildTool() + QStringLiteral(" binary cannot register."))
 OVERBROW_TEXT(bridgeLinkMapNote,
               QStringLiteral("~/Library/Application Support/TarnwickDesktop/bridge/)."))
+QString starterPolicyNotice(const QString &fileProblem) {
+    return QStringLiteral(u"Judged by the starter policy — ") + fileProblem;
+}
 } // namespace Agents
 
 namespace LimitCard {
