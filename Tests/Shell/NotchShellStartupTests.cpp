@@ -94,8 +94,10 @@ TEST(NotchShellStartup, EachWayTurnsItOnAndWithoutOneTheStartUpIsAsBefore) {
         const char *name;
         std::function<void(App &)> set;
         bool on;
+        QStringList arguments = {};
     };
     const Case cases[] = {
+        {"the command line", [](App &) {}, true, {"--notch-shell"}},
         {"the content mode's variable",
          [](App &app) { app.env().insert("TARNWICK_NOTCH_LEGACY", " Yes\n"); }, true},
         {"the Work setting",
@@ -111,7 +113,7 @@ TEST(NotchShellStartup, EachWayTurnsItOnAndWithoutOneTheStartUpIsAsBefore) {
         App app;
         withoutTheTool(app);
         c.set(app);
-        app.start();
+        app.start(c.arguments);
         ASSERT_TRUE(app.waitFor("waiting for consent")) << app.output().toStdString();
         if (c.on) {
             ASSERT_TRUE(app.waitFor("notch shell: awareness placed")) << app.output().toStdString();

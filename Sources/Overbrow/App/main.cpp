@@ -3,6 +3,7 @@
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/TerminationSignals.h"
 #include "Overbrow/Shell/ApplicationNames.h"
+#include "Overbrow/Shell/CommandLine.h"
 #include "Overbrow/Shell/NotchShell.h"
 #include "Overbrow/Shell/TarnwickAppDelegate.h"
 #include "Overbrow/Shell/TarnwickWindowController.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -28,9 +30,27 @@ void stopOnce() {
         delegate->applicationWillTerminate();
 }
 
+// Prints what the options that run on their own left; a write that fails (a full disk behind
+// a redirection) fails the program.
+int finish(const CommandLineOutcome &outcome) {
+    const QByteArray out = outcome.out.toUtf8();
+    const QByteArray err = outcome.err.toUtf8();
+    const bool written =
+        std::fwrite(out.data(), 1, size_t(out.size()), stdout) == size_t(out.size()) &&
+        std::fflush(stdout) == 0;
+    std::fwrite(err.data(), 1, size_t(err.size()), stderr);
+    return outcome.exitCode == 0 && !written ? 1 : outcome.exitCode;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    // Read before the application object opens the display: the options that print and exit
+    // need none, and a mistyped option never starts the application.
+    const CommandLineReading reading = CommandLine::read(argc, argv);
+    if (reading.error || reading.runsAlone())
+        return finish(CommandLine::runAlone(reading));
+
     QApplication app(argc, argv);
     // A request to end from outside (a session logout, `kill`, Ctrl-C) quits through the event
     // loop like the menu's Quit, so that the workspace service this application started is
@@ -46,7 +66,8 @@ int main(int argc, char **argv) {
 
     TarnwickWindowController &window = TarnwickWindowController::shared();
     TarnwickAppDelegate delegate(window, UserDefaults::standard(), ShellNeighbours::landed(window));
-    delegate.setNotchShell(NotchShell::isOn(false, currentEnvironment(), UserDefaults::standard()));
+    delegate.setNotchShell(NotchShell::isOn(reading.has(NotchShell::commandLineOption),
+                                            currentEnvironment(), UserDefaults::standard()));
     g_unstopped = &delegate;
     std::atexit(stopOnce);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [] { stopOnce(); });

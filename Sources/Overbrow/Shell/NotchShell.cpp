@@ -8,6 +8,7 @@
 #include "Overbrow/Desktop/FirstRunGate.h"
 #include "Overbrow/Desktop/MainWindowController.h"
 #include "Overbrow/Desktop/OnboardingPresenter.h"
+#include "Overbrow/Foundation/ChildProcess.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/NotificationHub.h"
 #include "Overbrow/Foundation/UserDefaults.h"
@@ -25,6 +26,7 @@
 #include "Overbrow/Stores/LiveConnectionState.h"
 #include "Overbrow/Work/Glance/WorkSettingsKeys.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -35,6 +37,11 @@ bool NotchShell::isOn(bool commandLine, const QMap<QString, QString> &environmen
                       const UserDefaults &defaults) {
     return commandLine || NotchContentModes::isLegacy(NotchContentModes::live(environment)) ||
            WorkSettingsKeys::notchShell.get(defaults);
+}
+
+bool NotchShell::processIsOn() {
+    return isOn(QCoreApplication::arguments().contains(commandLineOption), currentEnvironment(),
+                UserDefaults::standard());
 }
 
 NotchShell::NotchShell(UserDefaults &defaults, QObject *parent)

@@ -40,6 +40,8 @@ public:
     // means on, or when the Work setting is on.
     static bool isOn(bool commandLine, const QMap<QString, QString> &environment,
                      const UserDefaults &defaults);
+    // The same for this process: its arguments, its environment and the standard defaults.
+    static bool processIsOn();
 
     // Nothing starts until `startIntake()`.
     explicit NotchShell(UserDefaults &defaults, QObject *parent = nullptr);

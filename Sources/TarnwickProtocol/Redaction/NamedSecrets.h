@@ -29,6 +29,13 @@ std::string lowerASCII(std::string_view s);
 // The number of backslashes right before `at`, counting no further back than `floor`.
 std::size_t backslashesBefore(std::string_view text, std::size_t at, std::size_t floor);
 
+// Where a YAML value begins when `v` is the first byte after a key's ":" and its blanks, the
+// key standing at column `keyColumn` of its line: past a tag ("!!str", "!vault") and an
+// anchor ("&pw"). A word that begins with "!" and has nothing after it on its line is the
+// value itself ("password: !5l4u1pv"), unless it is one of YAML's own tags or the node goes
+// on in the lines below.
+std::size_t yamlValueStart(std::string_view text, std::size_t v, std::size_t keyColumn);
+
 // What the values under a key hold.
 enum class SecretScope : std::uint8_t {
     none,       // nothing by their place alone

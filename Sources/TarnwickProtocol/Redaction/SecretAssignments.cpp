@@ -317,12 +317,10 @@ Edit redactAssignments(std::string_view u) {
         // A YAML tag or anchor before the value ("password: !!str S", "password: &pw S").
         std::size_t v = t;
         if (opTrim == ":" && (u[v] == '!' || u[v] == '&')) {
-            for (int p = 0; p < 2 && v < n && (u[v] == '!' || u[v] == '&'); ++p) {
-                while (v < n && !isBlank(u[v]) && u[v] != '\n' && u[v] != '\r')
-                    ++v;
-                while (v < n && isBlank(u[v]))
-                    ++v;
-            }
+            std::size_t lineStart = m.start;
+            while (lineStart > 0 && u[lineStart - 1] != '\n' && u[lineStart - 1] != '\r')
+                --lineStart;
+            v = yamlValueStart(u, v, m.start - lineStart);
             if (v >= n || u[v] == '\n' || u[v] == '\r' || u[v] == '#')
                 return;
         }

@@ -402,14 +402,7 @@ Line parseLine(std::string_view u, std::size_t start, std::size_t end) {
     std::size_t v = colon + 1;
     while (v < end && isBlank(u[v]))
         ++v;
-    // A tag or an anchor before the value.
-    for (int k = 0; k < 2 && v < end && (u[v] == '!' || u[v] == '&'); ++k) {
-        while (v < end && !isBlank(u[v]))
-            ++v;
-        while (v < end && isBlank(u[v]))
-            ++v;
-    }
-    l.value = v;
+    l.value = yamlValueStart(u, v, l.keyColumn);
     return l;
 }
 
