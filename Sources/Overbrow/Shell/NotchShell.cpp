@@ -72,7 +72,11 @@ void NotchShell::startIntake() {
         ShellTrace::note("notch shell: hook sink off at launch");
     }
     store.installShutdownHandling();
-    GlobalHotkeys::shared().install();
+    GlobalHotkeys &hotkeys = GlobalHotkeys::shared();
+    hotkeys.install();
+    ShellTrace::note(hotkeys.registeredIDs().size() == RecoveredHotkeyTable::wired().size()
+                         ? "notch shell: global hot keys registered"
+                         : "notch shell: global hot keys not all registered");
     ShellTrace::note("notch shell: intake started");
 }
 
@@ -119,9 +123,11 @@ void NotchShell::attach(PanelController &panel) {
         return;
     panel_ = &panel;
     QPointer<PanelController> shown(&panel);
+    // The hot keys, the onboarding and the desktop pages open the notch through the store; a
+    // peeking notch opens too, so that "Show approval" reaches a request the peek shows.
     store_->registerNotchOpenHandler([shown] {
-        if (shown)
-            shown->openFromSharedEntryPoint();
+        if (shown && !shown->openFromSharedEntryPoint())
+            shown->openFromPeek();
     });
 
     // A request that is newly held peeks at once (or as soon as the open notch closes); once

@@ -397,6 +397,14 @@ bool PanelController::openFromSharedEntryPoint() {
     return true;
 }
 
+bool PanelController::openFromPeek() {
+    if (machine_.size() != NotchSize::peek)
+        return false;
+    machine_.click(now());
+    publish();
+    return true;
+}
+
 bool PanelController::requestPeek(PeekKind kind, bool needsDecision) {
     const bool shown = machine_.requestPeek(kind, needsDecision, std::nullopt, std::nullopt, now());
     publish();
