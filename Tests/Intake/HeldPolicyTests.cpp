@@ -40,7 +40,8 @@ TEST(HeldPolicy, APolicyFileThatIsNotInForceIsToldInTheSinksStatusAndOnTheReques
     struct Case {
         const char *what;
         std::function<void(testsupport::TempDir &)> make;
-        std::string problem;
+        // How the request's problem starts; none: the file was in force, or there was none.
+        std::optional<std::string> problem;
     };
     const Case cases[] = {
         {"a link",
@@ -54,6 +55,10 @@ TEST(HeldPolicy, APolicyFileThatIsNotInForceIsToldInTheSinksStatusAndOnTheReques
          "policy.json could not be read: "},
         {"bad JSON", [](testsupport::TempDir &dir) { dir.write("policy.json", "{\"version\":"); },
          "policy.json failed validation: not valid JSON: "},
+        {"a policy in force",
+         [](testsupport::TempDir &dir) { dir.write("policy.json", R"({"version":1,"rules":[]})"); },
+         std::nullopt},
+        {"no file", [](testsupport::TempDir &) {}, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,32 +73,20 @@ TEST(HeldPolicy, APolicyFileThatIsNotInForceIsToldInTheSinksStatusAndOnTheReques
         HookClient agent(running.path);
         const auto request = running.hold(agent, bashPermission("git push origin main --force"));
         ASSERT_TRUE(request);
-        // The starter judged it.
-        ASSERT_TRUE(request->policyVerdict);
-        EXPECT_EQ(request->policyVerdict->ruleID, std::optional<std::string>("no-force-push"));
-        ASSERT_TRUE(request->policyFileProblem);
-        EXPECT_TRUE(request->policyFileProblem->starts_with(c.problem))
-            << *request->policyFileProblem;
-        ASSERT_TRUE(waitUntil([&] { return running.feed->lastError().has_value(); }));
-        EXPECT_EQ(*running.feed->lastError(), "held requests are judged by the starter policy (" +
-                                                  *request->policyFileProblem + ")");
-        running.sink->decideResult(request->id, HookApprovalDecision::deny());
-    }
-    // A policy file that is in force, or none at all, leaves the request without a problem.
-    for (const bool present : {true, false}) {
-        testsupport::TempDir dir;
-        if (present)
-            dir.write("policy.json", R"({"version":1,"rules":[]})");
-        const LocalPolicyStore store(dir.path());
-        PolicySeam seam([&store] {
-            LocalPolicyStore::Loaded loaded = store.load();
-            return LocalPolicyInForce{loaded.document, loaded.fileProblem};
-        });
-        RunningSink running;
-        HookClient agent(running.path);
-        const auto request = running.hold(agent, bashPermission("ls"));
-        ASSERT_TRUE(request);
-        EXPECT_EQ(request->policyFileProblem, std::nullopt);
+        if (!c.problem) {
+            EXPECT_EQ(request->policyFileProblem, std::nullopt);
+        } else {
+            // The starter judged it, and the request and the sink's status say why.
+            ASSERT_TRUE(request->policyVerdict);
+            EXPECT_EQ(request->policyVerdict->ruleID, std::optional<std::string>("no-force-push"));
+            ASSERT_TRUE(request->policyFileProblem);
+            EXPECT_TRUE(request->policyFileProblem->starts_with(*c.problem))
+                << *request->policyFileProblem;
+            ASSERT_TRUE(waitUntil([&] { return running.feed->lastError().has_value(); }));
+            EXPECT_EQ(*running.feed->lastError(),
+                      "held requests are judged by the starter policy (" +
+                          *request->policyFileProblem + ")");
+        }
         running.sink->decideResult(request->id, HookApprovalDecision::deny());
     }
 }
