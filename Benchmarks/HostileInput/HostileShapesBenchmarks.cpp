@@ -289,6 +289,49 @@ const std::vector<Shape> &textShapes() {
         {"next-line values", [](std::size_t n) { return repeated("", "password:\n  ", n); }},
         {"markup entries",
          [](std::size_t n) { return repeated("", "<entry key=\"db.password\">", n); }},
+        // Values a name marks in code, SQL and configuration syntaxes.
+        {"subscripts", [](std::size_t n) { return repeated("", "cfg[\"password\"] = ", n); }},
+        {"name pairs in calls", [](std::size_t n) { return repeated("", "f(\"password\", ", n); }},
+        {"setter calls", [](std::size_t n) { return repeated("", "x.setPassword(", n); }},
+        {"column list left open",
+         [](std::size_t n) { return repeated("INSERT INTO t (", "password, ", n); }},
+        {"rows of secret columns",
+         [](std::size_t n) {
+             return repeated("INSERT INTO t (password, token, api_key) VALUES ", "('a', 'b', 'c'), ",
+                             n, "('a', 'b', 'c');");
+         }},
+        {"objects left open",
+         [](std::size_t n) { return repeated("", "{\"k\":\"password\",\"v\":[", n); }},
+        {"one object of name pairs",
+         [](std::size_t n) { return repeated("{", "\"k\":\"password\",", n, "\"v\":1}"); }},
+        {"variable blocks left open",
+         [](std::size_t n) { return repeated("", "variable \"password\" {\n", n); }},
+        {"heredocs left open", [](std::size_t n) { return repeated("", "password = <<EOT\n", n); }},
+        {"Secret kinds", [](std::size_t n) { return repeated("", "kind: Secret\ndata:\n", n); }},
+        {"names on one line", [](std::size_t n) { return repeated("", "token value ", n); }},
+        {"SQL passwords on one line",
+         [](std::size_t n) { return repeated("CREATE ", "PASSWORD 'x' ", n); }},
+        {"SMTP logins", [](std::size_t n) { return repeated("", "AUTH LOGIN\n334 x\n", n); }},
+        {"explicit keys", [](std::size_t n) { return repeated("", "? password\n", n); }},
+        {"key END lines",
+         [](std::size_t n) {
+             return repeated("", "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n", n);
+         }},
+        {"key lines behind a prefix",
+         [](std::size_t n) {
+             return repeated("app-1  | -----BEGIN PRIVATE KEY-----\n",
+                             "app-1  | MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n", n);
+         }},
+        {"key lines joined by breaks",
+         [](std::size_t n) {
+             return repeated("-----BEGIN PRIVATE KEY-----", "<br>MIIEvQIBADANBgkqhkiG9w0BAQEFAASC",
+                             n);
+         }},
+        {"commands behind a prompt",
+         [](std::size_t n) { return repeated("", "$ docker login -u me -p x ", n); }},
+        {"here-documents on one line",
+         [](std::size_t n) { return repeated("docker login --password-stdin", " <<A", n); }},
+        {"here-strings", [](std::size_t n) { return repeated("read -r TOKEN", " <<< x", n); }},
     };
     return shapes;
 }

@@ -51,6 +51,15 @@ constexpr Plant kPlants[] = {
     {"password: |\n  ", "Kq7wLm2xR9tZ", "\nuser: bob"},
     {"{\"password\":[\"", "Vb3nQx8cM1pL", "\"]}"},
     {"keytool -list -storepass ", "Hd5rTy2kW8sN", " -v"},
+    // Commands behind a prompt, and names that mark a value in code, SQL and data.
+    {"$ docker login -u me -p ", "Wq4rTz8mK2xP", " registry"},
+    {"os.environ[\"DB_PASSWORD\"] = \"", "Pn6sVb3yH9cD", "\""},
+    {"CREATE USER bob IDENTIFIED BY '", "Lc2gXw7rN5mB", "';"},
+    {"{\"key\":\"password\",\"val\":\"", "Ty8kQm3vZ6pR", "\"}"},
+    {"kind: Secret\ndata:\n  any: ", "Gd5hJw2sX8nC", "\n"},
+    {"app-1  | -----BEGIN PRIVATE KEY-----\napp-1  | ",
+     "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7VJTUt9Us8cKj",
+     "\napp-1  | -----END PRIVATE KEY-----"},
     // "password" in fullwidth letters.
     {"\xEF\xBD\x90\xEF\xBD\x81\xEF\xBD\x93\xEF\xBD\x93\xEF\xBD\x97\xEF\xBD\x8F\xEF\xBD\x92"
      "\xEF\xBD\x84=",

@@ -4,41 +4,16 @@
 // is checked as text, as the flattened one-line text and inside a JSON value; the look-alikes
 // that hold no secret stay as written.
 
-#include "TarnwickProtocol/Core/CanonicalJSON.h"
-#include "TarnwickProtocol/Hooks/HookProtocol.h"
-#include "TarnwickProtocol/Redaction/SecretRedaction.h"
-#include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
+#include "ProtocolRedaction/RedactionRows.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <string>
 
 using namespace tarnwick;
+using redactionrows::expectKept;
+using redactionrows::expectMasked;
+using redactionrows::Row;
 
 namespace {
-
-struct Row {
-    std::string_view text;
-    std::string_view secret; // must not survive
-};
-
-// The secret is gone from the text, from its flattened form and from a JSON string holding
-// it, and a second redaction changes nothing.
-void expectMasked(const Row &row) {
-    const std::string out = SecretRedactor::redact(row.text);
-    EXPECT_EQ(out.find(row.secret), std::string::npos) << row.text << "\n -> " << out;
-    EXPECT_EQ(SecretRedactor::redact(out), out) << row.text;
-    EXPECT_EQ(redactSecrets(row.text).find(row.secret), std::string::npos) << row.text;
-    JSONObject object;
-    object.set("text", JSONValue(std::string(row.text)));
-    const auto json = SecretRedactor::redactJSON(JSONValue(std::move(object))).canonical();
-    EXPECT_EQ(json.find(row.secret), std::string::npos) << row.text << "\n -> " << json;
-}
-
-void expectKept(std::string_view text) {
-    EXPECT_EQ(SecretRedactor::redact(text), text);
-}
 
 const Row kStructures[] = {
     // YAML: block scalars, tags and anchors, the value on the lines below, lists and maps.
@@ -309,27 +284,5 @@ TEST(NamedSecrets, MixedTextsSettle) {
         "--password",
         "",
     };
-    std::uint32_t seed = 7;
-    const auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    for (int round = 0; round < 300; ++round) {
-        std::string text;
-        const auto count = 2 + next() % 20;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            text += lines[next() % std::size(lines)];
-            text += next() % 5 == 0 ? "\r\n" : "\n";
-        }
-        std::string whole = text;
-        for (int run = 0; run < 5; ++run) {
-            std::string again = redaction::pass(whole);
-            if (again == whole)
-                break;
-            whole = std::move(again);
-        }
-        const auto once = SecretRedactor::redact(text);
-        ASSERT_EQ(once, whole) << text;
-        ASSERT_EQ(SecretRedactor::redact(once), once) << text;
-    }
+    redactionrows::expectSettleAsWholePasses(lines, 7, 300);
 }

@@ -363,6 +363,9 @@ TEST(SecretRedactor, WideAndNarrowSweepsAgree) {
         "The cache keeps the newest 64 entries; older ones are evicted in key order.",
         "warning: unused variable `count` at line 88, column 12 [-Wunused-variable]",
         "db:\n  password: hunter2-Zq8",
+        "props.put(\"password\", \"Zq8vT3xw\"); HTTPBasicAuth('bob', 'Zq8v9')",
+        "CREATE USER bob IDENTIFIED BY 'Zq8vT3xw'; jdbc:oracle:thin:scott/Zq8v@h",
+        "{\"key\":\"password\",\"val\":\"Zq8vT3xw\"} AUTH LOGIN Ym9i; setToken(\"S3c9\")",
         "",
     };
     std::uint32_t seed = 11;

@@ -170,6 +170,8 @@ constexpr std::string_view kPrograms[] = {
     "nmcli",         "pdftk",        "net",         "sqlplus",
     "sqlldr",        "expdp",        "impdp",       "rman",
     "dgmgrl",        "chpasswd",     "passwd",      "sudo",
+    "security",      "twine",        "helm",        "read",
+    "wrangler",      "vercel",       "docker",      "podman",
 };
 
 constexpr auto kWordBytes = [] {
@@ -295,6 +297,7 @@ public:
         }
         if (c.piped && next)
             piped(c, *next);
+        fedInput(c);
     }
 
     std::vector<Range> found() {
@@ -628,7 +631,8 @@ private:
         } else if (p == "keytool") {
             options(i, {{"-new", F::separate, T::whole}});
         } else if (p == "unrar" || p == "rar") {
-            options(i, {{"-p", F::attached, T::whole}});
+            // -hp also encrypts the names in the archive.
+            options(i, {{"-p", F::attached, T::whole}, {"-hp", F::attached, T::whole}});
         } else if (p == "rdesktop") {
             options(i, {{"-p", F::separate, T::whole}});
         } else if (p == "xfreerdp" || p == "xfreerdp3" || p == "wlfreerdp" || p == "sdl-freerdp") {
@@ -672,6 +676,16 @@ private:
                 pairOperands(from, true);
         } else if (p == "htpasswd") {
             htpasswdRules(i);
+        } else if (p == "security") {
+            // macOS's keychain tool: add-generic-password and add-internet-password take the
+            // password after -w.
+            if (std::size_t from = 0; follows(i, {"add-generic-password"}, &from) ||
+                                      follows(i, {"add-internet-password"}, &from))
+                options(i, {{"-w", F::separate, T::whole}}, from);
+        } else if (p == "twine") {
+            options(i, {{"-p", F::either, T::whole}});
+        } else if (p == "helm") {
+            helmRules(i);
         } else if (p == "rabbitmqctl") {
             std::size_t from = 0;
             if (follows(i, {"add_user"}, &from) || follows(i, {"change_password"}, &from)) {
@@ -700,9 +714,10 @@ private:
         } else if (p == "net") {
             if (std::size_t from = 0; follows(i, {"user"}, &from)) {
                 const auto ops = operands(from);
+                // In prose ("net user count went up") the words only look like one.
                 if (ops.size() >= 2 && !text(words()[ops[1]]).starts_with("/") &&
                     text(words()[ops[1]]) != "*")
-                    value(range(ops[1]), T::whole, Judge::named);
+                    value(range(ops[1]), T::whole, Judge::operand);
             }
         } else if (in(kOracle)) {
             // user/password[@database]: the first operand, or one that names its database.
@@ -806,61 +821,183 @@ private:
             value(range(ops.back()), Take::whole, Judge::named);
     }
 
-    // A secret written to a program that reads one from its input.
-    void piped(const Command &left, const Command &right) {
-        if (left.words.empty() || right.words.empty())
-            return;
-        const auto program = programName(left.words[0]);
-        if (program != "echo" && program != "printf")
-            return;
-        bool reads = false;
-        Take how = Take::whole;
-        for (std::size_t k = 0; k < right.words.size(); ++k) {
-            const auto s =
-                u_.substr(right.words[k].start, right.words[k].end - right.words[k].start);
-            const auto name = programName(right.words[k]);
-            if (s == "--password-stdin" || s == "--with-token" || s == "--token-stdin")
-                reads = true;
-            if (name == "chpasswd") {
-                reads = true;
-                how = Take::afterColon;
+    // helm's --set a=b,users[0].password=S: each value whose key's last part names a secret.
+    void helmRules(std::size_t i) {
+        for (std::size_t k = i + 1; k < reach(i); ++k) {
+            const auto s = text(words()[k]);
+            std::size_t from = npos;
+            for (const std::string_view o : {"--set", "--set-string", "--set-literal"}) {
+                if (s == o && k + 1 < words().size())
+                    from = words()[k + 1].start;
+                else if (s.size() > o.size() && s.starts_with(o) && s[o.size()] == '=')
+                    from = words()[k].start + o.size() + 1;
             }
-            if ((name == "passwd" || name == "sudo") && k + 1 < right.words.size()) {
-                for (std::size_t j = k + 1; j < std::min(right.words.size(), k + 1 + kReach); ++j) {
-                    const auto option =
-                        u_.substr(right.words[j].start, right.words[j].end - right.words[j].start);
-                    if ((name == "passwd" && option == "--stdin") ||
-                        (name == "sudo" && option == "-S"))
-                        reads = true;
+            if (from == npos)
+                continue;
+            const Word w = from >= words()[k].end ? words()[k + 1] : words()[k];
+            const Range r = unquoted({from, w.end});
+            // Pairs split at commas that no backslash escapes.
+            std::size_t pair = r.first;
+            for (std::size_t e = r.first; e <= r.second; ++e) {
+                if (e < r.second && (u_[e] != ',' || (e > r.first && u_[e - 1] == '\\')))
+                    continue;
+                const auto piece = u_.substr(pair, e - pair);
+                const auto eq = piece.find('=');
+                if (eq != npos && eq + 1 < piece.size()) {
+                    auto name = piece.substr(0, eq);
+                    if (const auto dot = name.find_last_of(".["); dot != npos)
+                        name.remove_prefix(dot + 1);
+                    while (!name.empty() && name.back() == ']')
+                        name.remove_suffix(1);
+                    if (SecretRedactor::isSecretKeyName(name) || lowerASCII(name) == "pass")
+                        value({pair + eq + 1, e}, Take::whole, Judge::named);
                 }
+                pair = e + 1;
             }
-            if (name == "vault" && k + 2 < right.words.size() &&
-                u_.substr(right.words[k + 1].start, 5) == "login" &&
-                u_.substr(right.words[right.words.size() - 1].start, 1) == "-" &&
-                right.words.back().end - right.words.back().start == 1)
-                reads = true;
         }
-        if (!reads)
-            return;
+    }
+
+    // Whether the command reads a secret from its input, and how the secret stands in what it
+    // reads (chpasswd reads "user:password").
+    bool readsSecret(const Command &c, Take &how) const {
+        how = Take::whole;
+        const auto &w = c.words;
+        const auto at = [&](std::size_t k) { return u_.substr(w[k].start, w[k].end - w[k].start); };
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            const auto s = at(k);
+            if (s == "--password-stdin" || s == "--with-token" || s == "--token-stdin")
+                return true;
+            const auto name = programName(w[k]);
+            if (name == "chpasswd") {
+                how = Take::afterColon;
+                return true;
+            }
+            const std::size_t last = std::min(w.size(), k + 1 + kReach);
+            const auto later = [&](std::string_view word) {
+                for (std::size_t j = k + 1; j < last; ++j)
+                    if (at(j) == word)
+                        return true;
+                return false;
+            };
+            if ((name == "passwd" && later("--stdin")) || (name == "sudo" && later("-S")) ||
+                (name == "htpasswd" && later("-i")))
+                return true;
+            if (name == "vault" && k + 2 < w.size() && at(k + 1) == "login" &&
+                at(w.size() - 1) == "-")
+                return true;
+            // bash's read into a variable that names a secret.
+            if (name == "read")
+                for (std::size_t j = k + 1; j < last; ++j) {
+                    const auto v = at(j);
+                    if (!v.starts_with("-") && SecretRedactor::isSecretKeyName(v))
+                        return true;
+                    if (v.starts_with("<"))
+                        break;
+                }
+            // Stores of secrets that take the value from their input: "gh secret set NAME" without
+            // a body, "wrangler secret put NAME", "vercel env add NAME".
+            if ((name == "gh" && k + 2 < last && at(k + 1) == "secret" && at(k + 2) == "set" &&
+                 !later("--body") && !later("-b") && !later("--env-file") && !later("-f")) ||
+                (name == "wrangler" && k + 2 < last && at(k + 1) == "secret" &&
+                 at(k + 2) == "put") ||
+                (name == "vercel" && k + 2 < last && at(k + 1) == "env" && at(k + 2) == "add"))
+                return true;
+        }
+        return false;
+    }
+
+    // The words after the last echo or printf of a command: what it writes.
+    std::vector<std::size_t> echoed(const Command &c) const {
         std::vector<std::size_t> args;
-        for (std::size_t k = 1; k < left.words.size(); ++k) {
-            const auto s = u_.substr(left.words[k].start, left.words[k].end - left.words[k].start);
-            if (program == "echo" && s.starts_with("-") && args.empty())
+        std::optional<std::size_t> writer;
+        for (std::size_t k = 0; k < c.words.size(); ++k) {
+            const auto name = programName(c.words[k]);
+            if (name == "echo" || name == "printf")
+                writer = k;
+        }
+        if (!writer)
+            return args;
+        const bool echo = programName(c.words[*writer]) == "echo";
+        for (std::size_t k = *writer + 1; k < c.words.size(); ++k) {
+            const auto s = u_.substr(c.words[k].start, c.words[k].end - c.words[k].start);
+            if (echo && s.starts_with("-") && args.empty())
                 continue;
             args.push_back(k);
         }
         // printf's first operand is its format; with further operands they are the text.
-        if (program == "printf" && args.size() >= 2)
+        if (!echo && args.size() >= 2)
             args.erase(args.begin());
-        for (const auto k : args) {
-            auto r = Range{left.words[k].start, left.words[k].end};
-            value(r, how, Judge::named);
+        return args;
+    }
+
+    // A secret written to a program that reads one from its input.
+    void piped(const Command &left, const Command &right) {
+        if (left.words.empty() || right.words.empty())
+            return;
+        Take how = Take::whole;
+        if (!readsSecret(right, how))
+            return;
+        for (const auto k : echoed(left))
+            value(Range{left.words[k].start, left.words[k].end}, how, Judge::named);
+    }
+
+    // A secret given to such a program as a here-string ("<<< S") or as the first line of a
+    // here-document.
+    void fedInput(const Command &c) {
+        Take how = Take::whole;
+        bool reads = false, known = false;
+        for (std::size_t k = 0; k < c.words.size(); ++k) {
+            const Word w = c.words[k];
+            const auto s = u_.substr(w.start, w.end - w.start);
+            if (!s.starts_with("<<"))
+                continue;
+            if (!known) {
+                reads = readsSecret(c, how);
+                known = true;
+            }
+            if (!reads)
+                return;
+            if (s.starts_with("<<<")) {
+                if (s.size() > 3)
+                    value(Range{w.start + 3, w.end}, how, Judge::named);
+                else if (k + 1 < c.words.size())
+                    value(Range{c.words[k + 1].start, c.words[k + 1].end}, how, Judge::named);
+                continue;
+            }
+            // The body begins on the next line; its first line holds the secret. The line
+            // feed found for one here-document serves the others on its line.
+            if (feed_ == npos || feed_ < w.end) {
+                const auto *feed = static_cast<const char *>(
+                    std::memchr(u_.data() + w.end, '\n', u_.size() - w.end));
+                feed_ = feed ? static_cast<std::size_t>(feed - u_.data()) : u_.size();
+            }
+            if (feed_ >= u_.size())
+                continue;
+            const std::size_t start = feed_ + 1;
+            std::size_t end = start;
+            while (end < u_.size() && u_[end] != '\n' && u_[end] != '\r')
+                ++end;
+            auto delimiter = s.substr(s.starts_with("<<-") ? 3 : 2);
+            if (delimiter.empty() && k + 1 < c.words.size())
+                delimiter =
+                    u_.substr(c.words[k + 1].start, c.words[k + 1].end - c.words[k + 1].start);
+            while (!delimiter.empty() && isQuote(delimiter.front()))
+                delimiter.remove_prefix(1);
+            while (!delimiter.empty() && isQuote(delimiter.back()))
+                delimiter.remove_suffix(1);
+            Range line{start, end};
+            while (line.first < line.second && isBlank(u_[line.first]))
+                ++line.first;
+            if (line.first < line.second &&
+                u_.substr(line.first, line.second - line.first) != delimiter)
+                value(line, how, Judge::named);
         }
     }
 
     std::string_view u_;
     const std::vector<Word> *words_ = nullptr;
     std::vector<Range> found_;
+    std::size_t feed_ = npos; // the first line feed after the last here-document's word
 };
 
 class Anchors {
@@ -886,7 +1023,9 @@ public:
             const Bytes16 w = load16(d + p + 1);
             const Bytes16 hits = (v == '-') | (v == 'q') | (v == '@') | ((v == 'v') & (w == 'a')) |
                                  ((v == 'w') & ((w == 'd') | (w == 'p'))) |
-                                 ((v == 'n') & (w == 'f')) | ((v == 'c') & (w == 'r'));
+                                 ((v == 'n') & ((w == 'f') | (w == 'm'))) |
+                                 ((v == 'x') & (w == 'f')) | ((v == 'c') & (w == 'r')) |
+                                 ((v == 'p') & (w == 'd')) | ((v == '<') & (w == '<'));
             for (unsigned bits = bitsOf(static_cast<Bytes16>(hits)); bits; bits &= bits - 1)
                 at(p + static_cast<std::size_t>(__builtin_ctz(bits)), out);
         }
@@ -912,7 +1051,9 @@ private:
             std::memcpy(&w, d + p + 1, sizeof w);
             const Signed32 hits = (v == '-') | (v == 'q') | (v == '@') | ((v == 'v') & (w == 'a')) |
                                   ((v == 'w') & ((w == 'd') | (w == 'p'))) |
-                                  ((v == 'n') & (w == 'f')) | ((v == 'c') & (w == 'r'));
+                                  ((v == 'n') & ((w == 'f') | (w == 'm'))) |
+                                  ((v == 'x') & (w == 'f')) | ((v == 'c') & (w == 'r')) |
+                                  ((v == 'p') & (w == 'd')) | ((v == '<') & (w == '<'));
             for (auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(hits)); bits;
                  bits &= bits - 1)
                 at(p + static_cast<std::size_t>(__builtin_ctz(bits)), out);
@@ -921,8 +1062,8 @@ private:
     }
 #endif
 
-    // Whether the whole word `word` stands with its byte at `offset` at q; the two bytes after
-    // that one are compared first, so that most hits cost two comparisons.
+    // Whether the whole word `word` stands with its byte at `offset` at q; a byte that the
+    // sweep did not match is compared first, so that most hits cost one comparison.
     [[gnu::always_inline]] bool wordAround(std::size_t q, std::size_t offset,
                                            std::string_view word) const {
         const std::size_t n = u_.size();
@@ -930,7 +1071,9 @@ private:
             return false;
         const std::size_t start = q - offset, end = start + word.size();
         const char *d = u_.data();
-        const std::size_t probe = offset + 1 < word.size() ? offset + 1 : offset - 1;
+        const std::size_t probe = offset + 2 < word.size()   ? offset + 2
+                                  : offset + 1 < word.size() ? offset + 1
+                                                             : offset - 1;
         if (d[start + probe] != word[probe])
             return false;
         if (std::memcmp(d + start, word.data(), word.size()) != 0)
@@ -964,13 +1107,25 @@ private:
             out.push_back(q); // user/password@database
             break;
         case 'n':
-            (void)(next == 'f' && (found(2, "config") || found(2, "configure")));
+            (void)((next == 'f' && (found(2, "config") || found(2, "configure"))) ||
+                   (next == 'm' && found(0, "nmcli")));
+            break;
+        case 'x':
+            (void)(next == 'f' && (found(0, "xfreerdp") || found(0, "xfreerdp3")));
+            break;
+        case 'p':
+            (void)(next == 'd' && found(0, "pdftk"));
+            break;
+        case '<':
+            // A here-string or here-document: what it feeds a program that reads a secret.
+            if (q == 0 || u_[q - 1] != '<')
+                out.push_back(q);
             break;
         case 'c':
-            (void)(next == 'r' && found(2, "secrets"));
+            (void)(next == 'r' && (found(2, "secrets") || found(2, "secret")));
             break;
         case 'w':
-            (void)((next == 'd' && found(6, "chpasswd")) ||
+            (void)((next == 'd' && (found(6, "chpasswd") || found(6, "htpasswd"))) ||
                    (next == 'p' && found(0, "wpa_passphrase")));
             break;
         case 'v':
@@ -990,7 +1145,7 @@ private:
 
     // An option that some rule reads: a name that may name a credential, or one of the options
     // of the programs above, written alone or with its value attached.
-    bool isOption(std::size_t p) const {
+    [[gnu::always_inline]] bool isOption(std::size_t p) const {
         const std::size_t n = u_.size();
         if (p + 1 >= n)
             return false;
@@ -1008,14 +1163,59 @@ private:
                 return false; // a one-letter option of no program above
         }
         const auto name = u_.substr(s, wordEnd(s) - s);
-        static constexpr std::string_view kLong[] = {
-            "user",  "proxy-user",     "proxy",      "preproxy",      "cert",
-            "auth",  "body",           "value",      "secret-string", "from-literal",
-            "stdin", "password-stdin", "with-token", "token-stdin"};
-        if (longOption)
-            for (const auto o : kLong)
-                if (o[0] == c && o == name)
+        // keytool's -new, rar's -hpPASSWORD.
+        if (!longOption && (name == "new" || (c == 'h' && name.size() > 2 && name[1] == 'p')))
+            return true;
+        // The long options that the programs' rules read, by their first letter.
+        if (longOption) {
+            const auto any = [&](std::initializer_list<std::string_view> names) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            };
+            switch (c) {
+            case 'u':
+                if (name == "user")
                     return true;
+                break;
+            case 'p':
+                if (any({"proxy-user", "proxy", "preproxy", "password-stdin"}))
+                    return true;
+                break;
+            case 'c':
+                if (name == "cert")
+                    return true;
+                break;
+            case 'a':
+                if (name == "auth")
+                    return true;
+                break;
+            case 'b':
+                if (name == "body")
+                    return true;
+                break;
+            case 'v':
+                if (name == "value")
+                    return true;
+                break;
+            case 's':
+                if (any({"secret-string", "stdin", "set", "set-string", "set-literal"}))
+                    return true;
+                break;
+            case 'f':
+                if (name == "from-literal")
+                    return true;
+                break;
+            case 'w':
+                if (name == "with-token")
+                    return true;
+                break;
+            case 't':
+                if (name == "token-stdin")
+                    return true;
+                break;
+            default:
+                break;
+            }
+        }
         return name.size() >= 2 && mayNameCredential(name);
     }
 

@@ -182,6 +182,7 @@ Edit redactFoldedNames(std::string_view text) {
     mapBack(redactAssignments(view));
     mapBack(redactStructuredValues(view));
     mapBack(redactCommandCredentials(view));
+    mapBack(redactNamedValues(view));
     std::sort(ranges.begin(), ranges.end());
     return {std::move(ranges), SecretRedactor::marker};
 }

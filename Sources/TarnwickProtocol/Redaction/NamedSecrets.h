@@ -51,14 +51,23 @@ bool namesSecretMember(std::string_view name);
 // The member names of a name/value pair, lower-cased: "name", "key", ...; "value", ...
 bool isNameMember(std::string_view lower);
 bool isValueMember(std::string_view lower);
+// A member name, lower-cased, that describes a field rather than holds its value: "type",
+// "label", "message", "error", ...
+bool isFieldDescriptor(std::string_view lower);
 
 // The scope of a key's value: at the top (parent none), as a member, or as an element.
 SecretScope scopeOfMember(SecretScope parent, std::string_view key);
 SecretScope scopeOfElement(SecretScope parent);
 
+// Prose under a name rather than a value ("- Password: at least 8 characters"): three words
+// or more.
+bool isProse(std::string_view value);
+
 // Whether a value found by its place under a secret name is a secret: judged as the value of
-// an assignment to `key`, on a line of its own when `ownLine`.
-bool isSecretLeaf(std::string_view key, std::string_view value, bool quoted, bool ownLine);
+// an assignment to `key`, on a line of its own when `ownLine`, written right after "=" when
+// `tight` (or in a syntax that assigns as plainly).
+bool isSecretLeaf(std::string_view key, std::string_view value, bool quoted, bool ownLine,
+                  bool tight = false);
 
 // Reads the JSON or flow structure ("[" or "{") that starts at `at`, whose strings are quoted
 // with `backslashes` backslashes before each quote (0 as written, 1 inside a JSON string, 3
@@ -76,6 +85,11 @@ std::optional<std::size_t> readSecretStructure(std::string_view text, std::size_
 // `mentionsValue`, when known: whether the text holds the word "value" in any case.
 Edit redactStructuredValues(std::string_view text,
                             std::optional<bool> mentionsValue = std::nullopt);
+
+// Values that a secret name marks in code, SQL and configuration syntaxes without "=" or ":"
+// after the name: subscripts, calls, macros, blank separators, SQL statements, HCL heredocs and
+// defaults, ODBC braces, Oracle's JDBC URLs and SMTP's AUTH LOGIN.
+Edit redactNamedValues(std::string_view text);
 
 // Credentials on command lines: options whose name names a credential, the options and
 // operands of programs that take a password, and secrets piped into programs that read one.

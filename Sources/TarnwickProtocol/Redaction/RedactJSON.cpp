@@ -8,6 +8,8 @@
 #include "TarnwickProtocol/Core/UnicodeText.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +39,31 @@ JSONValue masked(const JSONValue &v) {
     default:
         return JSONValue(SecretRedactor::marker);
     }
+}
+
+// An object with each member's value masked, its names kept.
+JSONValue maskedMembers(const JSONObject &object) {
+    JSONObject out;
+    for (const auto &[key, member] : object)
+        out.set(SecretRedactor::redact(key), masked(member));
+    return JSONValue(std::move(out));
+}
+
+// A string that names a secret, as the name of a pair names its value.
+bool isNamingString(const JSONValue &v) {
+    const auto *s = v.stringValue();
+    return s && s->size() <= 128 && redaction::namesSecretMember(*s);
+}
+
+// What a pair's value may be: a number, or a string that is no name of a secret and no label
+// (it holds no blank).
+bool isPairValue(const JSONValue &v) {
+    if (v.kind() == JSONValue::Kind::integer || v.kind() == JSONValue::Kind::floating)
+        return true;
+    const auto *s = v.stringValue();
+    return s && !s->empty() && s->find(' ') == std::string::npos &&
+           !(s->size() <= 128 && SecretRedactor::isSecretKeyName(*s)) &&
+           !patterns().variableReference.matches(*s);
 }
 
 // A member whose name names a secret, or a set of them ("secrets", "passwords").
@@ -95,11 +122,15 @@ JSONValue walk(const JSONValue &value, int depth) {
             }
             credentials = redaction::argumentCredentials(words);
         }
+        // A pair of a name and its value (["password", "S"]).
+        const bool pair =
+            elements.size() == 2 && isNamingString(elements[0]) && isPairValue(elements[1]);
         bool afterSecretOption = false;
         for (std::size_t index = 0; index < elements.size(); ++index) {
             const auto &element = elements[index];
             const auto *s = element.stringValue();
-            if (afterSecretOption && !(s && redaction::startsWithCharacters(*s, "-")))
+            if ((afterSecretOption && !(s && redaction::startsWithCharacters(*s, "-"))) ||
+                (pair && index == 1))
                 out.push_back(masked(element));
             else if (s && !credentials.empty() && !credentials[index].empty())
                 out.push_back(walk(JSONValue(withMarkers(*s, credentials[index])), depth + 1));
@@ -127,6 +158,27 @@ JSONValue walk(const JSONValue &value, int depth) {
                 break;
             }
         }
+        // A Kubernetes Secret: every member of its data, whatever its name.
+        const auto *kind = object.find("kind");
+        const bool kubernetesSecret =
+            kind && kind->stringValue() && *kind->stringValue() == "Secret";
+        // Two members of which one names a secret and the other holds it, whatever the
+        // members are called ({"key": "password", "val": "S"}).
+        std::optional<std::string> pairValue;
+        if (object.size() == 2) {
+            const auto &first = *object.begin();
+            const auto &second = *std::next(object.begin());
+            for (const auto *m : {&first, &second}) {
+                const auto *other = m == &first ? &second : &first;
+                const auto key = text::lowercased(m->first);
+                const auto otherKey = text::lowercased(other->first);
+                if (isNamingString(m->second) && !redaction::isFieldDescriptor(key) &&
+                    !SecretRedactor::isSecretKeyName(m->first) &&
+                    !redaction::isFieldDescriptor(otherKey) && !redaction::isNameMember(otherKey) &&
+                    isPairValue(other->second))
+                    pairValue = other->first;
+            }
+        }
         // A JSON Web Key: its private members, whatever their names say.
         const auto *type = object.find("kty");
         const bool webKey =
@@ -145,8 +197,13 @@ JSONValue walk(const JSONValue &value, int depth) {
             auto rk = SecretRedactor::redact(key);
             const bool secret = namesSecret(key) || namesSecret(rk) ||
                                 (namedSecret && redaction::isValueMember(text::lowercased(key))) ||
-                                (webKey && redaction::isPrivateJWKMember(key));
-            auto redacted = secret ? masked(member) : walk(member, depth + 1);
+                                (webKey && redaction::isPrivateJWKMember(key)) ||
+                                (pairValue && *pairValue == key);
+            const bool data =
+                kubernetesSecret && (key == "data" || key == "stringData") && member.objectValue();
+            auto redacted = secret ? masked(member)
+                            : data ? maskedMembers(*member.objectValue())
+                                   : walk(member, depth + 1);
             std::string slot = rk;
             if (taken.contains(normal(slot))) {
                 int &suffix = numbered.try_emplace(rk, 2).first->second;

@@ -124,6 +124,10 @@ constexpr std::array kClients{
              {"-passout", Given::afterPassPrefix}}}},
 };
 
+bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
 bool endsCommand(char c) {
     return c == '\n' || c == '\r' || c == ';' || c == '|' || c == '&' || c == '(' || c == '`' ||
            c == '{';
@@ -167,46 +171,95 @@ std::optional<Range> within(std::string_view text, Range value, Given given) {
     return value;
 }
 
-// The command word of the simple command that each option belongs to, and where that command
-// begins, for options taken in text order: what was read for one option is kept for the next
-// in the same command, so a long command is read once.
+// The bytes after which a word's program name begins: the quoting or punctuation of the text
+// around a command ("command": "7z, ExecStart=/usr/bin/zip) and the path's slashes.
+constexpr auto kNameCuts = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view("\"'`=({[:;,/"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+// The clients by the first byte of their program's name, for the words of a command line.
+struct ClientIndex {
+    std::array<std::uint8_t, 256> first{}, count{};
+    std::array<const Client *, kClients.size()> sorted{};
+    ClientIndex() {
+        for (std::size_t i = 0; i < kClients.size(); ++i)
+            sorted[i] = &kClients[i];
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Client *a, const Client *b) { return a->program < b->program; });
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const auto c = static_cast<unsigned char>(sorted[i]->program[0]);
+            if (count[c]++ == 0)
+                first[c] = static_cast<std::uint8_t>(i);
+        }
+    }
+    const Client *find(std::string_view name) const {
+        if (name.ends_with(".exe"))
+            name.remove_suffix(4);
+        if (name.size() < 2)
+            return nullptr;
+        const auto c = static_cast<unsigned char>(name[0]);
+        for (std::size_t i = first[c]; i < first[c] + count[c]; ++i)
+            if (sorted[i]->program == name)
+                return sorted[i];
+        return nullptr;
+    }
+};
+
+// The client whose word stands last before each option in the simple command that holds it,
+// for options taken in text order: whatever stands before the client (a prompt, a timestamp,
+// "sudo", "docker exec db", "ssh host") runs it or only shows where it ran. What was read for
+// one option is kept for the next in the same command, so a long command is read once.
 class CommandReader {
 public:
     explicit CommandReader(std::string_view text) : text_(text) {}
 
-    std::pair<std::string_view, std::size_t> before(std::size_t at) {
-        // The command's start: after the last byte that ends a command, at most 500 bytes back
-        // (so no byte further back is read).
+    struct Found {
+        const Client *client = nullptr;
+        std::size_t at = 0; // where its word begins
+    };
+
+    Found before(std::size_t at) {
+        static const ClientIndex index;
+        // A client further back than this does not reach the option (so no byte further back
+        // is read).
         const std::size_t floor = at > 500 ? at - 500 : 0;
-        for (scanned_ = std::max(scanned_, floor); scanned_ < at; ++scanned_)
-            if (endsCommand(text_[scanned_]))
-                boundary_ = scanned_ + 1;
-        std::size_t start = std::max(boundary_, floor);
-        while (start < at && isBlank(text_[start]))
-            ++start;
-        if (start == cachedStart_ && cachedEnd_ < at)
-            return cached_;
-        cachedStart_ = start;
-        // "sudo" and assignments before the program run it as well.
-        while (true) {
-            std::size_t end = start;
-            while (end < at && !isBlank(text_[end]))
-                ++end;
-            const auto word = text_.substr(start, end - start);
-            const bool assignment = word.find('=') != std::string_view::npos &&
-                                    !word.starts_with("-") && !word.starts_with("=");
-            if ((word == "sudo" || word == "command" || word == "exec" || assignment) && end < at) {
-                start = end;
-                while (start < at && isBlank(text_[start]))
-                    ++start;
+        const std::size_t known = std::max(scanned_, floor);
+        std::size_t k = at;
+        while (k > known && !endsCommand(text_[k - 1]))
+            --k;
+        if (k > scanned_ || scanned_ < floor) {
+            found_ = {}; // another command, or one begun too far back
+        } else {
+            k = scanned_; // the command read up to there
+        }
+        while (k < at) {
+            const char c = text_[k];
+            if (endsCommand(c)) {
+                found_ = {};
+                ++k;
                 continue;
             }
-            const std::size_t slash = word.rfind('/');
-            cached_ = {slash == std::string_view::npos ? word : word.substr(slash + 1), start};
-            // Only a word that ends before the option is the same for the options after it.
-            cachedEnd_ = end < at ? end : text_.size();
-            return cached_;
+            if (isBlank(c)) {
+                ++k;
+                continue;
+            }
+            // A word: up to the next blank or the end of its command; its name after the last
+            // cut.
+            std::size_t end = k, name = k;
+            while (end < at && !isBlank(text_[end]) && !endsCommand(text_[end])) {
+                if (kNameCuts[static_cast<unsigned char>(text_[end])])
+                    name = end + 1;
+                ++end;
+            }
+            if (const auto *client = index.find(text_.substr(name, end - name)))
+                found_ = {client, k};
+            k = end;
         }
+        scanned_ = std::max(scanned_, at);
+        return found_;
     }
 
     // Whether `word` stands between the command's start and the option.
@@ -221,9 +274,8 @@ public:
 
 private:
     std::string_view text_;
-    std::size_t scanned_ = 0, boundary_ = 0;
-    std::size_t cachedStart_ = std::string_view::npos, cachedEnd_ = 0;
-    std::pair<std::string_view, std::size_t> cached_;
+    std::size_t scanned_ = 0;
+    Found found_;
     std::size_t wordsFrom_ = std::string_view::npos, wordAt_ = std::string_view::npos;
     std::string_view wordSought_;
 };
@@ -241,9 +293,10 @@ bool takesOption(const ClientOption &o, std::string_view written) {
 
 Edit redactClientPasswords(std::string_view text) {
     std::vector<Range> found;
-    // Every option stands after a blank: the blanks followed by a hyphen are found sixteen at
-    // a time, and the command word is read back from one only when it is an option that some
-    // client takes: one of these letters after its hyphen, or after two hyphens.
+    // Every option stands after a blank, quoted or not: the blanks followed by a hyphen or by a
+    // quote and a hyphen are found sixteen at a time, and the command word is read back from
+    // one only when it is an option that some client takes: one of these letters after its
+    // hyphen, or after two hyphens.
     constexpr std::string_view optionLetters = "apwPUuk-";
     std::vector<std::size_t> options;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
@@ -251,22 +304,28 @@ Edit redactClientPasswords(std::string_view text) {
         return static_cast<Bytes16>(v == static_cast<unsigned char>(c));
     };
     const auto consider = [&](std::size_t p) {
-        if (p + 1 < text.size() && optionLetters.find(text[p + 1]) != std::string_view::npos)
+        if (isQuote(text[p]) && p + 1 < text.size() && text[p + 1] == '-')
+            ++p;
+        if (p + 1 < text.size() && text[p] == '-' &&
+            optionLetters.find(text[p + 1]) != std::string_view::npos)
             options.push_back(p);
     };
     std::size_t i = 0;
     for (; i + 17 <= text.size(); i += 16) {
         const Bytes16 here = load16(bytes + i);
-        const Bytes16 hit =
-            (equal(here, ' ') | equal(here, '\t')) & equal(load16(bytes + i + 1), '-');
+        const Bytes16 next = load16(bytes + i + 1);
+        const Bytes16 hit = (equal(here, ' ') | equal(here, '\t')) &
+                            (equal(next, '-') | equal(next, '"') | equal(next, '\''));
         for (unsigned bits = bitsOf(hit); bits; bits &= bits - 1)
             consider(i + 1 + static_cast<std::size_t>(__builtin_ctz(bits)));
     }
     for (; i + 1 < text.size(); ++i)
-        if (isBlank(text[i]) && text[i + 1] == '-')
+        if (isBlank(text[i]))
             consider(i + 1);
     CommandReader commands(text);
     for (const std::size_t p : options) {
+        // A quoted option ('-pSECRET') ends at its closing quote.
+        const bool quotedOption = p > 0 && isQuote(text[p - 1]);
         std::size_t wordEnd = p;
         while (wordEnd < text.size() && !isBlank(text[wordEnd]) && text[wordEnd] != '=' &&
                !endsCommand(text[wordEnd]) && text[wordEnd] != '"' && text[wordEnd] != '\'')
@@ -279,20 +338,24 @@ Edit redactClientPasswords(std::string_view text) {
         const bool attached = written.size() > 2 && (written[1] == 'p' || written[1] == 'P');
         if (!attached && std::find(kSeparate.begin(), kSeparate.end(), written) == kSeparate.end())
             continue;
-        const auto [command, begin] = commands.before(p);
-        const auto client = std::find_if(kClients.begin(), kClients.end(),
-                                         [&](const Client &c) { return c.program == command; });
-        if (client == kClients.end() ||
-            (!client->needs.empty() && !commands.holdsBefore(begin, p, client->needs)))
+        const auto [client, begin] = commands.before(p);
+        if (!client || (!client->needs.empty() && !commands.holdsBefore(begin, p, client->needs)))
             continue;
         for (const auto &o : client->options) {
-            if (!takesOption(o, written))
+            if (!takesOption(o, written) &&
+                !(o.given == Given::attached && written == o.option && wordEnd < text.size() &&
+                  isQuote(text[wordEnd]) && !quotedOption))
                 continue;
             std::optional<Range> value;
             if (o.given == Given::attached) {
-                value = Range{p + o.option.size(), wordEnd};
+                // Attached as written, or quoted after the option (-p'SECRET').
+                value = written.size() > o.option.size()
+                            ? std::optional<Range>(Range{p + o.option.size(), wordEnd})
+                            : valueAt(text, wordEnd);
             } else {
                 std::size_t v = wordEnd;
+                if (quotedOption && v < text.size() && text[v] == text[p - 1])
+                    ++v;
                 if (v < text.size() && text[v] == '=')
                     ++v;
                 for (int blanks = 0; blanks < 8 && v < text.size() && isBlank(text[v]); ++blanks)

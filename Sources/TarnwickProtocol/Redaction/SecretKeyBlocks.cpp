@@ -127,12 +127,14 @@ public:
             }
             return k;
         }
+        case Kind::shape:
+            return skipShape(text, j);
         }
         return j;
     }
 
 private:
-    enum class Kind : std::uint8_t { none, diff, gutter, literal };
+    enum class Kind : std::uint8_t { none, diff, gutter, literal, shape };
     static constexpr std::size_t kLongest = 256;
 
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -159,8 +161,49 @@ private:
             if (c != ' ' && c != '\t')
                 signs_ += c;
         // A mark that could itself be read as part of a body is not a mark.
-        if (!signs_.empty() && !isBase64Byte(signs_[0]) && signs_[0] != '-' && signs_[0] != '\\')
+        if (!signs_.empty() && !isBase64Byte(signs_[0]) && signs_[0] != '-' && signs_[0] != '\\') {
             kind_ = Kind::literal;
+            return;
+        }
+        // Any other text that a tool writes before every line (a container log's time and
+        // stream, a service's name and "|", "cat -n"'s numbers): its shape, in which numbers
+        // and runs of blanks may differ from line to line.
+        if (!signs_.empty() && p.find('\\') == std::string_view::npos) {
+            kind_ = Kind::shape;
+            shape_ = p;
+        }
+    }
+
+    // The position after a text of the prefix's shape at `j`, or `j`: digits stand for a run
+    // of digits, blanks for a run of blanks (possibly none), every other byte for itself.
+    std::size_t skipShape(std::string_view text, std::size_t j) const {
+        std::size_t k = j, i = 0;
+        const std::size_t n = text.size();
+        while (i < shape_.size()) {
+            const char c = shape_[i];
+            if (isDigit(c)) {
+                while (i < shape_.size() && isDigit(shape_[i]))
+                    ++i;
+                const std::size_t digits = k;
+                while (k < n && isDigit(text[k]) && k - digits < 20)
+                    ++k;
+                if (k == digits)
+                    return j;
+                continue;
+            }
+            if (c == ' ' || c == '\t') {
+                while (i < shape_.size() && (shape_[i] == ' ' || shape_[i] == '\t'))
+                    ++i;
+                while (k < n && k - j < 512 && (text[k] == ' ' || text[k] == '\t'))
+                    ++k;
+                continue;
+            }
+            if (k >= n || text[k] != c)
+                return j;
+            ++i;
+            ++k;
+        }
+        return k;
     }
 
     std::size_t skipGutter(std::string_view text, std::size_t j) const {
@@ -186,7 +229,98 @@ private:
     Kind kind_ = Kind::none;
     std::string_view name_;
     std::string signs_;
+    std::string_view shape_;
 };
+
+// A line break written as markup ("<br>", "<br/>", "<br />", in any case) at `at`: its length,
+// 0 when there is none.
+std::size_t markupBreakAt(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size() || text[at] != '<' || (text[at + 1] | 0x20) != 'b' ||
+        (text[at + 2] | 0x20) != 'r')
+        return 0;
+    std::size_t k = at + 3;
+    if (k < text.size() && text[k] == ' ')
+        ++k;
+    if (k < text.size() && text[k] == '/')
+        ++k;
+    return k < text.size() && text[k] == '>' ? k + 1 - at : 0;
+}
+
+// The length of the line break that ends right before `at`: a line feed (after a carriage
+// return or not), an escaped "\n" or a markup break; 0 when there is none.
+std::size_t breakBefore(std::string_view text, std::size_t at, std::size_t floor) {
+    if (at <= floor)
+        return 0;
+    if (text[at - 1] == '\n')
+        return at - 1 > floor && text[at - 2] == '\r' ? 2 : 1;
+    if (at - floor >= 2 && text[at - 1] == 'n' && text[at - 2] == '\\') {
+        std::size_t k = at - 2;
+        while (k > floor && text[k - 1] == '\\' && at - k < 8)
+            --k;
+        return at - k;
+    }
+    if (text[at - 1] == '>') {
+        std::size_t lt = at - 1;
+        while (lt > floor && at - lt < 7 && text[lt] != '<')
+            --lt;
+        if (text[lt] == '<' && markupBreakAt(text, lt) == at - lt)
+            return at - lt;
+    }
+    return 0;
+}
+
+// The line before the one that starts at `start`, without its break; nothing at the start of
+// the text or of what may be read.
+std::optional<Range> lineBefore(std::string_view text, std::size_t start, std::size_t floor) {
+    const std::size_t length = breakBefore(text, start, floor);
+    if (length == 0)
+        return std::nullopt;
+    const std::size_t end = start - length;
+    std::size_t begin = end;
+    while (begin > floor && end - begin < 4096 && breakBefore(text, begin, floor) == 0)
+        --begin;
+    return Range{begin, end};
+}
+
+// The body of a key whose BEGIN line is missing, before the END line at [footer, footerEnd):
+// the lines of base64 (after the mark that the END line's own line carries, when one does) up
+// to the first line that cannot belong to a body, and the END line. Nothing without a line of
+// sixteen characters or more.
+std::optional<Range> keyTail(std::string_view text, std::size_t footer, std::size_t footerEnd,
+                             std::size_t floor) {
+    // The END line's own start, and the mark before its hyphens.
+    std::size_t start = footer;
+    while (start > floor && footer - start < 256 && breakBefore(text, start, floor) == 0)
+        --start;
+    const LinePrefix prefix(text, footer);
+    std::optional<std::size_t> first;
+    bool longLine = false;
+    for (auto line = lineBefore(text, start, floor); line;
+         line = lineBefore(text, line->first, floor)) {
+        std::size_t b = prefix.any() ? prefix.skip(text, line->first) : line->first;
+        while (b < line->second && (text[b] == ' ' || text[b] == '\t'))
+            ++b;
+        std::size_t e = line->second;
+        while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+            --e;
+        if (b >= e)
+            break;
+        const auto content = text.substr(b, e - b);
+        const bool body =
+            content.size() >= 4 && std::all_of(content.begin(), content.end(), isBase64Byte);
+        const auto colon = content.find(':');
+        const bool header = colon != std::string_view::npos &&
+                            std::find(kArmorHeaders.begin(), kArmorHeaders.end(),
+                                      content.substr(0, colon)) != kArmorHeaders.end();
+        if (!body && !header)
+            break;
+        longLine = longLine || content.size() >= 16;
+        first = b;
+    }
+    if (!first || !longLine)
+        return std::nullopt;
+    return Range{*first, footerEnd};
+}
 
 } // namespace
 
@@ -200,6 +334,28 @@ Edit redactPrivateKeys(std::string_view text) {
         if (h.start() < consumedUntil || h.end() >= n)
             return true;
         const LinePrefix prefix(text, h.start());
+        // What follows the BEGIN line on its line (the quote and comma of a list of strings):
+        // the same stands after each line of the body.
+        std::string_view suffix;
+        {
+            std::size_t e = h.end();
+            while (e < n && e - h.end() <= 16 && text[e] != '\n' && text[e] != '\r')
+                ++e;
+            if (e - h.end() <= 16 && (e >= n || text[e] == '\n' || text[e] == '\r'))
+                suffix = text.substr(h.end(), e - h.end());
+            while (!suffix.empty() && (suffix.back() == ' ' || suffix.back() == '\t'))
+                suffix.remove_suffix(1);
+        }
+        const auto pastSuffix = [&](std::size_t at) -> std::optional<std::size_t> {
+            if (suffix.empty() || !text.substr(at).starts_with(suffix))
+                return std::nullopt;
+            std::size_t e = at + suffix.size();
+            while (e < n && (text[e] == ' ' || text[e] == '\t'))
+                ++e;
+            if (e < n && text[e] != '\n' && text[e] != '\r')
+                return std::nullopt;
+            return e;
+        };
         // SSH2's armour ("---- BEGIN") names its headers freely; PEM and PGP use known names.
         const bool namedFreely = text[h.start() + 4] == ' ';
         // The position past a line's mark, or nothing. A mark that ends in the first hyphen of
@@ -238,6 +394,13 @@ Edit redactPrivateKeys(std::string_view text) {
                 j += length;
                 continue;
             }
+            if (c == '<') {
+                if (const std::size_t length = markupBreakAt(text, j)) {
+                    j += length;
+                    lineStart = true;
+                    continue;
+                }
+            }
             const bool atLineStart = lineStart;
             lineStart = false;
             if (c == '-') {
@@ -262,7 +425,7 @@ Edit redactPrivateKeys(std::string_view text) {
                 continue;
             }
             if (!isBase64Byte(c)) {
-                if (const auto past = atLineStart ? pastMark(j) : std::nullopt) {
+                if (const auto past = atLineStart ? pastMark(j) : pastSuffix(j)) {
                     j = *past;
                     continue;
                 }
@@ -315,6 +478,26 @@ Edit redactPrivateKeys(std::string_view text) {
         }
         return true;
     });
+    // END lines that no block reached: the tail of a key whose header was cut off.
+    if (findBytes(text, "END") == std::string_view::npos)
+        return {std::move(blocks), SecretRedactor::privateKeyMarker};
+    std::vector<Range> tails;
+    std::size_t next = 0;  // the first block that may hold a later footer
+    std::size_t floor = 0; // no tail reaches back before it
+    pats.pemFooter.enumerate(text, [&](const Match &f) {
+        while (next < blocks.size() && blocks[next].second <= f.start())
+            floor = blocks[next++].second;
+        if (next < blocks.size() && blocks[next].first <= f.start())
+            return true; // inside a block
+        if (const auto tail = keyTail(text, f.start(), f.end(), floor))
+            tails.push_back(*tail);
+        floor = f.end();
+        return true;
+    });
+    if (!tails.empty()) {
+        blocks.insert(blocks.end(), tails.begin(), tails.end());
+        std::sort(blocks.begin(), blocks.end());
+    }
     return {std::move(blocks), SecretRedactor::privateKeyMarker};
 }
 

@@ -499,6 +499,9 @@ bool isSecretLiteral(const Assignment &a) {
         if (valueWords && (*valueWords == keyJoined || *valueWords == keyWordList.back()))
             return false;
     }
+    // A cookie's name=value pairs: a setting such as theme=dark is no secret.
+    if (v.contains('=') && a.key.size() >= 6 && lowerASCII(a.key).contains("cookie"))
+        return isSecretCookie(v);
     if (a.quoted)
         return true;
     if (a.comparison)

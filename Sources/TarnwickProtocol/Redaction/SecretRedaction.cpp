@@ -314,6 +314,43 @@ bool isBasicCredential(std::string_view value) {
 
 } // namespace
 
+bool isSecretCookie(std::string_view value) {
+    static constexpr std::array<std::string_view, 12> kAttributes = {
+        "path",     "domain",   "expires",     "max-age", "samesite", "secure",
+        "httponly", "priority", "partitioned", "version", "comment",  "discard"};
+    static constexpr std::array<std::string_view, 12> kSessionWords = {
+        "sess", "sid",      "tok",   "auth", "jwt",    "csrf",
+        "xsrf", "remember", "login", "key",  "secret", "pass"};
+    for (std::size_t start = 0; start <= value.size();) {
+        auto end = value.find(';', start);
+        if (end == std::string_view::npos)
+            end = value.size();
+        auto piece = value.substr(start, end - start);
+        start = end + 1;
+        while (!piece.empty() && isBlank(piece.front()))
+            piece.remove_prefix(1);
+        while (!piece.empty() && isBlank(piece.back()))
+            piece.remove_suffix(1);
+        const auto eq = piece.find('=');
+        if (eq == std::string_view::npos)
+            continue; // an attribute without a value (Secure, HttpOnly) or no cookie
+        const auto name = text::lowercased(piece.substr(0, eq));
+        const auto v = piece.substr(eq + 1);
+        if (std::find(kAttributes.begin(), kAttributes.end(), name) != kAttributes.end())
+            continue;
+        for (const auto word : kSessionWords)
+            if (name.find(word) != std::string::npos)
+                return !v.empty();
+        const bool plain = v.size() <= 16 && std::all_of(v.begin(), v.end(), [](char c) {
+                               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                      c == '-' || c == '_' || c == '.';
+                           });
+        if (!plain)
+            return true;
+    }
+    return false;
+}
+
 std::string replacing(std::string_view text, const std::vector<Range> &ranges,
                       std::string_view replacement) {
     std::string out;
@@ -459,6 +496,15 @@ Windows nearHeaderNames(std::string_view text) {
 
 bool containsBytes(std::string_view text, std::string_view needle) {
     return findBytes(text, needle) != std::string_view::npos;
+}
+
+// Whether the text holds the hyphens and the word of an END line ("-----END", "---- END").
+bool containsKeyFooter(std::string_view text) {
+    for (std::size_t at = findBytes(text, "END"); at != std::string_view::npos;
+         at = findBytes(text, "END", at + 3))
+        if (at >= 5 && (text.substr(at - 5, 5) == "-----" || text.substr(at - 5, 5) == "---- "))
+            return true;
+    return false;
 }
 
 bool containsByte(std::string_view text, char c) {
@@ -648,7 +694,8 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
         if (more)
             applyWide(find(t, more));
     };
-    const bool begin = containsBytes(t, "BEGIN");
+    // A key's armour, or the END line of one whose BEGIN line was cut off.
+    const bool begin = containsBytes(t, "BEGIN") || containsKeyFooter(t);
     if (begin)
         applyWide(redactPrivateKeys(t));
     const bool putty = containsBytes(t, "Private-Lines:");
@@ -704,7 +751,9 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     if (!folds || gate(W::cookie))
         apply(maskValue(
             t, pats.cookieHeader, 1,
-            [](std::string_view v) { return v.contains("=") && !isPlaceholder(v); },
+            [](std::string_view v) {
+                return v.contains("=") && !isPlaceholder(v) && isSecretCookie(v);
+            },
             unlessFolds(nearWord(t, "cookie", 4))));
     const bool curl = gate(W::curl);
     if (curl)
@@ -748,6 +797,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     applyWide(redactCommandCredentials(t));
     if (containsByte(t, '=') || containsByte(t, ':'))
         apply(redactAssignments(t));
+    applyWide(redactNamedValues(t));
     if (!ascii && firstNonASCII(t, 0) != std::string_view::npos) // ASCII in, ASCII throughout
         applyWide(redactFoldedNames(t));
     apply(maskValue(t, pats.bareBearer, 1,
@@ -843,8 +893,8 @@ bool markerInWrappedBase64(std::string_view text, std::size_t at) {
 // replaces text, so they hold at least what the whole text's would).
 std::optional<bool> settlesBesideItsEdits(std::string_view text, const PassEdits &edits) {
     if (edits.acrossLines || edits.starts.empty() ||
-        (edits.armour && (containsBytes(text, "BEGIN") || containsBytes(text, "Private-Lines:") ||
-                          containsBytes(text, "kty"))))
+        (edits.armour && (containsBytes(text, "BEGIN") || containsBytes(text, "END") ||
+                          containsBytes(text, "Private-Lines:") || containsBytes(text, "kty"))))
         return std::nullopt;
     if (edits.gates.contains(GateWord::machine) && edits.gates.contains(GateWord::login))
         return std::nullopt;

@@ -59,6 +59,10 @@ bool isMasked(std::string_view value);
 bool isSecretUserInfo(std::string_view userInfo);
 bool isSecretLiteral(const Assignment &assignment);
 bool isNonSecretWord(std::string_view value);
+// A cookie header's value (or one cookie, name=value) that holds a secret: some cookie whose
+// value is more than a plain word of a setting (theme=dark, lang=en-US), or whose name says it
+// holds a session or a credential; the attributes (Path, Expires, ...) are no cookies.
+bool isSecretCookie(std::string_view value);
 
 // One run of every step in order.
 std::string pass(std::string_view text);

@@ -12,6 +12,7 @@
 #include "TarnwickProtocol/Redaction/SecretRedaction.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tarnwick::redaction {
@@ -61,6 +62,14 @@ bool isValueMember(std::string_view lower) {
            lower == "settingvalue";
 }
 
+bool isFieldDescriptor(std::string_view lower) {
+    static constexpr std::array<std::string_view, 20> kDescriptors = {
+        "type",   "kind",    "label",  "title",  "description", "desc",      "message",
+        "msg",    "error",   "errors", "code",   "hint",        "help",      "placeholder",
+        "format", "pattern", "reason", "status", "rule",        "validation"};
+    return std::find(kDescriptors.begin(), kDescriptors.end(), lower) != kDescriptors.end();
+}
+
 SecretScope scopeOfMember(SecretScope parent, std::string_view key) {
     if (namesSecretCollection(key))
         return SecretScope::collection;
@@ -75,13 +84,23 @@ SecretScope scopeOfElement(SecretScope parent) {
     return parent == SecretScope::none ? SecretScope::none : SecretScope::value;
 }
 
-bool isSecretLeaf(std::string_view key, std::string_view value, bool quoted, bool ownLine) {
+bool isProse(std::string_view value) {
+    int gaps = 0;
+    for (std::size_t i = 1; i < value.size(); ++i)
+        if (isBlank(value[i]) && !isBlank(value[i - 1]))
+            ++gaps;
+    return gaps >= 2;
+}
+
+bool isSecretLeaf(std::string_view key, std::string_view value, bool quoted, bool ownLine,
+                  bool tight) {
     if (value.empty() || isMasked(value))
         return false;
     Assignment a;
     a.key.assign(key);
     a.value.assign(value.substr(0, prefixWithinUnits(value, 4096)));
     a.quoted = quoted;
+    a.tight = tight;
     a.startsLine = ownLine;
     a.endsLine = ownLine;
     return isSecretLiteral(a);
@@ -430,15 +449,6 @@ std::size_t plainEnd(std::string_view u, std::size_t v, std::size_t end) {
     while (e > v && isBlank(u[e - 1]))
         --e;
     return e;
-}
-
-// Prose under a name ("- Password: at least 8 characters"): three words or more.
-bool isProse(std::string_view value) {
-    int gaps = 0;
-    for (std::size_t i = 1; i < value.size(); ++i)
-        if (isBlank(value[i]) && !isBlank(value[i - 1]))
-            ++gaps;
-    return gaps >= 2;
 }
 
 class YAMLReader {
