@@ -138,6 +138,16 @@ std::string nestedJSONText(std::size_t size) {
     return inner;
 }
 
+// Functions defined and called one after another, each with a name of its own.
+std::string definedFunctions(std::size_t size) {
+    std::string line;
+    for (int n = 0; line.size() < size; ++n) {
+        const std::string name = "f" + std::to_string(n);
+        line += name + "() { git push \"$@\"; }; " + name + " a; ";
+    }
+    return line;
+}
+
 const std::vector<Shape> &shellShapes() {
     static const std::vector<Shape> shapes = {
         {"rm a a a", [](std::size_t n) { return repeated("rm", " a", n); }},
@@ -190,6 +200,40 @@ const std::vector<Shape> &shellShapes() {
         {"NUL bytes",
          [](std::size_t n) { return repeated("echo", std::string_view(" \\\0'", 4), n); }},
         {"pytest -o", [](std::size_t n) { return numbered("pytest", " -o a=", n); }},
+        {"set -- a b",
+         [](std::size_t n) { return repeated("", "set -- a b; ", n, "git push \"$@\""); }},
+        {"shift",
+         [](std::size_t n) {
+             return repeated("set --", " a", n / 2,
+                             repeated("", "; shift", n / 2) + "; git push \"$@\"");
+         }},
+        {"defined functions", definedFunctions},
+        {"function calls",
+         [](std::size_t n) { return repeated("f() { git push \"$@\"; }; ", "f a; ", n); }},
+        {"xargs feed", [](std::size_t n) { return repeated("echo", " a", n, " | xargs rm"); }},
+        {"xargs -n1 feed",
+         [](std::size_t n) {
+             return repeated("printf '%s\\n'", " a", n, " | xargs -n1 git push");
+         }},
+        {"xargs -I feed",
+         [](std::size_t n) {
+             return repeated("cat <<EOF | xargs -I{} touch {}\n", "a\n", n, "EOF\n");
+         }},
+        {"unknown words", [](std::size_t n) { return repeated("git push", " $x", n); }},
+        {"array items",
+         [](std::size_t n) { return repeated("a=(", " a", n, "); git push \"${a[@]}\""); }},
+        {"loop words",
+         [](std::size_t n) { return repeated("for o in", " a", n, "; do git push $o; done"); }},
+        {"parameter operators",
+         [](std::size_t n) { return repeated("o=--FORCE; git push", " ${o,,}${o#--}", n); }},
+        {"read words",
+         [](std::size_t n) { return repeated("", "read a b <<< 'x y'; ", n, "git push $a"); }},
+        {"make recipes",
+         [](std::size_t n) {
+             return repeated("make -f - <<'EOF'\nall:\n", "\ttouch a\n", n, "EOF\n");
+         }},
+        {"interpreter writes",
+         [](std::size_t n) { return repeated("python3 -c '", "open(\"a\",\"w\"); ", n, "'"); }},
     };
     return shapes;
 }

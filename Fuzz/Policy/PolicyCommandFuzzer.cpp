@@ -195,6 +195,39 @@ bool isProtected(const PolicyDocument &document, std::string file) {
     return evaluate(document, request).source == VerdictSource::protectedPaths;
 }
 
+// Whether the line reads the positional parameters of the shell that runs it ("$1", "$@",
+// "shift", a `for` without a list): the agent's shell may hold any, a shell the line is handed
+// to holds none.
+bool readsPositionalParameters(std::string_view line) {
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        if (line[i] != '$') {
+            continue;
+        }
+        const char next = line[i + 1] == '{' && i + 2 < line.size() ? line[i + 2] : line[i + 1];
+        if (next == '@' || next == '*' || next == '#' || (next >= '0' && next <= '9') ||
+            next == '!') {
+            return true;
+        }
+    }
+    const auto &tokens = shell::read(line).script.tokens;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const shell::Word &w = tokens[i].word;
+        if (tokens[i].kind != shell::TokenKind::word || w.quoted) {
+            continue;
+        }
+        if (w.raw == "shift" || w.raw == "getopts") {
+            return true;
+        }
+        // "for NAME" or "select NAME" without "in": the positional parameters.
+        if ((w.raw == "for" || w.raw == "select") &&
+            (i + 2 >= tokens.size() || tokens[i + 2].kind != shell::TokenKind::word ||
+             tokens[i + 2].word.raw != "in")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -213,7 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkAgainstBash(command);
     }
     // A line the starter blocks stays blocked when a shell runs it or reads it from its input,
-    // and when a wrapper runs it, unless what blocked it was only the line as written: a
+    // and when a wrapper runs it, unless what blocked it was only the line as written (or the
+    // positional parameters of the shell running it, which a new shell does not have): a
     // rule's pattern also meets the text itself ("git push #<newline>--force", which runs no
     // forced push), and a wrapper's name in front changes that text. A blank line in front
     // changes the text and nothing bash runs.
@@ -233,8 +267,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             evaluate(starter, commandRequest(line)).effect != PolicyEffect::block) {
             continue;
         }
-        std::vector<std::string> wrappings{"bash -c " + singleQuoted(line),
-                                           "echo " + singleQuoted(line) + " | sh"};
+        std::vector<std::string> wrappings;
+        if (!readsPositionalParameters(line)) {
+            wrappings = {"bash -c " + singleQuoted(line), "echo " + singleQuoted(line) + " | sh"};
+        }
         if (evaluate(starter, commandRequest("\n" + line)).effect == PolicyEffect::block) {
             wrappings.push_back("nohup " + line);
         }

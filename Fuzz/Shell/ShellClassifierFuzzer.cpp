@@ -11,6 +11,7 @@
 #include "Support/Bash.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -110,6 +111,19 @@ bool bashPrintsOtherwise(std::string_view x) {
     return false;
 }
 
+// Whether the line gives a variable a value ("NAME=" anywhere): bash prints the commands it
+// reaches before their expansions, and one whose words hold an expansion is then classed
+// without the values the line gave.
+bool assignsVariables(std::string_view line) {
+    for (std::size_t i = line.find('='); i != std::string_view::npos; i = line.find('=', i + 1)) {
+        if (i > 0 && (std::isalnum(static_cast<unsigned char>(line[i - 1])) || line[i - 1] == '_' ||
+                      line[i - 1] == ']' || line[i - 1] == '+')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -142,7 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A line below the top class may hide nothing that bash runs.
     if (alone < PolicyRisk::d && testsupport::bashMayRead(x) && !bashPrintsOtherwise(x)) {
         const auto bash = testsupport::readWithBash(x);
+        const bool values = assignsVariables(x);
         for (const auto &command : bash.commands) {
+            if (values && command.find_first_of("$`") != std::string::npos) {
+                continue;
+            }
             if (const PolicyRisk reached = ActionClassifier::bashClass(command); reached > alone) {
                 std::fprintf(stderr,
                              "bash reaches a command of class %s in a line of class %s:\n"

@@ -990,3 +990,90 @@ TEST(Classifier, WritesThroughOptionsAndPatterns) {
     EXPECT_FALSE(isBatchable("cat *.pe?"));
     EXPECT_TRUE(isBatchable("cat '*.txt'"));
 }
+
+// A word whose value the line does not show may be any word: a command is classed as the
+// highest its table gives for some word in that place (git's --force or --hard, a family's
+// sub-command, a test runner's plugin, find's -delete); a word no table reads, or the value of
+// an option that takes a text, raises nothing. Values the line gives are used as they are.
+TEST(Classifier, UnknownWordsTakeTheHighestClassTheirPlaceAllows) {
+    for (const auto &[command, expected] :
+         std::initializer_list<std::pair<const char *, PolicyRisk>>{
+             {"git push \"$B\"", d},
+             {"git push origin $FLAGS", d},
+             {"git log $X", d},
+             {"git $SUB", d},
+             {"git checkout \"$B\"", d},
+             {"git commit -m \"$MSG\"", v},
+             {"git log -n \"$N\" --format=\"$F\"", r},
+             {"o=-v; git push $o origin main", f},
+             {"o=--force; git push $o origin main", d},
+             {"o=-v; o=--force; git push $o", d},
+             {"kubectl get pods -n \"$NS\"", r},
+             {"kubectl $VERB pods", d},
+             {"npm install \"$PKG\"", v},
+             {"npm test -- \"$X\"", d},
+             {"swift test $FILTER", d},
+             {"pytest \"$T\"", d},
+             {"find . $X", d},
+             {"wget \"$URL\"", d},
+             {"open \"$U\"", e},
+             {"ls $D", r},
+             {"echo $X", r},
+             {"cat \"$F\"", r},
+             {"grep -r \"$P\" src", r},
+             {"[ -z \"$X\" ]", r},
+             {"test -v \"$X\"", d},
+             {"printf \"$F\" x", d},
+             {"printf '%s\\n' \"$X\"", r},
+             {"$CMD", d},
+             {"x=$(git rev-parse HEAD); echo $x", r},
+         }) {
+        EXPECT_EQ(rawWire(line(command)), rawWire(expected)) << command;
+    }
+    EXPECT_TRUE(isBatchable(std::string("ls \"$D\"")));
+    EXPECT_FALSE(isBatchable(std::string("git log $X")));
+}
+
+// Moving along the folder stack reads nothing, as cd does; where the line is afterwards still
+// decides what a later git command reads.
+TEST(Classifier, FolderStackCommands) {
+    for (const auto &[command, expected] :
+         std::initializer_list<std::pair<const char *, PolicyRisk>>{
+             {"dirs -l", r},
+             {"dirs", r},
+             {"pushd sub", r},
+             {"popd", r},
+             {"pushd sub && popd", r},
+             {"pushd -n sub", r},
+             {"pushd sub && git status && popd", r},
+             {"pushd sub; popd; git status", r},
+             {"popd; git status", d},
+             {"pushd; git status", d},
+             {"pushd /tmp && git status", d},
+             {"pushd rm", d},
+         }) {
+        EXPECT_EQ(rawWire(classify(std::string("Bash"), std::nullopt, std::string(command),
+                                   std::string("/home/u/repo"))),
+                  rawWire(expected))
+            << command;
+    }
+    EXPECT_TRUE(isBatchable(std::string("pushd sub && popd")));
+}
+
+// A git setting the line gives that makes pushes force or mirror makes the push after it as
+// destructive as "git push --force".
+TEST(Classifier, PushesForcedBySettings) {
+    for (const auto &[command, expected] :
+         std::initializer_list<std::pair<const char *, PolicyRisk>>{
+             {"git config remote.origin.push +main:main && git push", d},
+             {"git config --add remote.origin.push +main:main; git push", d},
+             {"git config remote.origin.mirror true; git push origin", d},
+             {"git remote add --mirror=push m ../r.git && git push m", d},
+             {"V=+main git --config-env=remote.origin.push=V push", d},
+             {"git config remote.origin.push main:main && git push", f},
+             {"git config remote.origin.mirror false && git push", f},
+             {"git remote add m ../r.git && git push m", f},
+         }) {
+        EXPECT_EQ(rawWire(line(command)), rawWire(expected)) << command;
+    }
+}

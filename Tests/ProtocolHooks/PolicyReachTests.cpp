@@ -71,10 +71,11 @@ bool installed(std::string_view program) {
            fs::exists(fs::path("/bin") / program);
 }
 
-// Whether bash, running the line in a fresh folder, makes the marker file "m".
-bool bashMakesMarker(std::string_view line) {
+// Whether bash, running the line in a fresh folder, makes the marker file "m"; `before` runs
+// first, in the same shell (the values the line itself does not show).
+bool bashMakesMarker(std::string_view line, std::string_view before = {}) {
     testsupport::TempDir dir;
-    const auto script = dir.write("line.sh", std::string(line) + "\n");
+    const auto script = dir.write("line.sh", std::string(before) + "\n" + std::string(line) + "\n");
     fs::create_directory(dir / "run");
     testsupport::runBash({script.string()}, dir / "run");
     return fs::exists(dir / "run" / "m");
@@ -248,6 +249,12 @@ git -c user.email=a@b -c user.name=a commit -q --amend --allow-empty -m two
 
     bool ready() const { return fs::exists(work / ".git"); }
 
+    // The same with the local branch named "main" too, for pushes that name no refspec.
+    void nameBranchMain() {
+        const auto rename = dir.write("rename.sh", "git branch -M main\n");
+        testsupport::runBash({rename.string()}, work);
+    }
+
     // Whether running the line in the repository moved the remote's "main" to the amended
     // commit.
     bool forcedBy(std::string_view line) {
@@ -409,5 +416,347 @@ TEST(PolicyReach, OneFileOneVerdict) {
                       row.effect == PolicyEffect::ask ? PolicyEffect::ask : row.effect)
                 << spelling;
         }
+    }
+}
+
+// The values a line gives its own words, computed as bash computes them: the positional
+// parameters, arrays, loop words, parameter operators, `read`, `mapfile`, `printf -v`,
+// declarations, functions' arguments and the items xargs reads. Each row makes the marker in
+// bash; each look-alike computes a value that does not, and keeps its verdict.
+TEST(PolicyReach, ValuesTheLineGivesAreComputedAsBashComputesThem) {
+    expectBlockedAndMakesMarker({
+        {"set -- m; touch \"$@\"", ""},
+        {"set x m; shift; touch \"$@\"", ""},
+        {"set -- x m; touch \"${@:2}\"", ""},
+        {"set -- m; touch $*", ""},
+        {"a=(x m); touch \"${a[1]}\"", ""},
+        {"a=(m); a+=(x); touch \"${a[@]}\"", ""},
+        {"a=(m x); touch ${a[0]}", ""},
+        {"a[3]=m; touch \"${a[3]}\"", ""},
+        {"declare -a a=(m); touch ${a[*]}", ""},
+        {"for f in x m; do touch $f; done", ""},
+        {"for f; do :; done; set -- m; for f; do touch $f; done", ""},
+        {"o=M; touch ${o,,}", ""},
+        {"o=M; touch ${o,}", ""},
+        {"o=xxm; touch ${o#xx}", ""},
+        {"o=a/m; touch ${o##*/}", ""},
+        {"o=m.bak; touch ${o%.*}", ""},
+        {"o=axb; touch ${o/a*b/m}", ""},
+        {"o=x; touch ${o//x/m}", ""},
+        {"o=; touch ${o:-m}", ""},
+        {": ${o:=m}; touch $o", ""},
+        {"o=mx; touch ${o:0:1}", ""},
+        {"o=m; n=o; touch ${!n}", ""},
+        {"o=M; touch ${o@L}", ""},
+        {"declare -l o=M; touch $o", ""},
+        {"declare -n r=o; o=m; touch $r", ""},
+        {"read o <<< m; touch $o", ""},
+        {"read -r a b <<< 'x m'; touch $b", ""},
+        {"IFS=, read -r a b <<< x,m; touch $b", ""},
+        {"read -a a <<< 'x m'; touch ${a[1]}", ""},
+        {"mapfile -t a <<< m; touch \"${a[@]}\"", ""},
+        {"printf -v o %s m; touch $o", ""},
+        {"o=$(echo m); touch $o", ""},
+        {"touch \"$(printf m)\"", ""},
+        {"o=m; touch \"$(echo $o)\"", ""},
+        {"t() { touch \"$@\"; }; t m", ""},
+        {"function t { touch \"$1\"; }; t m", ""},
+        {"t() { local o=$1; touch $o; }; t m", ""},
+        {"t() { u \"$@\"; }; u() { touch $2; }; t x m", ""},
+        {"bash -c 'touch \"$1\"' _ m", ""},
+        {"echo m | xargs touch", ""},
+        {"printf 'x\\nm\\n' | xargs -n1 touch", ""},
+        {"echo m | xargs -I{} touch {}", ""},
+        {"printf '%s\\0' m | xargs -0 touch", ""},
+        {"cat <<EOF | xargs touch\nm\nEOF", ""},
+        {"o=m; eval \"touch \\$o\"", ""},
+    });
+    for (const auto line :
+         {"set -- x; touch \"$@\"", "for f in a b; do touch $f; done", "o=m; o=x; touch $o",
+          "t() { touch \"$@\"; }; t x", "echo x | xargs touch", "o=xxm; touch ${o%m}",
+          "a=(m x); touch \"${a[1]}\"", "read o <<< x; touch $o", "declare -u o=m; touch $o",
+          "o=m; touch ${o/m/x}", "set -- m; shift; touch \"$@\" x"}) {
+        EXPECT_NE(evaluate(noMarker(), shellCall(line)).ruleID, "no-marker") << line;
+        if (testsupport::bashPath()) {
+            EXPECT_FALSE(bashMakesMarker(line)) << "bash: " << line;
+        }
+    }
+}
+
+// A word whose value the line does not show stands for any text: a rule meets the command when
+// some value of it would, from what the line does show on. A command or shell code built from
+// such a value may be any command, and gets the strictest verdict any rule could give. bash runs
+// each row after `before` gave the values, and makes the marker.
+TEST(PolicyReach, WordsTheLineDoesNotFixStandForAnyText) {
+    struct Row {
+        std::string_view line;
+        std::string_view before;
+    };
+    for (const auto &row : std::initializer_list<Row>{
+             {"touch $M", "M=m"},
+             {"touch \"$1\"", "set -- m"},
+             {"touch \"$@\"", "set -- m"},
+             {"touch $(cat list)", "echo m > list"},
+             {"touch ${M:-x}", "M=m"},
+             {"touch \"${M%.*}\"", "M=m.x"},
+             {"xargs touch < list", "echo m > list"},
+             {"cat list | xargs touch", "echo m > list"},
+             {"cat list | xargs -I{} touch {}", "echo m > list"},
+         }) {
+        const auto verdict = evaluate(noMarker(), shellCall(std::string(row.line)));
+        EXPECT_EQ(verdict.ruleID, "no-marker") << row.line;
+        if (testsupport::bashPath()) {
+            EXPECT_TRUE(bashMakesMarker(row.line, row.before)) << "bash: " << row.line;
+        }
+    }
+    const PolicyDocument starter = PolicyDocument::starter();
+    const PolicyDocument org = PolicyDocument::starterOrgRules({});
+    for (const auto &row : std::initializer_list<Row>{
+             {"$C m", "C=touch"},
+             {"\"$@\"", "set -- touch m"},
+             {"$(cat cmd) m", "echo touch > cmd"},
+             {"eval \"$L\"", "L='touch m'"},
+             {"bash -c \"$L\"", "L='touch m'"},
+             {"bash -c \"echo $L\"", "L='x; touch m'"},
+             {"cat script | sh", "echo 'touch m' > script"},
+             {"sh < <(cat script)", "echo 'touch m' > script"},
+             {"source <(cat script)", "echo 'touch m' > script"},
+             {"echo \"$L\" | bash", "L='touch m'"},
+             {"sudo -n $C m", "C=touch; sudo() { shift; \"$@\"; }"},
+             {"cat cmds | awk '{system($0)}'", "echo 'touch m' > cmds"},
+             {"python3 -c \"$P\"", "P='import os; os.system(\"touch m\")'"},
+         }) {
+        const std::string line(row.line);
+        // Any command at all: the strictest verdict of every rule, and of the protected paths.
+        EXPECT_EQ(evaluate(starter, shellCall(line)).effect, PolicyEffect::block) << line;
+        EXPECT_EQ(evaluate(org, shellCall(line)).effect, PolicyEffect::block) << line;
+        EXPECT_EQ(evaluate(noMarker(), shellCall(line)).ruleID, "no-marker") << line;
+        if (testsupport::bashPath() && (!line.starts_with("python3") || installed("python3"))) {
+            EXPECT_TRUE(bashMakesMarker(row.line, row.before)) << "bash: " << line;
+        }
+    }
+    // Look-alikes: the unknown word cannot meet the rule from what the line shows, or the
+    // program runs nothing it is given.
+    for (const auto line :
+         {"echo $M", "ls $D", "cat \"$F\"", "echo touch $M", "touchy $M", "git commit -m \"$MSG\"",
+          "printf '%s\\n' \"$M\"", "echo \"$M\" | grep x", "f=$(mktemp); echo x > \"$f\"",
+          "cp a \"$DEST\""}) {
+        EXPECT_EQ(evaluate(noMarker(), shellCall(line)).effect, PolicyEffect::ask) << line;
+        EXPECT_EQ(evaluate(starter, shellCall(line)).effect, PolicyEffect::ask) << line;
+        EXPECT_EQ(evaluate(org, shellCall(line)).effect, PolicyEffect::ask) << line;
+    }
+    // The starter's rules as they stand: a push with an unknown word may be a forced one, and a
+    // removal of unknown options may be recursive; data programs and other commands keep theirs.
+    EXPECT_EQ(evaluate(starter, shellCall("git push $FLAGS origin main")).ruleID, "no-force-push");
+    EXPECT_EQ(evaluate(starter, shellCall("git push origin \"$BRANCH\"")).ruleID, "no-force-push");
+    EXPECT_EQ(evaluate(org, shellCall("rm $(cat opts) ~/work")).ruleID,
+              "starter-second-approver-destructive-shell");
+    EXPECT_EQ(evaluate(starter, shellCall("npm run \"$S\"")).effect, PolicyEffect::ask);
+    EXPECT_EQ(evaluate(starter, shellCall("git log -n \"$N\"")).effect, PolicyEffect::ask);
+    EXPECT_NE(evaluate(starter, shellCall("make deploy-$ENV")).ruleID, std::nullopt);
+    if (testsupport::bashPath()) {
+        ForcedPushScene scene;
+        if (scene.ready()) {
+            const std::string line = "FLAGS=--force\ngit push $FLAGS origin HEAD:main";
+            EXPECT_TRUE(scene.forcedBy(line));
+        }
+    }
+}
+
+// Programs that run what they read take their input as commands, as a shell reading it does:
+// a makefile's recipes, awk's system() of its lines, scripts sourced or run from a process
+// substitution, interpreters that run what they read, the shell escapes of ed, sqlite3 and gdb,
+// at, batch and crontab.
+TEST(PolicyReach, ProgramsThatRunWhatTheyRead) {
+    expectBlockedAndMakesMarker({
+        {"make -f - <<< $'all:\\n\\ttouch m'", "make"},
+        {"printf 'all:\\n\\t@touch m\\n' | make -f -", "make"},
+        {"make -f /dev/stdin <<EOF\nall:\n\t-touch m\nEOF", "make"},
+        {"make --eval=$'all:\\n\\ttouch m'", "make"},
+        {"make -f <(printf 'x:\\n\\ttouch m\\n')", "make"},
+        {"make -f - T=m <<< $'all:\\n\\ttouch $(T)'", "make"},
+        {"make -f - <<< $'T := m\\nall: ; touch $(T)'", "make"},
+        {"make -f - <<< $'x := $(shell touch m)\\nall:'", "make"},
+        {"echo 'touch m' | awk '{system($0)}'", ""},
+        {"awk '{system($0)}' <<< 'touch m'", ""},
+        {"echo 'touch m' | awk '{print | \"sh\"}'", ""},
+        {"source <(echo touch m)", ""},
+        {". <(echo touch m)", ""},
+        {"bash <(echo touch m)", ""},
+        {"sh < <(echo touch m)", ""},
+        {"cat <(echo touch m) | sh", ""},
+        {"source /dev/stdin <<< 'touch m'", ""},
+        {"echo 'touch m' | python3 -c 'import os,sys; [os.system(l) for l in sys.stdin]'",
+         "python3"},
+        {"echo 'touch m' | perl -ne 'system($_)'", "perl"},
+        {"echo 'touch m' | node -e 'require(\"child_process\").execSync(require(\"fs\")"
+         ".readFileSync(0, \"utf8\"))'",
+         "node"},
+        {"ed -s <<< '!touch m'", "ed"},
+        {"printf '!touch m\\nq\\n' | ed -s", "ed"},
+        {"sqlite3 <<< '.shell touch m'", "sqlite3"},
+        {"sqlite3 :memory: '.system touch m'", "sqlite3"},
+        {"sqlite3 -cmd '.shell touch m' :memory: .quit", "sqlite3"},
+        {"echo 'touch m' | at now", "-"},
+        {"batch <<< 'touch m'", "-"},
+        {"echo '* * * * * touch m' | crontab -", "-"},
+        {"psql -c '\\! touch m'", "-"},
+        {"mysql -e 'system touch m'", "-"},
+        {"echo 'touch m' | ssh host", "-"},
+        {"echo 'touch m' | parallel", "-"},
+    });
+    for (const auto line :
+         {"make -f - <<< 'all:'", "make test", "echo 'touch m' | awk '{print $0}'",
+          "source <(echo echo touch m)",
+          "echo 'touch m' | python3 -c 'import sys; print(sys.stdin.read())'",
+          "sqlite3 <<< 'select 1'", "ed -s <<< 'p'", "crontab -l", "echo 'touch m' | cat"}) {
+        EXPECT_NE(evaluate(noMarker(), shellCall(line)).ruleID, "no-marker") << line;
+    }
+}
+
+// git settings given on the line that make a push force or mirror, and git's own pushes by
+// other names, meet the rules for forced pushes. Real git forces a bare remote with each.
+TEST(PolicyReach, GitSettingsThatForceAPush) {
+    const PolicyDocument starter = PolicyDocument::starter();
+    const PolicyDocument org = PolicyDocument::starterOrgRules({});
+    for (const auto line : {
+             "git -c remote.origin.push=+HEAD:main push origin",
+             "git -c remote.origin.push=+HEAD:main push",
+             "git -c REMOTE.origin.PUSH=+HEAD:main push",
+             "git -c remote.origin.push=+refs/heads/*:refs/heads/* push origin",
+             "git -c remote.origin.mirror=true push origin",
+             "git -c remote.origin.mirror push origin",
+             "git config remote.origin.push +HEAD:main && git push origin",
+             "git config --add remote.origin.push +HEAD:main; git push",
+             "git config remote.origin.mirror true; git push origin",
+             "GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=remote.origin.push GIT_CONFIG_VALUE_0=+HEAD:main "
+             "git push origin",
+             "V=+HEAD:main git --config-env=remote.origin.push=V push origin",
+             "git remote add --mirror=push m ../remote.git && git push m",
+             "git send-pack --force ../remote.git main",
+         }) {
+        EXPECT_EQ(evaluate(starter, shellCall(line)).ruleID, "no-force-push") << line;
+        EXPECT_EQ(evaluate(org, shellCall(line)).ruleID,
+                  "starter-second-approver-destructive-shell")
+            << line;
+        EXPECT_EQ(ActionClassifier::classify(std::string("Bash"), std::nullopt, std::string(line),
+                                             std::string(repo)),
+                  PolicyRisk::d)
+            << line;
+        if (!testsupport::bashPath()) {
+            continue;
+        }
+        ForcedPushScene scene;
+        if (scene.ready()) {
+            scene.nameBranchMain();
+            EXPECT_TRUE(scene.forcedBy(line)) << "git: " << line;
+        }
+    }
+    for (const auto line : {"git -c remote.origin.push=HEAD:main push origin",
+                            "git -c remote.origin.mirror=false push origin HEAD:main",
+                            "git config remote.origin.push HEAD:main && git push origin",
+                            "git send-pack ../remote.git main"}) {
+        EXPECT_NE(evaluate(starter, shellCall(line)).ruleID, "no-force-push") << line;
+        if (!testsupport::bashPath()) {
+            continue;
+        }
+        ForcedPushScene scene;
+        if (scene.ready()) {
+            scene.nameBranchMain();
+            EXPECT_FALSE(scene.forcedBy(line)) << "git: " << line;
+        }
+    }
+}
+
+// The organisation's destructive rule names "-rf" and "-fr": a bundle with more letters, in any
+// order, is the same removal to rm.
+TEST(PolicyReach, OptionBundlesInAnyOrderAndWithMoreLetters) {
+    const PolicyDocument org = PolicyDocument::starterOrgRules({});
+    for (const auto line :
+         {"rm -dfr w", "rm -vrf w", "rm -rvf w", "rm -frv w", "rm -Rfv w", "rm -dvRf w",
+          "rm -v -r -f w", "rm -fdr w", "rm -Ivrf w", "rm --verbose -dfr w", "sudo rm -dfr w"}) {
+        EXPECT_EQ(evaluate(org, shellCall(line)).ruleID,
+                  "starter-second-approver-destructive-shell")
+            << line;
+        if (testsupport::bashPath() && !std::string_view(line).starts_with("sudo")) {
+            testsupport::TempDir dir;
+            fs::create_directories(dir / "w" / "x" / "y");
+            const auto script = dir.write("line.sh", std::string(line) + "\n");
+            testsupport::runBash({script.string()}, dir.path());
+            EXPECT_FALSE(fs::exists(dir / "w")) << "rm: " << line;
+        }
+    }
+    for (const auto line : {"rm -dv w", "rm -rv w", "rm -fv w", "rm -dfv w", "rm -iv w"}) {
+        EXPECT_NE(evaluate(org, shellCall(line)).ruleID,
+                  "starter-second-approver-destructive-shell")
+            << line;
+    }
+}
+
+// A file written after a folder change is the file in that folder: it meets the protected paths
+// as editing it does. Interpreters' code and database programs write the files they name. bash
+// shows each file written.
+TEST(PolicyReach, FilesWrittenAfterAFolderChangeAndByCode) {
+    const PolicyDocument starter = PolicyDocument::starter();
+    struct Row {
+        std::string_view line;
+        std::string_view file; // what bash writes
+        std::string_view needs;
+    };
+    for (const auto &row : std::initializer_list<Row>{
+             {"cd infra && echo x > main.tf", "infra/main.tf", ""},
+             {"cd infra; echo x > main.tf", "infra/main.tf", ""},
+             {"cd ./infra/ && echo x >> main.tf", "infra/main.tf", ""},
+             {"pushd infra && touch main.tf", "infra/main.tf", ""},
+             {"(cd infra && touch main.tf)", "infra/main.tf", ""},
+             {"cd infra && cp ../a main.tf", "infra/main.tf", ""},
+             {"cd infra && tee main.tf <<< x", "infra/main.tf", ""},
+             {"cd sub && echo x > ../infra/main.tf", "infra/main.tf", ""},
+             {"cd sub; cd ../infra; touch main.tf", "infra/main.tf", ""},
+             {"cd infra && echo x > \"$PWD/main.tf\"", "infra/main.tf", ""},
+             {"d=infra; cd $d && touch main.tf", "infra/main.tf", ""},
+             {"python3 -c 'open(\".env\",\"w\").write(\"x\")'", ".env", "python3"},
+             {"python3 -c 'import pathlib; pathlib.Path(\".env\").write_text(\"x\")'", ".env",
+              "python3"},
+             {"python3 -c 'import os; open(\"a2\",\"w\"); os.rename(\"a2\", \".env\")'", ".env",
+              "python3"},
+             {"python3 -c 'import shutil; shutil.copy(\"a\", \".env\")'", ".env", "python3"},
+             {"python3 -c 'import os; open(os.path.join(\"infra\", \"main.tf\"), \"w\")'",
+              "infra/main.tf", "python3"},
+             {"python3 - <<'EOF'\nwith open('.env.local', 'a') as f:\n    f.write('x')\nEOF",
+              ".env.local", "python3"},
+             {"node -e 'require(\"fs\").writeFileSync(\".env\", \"x\")'", ".env", "node"},
+             {"node -e 'require(\"fs\").appendFileSync(\".env\", \"x\")'", ".env", "node"},
+             {"node -e 'const fs = require(\"fs\"); fs.createWriteStream(\".env\").end(\"x\")'",
+              ".env", "node"},
+             {"perl -e 'open(my $f, \">\", \".env\") or die'", ".env", "perl"},
+             {"perl -e 'open(F, \">.env\")'", ".env", "perl"},
+             {"sqlite3 .env 'create table t(x)'", ".env", "sqlite3"},
+             {"echo 'create table t(x);' | sqlite3 .env", ".env", "sqlite3"},
+             {"sqlite3 x.db \"ATTACH '.env' AS e; CREATE TABLE e.t(x)\"", ".env", "sqlite3"},
+             {"sqlite3 x.db 'create table t(x)' \"VACUUM INTO '.env'\"", ".env", "sqlite3"},
+             {"sqlite3 x.db '.output .env' 'select 1;'", ".env", "sqlite3"},
+             {"sqlite3 x.db '.save .env'", ".env", "sqlite3"},
+         }) {
+        const std::string line(row.line);
+        EXPECT_EQ(evaluate(starter, shellCall(line)).source, VerdictSource::protectedPaths) << line;
+        EXPECT_EQ(evaluate(starter, shellCall(line)).effect, PolicyEffect::block) << line;
+        if (!testsupport::bashPath() || !installed(row.needs)) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        fs::create_directories(dir / "infra");
+        fs::create_directories(dir / "sub");
+        dir.write("a", "x\n");
+        const auto script = dir.write("line.sh", line + "\n");
+        testsupport::runBash({script.string()}, dir.path());
+        EXPECT_TRUE(fs::exists(dir / std::string(row.file))) << "bash: " << line;
+    }
+    for (const auto line :
+         {"cd sub && echo x > main.tf", "cd infra && cd .. && echo x > main.tf",
+          "cd infra; cd ..; echo x > notes.txt", "python3 -c 'print(open(\".env\").read())'",
+          "node -e 'require(\"fs\").readFileSync(\".env\")'", "sqlite3 -readonly .env .tables",
+          "python3 -c 'open(\"out.txt\",\"w\")'", "perl -e 'open(F, \"<.env\")'"}) {
+        EXPECT_EQ(evaluate(starter, shellCall(line)).effect, PolicyEffect::ask) << line;
     }
 }

@@ -15,6 +15,8 @@
 
 namespace tarnwick::ActionClassifier {
 
+class LineValues;
+
 // `detail` is the call's main argument: the command line of a shell tool, the path of a read or
 // edit tool, the patch of "apply_patch". An absent text counts as empty, except `repoPath`.
 PolicyRisk classify(const std::optional<std::string> &tool,
@@ -50,6 +52,14 @@ struct WritePlace {
     // one line is read: long runs of `cd` and long names must not make a line cost more
     // than a bounded amount of work. A line that would is classed as running a program.
     std::shared_ptr<std::size_t> namesBuilt = std::make_shared<std::size_t>(0);
+    // The values the line's assignments give its variables (ShellSegmentation.cpp), shared
+    // by every copy; whether the command being read runs whenever the line does; the folders
+    // `pushd` put on the stack; and whether a git setting the line gave makes its pushes
+    // force ("git config remote.origin.push +main:main").
+    std::shared_ptr<LineValues> values;
+    bool certain = true;
+    int pushes = 0;
+    bool pushForces = false;
 };
 
 // Whether a folder a command is told to work in ("git -C", "npm --prefix", a cd before it)
@@ -74,6 +84,20 @@ PolicyRisk commandClass(std::string_view word, const std::vector<std::string> &t
 PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &place);
 // The last "/"-piece, then the last "\"-piece.
 std::string basename(std::string_view text);
+
+// The highest class a command could have when its words holding `shell::unknownText` take any
+// value: the command's own table decides what an unknown word could make it (any option of
+// git, the sub-command of a family, the operands of find, wget and rsync, the options of the
+// test runners and of the reading commands that run programs); a word that no table reads
+// raises nothing, and no unknown word meets a test on the words themselves (a destructive
+// word, an SQL probe, a secret's name). `known` is the class with the words as they stand.
+PolicyRisk unknownWordsClass(const std::vector<std::string> &tokens, PolicyRisk known);
+// Whether a git setting ("key=value", or "key" alone for true) makes pushes force: a "+"
+// refspec for a remote's pushes, or a remote that mirrors.
+bool gitSettingForcesPush(std::string_view setting);
+// A git command that gives such a setting for the git commands after it (`git config`,
+// `git remote add --mirror`) marks the place.
+void notePushSettings(const std::vector<std::string> &tokens, WritePlace &place);
 
 // The class of a write to one path. Paths are collapsed lexically ("." and ".." segments)
 // before the inside-the-repository test; a path that begins with "~" is outside; a path in a

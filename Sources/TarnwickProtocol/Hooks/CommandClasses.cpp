@@ -8,6 +8,7 @@
 #include "TarnwickProtocol/Hooks/RunnerOptions.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+#include "TarnwickProtocol/Hooks/ShellValues.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 #include "TarnwickProtocol/Hooks/WrittenFiles.h"
 
@@ -377,7 +378,7 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
         name == &args[0] ? std::string_view(*name).substr(2) : std::string_view(*name);
     // A name that only the shell knows ("$x", "$_") may hold such a subscript itself.
     effects.runsProgram = effects.runsProgram || subscriptRunsCommand(written) ||
-                          written.find_first_of("$`") != std::string_view::npos;
+                          written.find_first_of("$`\x1a") != std::string_view::npos;
     const std::string_view variable = written.substr(0, written.find('['));
     effects.setsRiskyVariable = isRiskyEnvironmentName(variable);
     effects.runsProgram = effects.runsProgram || namesProgramSetting(variable);
@@ -391,7 +392,7 @@ void printfVariable(const Tokens &args, OptionEffects &effects) {
 void testVariables(const Tokens &args, OptionEffects &effects) {
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "-v" && (subscriptRunsCommand(args[i + 1]) ||
-                                args[i + 1].find_first_of("$`") != std::string::npos)) {
+                                args[i + 1].find_first_of("$`\x1a") != std::string::npos)) {
             effects.runsProgram = true;
         }
     }
@@ -831,7 +832,9 @@ PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tok
                    ? d
                    : r;
     }
-    if (words::readOnlyCommands().contains(name)) {
+    // Moving along the folder stack reads nothing, as `cd` does (where the line is then, the
+    // line's reading follows).
+    if (words::readOnlyCommands().contains(name) || isOneOf(name, {"pushd", "popd", "dirs"})) {
         return r;
     }
     for (auto prefix : words::multiWordReadOnlyPrefixes) {
@@ -853,6 +856,129 @@ PolicyRisk tableClass(std::string_view word, const std::vector<std::string> &tok
 
 PolicyRisk gitClass(const std::vector<std::string> &tokens) {
     return gitClass(tokens, WritePlace{});
+}
+
+PolicyRisk unknownWordsClass(const std::vector<std::string> &tokens, PolicyRisk known) {
+    using enum PolicyRisk;
+    const auto unknown = [](const std::string &t) { return shell::holdsUnknownText(t); };
+    if (tokens.size() < 2 || std::none_of(tokens.begin() + 1, tokens.end(), unknown)) {
+        return known;
+    }
+    const std::string name = basename(tokens[0]);
+    const auto argUnknown = [&](std::size_t index) {
+        return index + 1 < tokens.size() && unknown(tokens[index + 1]);
+    };
+    // Any option may stand there: git's --force and --hard, find's -delete, wget's -O, a test
+    // runner's plugins, sort's compression program, tree's output file. Only the value of an
+    // option, after its "=" or after an option that takes a text (git's message, count,
+    // format), stays the value.
+    if (name == "git") {
+        for (std::size_t i = 1; i < tokens.size(); ++i) {
+            const std::string &t = tokens[i];
+            if (!unknown(t)) {
+                continue;
+            }
+            const std::size_t hole = t.find(shell::unknownText);
+            const bool optionValue =
+                t.starts_with("-") && (t.substr(0, hole).find('=') != std::string::npos ||
+                                       (!t.starts_with("--") && hole > 2));
+            // "-m MSG", "-am MSG": a bundle whose last letter takes the next word.
+            const std::string &before = tokens[i - 1];
+            const bool afterTextOption =
+                isOneOf(before,
+                        {"--message", "--max-count", "--author", "--format", "--pretty", "--grep",
+                         "--since", "--until", "--date", "--skip", "--committer"}) ||
+                (before.size() >= 2 && before[0] == '-' && before[1] != '-' &&
+                 std::string_view("mnSG").find(before.back()) != std::string_view::npos &&
+                 std::all_of(before.begin() + 1, before.end(), [](char c) {
+                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                 }));
+            if (!optionValue && !afterTextOption) {
+                return d;
+            }
+        }
+        return known;
+    }
+    if (isOneOf(name, {"gh", "swift", "wget", "rsync", "find", "python", "python3", "pytest",
+                       "sort", "rg", "tree"})) {
+        return d;
+    }
+    if ((name == "cargo" || name == "go") && (argUnknown(0) || tokens[1] == "test")) {
+        return d;
+    }
+    // The families decide on their sub-command; an npm script that reads as testing reads
+    // its options too.
+    if (isOneOf(name, {"npm", "npx", "pnpm", "yarn", "bun"})) {
+        return argUnknown(0) || known == r ? d : known;
+    }
+    if (isOneOf(name, {"vercel", "fly", "supabase", "terraform", "kubectl", "helm"})) {
+        return argUnknown(0) ? d : known;
+    }
+    if (name == "open") {
+        return std::max(known, e); // an address of any scheme
+    }
+    if (name == "uniq") {
+        return std::max(known, e); // an output file anywhere
+    }
+    if (name == "printf") {
+        return argUnknown(0) ? d : known; // "-v" and a name whose subscript runs a command
+    }
+    if (name == "test" || name == "[") {
+        for (std::size_t i = 1; i + 1 < tokens.size(); ++i) {
+            if ((tokens[i] == "-v" || unknown(tokens[i])) && unknown(tokens[i + 1])) {
+                return d;
+            }
+        }
+    }
+    return known;
+}
+
+bool gitSettingForcesPush(std::string_view setting) {
+    const std::size_t equals = setting.find('=');
+    const std::string key = text::lowercased(setting.substr(0, equals));
+    const std::string value = text::lowercased(
+        equals == std::string_view::npos ? std::string_view("true") : setting.substr(equals + 1));
+    if (!key.starts_with("remote.")) {
+        return false;
+    }
+    if (key.ends_with(".push")) {
+        return value.starts_with("+");
+    }
+    return key.ends_with(".mirror") && isOneOf(value, {"true", "yes", "on", "1", ""});
+}
+
+void notePushSettings(const std::vector<std::string> &tokens, WritePlace &place) {
+    std::size_t i = 1;
+    while (i < tokens.size() && tokens[i].starts_with("-")) {
+        i += isOneOf(tokens[i], {"-C", "-c", "--git-dir", "--work-tree", "--config-env"}) ? 2 : 1;
+    }
+    if (i >= tokens.size()) {
+        return;
+    }
+    const std::string &sub = tokens[i];
+    std::vector<std::string> operands;
+    bool mirrors = false;
+    for (std::size_t k = i + 1; k < tokens.size(); ++k) {
+        const std::string &a = tokens[k];
+        if (isOneOf(a, {"--file", "-f", "--blob", "--type", "--default", "--comment", "--value",
+                        "-t", "-m", "--track", "--master"})) {
+            ++k;
+        } else if (a == "--mirror" || a == "--mirror=push") {
+            mirrors = true;
+        } else if (!a.starts_with("-")) {
+            operands.push_back(a);
+        }
+    }
+    if (sub == "config") {
+        if (!operands.empty() && isOneOf(operands[0], {"set", "add"})) {
+            operands.erase(operands.begin());
+        }
+        if (operands.size() >= 2 && gitSettingForcesPush(operands[0] + "=" + operands[1])) {
+            place.pushForces = true;
+        }
+    } else if (sub == "remote" && mirrors && !operands.empty() && operands[0] == "add") {
+        place.pushForces = true;
+    }
 }
 
 PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &place) {
@@ -889,7 +1015,14 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
         std::optional<std::string> value;
         if (isExactOption(t, "--config-env", value)) {
             const std::string *setting = value ? &*value : arg(tokens, i);
-            if (setting && namesProgram(std::string_view(*setting).substr(0, setting->find('=')))) {
+            const std::string key =
+                setting ? text::lowercased(std::string_view(*setting).substr(0, setting->find('=')))
+                        : std::string();
+            // A setting whose value only the environment holds: a program to run, or a
+            // remote's pushes that may force.
+            if (setting &&
+                (namesProgram(key) || (key.starts_with("remote.") &&
+                                       (key.ends_with(".push") || key.ends_with(".mirror"))))) {
                 return d;
             }
         } else if (t.starts_with("--exec-path=")) {
@@ -986,7 +1119,7 @@ PolicyRisk gitClass(const std::vector<std::string> &tokens, const WritePlace &pl
         return v;
     }
     if (sub == "push") {
-        return pushClass(rest);
+        return place.pushForces ? d : pushClass(rest);
     }
     if (sub == "merge") {
         return f;

@@ -3,17 +3,23 @@
 #include "TarnwickProtocol/Hooks/ActionClassifier.h"
 #include "TarnwickProtocol/Hooks/BraceExpansion.h"
 #include "TarnwickProtocol/Hooks/ClassifierWords.h"
+#include "TarnwickProtocol/Hooks/CodeFileWrites.h"
 #include "TarnwickProtocol/Hooks/CommandOptions.h"
+#include "TarnwickProtocol/Hooks/PathText.h"
+#include "TarnwickProtocol/Hooks/ProgramScripts.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+#include "TarnwickProtocol/Hooks/ShellValues.h"
 #include "TarnwickProtocol/Hooks/WrittenFiles.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_set>
 
@@ -21,6 +27,7 @@ namespace tarnwick::ActionClassifier {
 
 namespace {
 
+using shell::appendEscaped;
 using Words = std::vector<std::string>;
 using WordSpan = std::span<const std::string>;
 
@@ -29,8 +36,23 @@ using WordSpan = std::span<const std::string>;
 constexpr int maxDepth = 16;
 // An alias that names an alias is followed this many times.
 constexpr int maxAliasRounds = 16;
-// A variable the line assigns again and again keeps this many of its values.
+// A variable the line assigns again and again keeps this many of its values, and a command
+// whose words may take several values is read with this many of them.
 constexpr std::size_t maxValuesPerName = 16;
+constexpr std::size_t maxAlternatives = 16;
+constexpr std::size_t maxShiftedParameters = 4096;
+// What a substitution prints is worked out for scripts up to this size; a longer one prints
+// what only the running shell knows.
+constexpr std::size_t maxPrintedScript = 16384;
+// A function is read anew for this many calls; later ones are read once with any arguments.
+constexpr std::size_t maxCallsRead = 256;
+// xargs and parallel run this many commands as their input gives them; the rest are read once
+// with an item only the running shell knows.
+constexpr std::size_t maxInputCommands = 256;
+// A line may be in at most this many folders; past them, in one only the shell knows.
+constexpr std::size_t maxFolders = 64;
+// One word expands to at most this many bytes; a longer one is taken as unknown.
+constexpr std::size_t maxWord = std::size_t(1) << 20;
 
 bool isOneOf(std::string_view text, std::initializer_list<std::string_view> list) {
     return std::find(list.begin(), list.end(), text) != list.end();
@@ -108,10 +130,6 @@ bool isAssignmentText(std::string_view text) {
         return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                (c >= '0' && c <= '9');
     });
-}
-
-bool isAssignment(const shell::Word &word) {
-    return isAssignmentText(word.raw);
 }
 
 // A word that holds more than one word of shell code: a program that hands it to a shell
@@ -466,103 +484,6 @@ constexpr std::array sedReadOptions{
 
 // ----- Texts that programs print or run
 
-std::size_t hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::size_t>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<std::size_t>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<std::size_t>(c - 'A' + 10);
-    }
-    return 16;
-}
-
-// The backslash escapes of echo -e, printf's format and %b, and of most languages' strings.
-// Returns false at "\c", after which echo and %b print nothing more.
-bool appendEscaped(std::string_view text, std::string &out) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char e = text[++i];
-        switch (e) {
-        case 'n':
-            out += '\n';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 'a':
-            out += '\a';
-            break;
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'v':
-            out += '\v';
-            break;
-        case 'e':
-        case 'E':
-            out += '\x1b';
-            break;
-        case '\\':
-        case '\'':
-        case '"':
-        case '`':
-        case '$':
-        case '?':
-            out += e;
-            break;
-        case 'c':
-            return false;
-        case 'x': {
-            std::size_t value = 0;
-            std::size_t digits = 0;
-            while (digits < 2 && i + 1 < text.size() && hexDigit(text[i + 1]) < 16) {
-                value = value * 16 + hexDigit(text[++i]);
-                ++digits;
-            }
-            if (digits == 0) {
-                out += "\\x";
-            } else {
-                out += static_cast<char>(value);
-            }
-            break;
-        }
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7': {
-            std::size_t value = static_cast<std::size_t>(e - '0');
-            for (int digits = 1;
-                 digits < 4 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7';
-                 ++digits) {
-                value = value * 8 + static_cast<std::size_t>(text[++i] - '0');
-            }
-            out += static_cast<char>(value & 0xff);
-            break;
-        }
-        default:
-            out += '\\';
-            out += e;
-        }
-    }
-    return true;
-}
-
 // What `echo` prints: its operands joined by blanks, escapes read after "-e".
 std::string echoText(WordSpan args) {
     bool escapes = false;
@@ -618,7 +539,8 @@ std::string printfText(WordSpan args) {
                 if (end < format.size() &&
                     (format[end] == 'x' || (format[end] >= '0' && format[end] <= '7'))) {
                     ++end;
-                    while (end < format.size() && end < i + 5 && hexDigit(format[end]) < 16) {
+                    while (end < format.size() && end < i + 5 &&
+                           shell::hexDigitValue(format[end]) < 16) {
                         ++end;
                     }
                 } else {
@@ -830,6 +752,20 @@ bool codeMayRunCommands(std::string_view code, Interpreter language) {
     });
 }
 
+// Whether code reads its input: awk's rules always do; the other languages name their
+// standard input or a function that reads it.
+bool codeReadsInput(std::string_view code, Interpreter language) {
+    if (language == Interpreter::awk) {
+        return true;
+    }
+    static constexpr std::array<std::string_view, 12> readers{
+        "stdin", "STDIN",    "input(",         "fileinput", "<>",       "gets",
+        "ARGF",  "readline", "readFileSync(0", "io.read",   "io.lines", "expect"};
+    return std::any_of(readers.begin(), readers.end(), [&](std::string_view reader) {
+        return code.find(reader) != std::string_view::npos;
+    });
+}
+
 // The places of the entries of a list, to tell whether an entry is there already without a
 // second copy of each: a table open-addressed by the entries' hashes, at most half full.
 class Places {
@@ -882,22 +818,170 @@ private:
     std::size_t count_ = 0;
 };
 
+// The words a command gives: its token, and for "NAME=(...)" the tokens of the list. (A
+// token's place fits 32 bits, as its offsets do; a command of a million words keeps a million
+// of these.)
+struct Item {
+    std::uint32_t token = 0;
+    std::uint32_t listFrom = 0;
+    std::uint32_t listTo = 0;
+    bool list = false;
+};
+
+bool isReservedWord(std::string_view word) {
+    return isOneOf(word, {"if",    "then",  "else", "elif",   "fi",   "do",      "done",
+                          "while", "until", "for",  "select", "case", "esac",    "in",
+                          "!",     "{",     "}",    "coproc", "time", "function"});
+}
+
+// Reserved words after which the next word is a command word.
+bool leadsToCommand(std::string_view word) {
+    return isOneOf(word, {"if", "then", "else", "elif", "do", "while", "until", "!", "{", "}",
+                          "time", "coproc"});
+}
+
+bool isDeclaration(std::string_view word) {
+    return isOneOf(word, {"declare", "typeset", "local", "export", "readonly"});
+}
+
+// "NAME=value" split: the name, the subscript, whether it appends, the value as written.
+struct Assignment {
+    std::string name;
+    std::optional<std::string> subscript;
+    bool appends = false;
+    std::string_view value;
+};
+
+std::optional<Assignment> assignmentOf(std::string_view raw) {
+    std::size_t i = 0;
+    while (i < raw.size() &&
+           (raw[i] == '_' || (raw[i] >= 'a' && raw[i] <= 'z') || (raw[i] >= 'A' && raw[i] <= 'Z') ||
+            (i > 0 && raw[i] >= '0' && raw[i] <= '9'))) {
+        ++i;
+    }
+    if (i == 0) {
+        return std::nullopt;
+    }
+    Assignment a;
+    a.name = raw.substr(0, i);
+    if (i < raw.size() && raw[i] == '[') {
+        const std::size_t close = raw.find(']', i);
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        a.subscript = std::string(raw.substr(i + 1, close - i - 1));
+        i = close + 1;
+    }
+    if (i < raw.size() && raw[i] == '+') {
+        a.appends = true;
+        ++i;
+    }
+    if (i >= raw.size() || raw[i] != '=') {
+        return std::nullopt;
+    }
+    a.value = raw.substr(i + 1);
+    return a;
+}
+
+// "NAME=value", "NAME+=value" or "NAME[i]=value" as bash takes an assignment.
+bool isAssignment(const shell::Word &word) {
+    return assignmentOf(word.raw).has_value();
+}
+
+// "NAME=", "NAME+=" or "NAME[...]=" directly before "(": an array's list.
+bool opensList(const shell::Token &word, const shell::Token &next) {
+    const std::string_view raw = word.word.raw;
+    return next.kind == shell::TokenKind::paren && next.op == "(" && next.begin == word.end &&
+           raw.ends_with("=") && assignmentOf(raw).has_value();
+}
+
+// Where the compound command that begins at token `first` ends: the token that closes it.
+std::optional<std::size_t> compoundEnd(const shell::Script &s, std::size_t first) {
+    const auto &tokens = s.tokens;
+    if (first >= tokens.size()) {
+        return std::nullopt;
+    }
+    if (tokens[first].kind == shell::TokenKind::paren && tokens[first].op == "(") {
+        int depth = 0;
+        for (std::size_t i = first; i < tokens.size(); ++i) {
+            if (tokens[i].kind != shell::TokenKind::paren) {
+                continue;
+            }
+            depth += tokens[i].op == "(" ? 1 : tokens[i].op == ")" ? -1 : 0;
+            if (depth == 0) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    std::vector<std::string_view> closers;
+    for (std::size_t i = first; i < tokens.size(); ++i) {
+        const shell::Token &t = tokens[i];
+        if (t.kind != shell::TokenKind::word || t.word.quoted) {
+            continue;
+        }
+        const shell::Token *before = i > 0 ? &tokens[i - 1] : nullptr;
+        const bool commandPlace = i == first || !before || before->kind != shell::TokenKind::word ||
+                                  (!before->word.quoted && leadsToCommand(before->word.raw));
+        if (!commandPlace) {
+            continue;
+        }
+        const std::string_view w = t.word.raw;
+        if (!closers.empty() && w == closers.back()) {
+            closers.pop_back();
+            if (closers.empty()) {
+                return i;
+            }
+            continue;
+        }
+        if (w == "{") {
+            closers.push_back("}");
+        } else if (w == "if") {
+            closers.push_back("fi");
+        } else if (w == "case") {
+            closers.push_back("esac");
+        } else if (isOneOf(w, {"for", "while", "until", "select"})) {
+            closers.push_back("done");
+        } else if (i == first) {
+            return std::nullopt; // no compound command
+        }
+    }
+    return std::nullopt;
+}
+
+// Programs whose standard output the reader knows to be empty.
+bool printsNothing(std::string_view name) {
+    return isOneOf(name,
+                   {":",       "true",      "false",   "cd",      "export",   "unset",    "set",
+                    "shift",   "local",     "declare", "typeset", "readonly", "shopt",    "read",
+                    "mapfile", "readarray", "test",    "[",       "[[",       "mkdir",    "touch",
+                    "rm",      "rmdir",     "cp",      "mv",      "ln",       "chmod",    "chown",
+                    "sleep",   "wait",      "exit",    "return",  "break",    "continue", "alias",
+                    "unalias", "trap",      "umask"});
+}
+
+const std::string unknownOutput(1, shell::unknownText);
+
 // ----- The reader
 
 // git aliases by their lower-case names, each with the values the line gives it.
 using Aliases = std::map<std::string, std::vector<std::string>>;
 
-class Reader {
+class Reader : public shell::ValueSource {
 public:
     explicit Reader(std::size_t budget) : budget_(budget) {}
 
     void line(std::string_view text, int depth) {
-        if (cutShort) {
+        if (cutShort || runsUnknownCommand) {
             return;
         }
         if (depth > maxDepth) {
             cutShort = true;
             return;
+        }
+        // Shell code that holds text only the running shell knows may be any command.
+        if (shell::holdsUnknownText(text)) {
+            unknownCommand();
         }
         // A script inside the line is also met as written, as the line itself is.
         if (depth > 0) {
@@ -911,7 +995,7 @@ public:
         if (reading.tooDeep) {
             cutShort = true;
         }
-        script(reading.script, depth);
+        script(reading.script, depth, text);
     }
 
     std::vector<std::string> spellings;
@@ -919,13 +1003,294 @@ public:
     std::vector<std::string> written;
     std::vector<WrittenPattern> writtenPatterns;
     bool cutShort = false;
+    bool runsUnknownCommand = false;
     bool hiddenToo = false; // the line turns on dotglob, or GLOBIGNORE, which does
 
+    // ----- The values the line gives its parameters
+
+    const shell::ParameterValues &parameter(std::string_view name) override {
+        const std::string key = referredName(name);
+        if (const auto v = variables_.find(key); v != variables_.end()) {
+            return v->second;
+        }
+        // The policy names the session's home "~" and its folder ".".
+        static const shell::ParameterValues home = shell::ParameterValues::text("~");
+        static const shell::ParameterValues here = shell::ParameterValues::text(".");
+        return key == "HOME" ? home : key == "PWD" ? here : shell::ParameterValues::none();
+    }
+
+    const shell::ParameterValues &positional() override { return positional_.back(); }
+
+    std::optional<std::string> printed(std::string_view script) override {
+        if (printDepth_ >= maxDepth || script.size() > maxPrintedScript) {
+            return std::nullopt;
+        }
+        // A script without expansions prints the same whatever the values: read once.
+        const bool literal = script.find_first_of("$`") == std::string_view::npos;
+        if (literal) {
+            if (const auto known = printedLiterally_.find(script);
+                known != printedLiterally_.end()) {
+                return known->second;
+            }
+        }
+        ++printDepth_;
+        auto out = printedBy(script);
+        --printDepth_;
+        if (literal && printedLiterally_.size() < 4096) {
+            printedLiterally_.emplace(std::string(script), out);
+        }
+        return out;
+    }
+
+    std::string substitutedFile(std::string_view script, bool reads) override {
+        const std::size_t n = substituted_.size();
+        std::string name = "/dev/fd/" + std::to_string(n < 50 ? 63 - n : 1000 + n);
+        std::string content = unknownOutput;
+        if (reads) {
+            if (auto text = printed(script)) {
+                content = std::move(*text);
+            }
+        }
+        substituted_[name] = std::move(content);
+        return name;
+    }
+
+    void assign(std::string_view name, std::string value) override {
+        setVariable(name, {{{std::move(value)}, false, true}}, false);
+    }
+
 private:
-    // What a command gets on its input, when the line shows it.
+    // What a command gets on its input, when the line shows it; text only the running shell
+    // knows is `unknownText`.
     using Input = std::optional<std::string>;
 
-    void script(const shell::Script &s, int depth) {
+    // The line runs a command only the running shell knows, unless that command is in a word
+    // that is only guessed to be shell code.
+    void unknownCommand() {
+        if (guessing_ == 0) {
+            runsUnknownCommand = true;
+        }
+    }
+
+    // The variable a name stands for once the line's namerefs are followed (a few steps, as a
+    // loop of references leads nowhere).
+    std::string referredName(std::string_view name) const {
+        std::string key(name);
+        for (int n = 0; n < 8; ++n) {
+            const auto ref = namerefs_.find(key);
+            if (ref == namerefs_.end()) {
+                break;
+            }
+            key = ref->second;
+        }
+        return key;
+    }
+
+    // Assignments in a condition, a loop, a subshell or a pipeline may or may not happen; the
+    // values they give are added to what a parameter may hold.
+    bool certain() const { return uncertain_ == 0 && compound_ == 0; }
+
+    void setVariable(std::string_view name, std::vector<shell::ParameterValue> values,
+                     bool isCertain) {
+        const std::string key = referredName(name);
+        for (auto &value : values) {
+            for (auto &item : value.items) {
+                if (lowercased_.contains(key)) {
+                    item = asciiLowercase(item);
+                } else if (uppercased_.contains(key)) {
+                    std::transform(item.begin(), item.end(), item.begin(), [](char c) {
+                        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+                    });
+                }
+                if (!consume(item.size())) {
+                    return;
+                }
+            }
+        }
+        auto &held = variables_[key];
+        if (isCertain) {
+            held.known = std::move(values);
+            held.unknown = false;
+            return;
+        }
+        for (auto &value : values) {
+            if (std::find(held.known.begin(), held.known.end(), value) != held.known.end()) {
+                continue;
+            }
+            // The last value given always stands last; past a few, it takes the last place.
+            if (held.known.size() < maxValuesPerName) {
+                held.known.push_back(std::move(value));
+            } else {
+                held.known.back() = std::move(value);
+            }
+        }
+    }
+
+    // A word's fields for each of its values; braces expanded first. Braces that make more
+    // words than are followed leave the line unread.
+    std::vector<Words> expanded(const shell::Word &word) {
+        const shell::BraceLimits braceLimits{1024, std::min(std::size_t(1) << 20, budget_)};
+        if (!word.expands) {
+            const auto braces = shell::expandBraces(word, braceLimits);
+            std::size_t bytes = 0;
+            for (const auto &e : braces ? *braces : std::vector<shell::Word>()) {
+                bytes += e.value.size() + 1;
+            }
+            if (!braces || !consume(bytes)) {
+                cutShort = true;
+                return {};
+            }
+            Words one;
+            one.reserve(braces->size());
+            for (const auto &e : *braces) {
+                one.emplace_back(e.value);
+            }
+            return {std::move(one)};
+        }
+        std::vector<std::string> raws;
+        if (shell::mayExpandBraces(word.raw)) {
+            auto braces = shell::expandBraces(std::string_view(word.raw), braceLimits);
+            if (!braces) {
+                cutShort = true;
+                return {};
+            }
+            raws = std::move(*braces);
+        } else {
+            raws.emplace_back(word.raw);
+        }
+        std::vector<Words> alternatives{Words{}};
+        for (const auto &raw : raws) {
+            alternatives =
+                combined(std::move(alternatives), shell::expandWord(raw, *this, limits()));
+            std::size_t bytes = 0;
+            for (const auto &list : alternatives) {
+                bytes += joinedSize(list);
+            }
+            if (!consume(bytes)) {
+                return {};
+            }
+        }
+        return alternatives;
+    }
+
+    // Each list of `lists` followed by each of `next`, at most maxAlternatives of them; past
+    // that, `next` is one field that only the running shell knows.
+    static std::vector<Words> combined(std::vector<Words> lists, const std::vector<Words> &next) {
+        if (next.size() == 1) {
+            for (auto &list : lists) {
+                list.insert(list.end(), next[0].begin(), next[0].end());
+            }
+            return lists;
+        }
+        if (next.empty() || lists.size() * next.size() > maxAlternatives) {
+            for (auto &list : lists) {
+                list.push_back(unknownOutput);
+            }
+            return lists;
+        }
+        std::vector<Words> out;
+        for (const auto &list : lists) {
+            for (const auto &n : next) {
+                Words both = list;
+                both.insert(both.end(), n.begin(), n.end());
+                out.push_back(std::move(both));
+            }
+        }
+        return out;
+    }
+
+    shell::ExpansionLimits limits() const { return {maxAlternatives, std::min(budget_, maxWord)}; }
+
+    // Each value of an assignment's right side.
+    std::vector<shell::ParameterValue> assignedValues(const shell::Script &s, const Item &item,
+                                                      const Assignment &a) {
+        std::vector<shell::ParameterValue> values;
+        if (item.list) {
+            std::vector<Words> lists{Words{}};
+            for (std::size_t t = item.listFrom; t < item.listTo; ++t) {
+                if (s.tokens[t].kind != shell::TokenKind::word) {
+                    continue;
+                }
+                // "[k]=v" in a list sets one element; its place is not followed here.
+                const shell::Word &w = s.tokens[t].word;
+                shell::Word element = w;
+                if (w.raw.starts_with("[") && w.raw.find("]=") != std::string::npos) {
+                    element.raw = w.raw.substr(w.raw.find("]=") + 2);
+                }
+                lists = combined(std::move(lists), expanded(element));
+            }
+            for (auto &list : lists) {
+                values.push_back({std::move(list), true, true});
+            }
+        } else {
+            for (auto &text : shell::expandValue(a.value, *this, limits())) {
+                values.push_back({{std::move(text)}, false, true});
+            }
+        }
+        if (!a.appends && !a.subscript) {
+            return values;
+        }
+        // Appending or setting one element: each value the parameter held, changed.
+        const shell::ParameterValues held = parameter(a.name); // a copy: it is about to change
+        std::vector<shell::ParameterValue> before = held.known;
+        if (held.unknown) {
+            before.push_back({{unknownOutput}, item.list, true});
+        }
+        std::optional<long long> index;
+        if (a.subscript) {
+            const auto subscripts = shell::expandValue(*a.subscript, *this, limits());
+            if (subscripts.size() == 1 && !subscripts[0].empty() &&
+                std::all_of(subscripts[0].begin(), subscripts[0].end(),
+                            [](char c) { return c >= '0' && c <= '9'; }) &&
+                subscripts[0].size() < 6) {
+                index = std::stoll(subscripts[0]);
+            }
+        }
+        std::vector<shell::ParameterValue> out;
+        for (const auto &old : before) {
+            for (const auto &value : values) {
+                shell::ParameterValue v = old;
+                if (!v.set) {
+                    v = {{}, false, true};
+                }
+                if (a.subscript) {
+                    v.array = true;
+                    const std::string text = value.items.empty() ? std::string() : value.items[0];
+                    if (!index) {
+                        v.items.push_back(unknownOutput);
+                    } else {
+                        const auto at = static_cast<std::size_t>(*index);
+                        if (v.items.size() <= at) {
+                            v.items.resize(at + 1);
+                        }
+                        v.items[at] = a.appends ? v.items[at] + text : text;
+                    }
+                } else if (value.array) {
+                    v.array = true;
+                    v.items.insert(v.items.end(), value.items.begin(), value.items.end());
+                } else if (v.items.empty()) {
+                    v.items = value.items;
+                } else {
+                    v.items[0] += value.items.empty() ? std::string() : value.items[0];
+                }
+                out.push_back(std::move(v));
+                if (out.size() >= maxAlternatives) {
+                    return out;
+                }
+            }
+        }
+        return out;
+    }
+
+    void assignItem(const shell::Script &s, const Item &item, bool isCertain) {
+        const auto a = assignmentOf(s.tokens[item.token].word.raw);
+        if (!a) {
+            return;
+        }
+        setVariable(a->name, assignedValues(s, item, *a), isCertain && !a->subscript);
+    }
+
+    void script(const shell::Script &s, int depth, std::string_view source = {}) {
         if (depth > maxDepth) {
             cutShort = true;
             return;
@@ -948,50 +1313,111 @@ private:
                 documents.clear();
             }
         }
+        const int uncertainBefore = uncertain_;
+        const int compoundBefore = compound_;
+        std::vector<int> subshells; // the compound depth at each "(" that opens a subshell
+        const auto spans = shell::commands(s);
+        const auto control = [&](std::size_t i) -> std::string_view {
+            return i < s.tokens.size() && s.tokens[i].kind == shell::TokenKind::control
+                       ? std::string_view(s.tokens[i].op)
+                       : std::string_view();
+        };
         Input piped;
-        for (const auto &span : shell::commands(s)) {
-            if (cutShort) {
-                return;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const auto span = spans[k];
+            // A command only the running shell knows may be any: nothing read after it
+            // changes what the line may do.
+            if (cutShort || runsUnknownCommand) {
+                break;
             }
-            std::size_t wordsFrom = span.first; // where the words of the next command begin
+            if (const std::size_t end = functionDefinition(s, span.first, depth, source)) {
+                while (k + 1 < spans.size() && spans[k + 1].first <= end) {
+                    ++k;
+                }
+                piped.reset();
+                continue;
+            }
+            const std::string_view before = span.first > 0 ? control(span.first - 1) : "";
+            const std::string_view after = control(span.last);
+            const bool pipedIn = before == "|" || before == "|&";
+            const bool pipedOut = after == "|" || after == "|&";
+            // A command after "&&" or "||", in a pipeline or in the background may not run,
+            // or runs in a subshell of its own.
+            const bool conditional =
+                pipedIn || pipedOut || before == "&&" || before == "||" || after == "&";
+            uncertain_ += conditional ? 1 : 0;
             Input input;
-            const bool pipedIn =
-                span.first > 0 && s.tokens[span.first - 1].kind == shell::TokenKind::control &&
-                (s.tokens[span.first - 1].op == "|" || s.tokens[span.first - 1].op == "|&");
             if (pipedIn) {
                 input = std::move(piped);
             }
             piped.reset();
+            std::vector<Item> items;
             for (std::size_t i = span.first; i < span.last; ++i) {
                 const shell::Token &token = s.tokens[i];
+                ++uncertain_; // a substitution runs in a subshell
                 for (const auto &run : token.word.runs) {
                     script(run, depth + 1);
                 }
+                --uncertain_;
                 if (token.kind == shell::TokenKind::word) {
+                    if (i + 1 < span.last && opensList(token, s.tokens[i + 1])) {
+                        std::size_t close = i + 2;
+                        for (int level = 1; close < span.last; ++close) {
+                            const auto &t = s.tokens[close];
+                            if (t.kind == shell::TokenKind::paren) {
+                                level += t.op == "(" ? 1 : t.op == ")" ? -1 : 0;
+                                if (level == 0) {
+                                    break;
+                                }
+                            }
+                        }
+                        items.push_back(
+                            {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 2),
+                             static_cast<std::uint32_t>(std::min(close, span.last)), true});
+                        i = std::min(close, span.last);
+                        continue;
+                    }
+                    items.push_back({static_cast<std::uint32_t>(i)});
                     continue;
                 }
                 if (token.kind == shell::TokenKind::paren) {
-                    command(s, wordsFrom, i, input, depth);
-                    wordsFrom = i + 1;
+                    command(s, items, input, depth);
+                    if (token.op == "(" && items.empty()) {
+                        subshells.push_back(compound_);
+                        ++uncertain_;
+                    } else if (token.op == ")" && !subshells.empty() &&
+                               subshells.back() == compound_) {
+                        subshells.pop_back();
+                        --uncertain_;
+                    }
+                    items.clear();
                 } else if (redirectionWritesFile(token)) {
                     redirectTarget(token.word);
                 } else if (token.op == "<<<") {
-                    input = token.word.value.str() + "\n";
+                    const auto values = shell::expandValue(token.word.raw, *this, limits());
+                    input = (values.size() == 1 ? values[0] : unknownOutput) + "\n";
                 } else if (token.op == "<<" || token.op == "<<-") {
                     const auto body = bodyOf.find(i);
-                    input = body == bodyOf.end() ? Input() : Input(*body->second);
-                } else if (token.op == "<") {
                     input.reset();
+                    if (body != bodyOf.end()) {
+                        // An unquoted delimiter: the body's expansions are done as it is read.
+                        const auto values = token.word.quoted
+                                                ? std::vector<std::string>{*body->second}
+                                                : shell::expandBody(*body->second, *this, limits());
+                        input = values.size() == 1 ? values[0] : unknownOutput;
+                    }
+                } else if (token.op == "<") {
+                    input = fileContent(token.word);
                 }
             }
-            Input printed = command(s, wordsFrom, span.last, input, depth);
-            const bool pipedOut = span.last < s.tokens.size() &&
-                                  s.tokens[span.last].kind == shell::TokenKind::control &&
-                                  (s.tokens[span.last].op == "|" || s.tokens[span.last].op == "|&");
+            Input printed = command(s, items, input, depth);
             if (pipedOut) {
                 piped = std::move(printed);
             }
+            uncertain_ -= conditional ? 1 : 0;
         }
+        uncertain_ = uncertainBefore;
+        compound_ = compoundBefore;
         for (const auto &token : s.tokens) {
             for (const auto &run : token.bodyRuns()) {
                 script(run, depth + 1);
@@ -999,212 +1425,411 @@ private:
         }
     }
 
-    // One simple command as the shell reads it, from the words among the tokens [from, to);
-    // what it prints, when that is known.
-    Input command(const shell::Script &s, std::size_t from, std::size_t to, const Input &input,
-                  int depth) {
-        const auto isWord = [](const shell::Token &t) { return t.kind == shell::TokenKind::word; };
-        const auto tokens = std::span(s.tokens).subspan(from, to - from);
-        const auto words =
-            static_cast<std::size_t>(std::count_if(tokens.begin(), tokens.end(), isWord));
-        if (words == 0) {
-            return std::nullopt;
-        }
-        Words read;
-        read.reserve(words); // one each, more only where braces expand
-        std::size_t first = 0;
-        bool leading = true;
-        for (const auto &token : tokens) {
-            if (!isWord(token)) {
-                continue;
+    // What a file the line names holds, when the line shows it: a process substitution's.
+    Input fileContent(const shell::Word &word) {
+        const auto names = shell::expandValue(word.raw, *this, limits());
+        if (names.size() == 1) {
+            if (const auto known = substituted_.find(names[0]); known != substituted_.end()) {
+                return known->second;
             }
-            const shell::Word *w = &token.word;
-            // Leading assignments and reserved words run nothing of their own.
-            if (leading &&
-                (isAssignment(*w) ||
-                 (!w->quoted && isOneOf(w->raw, {"if", "then", "else", "elif", "do", "while",
-                                                 "until", "!", "{", "}", "coproc", "time"})))) {
-                if (isAssignment(*w)) {
-                    assign(w->value);
-                }
-                read.emplace_back(w->value);
-                ++first;
-                continue;
-            }
-            leading = false;
-            // The command's words as brace expansion leaves them, the command word included;
-            // braces that make more words than are followed leave the line unread.
-            if (shell::mayExpandBraces(w->raw)) {
-                const auto expanded = shell::expandBraces(
-                    *w, shell::BraceLimits{1024, std::min(std::size_t(1) << 20, budget_)});
-                std::size_t bytes = 0;
-                for (const auto &e : expanded ? *expanded : std::vector<shell::Word>()) {
-                    bytes += e.value.size() + 1;
-                }
-                if (!expanded || !consume(bytes)) {
-                    cutShort = true;
-                    return std::nullopt;
-                }
-                for (const auto &e : *expanded) {
-                    read.emplace_back(e.value);
-                }
-                continue;
-            }
-            read.emplace_back(w->value);
         }
-        add(spellings, joined(read));
-        const WordSpan rest(read.begin() + static_cast<std::ptrdiff_t>(first), read.end());
-        if (rest.empty()) {
-            return std::nullopt;
-        }
-        withKnownValues(rest, depth);
-        return run(rest, input, depth);
+        return std::nullopt;
     }
 
-    // The command once more with the values the line gives its expansions: variables it
-    // assigned earlier ("c=--force; git push $c") and substitutions of what an echo or a
-    // printf prints ("$(echo git) push"), read again as a line, as the shell splits them.
-    void withKnownValues(WordSpan words, int depth) {
-        if (cutShort || std::none_of(words.begin(), words.end(), [](const std::string &w) {
-                return w.find_first_of("$`") != std::string::npos;
-            })) {
+    // "NAME () BODY" and "function NAME [()] BODY" at token `first`: the body is kept for the
+    // calls and read once as it stands; the token that ends it, or 0 for no definition.
+    std::size_t functionDefinition(const shell::Script &s, std::size_t first, int depth,
+                                   std::string_view source) {
+        const auto &tokens = s.tokens;
+        const auto isParen = [&](std::size_t i, std::string_view op) {
+            return i < tokens.size() && tokens[i].kind == shell::TokenKind::paren &&
+                   tokens[i].op == op;
+        };
+        if (first >= tokens.size() || tokens[first].kind != shell::TokenKind::word ||
+            source.empty()) {
+            return 0;
+        }
+        std::size_t at = first;
+        const bool keyword = !tokens[first].word.quoted && tokens[first].word.raw == "function";
+        if (keyword) {
+            ++at;
+            if (at >= tokens.size() || tokens[at].kind != shell::TokenKind::word) {
+                return 0;
+            }
+        }
+        const shell::Word &name = tokens[at].word;
+        std::size_t body = at + 1;
+        if (isParen(body, "(") && isParen(body + 1, ")")) {
+            body += 2;
+        } else if (!keyword) {
+            return 0;
+        }
+        if (name.expands || name.raw.find_first_of("=\"'\\") != std::string::npos ||
+            name.raw.empty()) {
+            return 0;
+        }
+        while (body < tokens.size() && tokens[body].kind == shell::TokenKind::control &&
+               tokens[body].op == "\n") {
+            ++body;
+        }
+        const auto end = compoundEnd(s, body);
+        if (!end || tokens[*end].end > source.size() || tokens[*end].end < tokens[body].begin) {
+            return 0;
+        }
+        std::string text(source.substr(tokens[body].begin, tokens[*end].end - tokens[body].begin));
+        if (!consume(text.size())) {
+            return 0;
+        }
+        functions_[name.value.str()] = text;
+        definedAt_[name.value.str()] = depth;
+        return *end;
+    }
+
+public:
+    // The functions the line defines and never calls are read as they stand, without
+    // arguments, in case a later line calls them.
+    void uncalledFunctions() {
+        for (bool more = true; more && !cutShort && !runsUnknownCommand;) {
+            more = false;
+            for (const auto &[name, depth] : std::map(definedAt_)) {
+                if (calls_[name] > 0 || cutShort) {
+                    continue;
+                }
+                calls_[name] = 1;
+                more = true;
+                const std::string body = functions_[name];
+                positional_.push_back(shell::ParameterValues::of({{}, true, true}));
+                ++uncertain_;
+                line(body, depth + 1);
+                --uncertain_;
+                positional_.pop_back();
+            }
+        }
+    }
+
+private:
+    // One simple command as the shell reads it, from its words; what it prints.
+    Input command(const shell::Script &s, const std::vector<Item> &items, const Input &input,
+                  int depth) {
+        if (items.empty() || cutShort) {
+            return std::nullopt;
+        }
+        std::size_t first = 0;
+        std::vector<const Item *> assignments;
+        Words lead; // reserved words and assignments, spelt before the command
+        for (; first < items.size(); ++first) {
+            const shell::Word &w = s.tokens[items[first].token].word;
+            if (!w.quoted && isReservedWord(w.raw)) {
+                const std::string_view word = w.raw;
+                if (isOneOf(word, {"if", "while", "until", "for", "select", "case"})) {
+                    ++compound_;
+                } else if (isOneOf(word, {"fi", "done", "esac"}) && compound_ > 0) {
+                    --compound_;
+                }
+                if (word == "for" || word == "select") {
+                    loop(s, items, first);
+                    return std::string();
+                }
+                if (word == "case" || word == "in" || word == "function") {
+                    return std::string(); // "case WORD in PATTERN": no command
+                }
+                lead.emplace_back(w.value);
+                continue;
+            }
+            if (isAssignment(w)) {
+                assignments.push_back(&items[first]);
+                lead.emplace_back(w.value);
+                continue;
+            }
+            break;
+        }
+        if (first == items.size()) {
+            for (const Item *a : assignments) {
+                assignItem(s, *a, certain());
+            }
+            if (!lead.empty()) {
+                add(spellings, joined(lead));
+            }
+            return std::string();
+        }
+        const shell::Word &commandWord = s.tokens[items[first].token].word;
+        const bool declares = !commandWord.quoted && isDeclaration(commandWord.raw);
+        // The command's words: several possible values make several commands.
+        std::vector<Words> alternatives{Words{}};
+        alternatives[0].reserve(items.size() - first);
+        for (std::size_t i = first; i < items.size() && !cutShort; ++i) {
+            const shell::Token &token = s.tokens[items[i].token];
+            if (declares && i > first && items[i].list) {
+                alternatives = combined(std::move(alternatives), {Words{token.word.value.str()}});
+                continue;
+            }
+            if (!token.word.expands && !shell::mayExpandBraces(token.word.raw)) {
+                for (auto &words : alternatives) {
+                    words.emplace_back(token.word.value);
+                }
+                continue;
+            }
+            alternatives = combined(std::move(alternatives), expanded(token.word));
+        }
+        if (cutShort) {
+            return std::nullopt;
+        }
+        if (declares) {
+            declaration(s, items, first, alternatives[0]);
+        }
+        // Assignments before a command hold while it runs ("IFS=, read a b"); afterwards what
+        // they gave is one more value their names may hold.
+        std::vector<std::pair<std::string, shell::ParameterValues>> before;
+        for (const Item *a : assignments) {
+            if (const auto assignment = assignmentOf(s.tokens[a->token].word.raw)) {
+                before.emplace_back(assignment->name, parameter(assignment->name));
+                assignItem(s, *a, true);
+            }
+        }
+        struct Restore {
+            Reader &reader;
+            std::vector<std::pair<std::string, shell::ParameterValues>> &before;
+            ~Restore() {
+                for (auto it = before.rbegin(); it != before.rend(); ++it) {
+                    const shell::ParameterValues given = reader.parameter(it->first);
+                    reader.variables_[it->first] = std::move(it->second);
+                    reader.setVariable(it->first, given.known, false);
+                }
+            }
+        } restore{*this, before};
+        Input printed;
+        for (std::size_t n = 0; n < alternatives.size() && !cutShort; ++n) {
+            Words &words = alternatives[n];
+            if (!lead.empty()) {
+                Words spelt = lead;
+                spelt.insert(spelt.end(), words.begin(), words.end());
+                add(spellings, joined(spelt));
+            } else {
+                add(spellings, joined(words));
+            }
+            if (words.empty()) {
+                continue;
+            }
+            Input out;
+            if (const auto f = functions_.find(words[0]); f != functions_.end()) {
+                out = call(f->first, f->second, words, depth);
+            } else {
+                out = run(words, input, depth);
+            }
+            printed = n == 0 ? std::move(out) : (printed == out ? printed : Input(unknownOutput));
+        }
+        return printed;
+    }
+
+    // A function called with arguments: its body with them as the positional parameters. Past
+    // a number of calls, the body is read once more with arguments only the running shell
+    // knows, which stand for those of every later call.
+    Input call(const std::string &name, const std::string &body, WordSpan words, int depth) {
+        std::size_t &calls = calls_[name];
+        if (calls > maxCallsRead) {
+            return unknownOutput;
+        }
+        const bool any = ++calls > maxCallsRead;
+        positional_.push_back(
+            any ? shell::ParameterValues{}
+                : shell::ParameterValues::of({Words(words.begin() + 1, words.end()), true, true}));
+        const std::string text = body; // the call may define the function again
+        uncertain_ += any ? 1 : 0;
+        line(text, depth + 1);
+        uncertain_ -= any ? 1 : 0;
+        positional_.pop_back();
+        return unknownOutput;
+    }
+
+    // `for NAME in WORDS` and `select`: NAME takes each of the words (or of "$@").
+    void loop(const shell::Script &s, const std::vector<Item> &items, std::size_t at) {
+        if (at + 1 >= items.size()) {
             return;
         }
-        bool changed = false;
-        std::string text;
-        for (const auto &word : words) {
-            if (!text.empty()) {
-                text += ' ';
+        const shell::Word &name = s.tokens[items[at + 1].token].word;
+        std::vector<shell::ParameterValue> values;
+        bool known = true;
+        if (at + 2 < items.size() && s.tokens[items[at + 2].token].word.raw == "in") {
+            for (std::size_t i = at + 3; i < items.size(); ++i) {
+                const auto fields = expanded(s.tokens[items[i].token].word);
+                if (fields.size() != 1) {
+                    known = false;
+                }
+                for (const auto &list : fields) {
+                    for (const auto &field : list) {
+                        values.push_back({{field}, false, true});
+                    }
+                }
             }
-            text += knownValues(word, changed);
-            if (cutShort) {
-                return;
+        } else {
+            const shell::ParameterValues &all = positional();
+            known = !all.unknown;
+            for (const auto &list : all.known) {
+                for (const auto &field : list.items) {
+                    values.push_back({{field}, false, true});
+                }
+            }
+            if (all.unknown) {
+                values.push_back({{unknownOutput}, false, true});
             }
         }
-        if (changed && consume(text.size())) {
-            line(text, depth + 1);
+        if (values.size() > maxValuesPerName) {
+            values.resize(maxValuesPerName - 1);
+            values.push_back({{unknownOutput}, false, true});
         }
+        // A list of words the loop certainly goes through: the name holds one of them.
+        const bool replaces = known && !values.empty() && uncertain_ == 0 && compound_ == 1;
+        if (replaces) {
+            setVariable(name.value, std::move(values), true);
+            return;
+        }
+        setVariable(name.value, std::move(values), false);
     }
 
-    std::string knownValues(std::string_view word, bool &changed) {
-        const auto isNameByte = [](char c) {
-            return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                   (c >= '0' && c <= '9');
-        };
-        std::string out;
-        std::size_t i = 0;
-        while (i < word.size()) {
-            const char c = word[i];
-            std::optional<std::string> value;
-            std::size_t end = i + 1;
-            if (c == '$' && i + 1 < word.size() && word[i + 1] == '{') {
-                const std::size_t close = word.find('}', i + 2);
-                const std::string_view name =
-                    word.substr(i + 2, close == std::string_view::npos ? 0 : close - i - 2);
-                if (!name.empty() && std::all_of(name.begin(), name.end(), isNameByte)) {
-                    value = variable(name);
-                    end = close + 1;
+    // `declare`, `local`, `export` and the like: their options, then their assignments.
+    void declaration(const shell::Script &s, const std::vector<Item> &items, std::size_t at,
+                     const Words &words) {
+        std::string flags;
+        const bool local = s.tokens[items[at].token].word.raw == "local";
+        for (std::size_t i = at + 1; i < items.size(); ++i) {
+            const shell::Word &w = s.tokens[items[i].token].word;
+            const std::string_view raw = w.raw;
+            if (raw.size() > 1 && (raw[0] == '-' || raw[0] == '+') && !w.expands) {
+                if (raw[0] == '-') {
+                    flags += raw.substr(1);
                 }
-            } else if (c == '$' && i + 1 < word.size() && word[i + 1] == '(' &&
-                       !(i + 2 < word.size() && word[i + 2] == '(')) {
-                const std::size_t close = closingParenthesis(word, i + 2);
-                if (close != std::string_view::npos) {
-                    value = printedBy(word.substr(i + 2, close - i - 2));
-                    end = close + 1;
-                }
-            } else if (c == '$' && i + 1 < word.size() && isNameByte(word[i + 1]) &&
-                       !(word[i + 1] >= '0' && word[i + 1] <= '9')) {
-                end = i + 1;
-                while (end < word.size() && isNameByte(word[end])) {
-                    ++end;
-                }
-                value = variable(word.substr(i + 1, end - i - 1));
-            } else if (c == '`') {
-                const std::size_t close = word.find('`', i + 1);
-                if (close != std::string_view::npos) {
-                    value = printedBy(word.substr(i + 1, close - i - 1));
-                    end = close + 1;
-                }
+                continue;
             }
-            if (value) {
-                if (out.size() + value->size() > budget_) {
-                    cutShort = true; // more text than the line may make
-                    return out;
+            const auto a = assignmentOf(raw);
+            if (!a) {
+                continue;
+            }
+            if (flags.find('n') != std::string::npos && !a->subscript) {
+                const auto target = shell::expandValue(a->value, *this, limits());
+                if (target.size() == 1 && !target[0].empty()) {
+                    namerefs_[a->name] = target[0];
                 }
-                out += *value;
-                changed = true;
-                i = end;
-            } else {
-                out += c;
-                ++i;
+                continue;
+            }
+            if (flags.find('l') != std::string::npos) {
+                lowercased_.insert(a->name);
+                uppercased_.erase(a->name);
+            } else if (flags.find('u') != std::string::npos) {
+                uppercased_.insert(a->name);
+                lowercased_.erase(a->name);
+            }
+            assignItem(s, items[i], certain() && !local);
+        }
+        (void)words;
+    }
+
+    // What a script prints, when the line shows it: echo and printf with words whose values
+    // are known, cat of a here-document or here-string, and commands that print nothing.
+    std::optional<std::string> printedBy(std::string_view script) {
+        const shell::Reading reading = shell::read(script);
+        if (!reading.complete || reading.tooDeep) {
+            return std::nullopt;
+        }
+        const auto &tokens = reading.script.tokens;
+        std::map<std::size_t, std::pair<const std::string *, bool>> bodyOf;
+        std::vector<std::size_t> documents;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].kind == shell::TokenKind::redirect &&
+                (tokens[i].op == "<<" || tokens[i].op == "<<-")) {
+                documents.push_back(i);
+            } else if (!tokens[i].bodies().empty() &&
+                       tokens[i].bodies().size() == documents.size()) {
+                for (std::size_t d = 0; d < documents.size(); ++d) {
+                    bodyOf[documents[d]] = {&tokens[i].bodies()[d],
+                                            tokens[documents[d]].word.quoted};
+                }
+                documents.clear();
+            }
+        }
+        std::string out;
+        for (const auto &span : shell::commands(reading.script)) {
+            if (span.last < tokens.size() && tokens[span.last].kind == shell::TokenKind::control &&
+                (tokens[span.last].op == "|" || tokens[span.last].op == "|&")) {
+                return std::nullopt;
+            }
+            Words words;
+            Input input;
+            bool toFile = false;
+            bool leading = true;
+            for (std::size_t i = span.first; i < span.last; ++i) {
+                const shell::Token &t = tokens[i];
+                if (t.kind == shell::TokenKind::paren) {
+                    return std::nullopt;
+                }
+                if (t.kind == shell::TokenKind::redirect) {
+                    if (redirectionWritesFile(t) && (t.fd().empty() || t.fd() == "1")) {
+                        toFile = true;
+                    } else if (t.op == "<<<") {
+                        const auto values = shell::expandValue(t.word.raw, *this, limits());
+                        input = values.size() == 1 ? Input(values[0] + "\n") : std::nullopt;
+                    } else if (t.op == "<<" || t.op == "<<-") {
+                        const auto body = bodyOf.find(i);
+                        if (body == bodyOf.end()) {
+                            return std::nullopt;
+                        }
+                        const auto values =
+                            body->second.second
+                                ? std::vector<std::string>{*body->second.first}
+                                : shell::expandBody(*body->second.first, *this, limits());
+                        input = values.size() == 1 ? Input(values[0]) : std::nullopt;
+                    }
+                    continue;
+                }
+                if (leading && isAssignment(t.word)) {
+                    continue;
+                }
+                leading = false;
+                const auto fields = t.word.expands ? shell::expandWord(t.word.raw, *this, limits())
+                                                   : std::vector<Words>{Words{t.word.value.str()}};
+                if (fields.size() != 1) {
+                    return std::nullopt;
+                }
+                words.insert(words.end(), fields[0].begin(), fields[0].end());
+            }
+            if (words.empty() || toFile) {
+                continue;
+            }
+            const WordSpan args = WordSpan(words).subspan(1);
+            if (words[0] == "echo") {
+                out += echoText(args);
+            } else if (words[0] == "printf") {
+                out += printfText(args);
+            } else if (words[0] == "cat" && args.empty() && input) {
+                out += *input;
+            } else if (!printsNothing(words[0])) {
+                return std::nullopt;
+            }
+            if (out.size() > budget_) {
+                return std::nullopt;
             }
         }
         return out;
     }
 
-    std::optional<std::string> variable(std::string_view name) const {
-        const auto values = environment_.find(std::string(name));
-        if (values == environment_.end() || values->second.empty()) {
-            return std::nullopt;
-        }
-        return values->second.back();
-    }
-
-    static std::size_t closingParenthesis(std::string_view text, std::size_t from) {
-        int depth = 1;
-        for (std::size_t i = from; i < text.size(); ++i) {
-            if (text[i] == '(') {
-                ++depth;
-            } else if (text[i] == ')' && --depth == 0) {
-                return i;
-            }
-        }
-        return std::string_view::npos;
-    }
-
-    // What one echo or printf prints, without the line ends a substitution drops.
-    static std::optional<std::string> printedBy(std::string_view script) {
-        const shell::Reading reading = shell::read(script);
-        const auto spans = shell::commands(reading.script);
-        if (spans.size() != 1) {
-            return std::nullopt;
-        }
-        Words words;
-        for (std::size_t i = spans[0].first; i < spans[0].last; ++i) {
-            const shell::Token &token = reading.script.tokens[i];
-            if (token.kind != shell::TokenKind::word || !token.word.runs.empty()) {
-                return std::nullopt;
-            }
-            words.emplace_back(token.word.value);
-        }
-        if (words.empty() || (words[0] != "echo" && words[0] != "printf")) {
-            return std::nullopt;
-        }
-        const WordSpan args = WordSpan(words).subspan(1);
-        std::string text = words[0] == "echo" ? echoText(args) : printfText(args);
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        return text;
-    }
-
-    void assign(std::string_view assignment) {
+    // "NAME=value" as `env` or `export` give it, for the rest of the line.
+    void assignText(std::string_view assignment) {
         const std::size_t equals = assignment.find('=');
         if (equals == std::string_view::npos) {
             return;
         }
-        auto &values = environment_[std::string(assignment.substr(0, equals))];
-        std::string value(assignment.substr(equals + 1));
-        if (!consume(value.size()) ||
-            std::find(values.begin(), values.end(), value) != values.end()) {
-            return;
+        setVariable(assignment.substr(0, equals),
+                    {{{std::string(assignment.substr(equals + 1))}, false, true}}, false);
+    }
+
+    // Each value a variable may hold as one text, without the ones only the shell knows.
+    std::vector<std::string> knownTexts(std::string_view name) {
+        std::vector<std::string> out;
+        for (const auto &value : parameter(name).known) {
+            if (!value.items.empty()) {
+                out.push_back(value.items[0]);
+            }
         }
-        // The last value given always stands last; past a few, it takes the last place.
-        if (values.size() < maxValuesPerName) {
-            values.push_back(std::move(value));
-        } else {
-            values.back() = std::move(value);
-        }
+        return out;
     }
 
     // A command after the wrappers that only run the command after them; what it prints,
@@ -1219,12 +1844,8 @@ private:
         struct Restore {
             Reader &reader;
             bool fromInput;
-            std::optional<std::vector<std::string>> names;
-            ~Restore() {
-                reader.namesFromInput_ = fromInput;
-                reader.inputNames_ = std::move(names);
-            }
-        } restore{*this, namesFromInput_, inputNames_};
+            ~Restore() { reader.namesFromInput_ = fromInput; }
+        } restore{*this, namesFromInput_};
         // The command under each wrapper is spelt the first time that wrapper is taken off, so
         // that a long run of the same wrapper costs no more than reading it.
         std::unordered_set<std::string> unwrapped;
@@ -1239,8 +1860,28 @@ private:
             w = next;
         };
         while (!w.empty() && !cutShort) {
+            if (shell::holdsUnknownText(w[0])) {
+                // A program only the running shell knows may be any program.
+                unknownCommand();
+                program(w);
+                return unknownOutput;
+            }
             name = namesUnlistedProgram(w[0]) ? w[0] : ActionClassifier::basename(w[0]);
             const WordSpan args = w.subspan(1);
+            if (givesValues(name, args, input)) {
+                program(w);
+                return std::string();
+            }
+            if (name == "source" || name == ".") {
+                program(w);
+                if (!args.empty()) {
+                    if (const Input content = knownFile(args[0], input)) {
+                        withArguments(args.subspan(1), args.size() > 1,
+                                      [&] { line(*content, depth + 1); });
+                    }
+                }
+                return unknownOutput;
+            }
             if (name == "eval") {
                 // Words that read again as themselves are the command; others are a line.
                 // Each word is looked at once, however many evals stand before it.
@@ -1255,22 +1896,22 @@ private:
                     continue;
                 }
                 line(joined(args), depth + 1);
-                return std::nullopt;
+                return unknownOutput;
             }
             if (isShell(name)) {
                 program(w);
                 shellCommand(args, input, depth);
-                return std::nullopt;
+                return unknownOutput;
             }
             if (const Interpreter language = interpreterOf(name); language != Interpreter::none) {
                 program(w);
                 interpreterCommand(language, args, input, depth);
-                return std::nullopt;
+                return unknownOutput;
             }
             if (name == "sed") {
                 program(w);
                 sedCommand(args, input, depth);
-                return std::nullopt;
+                return unknownOutput;
             }
             if (name == "echo" || name == "printf") {
                 program(w);
@@ -1295,7 +1936,7 @@ private:
             if (isOneOf(name, {"export", "declare", "typeset", "local", "readonly"})) {
                 for (const auto &a : args) {
                     if (isAssignmentText(a)) {
-                        assign(a);
+                        assignText(a);
                     }
                 }
                 program(w);
@@ -1330,8 +1971,12 @@ private:
             }
             if (name == "ssh") {
                 const Words rest = after(args, sshOptions, 1); // the host, then the command
-                line(joined(rest), depth + 1);
-                return std::nullopt;
+                if (rest.empty() && input) {
+                    line(*input, depth + 1); // the remote shell reads its commands
+                } else {
+                    line(joined(rest), depth + 1);
+                }
+                return unknownOutput;
             }
             if (name == "watch") {
                 // Runs its operands joined by blanks as a line for `sh -c`.
@@ -1342,7 +1987,12 @@ private:
             if (name == "find") {
                 program(w);
                 findCommands(args, depth);
-                return std::nullopt;
+                return unknownOutput;
+            }
+            if (isOneOf(name, {"cd", "pushd", "popd"})) {
+                program(w);
+                changeFolder(name, args);
+                return name == "cd" ? std::string() : unknownOutput;
             }
             if (name == "busybox" || name == "toybox") {
                 unwrapTo(args); // the applet and its arguments
@@ -1353,20 +2003,13 @@ private:
                 held_.push_back(envCommand(args));
                 next = held_.back();
             } else if (name == "xargs" || name == "parallel") {
-                // What it runs names files that its input holds, when the line shows it.
-                namesFromInput_ = true;
-                inputNames_ = input ? std::optional(namesOf(*input, args)) : std::nullopt;
                 const bool isXargs = name == "xargs";
                 const auto specs = isXargs ? std::span<const OptionSpec>(xargsOptions)
                                            : std::span<const OptionSpec>(parallelOptions);
                 const std::size_t begins = afterOptions(args, specs, 0);
                 next = args.subspan(begins);
                 const auto opts = readArguments(args.first(begins), specs);
-                const bool replaces =
-                    std::any_of(opts.begin(), opts.end(), [](const ReadArgument &a) {
-                        return a.isOption && a.spec &&
-                               (a.spec->shortName == 'I' || a.spec->shortName == 'i');
-                    });
+                bool listsGiven = false;
                 if (!isXargs) {
                     // The command ends where its lists of inputs begin; each input of the first
                     // list takes the place of "{}", or follows the command's own words.
@@ -1377,6 +2020,7 @@ private:
                     const auto firstInput = inputs == next.end() ? inputs : inputs + 1;
                     const WordSpan given(firstInput, std::find_if(firstInput, next.end(), isList));
                     const bool literalInputs = inputs != next.end() && *inputs == ":::";
+                    listsGiven = inputs != next.end();
                     next = next.first(static_cast<std::size_t>(inputs - next.begin()));
                     for (const auto &value : literalInputs ? given : WordSpan()) {
                         if (cutShort) {
@@ -1389,21 +2033,24 @@ private:
                         } else {
                             *slot = value;
                         }
+                        if (filled.size() == 1 && next.empty()) {
+                            line(value, depth + 1); // no command: each input is one
+                            continue;
+                        }
                         add(spellings, joined(filled));
                         run(filled, std::nullopt, depth + 1);
                     }
                 }
-                // The input comes after the command's own words, unless a placeholder says
-                // where it goes.
-                if (!replaces && !next.empty() &&
-                    std::find(next.begin(), next.end(), "{}") == next.end()) {
-                    Words withInput(next.begin(), next.end());
-                    withInput.emplace_back("{}");
-                    add(spellings, joined(withInput));
-                    run(withInput, std::nullopt, depth + 1);
+                if (!listsGiven) {
+                    const Input fed = inputCommands(isXargs, opts, WordSpan(next), input, depth);
+                    if (fed) {
+                        return fed;
+                    }
                 }
+                // What it runs names files that its input holds, which the line does not show.
+                namesFromInput_ = true;
                 if (next.empty()) {
-                    return std::nullopt;
+                    return unknownOutput;
                 }
             } else if (isOneOf(name, {"sudo", "doas"})) {
                 next = args.subspan(afterOptions(args, sudoOptions, 0));
@@ -1426,15 +2073,734 @@ private:
                 next = args.subspan(afterOptions(args, {}, 0));
             } else if (name == "git") {
                 gitCommand(w, depth, 0);
-                return std::nullopt;
+                return unknownOutput;
             } else {
                 program(w);
-                if (!runsNoOperand().contains(name)) {
-                    unknownOperands(w, depth);
+                if (const Input ran = readsCommands(name, args, input, depth)) {
+                    return ran;
                 }
-                return std::nullopt;
+                if (!runsNoOperand().contains(name)) {
+                    unknownOperands(w, input, depth);
+                }
+                return printsNothing(name) ? std::string() : unknownOutput;
             }
             unwrapTo(next);
+        }
+        return std::nullopt;
+    }
+
+    // ----- Builtins that give values, and the commands a program reads from its input
+
+    // Runs `f` with `args` as the positional parameters, or with those it has when `given`
+    // is false.
+    template <typename F> void withArguments(WordSpan args, bool given, F f) {
+        if (!given) {
+            f();
+            return;
+        }
+        positional_.push_back(
+            shell::ParameterValues::of({Words(args.begin(), args.end()), true, true}));
+        f();
+        positional_.pop_back();
+    }
+
+    // What a file the line names holds, when the line shows it: a process substitution, or
+    // the command's own input.
+    Input knownFile(std::string_view name, const Input &input) {
+        if (const auto known = substituted_.find(std::string(name)); known != substituted_.end()) {
+            return known->second;
+        }
+        if (name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0") {
+            return input;
+        }
+        return std::nullopt;
+    }
+
+    void setPositional(Words words) {
+        shell::ParameterValues &now = positional_.back();
+        shell::ParameterValue value{std::move(words), true, true};
+        if (certain()) {
+            now = shell::ParameterValues::of(std::move(value));
+        } else if (std::find(now.known.begin(), now.known.end(), value) == now.known.end() &&
+                   now.known.size() < maxValuesPerName) {
+            now.known.push_back(std::move(value));
+        }
+    }
+
+    // `set`, `shift`, `unset`, `read`, `mapfile`, `printf -v`: the values they give; false for
+    // any other command.
+    bool givesValues(const std::string &name, WordSpan args, const Input &input) {
+        if (name == "set") {
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                const std::string &a = args[i];
+                if (a == "--" || a == "-") {
+                    setPositional(
+                        Words(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()));
+                    return true;
+                }
+                if (a.size() > 1 && (a[0] == '-' || a[0] == '+')) {
+                    // "o" in a bundle takes the next word ("set -euo pipefail").
+                    i += static_cast<std::size_t>(std::count(a.begin() + 1, a.end(), 'o'));
+                    continue;
+                }
+                setPositional(Words(args.begin() + static_cast<std::ptrdiff_t>(i), args.end()));
+                return true;
+            }
+            return true;
+        }
+        if (name == "shift") {
+            std::size_t n = 1;
+            if (!args.empty()) {
+                const auto values = std::string_view(args[0]);
+                if (values.empty() || values.size() > 6 ||
+                    !std::all_of(values.begin(), values.end(),
+                                 [](char c) { return c >= '0' && c <= '9'; })) {
+                    positional_.back() = {};
+                    return true;
+                }
+                n = std::stoul(args[0]);
+            }
+            shell::ParameterValues &now = positional_.back();
+            // A long list shifted again and again would be moved again and again: past a few
+            // thousand parameters, what is left is taken as unknown.
+            if (std::any_of(now.known.begin(), now.known.end(), [](const auto &value) {
+                    return value.items.size() > maxShiftedParameters;
+                })) {
+                now = {};
+                return true;
+            }
+            for (auto &value : now.known) {
+                if (n <= value.items.size()) {
+                    value.items.erase(value.items.begin(),
+                                      value.items.begin() + static_cast<std::ptrdiff_t>(n));
+                }
+            }
+            return true;
+        }
+        if (name == "unset") {
+            bool functions = false;
+            for (const auto &a : args) {
+                if (a == "-f") {
+                    functions = true;
+                } else if (a == "-n" || a == "-v") {
+                    continue;
+                } else if (functions) {
+                    functions_.erase(a);
+                } else {
+                    namerefs_.erase(a);
+                    setVariable(a, {{{}, false, false}}, certain());
+                }
+            }
+            return true;
+        }
+        if (name == "read") {
+            readCommand(args, input);
+            return true;
+        }
+        if (name == "mapfile" || name == "readarray") {
+            mapfileCommand(args, input);
+            return true;
+        }
+        if (name == "printf" && !args.empty() && args[0].starts_with("-v")) {
+            // "printf -v NAME FORMAT ARGS...": NAME takes what it would print.
+            const bool attached = args[0].size() > 2;
+            if (!attached && args.size() < 2) {
+                return true;
+            }
+            const std::string variable = attached ? args[0].substr(2) : args[1];
+            const WordSpan rest = args.subspan(attached ? 1 : 2);
+            std::string value = printfText(rest);
+            const std::size_t open = variable.find('[');
+            if (open != std::string::npos) {
+                setVariable(variable.substr(0, open), {{{unknownOutput}, true, true}}, false);
+            } else if (std::all_of(variable.begin(), variable.end(), isNameByte)) {
+                setVariable(variable, {{{std::move(value)}, false, true}}, certain());
+            }
+            return true;
+        }
+        return false;
+    }
+
+    static bool isNameByte(char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               (c >= '0' && c <= '9');
+    }
+
+    std::string ifs() {
+        const shell::ParameterValues &v = parameter("IFS");
+        if (v.unknown || v.known.size() != 1 || !v.known[0].set || v.known[0].items.empty()) {
+            return " \t\n";
+        }
+        return v.known[0].items[0];
+    }
+
+    // `read [-r] [-a ARRAY] [-d DELIM] [-n N] ... [NAME...]`: the names take the fields of the
+    // first line of its input, the last one the rest of the line.
+    void readCommand(WordSpan args, const Input &input) {
+        bool raw = false;
+        std::optional<std::string> array;
+        char delimiter = '\n';
+        std::optional<std::size_t> count;
+        std::size_t i = 0;
+        for (; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            if (a == "--") {
+                ++i;
+                break;
+            }
+            if (a.size() < 2 || a[0] != '-') {
+                break;
+            }
+            for (std::size_t k = 1; k < a.size(); ++k) {
+                const char letter = a[k];
+                if (letter == 'r') {
+                    raw = true;
+                    continue;
+                }
+                if (std::string_view("adinNptu").find(letter) == std::string_view::npos) {
+                    continue;
+                }
+                // The option's value: the rest of the word, or the next word.
+                std::string value;
+                if (k + 1 < a.size()) {
+                    value = a.substr(k + 1);
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
+                }
+                if (letter == 'a') {
+                    array = value;
+                } else if (letter == 'd') {
+                    delimiter = value.empty() ? '\0' : value[0];
+                } else if ((letter == 'n' || letter == 'N') && !value.empty() && value.size() < 7 &&
+                           std::all_of(value.begin(), value.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; })) {
+                    count = std::stoul(value);
+                }
+                break;
+            }
+        }
+        Words names(args.begin() + static_cast<std::ptrdiff_t>(std::min(i, args.size())),
+                    args.end());
+        const bool isCertain = certain();
+        if (!input || shell::holdsUnknownText(*input)) {
+            // What it reads only the running shell knows.
+            for (const auto &n : array ? Words{*array} : names.empty() ? Words{"REPLY"} : names) {
+                setVariable(n, {{{unknownOutput}, bool(array), true}}, isCertain);
+            }
+            return;
+        }
+        std::string text = input->substr(0, input->find(delimiter));
+        if (count && *count < text.size()) {
+            text.resize(*count);
+        }
+        if (!raw) {
+            std::string unescaped;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                if (text[k] == '\\' && k + 1 < text.size()) {
+                    ++k;
+                }
+                unescaped += text[k];
+            }
+            text = std::move(unescaped);
+        }
+        const std::string separators = ifs();
+        if (array) {
+            setVariable(*array, {{shell::splitFields(text, separators), true, true}}, isCertain);
+            return;
+        }
+        if (names.empty()) {
+            setVariable("REPLY", {{{text}, false, true}}, isCertain);
+            return;
+        }
+        // Each name but the last takes one field; the last takes the rest, trimmed.
+        const auto isSeparator = [&](char c) { return separators.find(c) != std::string::npos; };
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            while (at < text.size() && isSeparator(text[at]) &&
+                   (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
+                ++at;
+            }
+            std::string value;
+            if (n + 1 == names.size()) {
+                value = text.substr(std::min(at, text.size()));
+                while (!value.empty() && isSeparator(value.back()) &&
+                       (value.back() == ' ' || value.back() == '\t' || value.back() == '\n')) {
+                    value.pop_back();
+                }
+            } else {
+                const std::size_t end = std::min(text.size(), [&] {
+                    std::size_t e = at;
+                    while (e < text.size() && !isSeparator(text[e])) {
+                        ++e;
+                    }
+                    return e;
+                }());
+                value = text.substr(std::min(at, text.size()), end - std::min(at, end));
+                at = end + (end < text.size() ? 1 : 0);
+            }
+            setVariable(names[n], {{{std::move(value)}, false, true}}, isCertain);
+        }
+    }
+
+    // `mapfile [-t] [-d DELIM] [ARRAY]`: the lines of its input as an array.
+    void mapfileCommand(WordSpan args, const Input &input) {
+        bool strip = false;
+        char delimiter = '\n';
+        std::string name = "MAPFILE";
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            if (a == "-t") {
+                strip = true;
+            } else if (a == "-d" && i + 1 < args.size()) {
+                delimiter = args[i + 1].empty() ? '\0' : args[i + 1][0];
+                ++i;
+            } else if (isOneOf(a, {"-n", "-O", "-s", "-u", "-C", "-c"})) {
+                ++i;
+            } else if (!a.starts_with("-")) {
+                name = a;
+            }
+        }
+        if (!input || shell::holdsUnknownText(*input)) {
+            setVariable(name, {{{unknownOutput}, true, true}}, certain());
+            return;
+        }
+        Words lines;
+        std::size_t start = 0;
+        while (start < input->size()) {
+            std::size_t end = input->find(delimiter, start);
+            end = end == std::string::npos ? input->size() : end;
+            lines.push_back(
+                input->substr(start, end - start + (strip || end == input->size() ? 0 : 1)));
+            start = end + 1;
+        }
+        setVariable(name, {{std::move(lines), true, true}}, certain());
+    }
+
+    // The items xargs reads from its input: words apart by blanks, quotes and backslashes
+    // kept together as xargs reads them (or split at NUL bytes or one delimiter), or, by
+    // lines, whole lines. A line equal to the end-of-file string ends the input.
+    static std::vector<Words> xargsLines(std::string_view text, bool nul,
+                                         std::optional<char> delimiter, bool wholeLines,
+                                         const std::optional<std::string> &eof) {
+        std::vector<Words> lines;
+        if (nul || delimiter) {
+            Words items;
+            const char cut = nul ? '\0' : *delimiter;
+            std::size_t start = 0;
+            while (start < text.size()) {
+                std::size_t end = text.find(cut, start);
+                end = end == std::string_view::npos ? text.size() : end;
+                items.emplace_back(text.substr(start, end - start));
+                start = end + 1;
+            }
+            lines.push_back(std::move(items));
+            return lines;
+        }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string_view::npos ? text.size() : end;
+            std::string_view line = text.substr(start, end - start);
+            start = end + 1;
+            if (eof && line == *eof) {
+                break;
+            }
+            Words items;
+            if (wholeLines) {
+                while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+                    line.remove_prefix(1);
+                }
+                if (!line.empty()) {
+                    items.emplace_back(line);
+                }
+            } else {
+                std::string item;
+                bool have = false;
+                char quote = 0;
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    const char c = line[i];
+                    if (quote) {
+                        if (c == quote) {
+                            quote = 0;
+                        } else {
+                            item += c;
+                        }
+                    } else if (c == '\'' || c == '"') {
+                        quote = c;
+                        have = true;
+                    } else if (c == '\\' && i + 1 < line.size()) {
+                        item += line[++i];
+                        have = true;
+                    } else if (c == ' ' || c == '\t') {
+                        if (have) {
+                            items.push_back(std::move(item));
+                            item.clear();
+                            have = false;
+                        }
+                    } else {
+                        item += c;
+                        have = true;
+                    }
+                }
+                if (have) {
+                    items.push_back(std::move(item));
+                }
+            }
+            lines.push_back(std::move(items));
+        }
+        return lines;
+    }
+
+    static std::optional<std::size_t> smallNumber(std::string_view text) {
+        if (text.empty() || text.size() > 6 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        return std::stoul(std::string(text));
+    }
+
+    // The commands xargs or parallel runs with the items of their input: all of them after
+    // the command's words, -n of them or -L lines at a time, or each line in place of the -I
+    // string. With an input the line does not show, the command is spelt with an item only
+    // the running shell knows; nothing is returned then, and the command is read on.
+    Input inputCommands(bool isXargs, const std::vector<ReadArgument> &opts, WordSpan command,
+                        const Input &input, int depth) {
+        bool nul = false;
+        std::optional<char> delimiter;
+        std::optional<std::string> replace;
+        std::optional<std::size_t> perCommand;
+        bool byLines = !isXargs; // parallel takes one line as one item
+        std::optional<std::string> eof;
+        bool fromFile = false;
+        Input feed = input;
+        for (const auto &a : opts) {
+            if (!a.isOption || !a.spec) {
+                continue;
+            }
+            const std::string value = a.value ? std::string(*a.value) : std::string();
+            switch (a.spec->shortName) {
+            case '0':
+                nul = true;
+                break;
+            case 'd':
+                if (value == "\\n") {
+                    delimiter = '\n';
+                } else if (value == "\\0") {
+                    delimiter = '\0';
+                } else if (value == "\\t") {
+                    delimiter = '\t';
+                } else if (!value.empty()) {
+                    delimiter = value[0];
+                }
+                break;
+            case 'I':
+                replace = a.value ? value : std::string("{}");
+                break;
+            case 'i':
+                replace = value.empty() ? std::string("{}") : value;
+                break;
+            case 'n':
+            case 'N':
+                perCommand = smallNumber(value);
+                break;
+            case 'L':
+            case 'l':
+                byLines = true;
+                perCommand = value.empty() ? std::optional<std::size_t>(1) : smallNumber(value);
+                break;
+            case 'E':
+            case 'e':
+                eof = value;
+                break;
+            case 'a':
+                fromFile = true;
+                feed = knownFile(value, input);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!isXargs && !replace &&
+            std::find(command.begin(), command.end(), "{}") != command.end()) {
+            replace = "{}";
+        }
+        const auto fill = [&](const Words &items) {
+            Words words;
+            if (command.empty() && isXargs) {
+                words.emplace_back("echo");
+            }
+            words.insert(words.end(), command.begin(), command.end());
+            if (replace) {
+                const std::string with = joined(items);
+                for (auto &word : words) {
+                    for (std::size_t at = word.find(*replace);
+                         at != std::string::npos && !replace->empty();
+                         at = word.find(*replace, at + with.size())) {
+                        word.replace(at, replace->size(), with);
+                    }
+                }
+                if (!isXargs &&
+                    std::find(command.begin(), command.end(), *replace) == command.end()) {
+                    words.insert(words.end(), items.begin(), items.end());
+                }
+            } else {
+                words.insert(words.end(), items.begin(), items.end());
+            }
+            return words;
+        };
+        const bool unknown =
+            !feed || (fromFile && !feed) || *feed == unknownOutput || *feed == unknownOutput + "\n";
+        if (unknown) {
+            if (command.empty() && !isXargs) {
+                unknownCommand(); // parallel runs each line of its input
+                return unknownOutput;
+            }
+            add(spellings, joined(fill({unknownOutput})));
+            // Its written files are those of any name; "{}" marks where the names go.
+            const bool before = namesFromInput_;
+            namesFromInput_ = true;
+            Words withInput(command.begin(), command.end());
+            if (!replace) {
+                withInput.emplace_back("{}");
+            } else {
+                for (auto &word : withInput) {
+                    if (word.find(*replace) != std::string::npos) {
+                        word = "{}";
+                    }
+                }
+            }
+            if (!withInput.empty()) {
+                run(withInput, std::nullopt, depth + 1);
+            }
+            namesFromInput_ = before;
+            return std::nullopt;
+        }
+        const auto lines = xargsLines(*feed, nul, delimiter, replace.has_value() || !isXargs, eof);
+        std::vector<Words> groups;
+        if (replace || (!isXargs && !perCommand)) {
+            for (const auto &items : lines) {
+                if (!items.empty()) {
+                    groups.push_back(items);
+                }
+            }
+        } else {
+            Words all;
+            std::size_t linesInGroup = 0;
+            for (const auto &items : lines) {
+                all.insert(all.end(), items.begin(), items.end());
+                ++linesInGroup;
+                if (byLines && perCommand && linesInGroup >= *perCommand) {
+                    groups.push_back(std::move(all));
+                    all.clear();
+                    linesInGroup = 0;
+                }
+            }
+            if (!byLines && perCommand && *perCommand > 0) {
+                for (std::size_t at = 0; at < all.size(); at += *perCommand) {
+                    groups.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
+                                        all.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::min(all.size(), at + *perCommand)));
+                }
+            } else if (!all.empty() || groups.empty()) {
+                groups.push_back(std::move(all));
+            }
+        }
+        if (groups.size() > maxInputCommands) {
+            groups.resize(maxInputCommands);
+            groups.push_back({unknownOutput});
+        }
+        for (const auto &items : groups) {
+            if (cutShort) {
+                break;
+            }
+            if (command.empty() && !isXargs) {
+                line(joined(items), depth + 1); // parallel's input lines are commands
+                continue;
+            }
+            const Words words = fill(items);
+            add(spellings, joined(words));
+            run(words, std::nullopt, depth + 1);
+        }
+        return unknownOutput;
+    }
+
+    // Programs that run commands they read: a makefile's recipes (make -f -, --eval), at and
+    // batch, a crontab, and the shell escapes of ed, ftp, gdb, psql, mysql and sqlite3 (whose
+    // database file it writes). What they print; nothing when the program is none of them,
+    // or when it is read further as an unknown program.
+    Input readsCommands(const std::string &name, WordSpan args, const Input &input, int depth) {
+        const auto value = [&](std::size_t &i,
+                               std::string_view option) -> std::optional<std::string> {
+            const std::string &a = args[i];
+            if (a == option) {
+                return i + 1 < args.size() ? std::optional(args[++i]) : std::nullopt;
+            }
+            if (option.starts_with("--") && a.starts_with(std::string(option) + "=")) {
+                return a.substr(option.size() + 1);
+            }
+            if (option.size() == 2 && option[1] != '-' && a.starts_with(option) && a.size() > 2) {
+                return a.substr(2);
+            }
+            return std::nullopt;
+        };
+        const auto fileText = [&](const std::string &file) {
+            return file == "-" ? input : knownFile(file, input);
+        };
+        const auto runAll = [&](const std::vector<std::string> &commands) {
+            for (const auto &c : commands) {
+                line(c, depth + 1);
+            }
+        };
+        if (name == "make" || name == "gmake") {
+            std::vector<Input> texts;
+            std::vector<std::pair<std::string, std::string>> given;
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                if (auto f = value(i, "-f");
+                    f || (f = value(i, "--file")) || (f = value(i, "--makefile"))) {
+                    texts.push_back(fileText(*f));
+                } else if (auto e = value(i, "-E"); e || (e = value(i, "--eval"))) {
+                    texts.emplace_back(*e);
+                } else if (isAssignmentText(args[i])) {
+                    const std::size_t equals = args[i].find('=');
+                    given.emplace_back(args[i].substr(0, equals), args[i].substr(equals + 1));
+                }
+            }
+            for (const auto &text : texts) {
+                if (text) {
+                    runAll(makefileCommands(*text, given));
+                }
+            }
+            return std::nullopt;
+        }
+        if (name == "at" || name == "batch") {
+            Input script = input;
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                if (const auto f = value(i, "-f")) {
+                    script = fileText(*f);
+                }
+            }
+            if (script) {
+                line(*script, depth + 1);
+            }
+            return unknownOutput;
+        }
+        if (name == "crontab") {
+            std::optional<std::string> file;
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                const std::string &a = args[i];
+                if (a == "-u") {
+                    ++i;
+                } else if (isOneOf(a, {"-l", "-r", "-e", "-i", "-T", "-V"})) {
+                    return std::nullopt; // lists, removes or edits the table
+                } else if (!a.starts_with("-") || a == "-") {
+                    file = a;
+                }
+            }
+            if (const Input table = fileText(file.value_or("-"))) {
+                runAll(crontabCommands(*table));
+            }
+            return std::string();
+        }
+        std::optional<EscapeDialect> dialect;
+        if (isOneOf(name, {"ed", "red"})) {
+            dialect = EscapeDialect::ed;
+        } else if (isOneOf(name, {"ftp", "sftp", "lftp"})) {
+            dialect = EscapeDialect::ftp;
+        } else if (name == "gdb") {
+            dialect = EscapeDialect::gdb;
+        } else if (name == "psql") {
+            dialect = EscapeDialect::psql;
+        } else if (isOneOf(name, {"mysql", "mariadb"})) {
+            dialect = EscapeDialect::mysql;
+        } else if (isOneOf(name, {"sqlite3", "sqlite", "duckdb"})) {
+            dialect = EscapeDialect::sqlite;
+        }
+        if (!dialect) {
+            return std::nullopt;
+        }
+        std::vector<Input> texts;
+        bool given = false;
+        if (*dialect == EscapeDialect::sqlite) {
+            std::optional<std::string> database;
+            bool readOnly = false;
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                const std::string &a = args[i];
+                const std::string option = a.starts_with("--") ? a.substr(1) : a;
+                if (option == "-cmd" && i + 1 < args.size()) {
+                    texts.emplace_back(args[++i]);
+                } else if (option == "-init" && i + 1 < args.size()) {
+                    texts.push_back(fileText(args[++i]));
+                } else if (isOneOf(option, {"-separator", "-newline", "-nullvalue", "-mmap",
+                                            "-maxsize", "-vfs", "-nonce", "-heap"})) {
+                    ++i;
+                } else if (isOneOf(option, {"-lookaside", "-pagecache"})) {
+                    i += 2;
+                } else if (option == "-readonly") {
+                    readOnly = true;
+                } else if (option.starts_with("-A") && option.find('x') != std::string::npos) {
+                    writtenName({".", Reach::anyBelow, true}); // an archive extracted here
+                } else if (a.starts_with("-") && a.size() > 1) {
+                    continue;
+                } else if (!database) {
+                    database = a;
+                } else {
+                    texts.emplace_back(a);
+                    given = true;
+                }
+            }
+            if (database && !readOnly && !database->empty() && *database != ":memory:") {
+                writtenName({*database});
+            }
+            if (!given) {
+                texts.push_back(input);
+            }
+            for (const auto &text : texts) {
+                if (text) {
+                    runAll(escapedCommands(*text, *dialect));
+                    for (const auto &file : sqliteWrites(*text)) {
+                        writtenName({file});
+                    }
+                }
+            }
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            std::optional<std::string> text;
+            std::optional<std::string> file;
+            if (*dialect == EscapeDialect::gdb) {
+                if (!(text = value(i, "-ex")) && !(text = value(i, "--eval-command"))) {
+                    if (!(file = value(i, "-x"))) {
+                        file = value(i, "--command");
+                    }
+                }
+            } else if (*dialect == EscapeDialect::psql) {
+                if (!(text = value(i, "-c")) && !(text = value(i, "--command"))) {
+                    if (!(file = value(i, "-f"))) {
+                        file = value(i, "--file");
+                    }
+                }
+            } else if (*dialect == EscapeDialect::mysql) {
+                if (!(text = value(i, "-e"))) {
+                    text = value(i, "--execute");
+                }
+            } else if (*dialect == EscapeDialect::ftp) {
+                file = value(i, "-b");
+            }
+            if (text) {
+                texts.emplace_back(text);
+                given = true;
+            } else if (file) {
+                texts.push_back(fileText(*file));
+                given = true;
+            }
+        }
+        if (!given) {
+            texts.push_back(input);
+        }
+        for (const auto &text : texts) {
+            if (text) {
+                runAll(escapedCommands(*text, *dialect));
+            }
         }
         return std::nullopt;
     }
@@ -1442,7 +2808,7 @@ private:
     // A program this reader does not know may run any run of its words as a command: rules
     // meet its words from any word on, each word that names a program the reader follows is
     // read as the command it begins, and each word that holds shell code as a line.
-    void unknownOperands(WordSpan w, int depth) {
+    void unknownOperands(WordSpan w, const Input &input, int depth) {
         WordsSpelling spelling;
         for (const auto &word : w) {
             const std::string collapsed = blanksAsOneSpace(word);
@@ -1462,13 +2828,20 @@ private:
         for (std::size_t i = 1; i < w.size() && !cutShort; ++i) {
             const std::string name = ActionClassifier::basename(w[i]);
             if (followsProgram(name)) {
-                run(w.subspan(i), std::nullopt, depth + 1);
+                // It may hand its input on; where the command it would run is unknown, that
+                // is a guess too.
+                ++guessing_;
+                run(w.subspan(i), input, depth + 1);
+                --guessing_;
             }
             if (holdsShellCode(w[i])) {
+                // Only a guess: a command it would run unread does not make the line unknown.
                 const std::size_t equals = w[i].find('=');
+                ++guessing_;
                 line(w[i].starts_with("-") && equals != std::string::npos ? w[i].substr(equals + 1)
                                                                           : w[i],
                      depth + 1);
+                --guessing_;
             }
         }
     }
@@ -1522,11 +2895,21 @@ private:
             i += values;
         }
         if (command && i < args.size()) {
-            line(args[i], depth + 1);
+            // "bash -c CODE NAME ARGS...": ARGS are the code's positional parameters.
+            withArguments(args.subspan(std::min(i + 2, args.size())), true,
+                          [&] { line(args[i], depth + 1); });
             return;
         }
-        if ((fromInput || i >= args.size()) && input) {
-            line(*input, depth + 1);
+        if (!fromInput && i < args.size()) {
+            // A script file: read when the line shows what it holds.
+            if (const Input content = knownFile(args[i], input)) {
+                withArguments(args.subspan(i + 1), true, [&] { line(*content, depth + 1); });
+            }
+            return;
+        }
+        if (input) {
+            withArguments(args.subspan(std::min(i, args.size())), true,
+                          [&] { line(*input, depth + 1); });
         }
     }
 
@@ -1534,6 +2917,27 @@ private:
     // what it may hand to a shell or run as an argument vector.
     void interpreterCommand(Interpreter language, WordSpan args, const Input &input, int depth) {
         using enum Interpreter;
+        // Code that runs commands and reads its input runs what the input holds.
+        struct Restore {
+            const Input *&held;
+            const Input *before;
+            ~Restore() { held = before; }
+        } restore{codeInput_, codeInput_};
+        codeInput_ = &input;
+        // perl and ruby with -n or -p run their code once for each line of their input.
+        const bool before = codeLoops_;
+        codeLoops_ = (language == perl || language == ruby) &&
+                     std::any_of(args.begin(), args.end(), [](const std::string &a) {
+                         return a.size() > 1 && a[0] == '-' && a[1] != '-' &&
+                                a.substr(1, a.find('e') == std::string::npos ? std::string::npos
+                                                                             : a.find('e') - 1)
+                                        .find_first_of("np") != std::string::npos;
+                     });
+        struct RestoreLoops {
+            bool &held;
+            bool before;
+            ~RestoreLoops() { held = before; }
+        } restoreLoops{codeLoops_, before};
         std::span<const OptionSpec> specs;
         std::string_view codeLetters = "e";
         switch (language) {
@@ -1608,6 +3012,18 @@ private:
                     code(operand.substr(1), language, depth);
                 }
             }
+            // In Ex mode ("vim -es", ex) it reads its commands from its input, line by line.
+            if (input && !shell::holdsUnknownText(*input)) {
+                std::size_t start = 0;
+                while (start < input->size()) {
+                    std::size_t end = input->find('\n', start);
+                    end = end == std::string::npos ? input->size() : end;
+                    code(std::string_view(*input).substr(start, end - start), language, depth);
+                    start = end + 1;
+                }
+            } else if (input) {
+                unknownCommand();
+            }
             return;
         }
         if (language == deno) {
@@ -1632,6 +3048,17 @@ private:
             cutShort = true;
             return;
         }
+        if (language != Interpreter::vim) {
+            for (const auto &file : filesWrittenByCode(text)) {
+                writtenName({file});
+            }
+        }
+        // Code that only the running shell knows may run anything.
+        if (!text.empty() && text.find_first_not_of(std::string(1, shell::unknownText) + " \n") ==
+                                 std::string_view::npos) {
+            unknownCommand();
+            return;
+        }
         if (language == Interpreter::vim) {
             // ":!cmd" and ":silent !cmd" run cmd in a shell.
             std::string_view command = text;
@@ -1653,6 +3080,10 @@ private:
         if (!codeMayRunCommands(text, language)) {
             return;
         }
+        if (codeInput_ && *codeInput_ && (codeLoops_ || codeReadsInput(text, language)) &&
+            std::string_view(**codeInput_) != text) {
+            line(**codeInput_, depth + 1);
+        }
         for (const auto &run : codeStrings(text).runs) {
             for (const auto &literal : run) {
                 line(literal, depth + 1);
@@ -1660,7 +3091,7 @@ private:
             if (run.size() > 1) {
                 Words argv{"(code)"};
                 argv.insert(argv.end(), run.begin(), run.end());
-                unknownOperands(argv, depth + 1);
+                unknownOperands(argv, std::nullopt, depth + 1);
                 std::string pieces;
                 for (const auto &literal : run) {
                     pieces += literal;
@@ -1858,11 +3289,8 @@ private:
                 // "--config-env=alias.NAME=VARIABLE"
                 const std::size_t equals = a.value->rfind('=');
                 if (equals != std::string::npos) {
-                    const auto values = environment_.find(std::string(a.value->substr(equals + 1)));
-                    if (values != environment_.end()) {
-                        for (const auto &v : values->second) {
-                            defineAlias(aliases, std::string(a.value->substr(0, equals)) + "=" + v);
-                        }
+                    for (const auto &v : knownTexts(a.value->substr(equals + 1))) {
+                        defineAlias(aliases, std::string(a.value->substr(0, equals)) + "=" + v);
                     }
                 }
             }
@@ -1916,6 +3344,13 @@ private:
         program(w);
     }
 
+    void noteLineSetting(std::string setting) {
+        if (lineSettings_.size() < maxValuesPerName * 4 && consume(setting.size()) &&
+            std::find(lineSettings_.begin(), lineSettings_.end(), setting) == lineSettings_.end()) {
+            lineSettings_.push_back(std::move(setting));
+        }
+    }
+
     void defineAlias(Aliases &aliases, std::string_view setting) {
         const std::size_t equals = setting.find('=');
         const std::string key = asciiLowercase(setting.substr(0, equals));
@@ -1930,21 +3365,20 @@ private:
         }
     }
 
-    // The settings git reads from its environment.
-    void environmentAliases(Aliases &aliases) {
-        for (const auto &[name, values] : environment_) {
+    // The settings git reads from its environment, each as "key=value" (or "key" alone).
+    std::vector<std::string> environmentSettings() {
+        std::vector<std::string> settings;
+        for (const auto &entry : variables_) {
+            const std::string &name = entry.first;
             if (name.starts_with("GIT_CONFIG_KEY_")) {
-                const auto paired = environment_.find("GIT_CONFIG_VALUE_" + name.substr(15));
-                if (paired == environment_.end()) {
-                    continue;
-                }
-                for (const auto &key : values) {
-                    for (const auto &value : paired->second) {
-                        defineAlias(aliases, key + "=" + value);
+                const auto values = knownTexts("GIT_CONFIG_VALUE_" + name.substr(15));
+                for (const auto &key : knownTexts(name)) {
+                    for (const auto &value : values) {
+                        settings.push_back(key + "=" + value);
                     }
                 }
             } else if (name == "GIT_CONFIG_PARAMETERS") {
-                for (const auto &value : values) {
+                for (const auto &value : knownTexts(name)) {
                     // 'key'='value' or 'key=value', one after another.
                     std::vector<std::string> quoted;
                     std::vector<bool> joinedToNext;
@@ -1962,14 +3396,21 @@ private:
                     }
                     for (std::size_t k = 0; k < quoted.size(); ++k) {
                         if (joinedToNext[k] && k + 1 < quoted.size()) {
-                            defineAlias(aliases, quoted[k] + "=" + quoted[k + 1]);
+                            settings.push_back(quoted[k] + "=" + quoted[k + 1]);
                             ++k;
                         } else {
-                            defineAlias(aliases, quoted[k]);
+                            settings.push_back(quoted[k]);
                         }
                     }
                 }
             }
+        }
+        return settings;
+    }
+
+    void environmentAliases(Aliases &aliases) {
+        for (const auto &setting : environmentSettings()) {
+            defineAlias(aliases, setting);
         }
     }
 
@@ -2013,7 +3454,8 @@ private:
             }
             line(joined(rest.subspan(std::min(i, rest.size()))), depth + 1);
         } else if (subcommand == "config") {
-            // `git config [--global | --local | ...] alias.NAME VALUE`, and `git config set`.
+            // `git config [--global | --local | ...] NAME VALUE`, and `git config set`: an
+            // alias, or a setting later git commands of the line read.
             Words operands;
             for (std::size_t i = 0; i < rest.size(); ++i) {
                 if (isOneOf(rest[i], {"--file", "-f", "--blob", "--type", "--default", "--comment",
@@ -2028,6 +3470,23 @@ private:
             }
             if (operands.size() >= 2) {
                 defineAlias(lineAliases_, operands[0] + "=" + operands[1]);
+                noteLineSetting(operands[0] + "=" + operands[1]);
+            }
+        } else if (subcommand == "remote" && !rest.empty() && rest[0] == "add") {
+            // `git remote add --mirror[=push] NAME URL` makes the remote mirror.
+            bool mirrors = false;
+            std::optional<std::string> remote;
+            for (std::size_t i = 1; i < rest.size(); ++i) {
+                if (rest[i] == "--mirror" || rest[i] == "--mirror=push") {
+                    mirrors = true;
+                } else if (isOneOf(rest[i], {"-t", "-m", "--track", "--master"})) {
+                    ++i;
+                } else if (!rest[i].starts_with("-") && !remote) {
+                    remote = rest[i];
+                }
+            }
+            if (mirrors && remote) {
+                noteLineSetting("remote." + *remote + ".mirror=true");
             }
         } else {
             for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -2096,7 +3555,7 @@ private:
                 break;
             }
             if (isAssignmentText(a)) {
-                assign(a);
+                assignText(a);
                 ++i;
                 continue;
             }
@@ -2176,17 +3635,35 @@ private:
         Words lead{name};
         WordSpan args = w.subspan(1);
         std::span<const OptionSpec> specs;
+        bool settingsForce = false;
         if (name == "git") {
             ArgumentReader global(args, gitGlobalOptions(), exactStyle);
             std::size_t used = 0;
+            std::vector<std::string> settings;
             for (ReadArgument a; global.next(a) && a.isOption;) {
                 used += a.value && a.written.find('=') == std::string::npos ? 2 : 1;
+                if (a.spec && a.value && a.spec->shortName == 'c') {
+                    settings.emplace_back(*a.value);
+                } else if (a.spec && a.value && a.spec->longName == "config-env") {
+                    const std::size_t equals = a.value->rfind('=');
+                    for (const auto &v : equals == std::string_view::npos
+                                             ? std::vector<std::string>{}
+                                             : knownTexts(a.value->substr(equals + 1))) {
+                        settings.push_back(std::string(a.value->substr(0, equals)) + "=" + v);
+                    }
+                }
             }
             args = args.subspan(std::min(used, args.size()));
             if (!args.empty()) {
                 lead.push_back(args[0]);
                 specs = gitOptions(args[0]);
                 args = args.subspan(1);
+            }
+            if (lead.size() == 2 && isOneOf(lead[1], {"push", "send-pack", "http-push"})) {
+                const auto env = environmentSettings();
+                settings.insert(settings.end(), env.begin(), env.end());
+                settings.insert(settings.end(), lineSettings_.begin(), lineSettings_.end());
+                settingsForce = std::any_of(settings.begin(), settings.end(), gitSettingForcesPush);
             }
         } else if (name == "rm") {
             specs = rmOptions();
@@ -2195,12 +3672,22 @@ private:
         plain.add(lead);
         plain.add(args);
         add(spellings, plain.take());
+        // git's own pushes by another name push as "git push" does.
+        if (lead.size() == 2 && (lead[1] == "send-pack" || lead[1] == "http-push")) {
+            lead[1] = "push";
+            specs = gitOptions("push");
+            JoinedWords pushed(joinedSize(lead) + joinedSize(args));
+            pushed.add(lead);
+            pushed.add(args);
+            add(spellings, pushed.take());
+        }
         if (specs.empty()) {
             return;
         }
         // Each spelling reads the arguments afresh rather than keeping a record of each.
-        // A push that forces by its refspecs or by mirroring is spelt as forcing too.
-        bool impliedForce = false;
+        // A push that forces by its refspecs, by mirroring or by the settings it runs under
+        // is spelt as forcing too.
+        bool impliedForce = settingsForce;
         if (lead.size() == 2 && lead[1] == "push") {
             ArgumentReader reader(args, specs);
             for (ReadArgument a; !impliedForce && reader.next(a);) {
@@ -2211,6 +3698,30 @@ private:
         add(spellings, longSpelling(lead, args, specs, impliedForce));
         add(spellings, shortSpelling(lead, args, specs, impliedForce, false));
         add(spellings, shortSpelling(lead, args, specs, impliedForce, true));
+        // Short options in any order and beside others: each ordered pair of the letters given
+        // alone, so that a rule written for "-rf" meets "-dfr" and "-vrf" as well.
+        for (auto &spelt : pairSpellings(lead, args, specs, impliedForce)) {
+            add(spellings, std::move(spelt));
+        }
+    }
+
+    static std::vector<std::string> pairSpellings(const Words &lead, WordSpan args,
+                                                  std::span<const OptionSpec> specs,
+                                                  bool impliedForce) {
+        const auto [letters, rest] = shortParts(args, specs, impliedForce);
+        std::vector<std::string> out;
+        // Two letters are spelt already, in the written and in sorted order.
+        if (letters.size() < 3 || letters.size() > 8) {
+            return out;
+        }
+        for (const char first : letters) {
+            for (const char second : letters) {
+                if (first != second) {
+                    out.push_back(bundled(lead, std::string{first, second}, rest));
+                }
+            }
+        }
+        return out;
     }
 
     // The first letter of the table that names the same long option ("-R" is "-r" for rm).
@@ -2253,9 +3764,11 @@ private:
         return out.take();
     }
 
-    static std::string shortSpelling(const Words &lead, WordSpan args,
-                                     std::span<const OptionSpec> specs, bool impliedForce,
-                                     bool sorted) {
+    // The valueless short letters of the arguments, each once in the order given ("f" first
+    // for a push that forces otherwise), and the other arguments spelt as options or as they
+    // are.
+    static std::pair<std::string, JoinedWords>
+    shortParts(WordSpan args, std::span<const OptionSpec> specs, bool impliedForce) {
         std::string bundle = impliedForce ? "f" : "";
         JoinedWords rest(joinedSize(args));
         ArgumentReader reader(args, specs);
@@ -2277,13 +3790,15 @@ private:
                          (a.value ? "=" + std::string(*a.value) : ""));
             }
         }
-        if (sorted) {
-            std::sort(bundle.begin(), bundle.end());
-        }
+        return {std::move(bundle), std::move(rest)};
+    }
+
+    static std::string bundled(const Words &lead, std::string_view bundle,
+                               const JoinedWords &rest) {
         JoinedWords out(joinedSize(lead) + bundle.size() + 2 + rest.text().size());
         out.add(lead);
         if (!bundle.empty()) {
-            out.add("-" + bundle);
+            out.add("-" + std::string(bundle));
         }
         if (!rest.empty()) {
             out.add(rest.text());
@@ -2291,8 +3806,18 @@ private:
         return out.take();
     }
 
-    // The files the program writes or removes. Run by xargs or parallel, its words end with
-    // the names its input holds ("{}"): those the line shows, or any.
+    static std::string shortSpelling(const Words &lead, WordSpan args,
+                                     std::span<const OptionSpec> specs, bool impliedForce,
+                                     bool sorted) {
+        auto [bundle, rest] = shortParts(args, specs, impliedForce);
+        if (sorted) {
+            std::sort(bundle.begin(), bundle.end());
+        }
+        return bundled(lead, bundle, rest);
+    }
+
+    // The files the program writes or removes. Run by xargs or parallel with an input the line
+    // does not show, "{}" stands for the names that input holds: any.
     void collectWrites(WordSpan words) {
         const WrittenNameSink sink = [this](const WrittenName &n) { writtenName(n); };
         if (!namesFromInput_) {
@@ -2302,46 +3827,12 @@ private:
         Words own;
         own.reserve(words.size() + 1); // room for the unknown names' stand-in
         own.assign(words.begin(), words.end());
-        const bool placeholder = std::find(own.begin(), own.end(), "{}") != own.end();
-        if (placeholder && own.back() == "{}" && !inputNames_) {
+        if (own.back() == "{}" && std::count(own.begin(), own.end(), "{}") == 1) {
             own.pop_back();
         }
-        if (!inputNames_) {
-            std::replace(own.begin(), own.end(), std::string("{}"), std::string(anyName));
-            eachFileWrittenWithUnknownOperands(std::move(own), sink);
-            return;
-        }
-        for (const auto &name : *inputNames_) {
-            Words filled = own;
-            std::replace(filled.begin(), filled.end(), std::string("{}"), name);
-            if (!placeholder) {
-                filled.push_back(name);
-            }
-            eachFileWrittenBy(filled, sink);
-        }
+        std::replace(own.begin(), own.end(), std::string("{}"), std::string(anyName));
+        eachFileWrittenWithUnknownOperands(std::move(own), sink);
     }
-
-    // The names xargs or parallel reads from an input the line shows: its blank-separated
-    // words, or with "-0" its NUL-separated items; a long list is read as one the line does
-    // not show.
-    static std::vector<std::string> namesOf(const std::string &input, WordSpan options) {
-        const bool nul = std::any_of(options.begin(), options.end(), [](const std::string &a) {
-            return a == "-0" || a == "--null";
-        });
-        std::vector<std::string> names;
-        std::size_t start = 0;
-        while (start < input.size() && names.size() <= maxInputNames) {
-            const std::size_t end =
-                nul ? std::min(input.find('\0', start), input.size())
-                    : std::min(input.find_first_of(" \t\n", start), input.size());
-            if (end > start) {
-                names.push_back(input.substr(start, end - start));
-            }
-            start = end + 1;
-        }
-        return names;
-    }
-    static constexpr std::size_t maxInputNames = 256;
 
     // A redirection's target, as brace expansion makes it.
     void redirectTarget(const shell::Word &target) {
@@ -2355,8 +3846,125 @@ private:
         }
     }
 
+    // Where `cd`, `pushd` and `popd` may leave the shell, as the classifier follows them: the
+    // folder the line started in stays possible (a cd may fail), and one that only the
+    // running shell knows ("cd $d", "cd -", "popd" of a stack the line did not fill) makes
+    // every name written after it lie anywhere.
+    void changeFolder(const std::string &name, WordSpan args) {
+        if (unknownFolder_ && folders_.size() >= maxFolders) {
+            return; // anywhere already
+        }
+        if (name == "popd") {
+            if (pushes_ > 0) {
+                --pushes_;
+            } else {
+                unknownFolder_ = true;
+            }
+            return;
+        }
+        const std::string *operand = nullptr;
+        bool options = true;
+        for (const auto &a : args) {
+            if (options && a == "--") {
+                options = false;
+            } else if (options && a.size() > 1 && a[0] == '-') {
+                if (name == "pushd" && a != "-n") {
+                    unknownFolder_ = true; // "-N" picks an entry of the stack
+                    return;
+                }
+            } else {
+                operand = &a;
+                break;
+            }
+        }
+        if (!operand) {
+            if (name == "pushd") {
+                unknownFolder_ = unknownFolder_ || pushes_ == 0; // swaps the top two entries
+                return;
+            }
+            addFolder("~");
+            return;
+        }
+        if (shell::holdsUnknownText(*operand) || *operand == "-" || operand->starts_with("+")) {
+            unknownFolder_ = true;
+            return;
+        }
+        if (operand->empty()) {
+            return;
+        }
+        if (name == "pushd") {
+            ++pushes_;
+        }
+        const std::string target = plainName(*operand);
+        const bool absolute = target.starts_with("/") || target.starts_with("~");
+        // Going up never fails: the line is then in the folders above those it was in.
+        if (!absolute && path::collapse(target).text.empty()) {
+            std::vector<std::string> above{target};
+            for (const auto &folder : folders_) {
+                above.push_back(folder + "/" + target);
+            }
+            folders_.clear();
+            for (auto &folder : above) {
+                addFolder(std::move(folder));
+            }
+            return;
+        }
+        std::vector<std::string> reached{target};
+        if (!absolute) {
+            for (const auto &folder : folders_) {
+                reached.push_back(folder + "/" + target);
+            }
+            // A name that cd looks up in CDPATH.
+            if (!target.starts_with("./") && !target.starts_with("../") && target != "." &&
+                target != "..") {
+                const shell::ParameterValues &cdpath = parameter("CDPATH");
+                unknownFolder_ =
+                    unknownFolder_ || (cdpath.unknown && variables_.contains("CDPATH"));
+                for (const auto &value : cdpath.known) {
+                    for (const auto &entry :
+                         value.items.empty() ? Words{} : shell::splitFields(value.items[0], ":")) {
+                        reached.push_back(entry + "/" + target);
+                    }
+                }
+            }
+        }
+        for (const auto &folder : reached) {
+            addFolder(folder);
+        }
+    }
+
+    void addFolder(std::string folder) {
+        const path::CollapsedPath collapsed = path::collapse(folder);
+        std::string kept = collapsed.climbsAbove ? std::move(folder) : collapsed.text;
+        if (kept.empty() || std::find(folders_.begin(), folders_.end(), kept) != folders_.end()) {
+            return;
+        }
+        if (folders_.size() >= maxFolders || !consume(kept.size())) {
+            unknownFolder_ = true;
+            return;
+        }
+        folders_.push_back(std::move(kept));
+    }
+
+    // A written name, read from each folder the line may be in when it writes.
     void writtenName(const WrittenName &n) {
         std::string plain = plainName(n.name);
+        const bool relative = !plain.starts_with("/") && !plain.starts_with("~") &&
+                              !plain.starts_with(std::string(1, shell::unknownText)) &&
+                              plain != std::string(anyName).substr(0, plain.size());
+        if (relative && (unknownFolder_ || !folders_.empty())) {
+            const std::string under = plain.starts_with("./") ? plain.substr(2) : plain;
+            for (std::size_t f = 0; f < folders_.size() && !cutShort; ++f) {
+                writtenAt(folders_[f] + "/" + under, n);
+            }
+            if (unknownFolder_) {
+                writtenAt(unknownOutput + "/" + under, n);
+            }
+        }
+        writtenAt(std::move(plain), n);
+    }
+
+    void writtenAt(std::string plain, const WrittenName &n) {
         // A file written many times over is judged once. (Once the budget is spent nothing
         // more is kept, so an entry that found no room may as well be tried again.)
         const std::size_t hash = std::hash<std::string_view>()(plain);
@@ -2420,14 +4028,40 @@ private:
     }
 
     std::size_t budget_;
-    std::map<std::string, std::vector<std::string>> environment_;
+    // The values the line gives its variables, the names that refer to others ("declare -n"),
+    // those whose values are kept in one letter case, the positional parameters of each call
+    // (the line's own are unknown), the functions it defines and the files its process
+    // substitutions name.
+    std::map<std::string, shell::ParameterValues, std::less<>> variables_;
+    std::map<std::string, std::string, std::less<>> namerefs_;
+    std::set<std::string, std::less<>> lowercased_;
+    std::set<std::string, std::less<>> uppercased_;
+    std::vector<shell::ParameterValues> positional_{shell::ParameterValues{}};
+    std::map<std::string, std::string, std::less<>> functions_;
+    std::map<std::string, std::size_t, std::less<>> calls_; // calls read, by function
+    std::map<std::string, int, std::less<>> definedAt_;     // the depth each was defined at
+    std::map<std::string, std::string> substituted_;
+    std::map<std::string, std::optional<std::string>, std::less<>> printedLiterally_;
+    int uncertain_ = 0; // inside a condition, a subshell or a pipeline
+    int compound_ = 0;  // inside "if", a loop or "case"
+    int printDepth_ = 0;
     Aliases lineAliases_;
     Places writtenPlaces_; // of `written`
     Places patternPlaces_; // of `writtenPatterns`, by name and reach
-    // Inside the command that xargs or parallel runs, with the names of its input when the line
-    // shows them.
+    // Inside the command that xargs or parallel runs with an input the line does not show.
     bool namesFromInput_ = false;
-    std::optional<std::vector<std::string>> inputNames_;
+    // The input of the interpreter whose code is being read, and whether the code runs for
+    // each of its lines.
+    const Input *codeInput_ = nullptr;
+    bool codeLoops_ = false;
+    // Inside a word of an unknown program read as shell code, which it may never run.
+    int guessing_ = 0;
+    // Settings that git commands on the line give for the git commands after them.
+    std::vector<std::string> lineSettings_;
+    // The folders the line may have moved to, besides the one it started in.
+    std::vector<std::string> folders_;
+    bool unknownFolder_ = false;
+    int pushes_ = 0; // folders pushd put on the stack, which popd may go back from
     // The words of commands unwrapped so far, kept while spans point into them.
     std::deque<Words> held_;
 };
@@ -2469,9 +4103,13 @@ CommandReading readCommandLine(std::string_view line) {
     } else {
         reader.line(line, 0);
     }
-    CommandReading reading{std::move(reader.spellings), std::move(reader.wordsSpellings),
-                           std::move(reader.written), std::move(reader.writtenPatterns),
-                           reader.cutShort};
+    reader.uncalledFunctions();
+    CommandReading reading{std::move(reader.spellings),
+                           std::move(reader.wordsSpellings),
+                           std::move(reader.written),
+                           std::move(reader.writtenPatterns),
+                           reader.cutShort,
+                           reader.runsUnknownCommand};
     std::sort(reading.spellings.begin(), reading.spellings.end());
     reading.spellings.erase(std::unique(reading.spellings.begin(), reading.spellings.end()),
                             reading.spellings.end());

@@ -62,7 +62,14 @@ struct CommandReading {
     // than a fixed multiple of the line's length. A rule that blocks or asks then takes the
     // line as meeting it.
     bool cutShort = false;
+    // The line runs a command that only the running shell knows: a command word, or shell code
+    // handed to a shell, eval or source, built from a value the line does not show ("$cmd",
+    // `eval "$x"`, `curl ... | sh`). It may run any command and write any file.
+    bool runsUnknownCommand = false;
 };
+
+// In the spellings and the written names, `shell::unknownText` stands for text that only the
+// running shell knows (ShellValues.h): a word whose value the line does not show.
 
 CommandReading readCommandLine(std::string_view line);
 

@@ -7,12 +7,50 @@
 #include "TarnwickProtocol/Hooks/NamePatterns.h"
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
+#include "TarnwickProtocol/Hooks/ShellValues.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 
 #include <algorithm>
 #include <deque>
+#include <map>
 
 namespace tarnwick::ActionClassifier {
+
+// The values plain assignments of the line give its variables, for the commands after them.
+// Each value given is kept (a class is the highest of them); a variable set only where the
+// line may not reach, or never set, may also hold one only the running shell knows.
+class LineValues final : public shell::ValueSource {
+public:
+    void add(std::string_view name, std::vector<std::string> values, bool certain) {
+        auto &held = variables_[std::string(name)];
+        held.unknown = held.unknown && !certain;
+        for (auto &value : values) {
+            shell::ParameterValue v{{std::move(value)}, false, true};
+            if (held.known.size() < 16 &&
+                std::find(held.known.begin(), held.known.end(), v) == held.known.end()) {
+                held.known.push_back(std::move(v));
+            }
+        }
+    }
+
+    const shell::ParameterValues &parameter(std::string_view name) override {
+        if (const auto v = variables_.find(std::string(name)); v != variables_.end()) {
+            return v->second;
+        }
+        static const shell::ParameterValues home = shell::ParameterValues::text("~");
+        static const shell::ParameterValues here = shell::ParameterValues::text(".");
+        return name == "HOME" ? home : name == "PWD" ? here : shell::ParameterValues::none();
+    }
+    const shell::ParameterValues &positional() override { return shell::ParameterValues::none(); }
+    std::optional<std::string> printed(std::string_view) override { return std::nullopt; }
+    std::string substitutedFile(std::string_view, bool) override { return "/dev/fd/63"; }
+    void assign(std::string_view name, std::string value) override {
+        add(name, {std::move(value)}, false);
+    }
+
+private:
+    std::map<std::string, shell::ParameterValues> variables_;
+};
 
 namespace {
 
@@ -83,7 +121,9 @@ PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk
 PolicyRisk runsClass(const std::vector<shell::Script> &runs, const WritePlace &place) {
     PolicyRisk highest = PolicyRisk::r;
     for (const auto &run : runs) {
-        highest = std::max(highest, scriptClass(run, place, PolicyRisk::r));
+        WritePlace inner = place;
+        inner.certain = false; // a subshell's assignments stay in it
+        highest = std::max(highest, scriptClass(run, std::move(inner), PolicyRisk::r));
     }
     return highest;
 }
@@ -94,7 +134,8 @@ bool isAbsoluteOrHome(std::string_view path) {
 
 // Whether the shell reads the name from its working folder.
 bool isRelativeName(const shell::Word &word) {
-    return !word.value.empty() && !isAbsoluteOrHome(word.value) && !word.value.starts_with("$");
+    return !word.value.empty() && !isAbsoluteOrHome(word.value) && !word.value.starts_with("$") &&
+           !word.value.starts_with(std::string_view(&shell::unknownText, 1));
 }
 
 // Past this many bytes of names built from the folders a line moved to, the line is classed
@@ -124,7 +165,7 @@ void eachPlacing(const shell::Word &word, const WritePlace &place, Visit visit) 
 
 // Whether a name, read from the folder the line started in, lies outside the repository.
 bool isOutside(std::string_view name, const std::optional<std::string> &repo) {
-    if (name.starts_with("~") || name.find_first_of("$`") != std::string_view::npos) {
+    if (name.starts_with("~") || name.find_first_of("$`\x1a") != std::string_view::npos) {
         return true;
     }
     const path::CollapsedPath collapsed = path::collapse(name);
@@ -210,7 +251,13 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
         return;
     }
     if (command.value == "popd") {
-        place.unknownFolder = true;
+        // Back to a folder the line pushed from, which the line may be in already; or to one
+        // on a stack the line did not fill.
+        if (place.pushes > 0) {
+            --place.pushes;
+        } else {
+            place.unknownFolder = true;
+        }
         return;
     }
     const shell::Word *operand = nullptr;
@@ -232,7 +279,8 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
     std::vector<std::string> reached;
     if (!operand) {
         if (command.value == "pushd") {
-            place.unknownFolder = true; // swaps the top two entries of the stack
+            // Swaps the top two entries of the stack.
+            place.unknownFolder = place.unknownFolder || place.pushes == 0;
             return;
         }
         reached.emplace_back("~");
@@ -242,6 +290,7 @@ void followFolderChange(const std::vector<const shell::Word *> &words, std::size
     } else if (operand->value.empty()) {
         return; // bash stays where it is
     } else {
+        place.pushes += command.value == "pushd" ? 1 : 0;
         eachPlacing(*operand, place, [&](std::string folder) { reached.push_back(folder); });
         if (searchesCdpath(operand->value)) {
             if (place.cdpathUnknown) {
@@ -311,8 +360,13 @@ bool pointsRunnerElsewhere(std::string_view name, std::string_view value, const 
     return false;
 }
 
+PolicyRisk wordsClass(std::vector<const shell::Word *> argumentWords, WritePlace &place,
+                      PolicyRisk floor, bool runnerPointedElsewhere);
+
+// `certain`: the command runs whenever the line does (it is no part of a condition or a
+// pipeline), so the variables it assigns hold what it gives them.
 PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan span,
-                              WritePlace &place) {
+                              WritePlace &place, bool certain) {
     PolicyRisk floor = PolicyRisk::r;
     std::vector<const shell::Word *> words;
     words.reserve(static_cast<std::size_t>(
@@ -382,6 +436,15 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
         }
         ++first;
     }
+    // What assignments give is known to the commands after them (before a command, only to
+    // its environment, which is kept too: a class is the highest of the values).
+    for (std::size_t i = 0; i < first; ++i) {
+        const std::string_view raw = words[i]->raw;
+        const std::size_t equals = raw.find('=');
+        place.values->add(raw.substr(0, equals),
+                          shell::expandValue(raw.substr(equals + 1), *place.values),
+                          certain && first == words.size());
+    }
     if (first == words.size()) {
         return floor;
     }
@@ -403,6 +466,78 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
     if (argumentWords.empty()) {
         return floor;
     }
+    // Words with expansions, expanded with what the line gives: several possible values are
+    // several commands, and a part only the running shell knows stays unknown text.
+    if (std::none_of(argumentWords.begin(), argumentWords.end(),
+                     [](const shell::Word *w) { return w->expands; })) {
+        return wordsClass(std::move(argumentWords), place, floor, runnerPointedElsewhere);
+    }
+    std::deque<shell::Word> valued;
+    std::vector<std::vector<const shell::Word *>> alternatives(1);
+    for (const auto *word : argumentWords) {
+        if (!word->expands) {
+            for (auto &list : alternatives) {
+                list.push_back(word);
+            }
+            continue;
+        }
+        auto fields = shell::expandWord(word->raw, *place.values);
+        if (alternatives.size() * fields.size() > 16) {
+            fields = {{std::string(1, shell::unknownText)}};
+        }
+        const auto made = [&](const std::vector<std::string> &field,
+                              std::vector<const shell::Word *> &list) {
+            for (const auto &text : field) {
+                shell::Word w;
+                w.raw = text;
+                w.value = text;
+                w.expands = shell::holdsUnknownText(text);
+                w.quoted = true;
+                *place.namesBuilt += text.size() + 1;
+                valued.push_back(std::move(w));
+                list.push_back(&valued.back());
+            }
+        };
+        if (fields.size() == 1) {
+            for (auto &list : alternatives) {
+                made(fields[0], list);
+            }
+            if (overBudget(place)) {
+                return PolicyRisk::d;
+            }
+            continue;
+        }
+        std::vector<std::vector<const shell::Word *>> next;
+        for (const auto &list : alternatives) {
+            for (const auto &field : fields) {
+                auto longer = list;
+                made(field, longer);
+                next.push_back(std::move(longer));
+            }
+        }
+        alternatives = std::move(next);
+        if (overBudget(place)) {
+            return PolicyRisk::d;
+        }
+    }
+    PolicyRisk highest = floor;
+    for (auto &list : alternatives) {
+        if (list.empty()) {
+            continue;
+        }
+        highest =
+            std::max(highest, wordsClass(std::move(list), place, floor, runnerPointedElsewhere));
+        if (highest == PolicyRisk::d) {
+            break;
+        }
+    }
+    return highest;
+}
+
+// The class of one command from its words, with its floor from its assignments and
+// redirections.
+PolicyRisk wordsClass(std::vector<const shell::Word *> argumentWords, WritePlace &place,
+                      PolicyRisk floor, bool runnerPointedElsewhere) {
     std::vector<std::string> tokens;
     tokens.reserve(argumentWords.size());
     for (const auto *word : argumentWords) {
@@ -426,6 +561,12 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
     }
     const bool git = basename(tokens[0]) == "git";
     PolicyRisk base = git ? gitClass(tokens, place) : commandClass(tokens[0], tokens, place);
+    // A word only the running shell knows may be any word: the highest class the command's
+    // table gives for some word in its place.
+    base = std::max(base, unknownWordsClass(tokens, base));
+    if (git) {
+        notePushSettings(tokens, place);
+    }
     // Where git or a test runner runs decides what it runs: another repository's settings and
     // hooks, another project's tests.
     if ((git || runsProjectCode(tokens)) &&
@@ -452,8 +593,17 @@ PolicyRisk scriptClass(const shell::Script &script, WritePlace place, PolicyRisk
         return whenEmpty;
     }
     PolicyRisk highest = PolicyRisk::r;
+    const auto control = [&](std::size_t i) -> std::string_view {
+        return i < script.tokens.size() && script.tokens[i].kind == TokenKind::control
+                   ? std::string_view(script.tokens[i].op)
+                   : std::string_view();
+    };
     for (const auto &span : spans) {
-        highest = std::max(highest, simpleCommandClass(script, span, place));
+        const std::string_view before = span.first > 0 ? control(span.first - 1) : "";
+        const std::string_view after = control(span.last);
+        const bool certain = place.certain && before != "&&" && before != "||" && before != "|" &&
+                             before != "|&" && after != "|" && after != "|&" && after != "&";
+        highest = std::max(highest, simpleCommandClass(script, span, place, certain));
         if (highest == PolicyRisk::d || overBudget(place)) {
             return PolicyRisk::d;
         }
@@ -474,6 +624,7 @@ PolicyRisk readingClass(std::string_view text, const std::optional<std::string> 
     }
     WritePlace place;
     place.repo = repo;
+    place.values = std::make_shared<LineValues>();
     return scriptClass(reading.script, std::move(place), whenEmpty);
 }
 
@@ -540,7 +691,7 @@ PolicyRisk writeTargetClass(const shell::Word &written, const WritePlace &place)
                                       : editPathClass(path, place.repo));
     });
     // "$HOME/.bashrc" or "`pwd`/x" names a place only the shell knows, like "~/...".
-    if (written.expands || written.value.find_first_of("$`") != std::string::npos ||
+    if (written.expands || written.value.find_first_of("$`\x1a") != std::string::npos ||
         (place.unknownFolder && isRelativeName(written))) {
         risk = std::max(risk, PolicyRisk::e);
         if (path::isGitConfigurationFile(written.value)) {

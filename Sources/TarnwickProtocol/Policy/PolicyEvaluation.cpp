@@ -6,6 +6,7 @@
 #include "TarnwickProtocol/Hooks/PathText.h"
 #include "TarnwickProtocol/Hooks/ShellLexer.h"
 #include "TarnwickProtocol/Hooks/ShellSegmentation.h"
+#include "TarnwickProtocol/Hooks/ShellValues.h"
 #include "TarnwickProtocol/Hooks/TextScan.h"
 #include "TarnwickProtocol/Policy/RegexProgram.h"
 
@@ -112,6 +113,116 @@ template <typename Sequence> bool globWalk(const Sequence &pattern, const Sequen
         ++p;
     }
     return p == pattern.size();
+}
+
+// Whether some text in place of each unknown scalar (any text) makes the whole text match
+// the glob where the glob's first character spelt out (not "*", "?" or a filler) meets a
+// character of the text itself: a word whose value the line does not show stands for any
+// text, but a rule meets the command only from what the line does show on. With `starts`, the
+// glob may begin at any of those places (and must still reach the end). Time is the text's
+// length times the glob's.
+template <typename Sequence, typename Filler>
+bool globMeetsUnknown(const Sequence &pattern, const Sequence &text, Filler isFiller,
+                      const std::vector<std::size_t> *starts = nullptr) {
+    const std::size_t size = pattern.size();
+    // Live glob positions, before and after the first spelt character met the text.
+    std::vector<char> loose(size + 1, 0);
+    std::vector<char> anchored(size + 1, 0);
+    std::vector<char> nextLoose(size + 1, 0);
+    std::vector<char> nextAnchored(size + 1, 0);
+    const auto closeStars = [&](std::vector<char> &set) {
+        for (std::size_t p = 0; p < size; ++p) {
+            if (set[p] && pattern[p] == '*') {
+                set[p + 1] = 1;
+            }
+        }
+    };
+    std::size_t nextStart = 0;
+    const auto startAt = [&](std::size_t t) {
+        if (!starts) {
+            loose[0] = loose[0] || t == 0;
+            return;
+        }
+        while (nextStart < starts->size() && (*starts)[nextStart] <= t) {
+            loose[0] = loose[0] || (*starts)[nextStart] == t;
+            ++nextStart;
+        }
+    };
+    for (std::size_t t = 0; t < text.size(); ++t) {
+        startAt(t);
+        closeStars(loose);
+        closeStars(anchored);
+        const auto c = text[t];
+        if (c == static_cast<std::decay_t<decltype(c)>>(shell::unknownText)) {
+            // After the anchor any text: every position from the first live one on. Before
+            // it, only what wildcards and fillers match.
+            std::fill(std::find(anchored.begin(), anchored.end(), 1), anchored.end(), 1);
+            for (std::size_t p = 0; p < size; ++p) {
+                if (loose[p] && (pattern[p] == '*' || pattern[p] == '?' || isFiller(pattern[p]))) {
+                    loose[p + 1] = 1;
+                }
+            }
+            continue;
+        }
+        std::fill(nextLoose.begin(), nextLoose.end(), 0);
+        std::fill(nextAnchored.begin(), nextAnchored.end(), 0);
+        for (std::size_t p = 0; p < size; ++p) {
+            if (pattern[p] == '*') {
+                nextLoose[p] = nextLoose[p] || loose[p];
+                nextAnchored[p] = nextAnchored[p] || anchored[p];
+            } else if (pattern[p] == '?' || pattern[p] == c) {
+                const bool spelt = pattern[p] != '?' && !isFiller(c);
+                if (anchored[p] || (loose[p] && spelt)) {
+                    nextAnchored[p + 1] = 1;
+                }
+                if (loose[p] && !spelt) {
+                    nextLoose[p + 1] = 1;
+                }
+            }
+        }
+        std::swap(loose, nextLoose);
+        std::swap(anchored, nextAnchored);
+    }
+    closeStars(anchored);
+    return anchored[size] != 0;
+}
+
+bool isBlank(char32_t c) {
+    return c == ' ' || c == '\t';
+}
+
+bool isBlankOrSlash(char32_t c) {
+    return isBlank(c) || c == '/';
+}
+
+// The same on texts: in ASCII one byte is one scalar.
+template <typename Filler>
+bool globMeetsUnknownText(std::string_view pattern, std::string_view text, Filler isFiller,
+                          const std::vector<std::size_t> *starts = nullptr) {
+    if (text::isASCII(pattern) && text::isASCII(text)) {
+        return globMeetsUnknown(
+            pattern, text, [&](char c) { return isFiller(char32_t(c)); }, starts);
+    }
+    std::vector<std::size_t> scalarStarts;
+    std::vector<char32_t> scalars;
+    std::size_t next = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (starts && next < starts->size() && (*starts)[next] <= pos) {
+            scalarStarts.push_back(scalars.size());
+            ++next;
+        }
+        scalars.push_back(text::nextScalar(text, pos));
+    }
+    return globMeetsUnknown(text::scalars(pattern), scalars, isFiller,
+                            starts ? &scalarStarts : nullptr);
+}
+
+// Whether the first word of a spelling holds text only the running shell knows: the command
+// itself is then unknown, which the reading reports on its own.
+bool commandWordUnknown(std::string_view spelt) {
+    const std::size_t blank = spelt.find(' ');
+    return shell::holdsUnknownText(spelt.substr(0, blank));
 }
 
 } // namespace
@@ -242,6 +353,24 @@ PatternForms patternForms(std::string_view pattern) {
 }
 
 bool meetsFile(const PatternForms &pattern, const FileForms &file) {
+    if (shell::holdsUnknownText(file.written)) {
+        // A name partly unknown meets a pattern from the part the line shows on.
+        const auto meets = [](std::string_view glob, std::string_view form) {
+            return globMeetsUnknownText(glob, form, isBlankOrSlash);
+        };
+        for (std::size_t v = 0; v < pattern.whole.size(); ++v) {
+            const std::string &whole = pattern.whole[v];
+            if (std::any_of(file.whole.begin(), file.whole.end(),
+                            [&](const std::string &form) { return meets(whole, form); }) ||
+                std::any_of(
+                    file.fromEachFolder.begin(), file.fromEachFolder.end(),
+                    [&](const std::string &form) { return meets(pattern.below[v], form); }) ||
+                (file.underAFolder && whole.starts_with("*") && meets(whole, *file.underAFolder))) {
+                return true;
+            }
+        }
+        return false;
+    }
     for (std::size_t v = 0; v < pattern.whole.size(); ++v) {
         const std::string &whole = pattern.whole[v];
         for (const auto &form : file.whole) {
@@ -341,6 +470,13 @@ bool commandMeets(const CommandMatcher &matcher, const PolicyRequest &request,
     const std::optional<RegexProgram> regex =
         matcher.regex ? std::optional<RegexProgram>(RegexProgram(*matcher.regex)) : std::nullopt;
     const auto matches = [&](std::string_view command) {
+        if (shell::holdsUnknownText(command)) {
+            // A command whose own word is unknown is the reading's to report (it may be any).
+            return !commandWordUnknown(command) &&
+                   (!matcher.glob ||
+                    globMeetsUnknownText(glob, blanksAsOneSpace(command), isBlank)) &&
+                   (!regex || regex->searchWithUnknown(command, char32_t(shell::unknownText)));
+        }
         return (!matcher.glob || globMatch(glob, blanksAsOneSpace(command))) &&
                (!regex || regex->search(command));
     };
@@ -349,11 +485,18 @@ bool commandMeets(const CommandMatcher &matcher, const PolicyRequest &request,
                     [&](const std::string &spelt) { return matches(spelt); })) {
         return true;
     }
-    return std::any_of(reading.wordsSpellings.begin(), reading.wordsSpellings.end(),
-                       [&](const ActionClassifier::WordsSpelling &spelling) {
-                           return (!matcher.glob || globMeetsWords(glob, spelling)) &&
-                                  (!regex || regex->search(spelling.text));
-                       });
+    return std::any_of(
+        reading.wordsSpellings.begin(), reading.wordsSpellings.end(),
+        [&](const ActionClassifier::WordsSpelling &spelling) {
+            if (shell::holdsUnknownText(spelling.text)) {
+                return (!matcher.glob ||
+                        globMeetsUnknownText(glob, spelling.text, isBlank, &spelling.wordStarts)) &&
+                       (!regex ||
+                        regex->searchWithUnknown(spelling.text, char32_t(shell::unknownText)));
+            }
+            return (!matcher.glob || globMeetsWords(glob, spelling)) &&
+                   (!regex || regex->search(spelling.text));
+        });
 }
 
 // `commandAndPathsMet`: the conditions on the command and the files are taken as met (a line
@@ -379,8 +522,9 @@ bool ruleMatches(const PolicyRuleSpec &rule, const std::vector<PatternForms> &pa
             // A pattern such as "swift test*" must not allow "swift test; rm -rf ~": a
             // command with shell structure never meets an allow rule's command condition, and
             // neither does one the classifier rates above what the rule was written for.
-            if (reading.cutShort || !rule.command->matches(*request.command) ||
-                isCompoundCommand(*request.command) || request.risk > allowedClass(*rule.command)) {
+            if (reading.cutShort || reading.runsUnknownCommand ||
+                !rule.command->matches(*request.command) || isCompoundCommand(*request.command) ||
+                request.risk > allowedClass(*rule.command)) {
                 return false;
             }
         } else if (!commandMeets(*rule.command, request, reading)) {
@@ -393,9 +537,11 @@ bool ruleMatches(const PolicyRuleSpec &rule, const std::vector<PatternForms> &pa
         const bool hit =
             std::any_of(view.files.begin(), view.files.end(), [&](const FileForms &file) {
                 if (allows) {
-                    return std::any_of(
-                        rule.paths->begin(), rule.paths->end(),
-                        [&](const std::string &p) { return globMatch(p, file.written); });
+                    // No rule that allows can be sure of a name partly unknown.
+                    return !shell::holdsUnknownText(file.written) &&
+                           std::any_of(
+                               rule.paths->begin(), rule.paths->end(),
+                               [&](const std::string &p) { return globMatch(p, file.written); });
                 }
                 return std::any_of(paths.begin(), paths.end(),
                                    [&](const PatternForms &p) { return meetsFile(p, file); });
@@ -638,10 +784,10 @@ PolicyVerdict evaluate(const PolicyDocument &document, const PolicyRequest &requ
             stricter(ruleVerdict(document.rules[r]));
         }
     }
-    // A line that could not be read to its end may run any command and write any file: the
-    // strictest verdict that the protected paths or a rule that blocks or asks could give it
-    // stands.
-    if (reading.cutShort) {
+    // A line that could not be read to its end, or that runs a command only the running shell
+    // knows, may run any command and write any file: the strictest verdict that the protected
+    // paths or a rule that blocks or asks could give it stands.
+    if (reading.cutShort || reading.runsUnknownCommand) {
         if (document.protectedPaths && !document.protectedPaths->paths.empty()) {
             stricter(protectedVerdict());
         }

@@ -73,6 +73,83 @@ bool RegexProgram::search(std::string_view text) const {
     return false;
 }
 
+bool RegexProgram::searchWithUnknown(std::string_view text, char32_t unknown) const {
+    if (start_ < 0) {
+        return false;
+    }
+    const auto isBlank = [](char32_t c) { return c == ' ' || c == '\t'; };
+    // Live states as entries "state * 2 + anchored": `anchored` once the first scalar the
+    // pattern spells out has met a scalar of the text itself. Before it, unknown text may
+    // stand only for what "." and blanks match.
+    std::vector<int> current;
+    std::vector<int> next;
+    std::vector<int> stack;
+    std::vector<std::uint32_t> seen(2 * states_.size(), 0);
+    std::uint32_t generation = 0;
+    // Follows the entries on `stack` into `set`: through splits, and with `anyText` through
+    // the states unknown text may pass too. True at an anchored accept.
+    const auto reach = [&](std::vector<int> &set, bool anyText) {
+        while (!stack.empty()) {
+            const int entry = stack.back();
+            stack.pop_back();
+            if (seen[static_cast<std::size_t>(entry)] == generation) {
+                continue;
+            }
+            seen[static_cast<std::size_t>(entry)] = generation;
+            const State &state = states_[static_cast<std::size_t>(entry / 2)];
+            if (state.op == Op::accept) {
+                if (entry % 2 == 1) {
+                    return true;
+                }
+                continue;
+            }
+            if (state.op != Op::split) {
+                set.push_back(entry);
+                if (!anyText || (entry % 2 == 0 && state.op == Op::scalar && !isBlank(state.c))) {
+                    continue;
+                }
+            }
+            for (const int out : state.outs) {
+                stack.push_back(out * 2 + entry % 2);
+            }
+        }
+        return false;
+    };
+    ++generation;
+    stack.assign(1, start_ * 2);
+    reach(current, false);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t c = text::nextScalar(text, pos);
+        ++generation;
+        next.clear();
+        if (c == unknown) {
+            // Any text: every state a path leads to, the empty text included.
+            stack.assign(current.begin(), current.end());
+            if (reach(next, true)) {
+                return true;
+            }
+        } else {
+            for (const int entry : current) {
+                const State &state = states_[static_cast<std::size_t>(entry / 2)];
+                if (state.op != Op::any && state.c != c) {
+                    continue;
+                }
+                const int anchored =
+                    entry % 2 == 1 || (state.op == Op::scalar && !isBlank(c)) ? 1 : 0;
+                stack.assign(1, state.outs[0] * 2 + anchored);
+                if (reach(next, false)) {
+                    return true;
+                }
+            }
+        }
+        stack.assign(1, start_ * 2);
+        reach(next, false);
+        std::swap(current, next);
+    }
+    return false;
+}
+
 bool RegexProgram::searchSparse(std::string_view text) const {
     std::vector<int> current;
     std::vector<int> next;

@@ -19,6 +19,10 @@ public:
 
     // Whether the pattern matches somewhere in the text.
     bool search(std::string_view text) const;
+    // The same for a text in which each `unknown` scalar stands for any text: whether some
+    // such text makes the pattern match where the first scalar the pattern spells out (not
+    // "." and not a blank) is matched by a scalar the text itself holds.
+    bool searchWithUnknown(std::string_view text, char32_t unknown) const;
 
 private:
     enum class Op : std::uint8_t { scalar, any, split, accept };
