@@ -197,8 +197,7 @@ TEST(NotchShellStartup, TheFirstLaunchPresentsTheOnboardingAndTheNextKeepsTheSin
             app.start();
     };
     launch();
-    ASSERT_TRUE(app.waitFor("notch shell: awareness placed")) << app.output().toStdString();
-    EXPECT_NE(indexOf(app.lines(), "notch shell: onboarding presented"), -1);
+    ASSERT_TRUE(app.waitFor("notch shell: onboarding presented")) << app.output().toStdString();
     if (privateNetwork) {
         EXPECT_TRUE(app.waitFor("work window left closed: no workspace service"))
             << app.output().toStdString();
@@ -217,7 +216,9 @@ TEST(NotchShellStartup, TheFirstLaunchPresentsTheOnboardingAndTheNextKeepsTheSin
     writeDefaults(app, QJsonDocument(defaults).toJson());
     app.clearOutput();
     launch();
-    ASSERT_TRUE(app.waitFor("notch shell: awareness placed")) << app.output().toStdString();
+    // The launch goes on to wait for consent only once the shell is in place.
+    ASSERT_TRUE(app.waitFor("waiting for consent")) << app.output().toStdString();
+    EXPECT_NE(indexOf(app.lines(), "notch shell: awareness placed"), -1);
     EXPECT_NE(indexOf(app.lines(), "notch shell: hook sink off at launch"), -1);
     EXPECT_EQ(indexOf(app.lines(), "notch shell: onboarding presented"), -1);
     EXPECT_FALSE(std::filesystem::exists(socketPath(app)));
