@@ -234,6 +234,17 @@ const std::vector<Shape> &shellShapes() {
          }},
         {"interpreter writes",
          [](std::size_t n) { return repeated("python3 -c '", "open(\"a\",\"w\"); ", n, "'"); }},
+        {"named interpreter writes",
+         [](std::size_t n) {
+             return repeated("python3 -c 'p = \"a\"; ", "open(p, \"w\"); p = \"b\"; ", n, "'");
+         }},
+        {"m4 syscmd left open",
+         [](std::size_t n) { return repeated("m4 <<'EOF'\n", "syscmd(esyscmd(`", n, "\nEOF\n"); }},
+        {"dc escapes", [](std::size_t n) { return repeated("dc <<'EOF'\n", "!ls\n", n, "EOF\n"); }},
+        {"tcl exec nested",
+         [](std::size_t n) { return repeated("tclsh <<'EOF'\n", "[exec ls {", n, "\nEOF\n"); }},
+        {"expect spawn",
+         [](std::size_t n) { return repeated("expect -c '", "spawn ls; ", n, "'"); }},
     };
     return shapes;
 }

@@ -269,7 +269,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         std::vector<std::string> wrappings;
         if (!readsPositionalParameters(line)) {
-            wrappings = {"bash -c " + singleQuoted(line), "echo " + singleQuoted(line) + " | sh"};
+            // A script that begins with "-" or "+" is options to bash unless "--" ends them.
+            const bool optionLike = line.starts_with("-") || line.starts_with("+");
+            wrappings = {(optionLike ? "bash -c -- " : "bash -c ") + singleQuoted(line),
+                         "echo " + singleQuoted(line) + " | sh"};
         }
         if (evaluate(starter, commandRequest("\n" + line)).effect == PolicyEffect::block) {
             wrappings.push_back("nohup " + line);

@@ -1,8 +1,13 @@
+#include "Overbrow/Design/ApplicationIcon.h"
 #include "Overbrow/Design/TarnwickBrand.h"
 #include "Overbrow/Design/TarnwickGlyph.h"
 #include "Overbrow/Design/TarnwickMark.h"
 
+#include "Support/TempDir.h"
+
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -104,4 +109,61 @@ TEST(TarnwickGlyph, MenuBarImageAtTwiceTheDensityIsTheSameDrawingScaled) {
     ASSERT_EQ(dense.size(), QSize(36, 36));
     // Four times the pixels carry four times the ink when the line width scales too.
     EXPECT_NEAR(ink(dense) / ink(single), 4.0, 0.5);
+}
+
+// The icon is the whole flame at every installed side: ember, and all but clear round its
+// edges (a flame cut at the top or bottom would cover the edge rows).
+TEST(ApplicationIcon, EachSideHoldsTheWholeMark) {
+    for (const int side : ApplicationIcon::themeSides) {
+        const QImage image = ApplicationIcon::image(side);
+        ASSERT_EQ(image.size(), QSize(side, side));
+        int ember = 0, edge = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                ember += qAlpha(pixel) == 255 && QColor(pixel) == TarnwickBrand::ember();
+                if (x == 0 || y == 0 || x == side - 1 || y == side - 1)
+                    edge = std::max(edge, qAlpha(pixel));
+            }
+        EXPECT_GT(ember, side * side / 8) << side;
+        EXPECT_LT(edge, 32) << side;
+    }
+    // The window icon draws the same mark at the size asked for.
+    EXPECT_EQ(ApplicationIcon::icon()
+                  .pixmap(QSize(48, 48))
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              ApplicationIcon::image(48));
+}
+
+// The scalable drawing, as the desktop's own SVG renderer draws it, covers what the mark
+// covers.
+TEST(ApplicationIcon, TheScalableDrawingHasTheMarksGeometry) {
+    const QByteArray svg = ApplicationIcon::svg();
+    EXPECT_TRUE(svg.contains(" fill=\"#ff391a\"")) << svg.constData();
+    const QString renderer = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (renderer.isEmpty())
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    testsupport::TempDir dir;
+    const auto drawing = dir.write("icon.svg", svg.toStdString());
+    const auto drawn = dir / "icon.png";
+    QProcess rsvg;
+    rsvg.start(renderer, {QStringLiteral("-o"), QString::fromStdString(drawn.string()),
+                          QString::fromStdString(drawing.string())});
+    ASSERT_TRUE(rsvg.waitForFinished(-1));
+    ASSERT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().constData();
+    const QImage rendered(QString::fromStdString(drawn.string()));
+    const int side = ApplicationIcon::drawingSide;
+    ASSERT_EQ(rendered.size(), QSize(side, side));
+    const QImage mark = ApplicationIcon::image(side);
+    int covered = 0, different = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int ours = qAlpha(mark.pixel(x, y)), theirs = qAlpha(rendered.pixel(x, y));
+            covered += ours > 128;
+            // Only the antialiased rim may differ, by a little.
+            different += std::abs(ours - theirs) > 96;
+        }
+    EXPECT_GT(covered, side * side / 4);
+    EXPECT_LT(different, covered / 100) << different << " of " << covered;
 }

@@ -1051,6 +1051,10 @@ TEST(Classifier, FolderStackCommands) {
              {"pushd; git status", d},
              {"pushd /tmp && git status", d},
              {"pushd rm", d},
+             {"builtin cd src", r},
+             {"builtin dirs -l", r},
+             {"command pushd src && popd", r},
+             {"builtin cd /tmp && git status", d},
          }) {
         EXPECT_EQ(rawWire(classify(std::string("Bash"), std::nullopt, std::string(command),
                                    std::string("/home/u/repo"))),
@@ -1058,6 +1062,32 @@ TEST(Classifier, FolderStackCommands) {
             << command;
     }
     EXPECT_TRUE(isBatchable(std::string("pushd sub && popd")));
+}
+
+// `command` and `builtin` run the command their words name, and the keyword `time` the one
+// after it: the class is that command's. `command -v` only tells what a name is; an option
+// they do not take, or a quoted "time" (the program), is a command of its own.
+TEST(Classifier, CommandBuiltinAndTimeRunTheCommandAfterThem) {
+    for (const auto &[command, expected] :
+         std::initializer_list<std::pair<const char *, PolicyRisk>>{
+             {"command ls", r},
+             {"command -p ls -la", r},
+             {"command -- git status", r},
+             {"builtin echo x", r},
+             {"time git log -1", r},
+             {"time -p wc -l a", r},
+             {"command -v git", r},
+             {"command -V $X", r},
+             {"command rm -rf x", d},
+             {"time git push --force", d},
+             {"builtin eval \"$L\"", d},
+             {"command -x ls", d},
+             {"\"time\" ls", d},
+             {"command $X", d},
+         }) {
+        EXPECT_EQ(rawWire(line(command)), rawWire(expected)) << command;
+    }
+    EXPECT_TRUE(isBatchable(std::string("command -v git")));
 }
 
 // A git setting the line gives that makes pushes force or mirror makes the push after it as

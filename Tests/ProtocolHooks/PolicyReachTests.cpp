@@ -565,8 +565,9 @@ TEST(PolicyReach, WordsTheLineDoesNotFixStandForAnyText) {
 
 // Programs that run what they read take their input as commands, as a shell reading it does:
 // a makefile's recipes, awk's system() of its lines, scripts sourced or run from a process
-// substitution, interpreters that run what they read, the shell escapes of ed, sqlite3 and gdb,
-// at, batch and crontab.
+// substitution, interpreters that run what they read (a script named by a process
+// substitution too), the shell escapes of ed, vi's Ex mode, sqlite3 and gdb, m4's syscmd,
+// dc's "!", Tcl's exec and expect's spawn, at, batch and crontab.
 TEST(PolicyReach, ProgramsThatRunWhatTheyRead) {
     expectBlockedAndMakesMarker({
         {"make -f - <<< $'all:\\n\\ttouch m'", "make"},
@@ -592,6 +593,21 @@ TEST(PolicyReach, ProgramsThatRunWhatTheyRead) {
         {"echo 'touch m' | node -e 'require(\"child_process\").execSync(require(\"fs\")"
          ".readFileSync(0, \"utf8\"))'",
          "node"},
+        {"awk -f <(echo '{system($0)}') <<< 'touch m'", ""},
+        {"python3 <(echo 'import os; os.system(\"touch m\")')", "python3"},
+        {"perl <(echo 'system(\"touch m\")')", "perl"},
+        {"vi -es -c ':!touch m' -c q", "vi"},
+        {"ex -s -c '!touch m' -c q", "ex"},
+        {"vim -E -s '+!touch m' +q", "vim"},
+        {"m4 <<< 'syscmd(touch m)'", "m4"},
+        {"m4 -P <<< \"m4_esyscmd(\\`touch m')\"", "m4"},
+        {"m4 <(echo 'syscmd(touch m)')", "m4"},
+        {"dc -e '!touch m'", "dc"},
+        {"echo '!touch m' | dc", "dc"},
+        {"tclsh <<< 'exec touch m'", "tclsh"},
+        {"tclsh <<< 'if {1} { exec sh -c {touch m} }'", "tclsh"},
+        {"echo 'set f [open \"|touch m\"]; close $f' | tclsh", "tclsh"},
+        {"expect -c 'spawn touch m; expect eof'", "expect"},
         {"ed -s <<< '!touch m'", "ed"},
         {"printf '!touch m\\nq\\n' | ed -s", "ed"},
         {"sqlite3 <<< '.shell touch m'", "sqlite3"},
@@ -609,8 +625,13 @@ TEST(PolicyReach, ProgramsThatRunWhatTheyRead) {
          {"make -f - <<< 'all:'", "make test", "echo 'touch m' | awk '{print $0}'",
           "source <(echo echo touch m)",
           "echo 'touch m' | python3 -c 'import sys; print(sys.stdin.read())'",
-          "sqlite3 <<< 'select 1'", "ed -s <<< 'p'", "crontab -l", "echo 'touch m' | cat"}) {
+          "sqlite3 <<< 'select 1'", "ed -s <<< 'p'", "crontab -l", "echo 'touch m' | cat",
+          "awk -f <(echo '{print $0}') <<< 'touch m'", "m4 <<< 'define(x, touch m)x'",
+          "dc -e '1 2 !<a'", "tclsh <<< 'puts \"touch m\"'", "vim -es -c wq a.txt"}) {
         EXPECT_NE(evaluate(noMarker(), shellCall(line)).ruleID, "no-marker") << line;
+        if (testsupport::bashPath()) {
+            EXPECT_FALSE(bashMakesMarker(line)) << "bash: " << line;
+        }
     }
 }
 
@@ -715,6 +736,9 @@ TEST(PolicyReach, FilesWrittenAfterAFolderChangeAndByCode) {
              {"cd sub; cd ../infra; touch main.tf", "infra/main.tf", ""},
              {"cd infra && echo x > \"$PWD/main.tf\"", "infra/main.tf", ""},
              {"d=infra; cd $d && touch main.tf", "infra/main.tf", ""},
+             {"env -C infra touch main.tf", "infra/main.tf", ""},
+             {"env --chdir=infra sh -c 'echo x > main.tf'", "infra/main.tf", ""},
+             {"sudo -D infra touch main.tf", "infra/main.tf", "-"},
              {"python3 -c 'open(\".env\",\"w\").write(\"x\")'", ".env", "python3"},
              {"python3 -c 'import pathlib; pathlib.Path(\".env\").write_text(\"x\")'", ".env",
               "python3"},
@@ -725,7 +749,13 @@ TEST(PolicyReach, FilesWrittenAfterAFolderChangeAndByCode) {
               "infra/main.tf", "python3"},
              {"python3 - <<'EOF'\nwith open('.env.local', 'a') as f:\n    f.write('x')\nEOF",
               ".env.local", "python3"},
+             {"python3 -c 'p = \".env\"; open(p, \"w\")'", ".env", "python3"},
+             {"python3 -c 'import os; d = \"infra\"; open(os.path.join(d, \"main.tf\"), \"w\")'",
+              "infra/main.tf", "python3"},
              {"node -e 'require(\"fs\").writeFileSync(\".env\", \"x\")'", ".env", "node"},
+             {"node -e 'const f = \".env\"; require(\"fs\").writeFileSync(f, \"x\")'", ".env",
+              "node"},
+             {"perl -e 'my $f = \".env\"; open(my $h, \">\", $f) or die'", ".env", "perl"},
              {"node -e 'require(\"fs\").appendFileSync(\".env\", \"x\")'", ".env", "node"},
              {"node -e 'const fs = require(\"fs\"); fs.createWriteStream(\".env\").end(\"x\")'",
               ".env", "node"},
@@ -737,6 +767,10 @@ TEST(PolicyReach, FilesWrittenAfterAFolderChangeAndByCode) {
              {"sqlite3 x.db 'create table t(x)' \"VACUUM INTO '.env'\"", ".env", "sqlite3"},
              {"sqlite3 x.db '.output .env' 'select 1;'", ".env", "sqlite3"},
              {"sqlite3 x.db '.save .env'", ".env", "sqlite3"},
+             {"sqlite3 x.db '.clone .env'", ".env", "sqlite3"},
+             {"sqlite3 'file:.env?mode=rwc' 'create table t(x)'", ".env", "sqlite3"},
+             {"sqlite3 x.db \"ATTACH 'file:%2Eenv?mode=rwc' AS e; CREATE TABLE e.t(x)\"", ".env",
+              "sqlite3"},
          }) {
         const std::string line(row.line);
         EXPECT_EQ(evaluate(starter, shellCall(line)).source, VerdictSource::protectedPaths) << line;
@@ -756,7 +790,29 @@ TEST(PolicyReach, FilesWrittenAfterAFolderChangeAndByCode) {
          {"cd sub && echo x > main.tf", "cd infra && cd .. && echo x > main.tf",
           "cd infra; cd ..; echo x > notes.txt", "python3 -c 'print(open(\".env\").read())'",
           "node -e 'require(\"fs\").readFileSync(\".env\")'", "sqlite3 -readonly .env .tables",
-          "python3 -c 'open(\"out.txt\",\"w\")'", "perl -e 'open(F, \"<.env\")'"}) {
+          "python3 -c 'open(\"out.txt\",\"w\")'", "perl -e 'open(F, \"<.env\")'",
+          "env -C sub touch main.tf", "python3 -c 'p = \".env\"; p = \"out.txt\"; open(p, \"w\")'",
+          "python3 -c 'p = \".env\"; print(open(p).read())'",
+          "python3 -c 'import shutil; shutil.rmtree(\"build\")'",
+          "sqlite3 'file:.env?mode=ro' 'select 1'"}) {
         EXPECT_EQ(evaluate(starter, shellCall(line)).effect, PolicyEffect::ask) << line;
+    }
+    // Code that removes or moves a folder whole reaches all that lies in it, as rm -r does.
+    for (const auto &row : std::initializer_list<Row>{
+             {"python3 -c 'import shutil; shutil.rmtree(\"infra\")'", "infra", "python3"},
+             {"node -e 'require(\"fs\").rmSync(\"infra\", {recursive: true})'", "infra", "node"},
+             {"python3 -c 'import os; os.rename(\"infra\", \"old\")'", "infra", "python3"},
+         }) {
+        const std::string line(row.line);
+        EXPECT_EQ(evaluate(starter, shellCall(line)).source, VerdictSource::protectedPaths) << line;
+        if (!testsupport::bashPath() || !installed(row.needs)) {
+            continue;
+        }
+        testsupport::TempDir dir;
+        fs::create_directories(dir / "infra");
+        dir.write("infra/main.tf", "x\n");
+        const auto script = dir.write("line.sh", line + "\n");
+        testsupport::runBash({script.string()}, dir.path());
+        EXPECT_FALSE(fs::exists(dir / "infra" / "main.tf")) << "bash: " << line;
     }
 }

@@ -1,5 +1,6 @@
 // The names the application gives itself, which the tray host and screen readers show.
 
+#include "Overbrow/Design/ApplicationIcon.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Intake/IntakePaths.h"
 #include "Overbrow/Shell/ApplicationNames.h"
@@ -17,6 +18,8 @@ TEST(ApplicationNames, TheProductsNameWithoutMovingAStoredFile) {
     const QString savedName = QGuiApplication::applicationName();
     const QString savedDisplay = QGuiApplication::applicationDisplayName();
     const QString savedOrganisation = QGuiApplication::organizationName();
+    const QString savedDesktopFile = QGuiApplication::desktopFileName();
+    const QIcon savedIcon = QGuiApplication::windowIcon();
     const QString defaults = UserDefaults::standardFilePath();
     const auto folder = IntakePaths::applicationFolder();
     const std::string root = LocalPaths::vantrelRoot();
@@ -25,6 +28,13 @@ TEST(ApplicationNames, TheProductsNameWithoutMovingAStoredFile) {
     EXPECT_EQ(QGuiApplication::applicationName(), QStringLiteral("Tarnwick"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tarnwick"));
     EXPECT_EQ(QGuiApplication::organizationName(), QStringLiteral("TarnwickVantrel"));
+    // The installed desktop entry's name, and the mark as every window's icon.
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("app.vantrel.notch"));
+    EXPECT_EQ(QGuiApplication::windowIcon()
+                  .pixmap(QSize(32, 32))
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              ApplicationIcon::image(32));
     EXPECT_EQ(UserDefaults::standardFilePath(), defaults);
     EXPECT_TRUE(defaults.endsWith(QStringLiteral("/TarnwickVantrel/defaults.json")));
     EXPECT_EQ(IntakePaths::applicationFolder(), folder);
@@ -33,6 +43,8 @@ TEST(ApplicationNames, TheProductsNameWithoutMovingAStoredFile) {
     QGuiApplication::setApplicationName(savedName);
     QGuiApplication::setApplicationDisplayName(savedDisplay);
     QGuiApplication::setOrganizationName(savedOrganisation);
+    QGuiApplication::setDesktopFileName(savedDesktopFile);
+    QGuiApplication::setWindowIcon(savedIcon);
 }
 
 } // namespace

@@ -179,7 +179,7 @@ TEST(AutostartLoginItem, WritesAndRemovesTheEntry) {
     // A copy that runs from a build folder is refused.
     AutostartLoginItem bare(folder, QStringLiteral("/tmp/build/overbrow"), false);
     EXPECT_FALSE(bare.registerApplication());
-    EXPECT_EQ(bare.status(), LoginItemService::Status::notRegistered);
+    EXPECT_EQ(bare.status(), LoginItemService::Status::notFound);
 }
 
 TEST(AppStore, ChannelsPublishOnlyChanges) {

@@ -1,7 +1,6 @@
 #include "HexTestSupport.h"
 
 #include "Overbrow/Foundation/DetachedTask.h"
-#include "Overbrow/Platform/ApplicationPackage.h"
 #include "Overbrow/Work/Sheets/WorkHexMeetings.h"
 #include "Overbrow/Work/Sheets/WorkHexPermissions.h"
 #include "Overbrow/Work/Sheets/WorkHexSettings.h"
@@ -226,18 +225,4 @@ TEST(WorkHexPermissions, CheckOpensHexWhenItDoesNotAnswer) {
     settle();
     EXPECT_TRUE(shownTexts(&installed).contains("Allowed"));
     EXPECT_EQ(fake.opens, 1);
-}
-
-TEST(WorkHexSettings, AnInstalledApplicationIsOneOutsideABuildFolder) {
-    const std::tuple<const char *, bool, bool> cases[] = {
-        {"/usr/bin/overbrow", false, true},
-        {"/opt/overbrow/bin/overbrow", false, true},
-        {"/home/ada/.local/bin/overbrow", false, true},
-        {"/home/ada/src/overbrow/build/overbrow", false, false},
-        {"/usrlocal/overbrow", false, false},
-        {"/tmp/.mount_Overbrow/usr/bin/overbrow", true, true},
-    };
-    for (const auto &[path, appImage, installed] : cases)
-        EXPECT_EQ(ApplicationPackage::isInstalledLocation(path, "/home/ada", appImage), installed)
-            << path;
 }

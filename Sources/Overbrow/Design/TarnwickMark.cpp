@@ -28,8 +28,12 @@ void TarnwickMark::paint(QPainter &painter, const QRectF &rect,
     const qreal side = std::min(rect.width(), rect.height());
     const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     if (!image) {
-        // A symbol drawn for a size of `side` points is about `side` points tall.
-        Symbol::paint(painter, square, u"flame.fill", TarnwickBrand::ember(), side);
+        // A symbol drawn for a size of `side` points is about `side` points tall; the flame
+        // reaches a little past the square, above and below. Its text box is taller than the
+        // square around the same centre, so that the flame is not cut where there is room
+        // around it (a window's icon); a view of the square's size still shows the square.
+        Symbol::paint(painter, square.adjusted(0, -side / 4, 0, side / 4), u"flame.fill",
+                      TarnwickBrand::ember(), side);
         return;
     }
     QSizeF fitted = image->size();

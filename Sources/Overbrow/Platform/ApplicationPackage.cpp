@@ -1,21 +1,22 @@
 #include "Overbrow/Platform/ApplicationPackage.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFileInfo>
 
 namespace overbrow::ApplicationPackage {
 
-bool isInstalledLocation(const QString &executable, const QString &home, bool appImage) {
+bool isInstalledLocation(const QString &executable, bool appImage) {
     if (appImage)
         return true;
-    const QString path = QDir::cleanPath(executable);
-    if (path.startsWith(QStringLiteral("/usr/")) || path.startsWith(QStringLiteral("/opt/")))
-        return true;
-    return !home.isEmpty() && path.startsWith(QDir::cleanPath(home) + QStringLiteral("/.local/"));
+    // The install rules put the desktop entry there; a build folder has none.
+    const QString entry = QFileInfo(executable).absolutePath() +
+                          QStringLiteral("/" OVERBROW_DATA_FROM_BIN "/applications/") +
+                          QLatin1String(desktopId) + QStringLiteral(".desktop");
+    return QFileInfo(entry).isFile();
 }
 
 bool runsInstalled() {
-    return isInstalledLocation(QCoreApplication::applicationFilePath(), QDir::homePath(),
+    return isInstalledLocation(QCoreApplication::applicationFilePath(),
                                qEnvironmentVariableIsSet("APPIMAGE"));
 }
 

@@ -33,7 +33,8 @@ QString AutostartLoginItem::entryPath() const {
 }
 
 LoginItemService::Status AutostartLoginItem::status() const {
-    if (executable_.isEmpty())
+    // A copy that is not installed has nothing a login could start.
+    if (executable_.isEmpty() || !installed_)
         return Status::notFound;
     const QFileInfo entry(entryPath());
     return entry.isFile() ? Status::enabled : Status::notRegistered;

@@ -2,8 +2,9 @@
 
 // Launch at login. Here an XDG autostart entry ("app.vantrel.notch.desktop" in
 // $XDG_CONFIG_HOME/autostart) that starts the installed application when the user's session
-// begins. Only an installed application registers: an executable run from a build folder
-// would be started from there at every login.
+// begins, by its path wherever it was installed. Only an installed application registers:
+// an executable run from a build folder would be started from there at every login, so such
+// a copy reports that it is not found.
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 
 namespace tarnwick::ActionClassifier {
@@ -13,6 +14,7 @@ namespace {
 enum class Writes : unsigned char {
     first,    // the first argument is the file written
     all,      // every argument names a file written, removed or moved
+    tree,     // every argument names a file or a folder removed, moved or copied whole
     withMode, // the first argument, when the call's mode writes
     receiver, // the path the method is called on: Path("x").write_text(...)
 };
@@ -39,24 +41,24 @@ constexpr std::array writers{
     Writer{"unlinkSync", Writes::all},
     Writer{"unlink", Writes::all},
     Writer{"remove", Writes::all},
-    Writer{"removeSync", Writes::all},
-    Writer{"rmSync", Writes::all},
+    Writer{"removeSync", Writes::tree},
+    Writer{"rmSync", Writes::tree},
     Writer{"rmdirSync", Writes::all},
     Writer{"rmdir", Writes::all},
-    Writer{"rmtree", Writes::all},
-    Writer{"removedirs", Writes::all},
-    Writer{"rename", Writes::all},
-    Writer{"renameSync", Writes::all},
-    Writer{"renames", Writes::all},
-    Writer{"replace", Writes::all},
+    Writer{"rmtree", Writes::tree},
+    Writer{"removedirs", Writes::tree},
+    Writer{"rename", Writes::tree},
+    Writer{"renameSync", Writes::tree},
+    Writer{"renames", Writes::tree},
+    Writer{"replace", Writes::tree},
     Writer{"copy", Writes::all},
     Writer{"copy2", Writes::all},
     Writer{"copyfile", Writes::all},
     Writer{"copyFile", Writes::all},
     Writer{"copyFileSync", Writes::all},
-    Writer{"copytree", Writes::all},
-    Writer{"cpSync", Writes::all},
-    Writer{"move", Writes::all},
+    Writer{"copytree", Writes::tree},
+    Writer{"cpSync", Writes::tree},
+    Writer{"move", Writes::tree},
     Writer{"symlink", Writes::all},
     Writer{"symlinkSync", Writes::all},
     Writer{"link", Writes::all},
@@ -64,12 +66,12 @@ constexpr std::array writers{
     Writer{"mkdir", Writes::all},
     Writer{"mkdirSync", Writes::all},
     Writer{"makedirs", Writes::all},
-    Writer{"rm_rf", Writes::all},
-    Writer{"rm_r", Writes::all},
+    Writer{"rm_rf", Writes::tree},
+    Writer{"rm_r", Writes::tree},
     Writer{"rm_f", Writes::all},
-    Writer{"mv", Writes::all},
+    Writer{"mv", Writes::tree},
     Writer{"cp", Writes::all},
-    Writer{"cp_r", Writes::all},
+    Writer{"cp_r", Writes::tree},
     Writer{"touch", Writes::all},
     Writer{"delete", Writes::all},
     Writer{"write", Writes::first},
@@ -107,7 +109,24 @@ struct Argument {
 
 class CodeReader {
 public:
-    explicit CodeReader(std::string_view code) : code_(code) {}
+    explicit CodeReader(std::string_view code) : code_(code) { readAssignments(); }
+
+    // The text a name was last given before `at` by an assignment of one literal ("p =
+    // '.env'", "const p = ...", "my $p = ..."), if any.
+    std::optional<std::string> assigned(std::string_view name, std::size_t at) const {
+        const auto given = assignments_.find(name);
+        if (given == assignments_.end()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> value;
+        for (const auto &a : given->second) {
+            if (a.first >= at) {
+                break;
+            }
+            value = a.second;
+        }
+        return value;
+    }
 
     // The literal at `i` (a quote character or a prefix before one), and where it ends.
     std::optional<std::string> literalAt(std::size_t &i) const {
@@ -256,9 +275,15 @@ public:
                 if (i < code_.size() && code_[i] == '(') {
                     continue; // a call: read by the "(" branch
                 }
-                if (!isOneOf(name,
-                             {"os.sep", "path.sep", "File::SEPARATOR", "DIRECTORY_SEPARATOR"}) &&
-                    name != "my" && name != "local" && name != "our") {
+                if (const auto value = assigned(name, start)) {
+                    if (joinPath && !current.text.empty() && !current.text.ends_with("/")) {
+                        current.text += '/';
+                    }
+                    current.text += *value;
+                    current.literal = true;
+                } else if (!isOneOf(name, {"os.sep", "path.sep", "File::SEPARATOR",
+                                           "DIRECTORY_SEPARATOR"}) &&
+                           name != "my" && name != "local" && name != "our") {
                     current.text += shell::unknownText;
                 } else if (name != "my" && name != "local" && name != "our") {
                     current.text += '/';
@@ -275,6 +300,48 @@ public:
     std::string_view code() const { return code_; }
 
 private:
+    void readAssignments() {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < code_.size() && count < 256; ++i) {
+            const char c = code_[i];
+            if (!(isIdentifierByte(c) || c == '$') ||
+                (i > 0 &&
+                 (isIdentifierByte(code_[i - 1]) || code_[i - 1] == '.' || code_[i - 1] == '$'))) {
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < code_.size() && isIdentifierByte(code_[end])) {
+                ++end;
+            }
+            const std::string_view name = code_.substr(i, end - i);
+            std::size_t k = end;
+            while (k < code_.size() && (code_[k] == ' ' || code_[k] == '\t')) {
+                ++k;
+            }
+            if (k + 1 >= code_.size() || code_[k] != '=' || code_[k + 1] == '=' ||
+                code_[k + 1] == '~' || code_[k + 1] == '>') {
+                i = end - 1;
+                continue;
+            }
+            ++k;
+            while (k < code_.size() && (code_[k] == ' ' || code_[k] == '\t')) {
+                ++k;
+            }
+            std::size_t after = k;
+            auto value = literalAt(after);
+            while (after < code_.size() && (code_[after] == ' ' || code_[after] == '\t')) {
+                ++after;
+            }
+            // Only a whole literal: "p = '.env' + x" computes its value.
+            if (value && (after >= code_.size() ||
+                          std::string_view(";\n,)").find(code_[after]) != std::string_view::npos)) {
+                assignments_[name].emplace_back(i, std::move(*value));
+                ++count;
+            }
+            i = end - 1;
+        }
+    }
+
     static std::string_view trimmedView(std::string_view text) {
         while (!text.empty() &&
                (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')) {
@@ -290,6 +357,8 @@ private:
         return std::find(list.begin(), list.end(), text) != list.end();
     }
     std::string_view code_;
+    // Each name's literal values, in the order the code gives them (a few hundred at most).
+    std::map<std::string_view, std::vector<std::pair<std::size_t, std::string>>> assignments_;
 };
 
 // Whether a literal is a mode or flags that write: Python's "w", "a", "x", "+"; C's and
@@ -337,13 +406,14 @@ std::optional<std::string> perlWriteTarget(const std::string &text) {
 
 } // namespace
 
-std::vector<std::string> filesWrittenByCode(std::string_view code) {
-    std::vector<std::string> files;
+std::vector<WrittenName> filesWrittenByCode(std::string_view code) {
+    std::vector<WrittenName> files;
     const CodeReader reader(code);
-    const auto note = [&](const Argument &argument) {
+    const auto note = [&](const Argument &argument, Reach reach = Reach::name) {
+        WrittenName written{argument.text, reach, false};
         if (argument.literal && !argument.text.empty() &&
-            std::find(files.begin(), files.end(), argument.text) == files.end()) {
-            files.push_back(argument.text);
+            std::find(files.begin(), files.end(), written) == files.end()) {
+            files.push_back(std::move(written));
         }
     };
     for (std::size_t i = 0; i < code.size(); ++i) {
@@ -417,8 +487,9 @@ std::vector<std::string> filesWrittenByCode(std::string_view code) {
             }
             break;
         case Writes::all:
+        case Writes::tree:
             for (const auto &a : args) {
-                note(a);
+                note(a, writer->how == Writes::tree ? Reach::wholeFolder : Reach::name);
             }
             break;
         case Writes::withMode: {

@@ -191,6 +191,9 @@ enum class Interpreter : unsigned char {
     awk,
     vim,
     deno,
+    tcl,
+    m4,
+    dc,
 };
 
 Interpreter interpreterOf(std::string_view name) {
@@ -239,6 +242,15 @@ Interpreter interpreterOf(std::string_view name) {
     }
     if (name == "deno") {
         return deno;
+    }
+    if (isOneOf(name, {"tclsh", "wish", "jimsh"}) || name.starts_with("tclsh8")) {
+        return tcl;
+    }
+    if (name == "m4" || name == "gm4") {
+        return m4;
+    }
+    if (name == "dc") {
+        return dc;
     }
     return none;
 }
@@ -466,13 +478,37 @@ constexpr std::array awkOptions{
     OptionSpec{'D', "debug", OptionValue::optional},
     OptionSpec{'L', "lint", OptionValue::optional},
 };
-constexpr std::array vimOptions{
-    OptionSpec{'c', "", OptionValue::required}, OptionSpec{0, "cmd", OptionValue::required},
-    OptionSpec{'S', "", OptionValue::required}, OptionSpec{'u', "", OptionValue::required},
-    OptionSpec{'U', "", OptionValue::required}, OptionSpec{'i', "", OptionValue::required},
-    OptionSpec{'T', "", OptionValue::required}, OptionSpec{'w', "", OptionValue::required},
-    OptionSpec{'W', "", OptionValue::required}, OptionSpec{'s', "", OptionValue::required},
-    OptionSpec{'t', "", OptionValue::required}, OptionSpec{'q', "", OptionValue::required},
+// vim's options that take a value; "-s" takes its script file, except in Ex mode ("ex",
+// "vim -e", "vim -E"), where it is silent mode.
+constexpr std::array<OptionSpec, 12> vimSpecs(OptionValue scriptIn) {
+    return {
+        OptionSpec{'c', "", OptionValue::required}, OptionSpec{0, "cmd", OptionValue::required},
+        OptionSpec{'S', "", OptionValue::required}, OptionSpec{'u', "", OptionValue::required},
+        OptionSpec{'U', "", OptionValue::required}, OptionSpec{'i', "", OptionValue::required},
+        OptionSpec{'T', "", OptionValue::required}, OptionSpec{'w', "", OptionValue::required},
+        OptionSpec{'W', "", OptionValue::required}, OptionSpec{'s', "", scriptIn},
+        OptionSpec{'t', "", OptionValue::required}, OptionSpec{'q', "", OptionValue::required},
+    };
+}
+constexpr auto vimOptions = vimSpecs(OptionValue::required);
+constexpr auto vimExOptions = vimSpecs(OptionValue::none);
+constexpr std::array tclOptions{OptionSpec{0, "encoding", OptionValue::required}};
+constexpr std::array m4Options{
+    OptionSpec{'D', "define", OptionValue::required},
+    OptionSpec{'U', "undefine", OptionValue::required},
+    OptionSpec{'I', "include", OptionValue::required},
+    OptionSpec{'F', "freeze-state", OptionValue::required},
+    OptionSpec{'R', "reload-state", OptionValue::required},
+    OptionSpec{'o', "error-output", OptionValue::required},
+    OptionSpec{'l', "arglength", OptionValue::required},
+    OptionSpec{'L', "nesting-limit", OptionValue::required},
+    OptionSpec{'t', "trace", OptionValue::required},
+    OptionSpec{'d', "debug", OptionValue::optional},
+    OptionSpec{0, "debugfile", OptionValue::optional},
+};
+constexpr std::array dcOptions{
+    OptionSpec{'e', "expression", OptionValue::required},
+    OptionSpec{'f', "file", OptionValue::required},
 };
 constexpr std::array sedReadOptions{
     OptionSpec{'i', "in-place", OptionValue::optional},
@@ -764,6 +800,228 @@ bool codeReadsInput(std::string_view code, Interpreter language) {
     return std::any_of(readers.begin(), readers.end(), [&](std::string_view reader) {
         return code.find(reader) != std::string_view::npos;
     });
+}
+
+// Code that names more commands than this is read for the first of them (each is read to its
+// end, and the ends of nested ones coincide).
+constexpr std::size_t maxCodeCommands = 64;
+
+// The shell commands of m4's "syscmd(...)" and "esyscmd(...)" ("m4_syscmd" with -P), each
+// argument with one level of m4's quotes taken off.
+std::vector<std::string> m4Commands(std::string_view s) {
+    std::vector<std::string> commands;
+    for (std::size_t at = s.find("syscmd(");
+         at != std::string_view::npos && commands.size() < maxCodeCommands;
+         at = s.find("syscmd(", at + 1)) {
+        std::size_t name = at;
+        if (name > 0 && s[name - 1] == 'e') {
+            --name;
+        }
+        if (name >= 3 && s.substr(name - 3, 3) == "m4_") {
+            name -= 3;
+        }
+        if (name > 0 && isIdentifierByte(s[name - 1])) {
+            continue;
+        }
+        std::size_t k = at + 7;
+        while (k < s.size() && (s[k] == ' ' || s[k] == '\t' || s[k] == '\n')) {
+            ++k;
+        }
+        std::string command;
+        int quotes = 0;
+        int parens = 0;
+        for (; k < s.size(); ++k) {
+            const char c = s[k];
+            if (quotes > 0) {
+                quotes += c == '`' ? 1 : c == '\'' ? -1 : 0;
+                if (quotes > 0 || c != '\'') {
+                    command += c;
+                }
+            } else if (c == '`') {
+                quotes = 1;
+            } else if ((c == ')' && parens == 0) || (c == ',' && parens == 0)) {
+                break;
+            } else {
+                parens += c == '(' ? 1 : c == ')' ? -1 : 0;
+                command += c;
+            }
+        }
+        if (k >= s.size()) {
+            // m4 stops at an argument list the text never closes and runs none of it; any
+            // later call stands inside this one.
+            break;
+        }
+        commands.push_back(std::move(command));
+    }
+    return commands;
+}
+
+// dc's "!": the rest of the line is a shell command ("!<", "!>" and "!=" compare).
+std::vector<std::string> dcCommands(std::string_view s) {
+    std::vector<std::string> commands;
+    for (std::size_t i = s.find('!'); i != std::string_view::npos; i = s.find('!', i + 1)) {
+        if (i + 1 < s.size() && (s[i + 1] == '<' || s[i + 1] == '>' || s[i + 1] == '=')) {
+            continue;
+        }
+        std::size_t end = s.find_first_of("\n]", i + 1);
+        end = end == std::string_view::npos ? s.size() : end;
+        commands.emplace_back(s.substr(i + 1, end - i - 1));
+        i = end - 1;
+    }
+    return commands;
+}
+
+// The words of a Tcl command from `i` to its end (a line end, ";", or the "]" or "}" that
+// closes what holds it): braces quote as they stand, double quotes with their escapes, and a
+// substitution ("$name", "[cmd]") is text only the running script knows.
+Words tclWords(std::string_view s, std::size_t i) {
+    Words words;
+    const auto substitution = [&](std::size_t &k, std::string &word) {
+        if (s[k] == '[') {
+            int depth = 0;
+            for (; k < s.size(); ++k) {
+                depth += s[k] == '[' ? 1 : s[k] == ']' ? -1 : 0;
+                if (depth == 0) {
+                    break;
+                }
+            }
+            ++k;
+        } else { // "$name", "${name}", "$a(b)"
+            ++k;
+            if (k < s.size() && s[k] == '{') {
+                k = std::min(s.find('}', k), s.size() - 1) + 1;
+            } else {
+                while (k < s.size() && (isIdentifierByte(s[k]) || s[k] == ':')) {
+                    ++k;
+                }
+            }
+        }
+        word += shell::unknownText;
+    };
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' ||
+                                (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\n'))) {
+            i += s[i] == '\\' ? 2 : 1;
+        }
+        if (i >= s.size() || s[i] == '\n' || s[i] == ';' || s[i] == ']' || s[i] == '}') {
+            break;
+        }
+        std::string word;
+        if (s[i] == '{') {
+            int depth = 0;
+            std::size_t k = i;
+            for (; k < s.size(); ++k) {
+                depth += s[k] == '{' ? 1 : s[k] == '}' ? -1 : 0;
+                if (depth == 0) {
+                    break;
+                }
+            }
+            word = s.substr(i + 1, std::min(k, s.size()) - i - 1);
+            i = k + 1;
+        } else if (s[i] == '"') {
+            std::size_t k = i + 1;
+            while (k < s.size() && s[k] != '"') {
+                if (s[k] == '\\' && k + 1 < s.size()) {
+                    word += s[k + 1];
+                    k += 2;
+                } else if (s[k] == '[' || s[k] == '$') {
+                    substitution(k, word);
+                } else {
+                    word += s[k++];
+                }
+            }
+            i = k + 1;
+        } else {
+            while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\n' && s[i] != ';' &&
+                   s[i] != ']' && s[i] != '}') {
+                if (s[i] == '\\' && i + 1 < s.size()) {
+                    word += s[i + 1];
+                    i += 2;
+                } else if (s[i] == '[' || s[i] == '$') {
+                    substitution(i, word);
+                } else {
+                    word += s[i++];
+                }
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// A command Tcl or expect code runs: an argument vector, or (`shellLine`) one line for sh.
+struct TclCommand {
+    Words argv;
+    bool shellLine = false;
+};
+
+// Tcl's `exec` and `open "|cmd"`, expect's `spawn` and `system`, wherever a command of the
+// code may stand (a body, a substitution, a quoted text).
+std::vector<TclCommand> tclCommands(std::string_view s, bool expect) {
+    std::vector<TclCommand> commands;
+    for (std::size_t i = 0; i < s.size() && commands.size() < maxCodeCommands; ++i) {
+        if (!isIdentifierByte(s[i]) ||
+            (i > 0 && std::string_view(" \t\n;[{\"").find(s[i - 1]) == std::string_view::npos)) {
+            continue;
+        }
+        std::size_t end = i;
+        while (end < s.size() && isIdentifierByte(s[end])) {
+            ++end;
+        }
+        const std::string_view name = s.substr(i, end - i);
+        i = end - 1;
+        if (end >= s.size() || (s[end] != ' ' && s[end] != '\t')) {
+            continue;
+        }
+        const bool runs = name == "exec" || (expect && name == "spawn");
+        if (!runs && name != "open" && !(expect && name == "system")) {
+            continue;
+        }
+        Words words = tclWords(s, end);
+        if (name == "system") {
+            std::string text;
+            for (const auto &w : words) {
+                text += (text.empty() ? "" : " ") + w;
+            }
+            commands.push_back({{std::move(text)}, true});
+            continue;
+        }
+        if (name == "open") {
+            if (!words.empty() && words[0].starts_with("|")) {
+                const std::string inner = words[0].substr(1);
+                commands.push_back({tclWords(inner, 0), false});
+            }
+            continue;
+        }
+        // exec's and spawn's own options, then the command with exec's pipes and redirections.
+        std::size_t first = 0;
+        while (first < words.size() && words[first].starts_with("-")) {
+            if (words[first++] == "--") {
+                break;
+            }
+        }
+        words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
+        const bool plumbing = std::any_of(words.begin(), words.end(), [](const std::string &w) {
+            return w.starts_with("|") || w.starts_with("<") || w.starts_with(">") ||
+                   w.starts_with("2>") || w == "&";
+        });
+        if (!plumbing) {
+            commands.push_back({std::move(words), false});
+            continue;
+        }
+        std::string text;
+        for (const auto &w : words) {
+            const bool op = w.starts_with("|") || w.starts_with("<") || w.starts_with(">") ||
+                            w.starts_with("2>") || w == "&";
+            std::string quoted = "'";
+            for (const char c : w) {
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            }
+            text += (text.empty() ? "" : " ") + (op ? w : quoted + "'");
+        }
+        commands.push_back({{std::move(text)}, true});
+    }
+    return commands;
 }
 
 // The places of the entries of a list, to tell whether an entry is there already without a
@@ -1905,7 +2163,7 @@ private:
             }
             if (const Interpreter language = interpreterOf(name); language != Interpreter::none) {
                 program(w);
-                interpreterCommand(language, args, input, depth);
+                interpreterCommand(language, args, input, depth, name == "ex");
                 return unknownOutput;
             }
             if (name == "sed") {
@@ -2053,7 +2311,14 @@ private:
                     return unknownOutput;
                 }
             } else if (isOneOf(name, {"sudo", "doas"})) {
-                next = args.subspan(afterOptions(args, sudoOptions, 0));
+                const std::size_t begins = afterOptions(args, sudoOptions, 0);
+                for (const auto &a : readArguments(args.first(begins), sudoOptions)) {
+                    if (a.isOption && a.spec && a.value && a.spec->shortName == 'D') {
+                        const std::string folder(*a.value);
+                        changeFolder("cd", WordSpan(&folder, 1));
+                    }
+                }
+                next = args.subspan(begins);
             } else if (name == "timeout") {
                 next = args.subspan(afterOptions(args, timeoutOptions, 1)); // the duration
             } else if (name == "nice") {
@@ -2067,6 +2332,15 @@ private:
                 next = args.subspan(afterOptions(args, {}, 1));
             } else if (name == "exec") {
                 next = args.subspan(afterOptions(args, execOptions, 0));
+            } else if (name == "command" &&
+                       std::any_of(
+                           args.begin(),
+                           args.begin() + static_cast<std::ptrdiff_t>(afterOptions(args, {}, 0)),
+                           [](const std::string &a) {
+                               return a != "--" && a.find_first_of("vV") != std::string::npos;
+                           })) {
+                program(w); // "command -v NAME" only tells what NAME is
+                return unknownOutput;
             } else if (isOneOf(name, {"command", "builtin", "nohup", "setsid", "unbuffer",
                                       "caffeinate", "time", "chronic", "eatmydata", "fakeroot",
                                       "torsocks", "tsocks", "catchsegv", "nocache"})) {
@@ -2748,8 +3022,11 @@ private:
                     given = true;
                 }
             }
-            if (database && !readOnly && !database->empty() && *database != ":memory:") {
-                writtenName({*database});
+            if (database && !database->empty() && *database != ":memory:") {
+                const std::string file = sqliteFileName(*database, &readOnly);
+                if (!readOnly && !file.empty()) {
+                    writtenName({file});
+                }
             }
             if (!given) {
                 texts.push_back(input);
@@ -2915,7 +3192,8 @@ private:
 
     // The code an interpreter is given in an option, an operand or its input: its strings are
     // what it may hand to a shell or run as an argument vector.
-    void interpreterCommand(Interpreter language, WordSpan args, const Input &input, int depth) {
+    void interpreterCommand(Interpreter language, WordSpan args, const Input &input, int depth,
+                            bool exMode = false) {
         using enum Interpreter;
         // Code that runs commands and reads its input runs what the input holds.
         struct Restore {
@@ -2981,8 +3259,24 @@ private:
             specs = awkOptions;
             break;
         case vim:
-            specs = vimOptions;
+            // "-e", "-E" and "-es" (or the name "ex") turn on Ex mode.
+            exMode = exMode || std::any_of(args.begin(), args.end(), [](const std::string &a) {
+                         return a.size() > 1 && a[0] == '-' && a[1] != '-' &&
+                                a.find_first_of("eE") != std::string::npos;
+                     });
+            specs = exMode ? std::span<const OptionSpec>(vimExOptions) : vimOptions;
             codeLetters = "c";
+            break;
+        case tcl:
+            specs = tclOptions;
+            codeLetters = "";
+            break;
+        case m4:
+            specs = m4Options;
+            codeLetters = "";
+            break;
+        case dc:
+            specs = dcOptions;
             break;
         case deno:
         case none:
@@ -2999,8 +3293,13 @@ private:
             if (letter && codeLetters.find(letter) != std::string_view::npos) {
                 code(*a.value, language, depth);
                 codeGiven = true;
-            } else if (language == awk && letter == 'f') {
+            } else if (letter == 'f' && (language == awk || language == expect || language == php ||
+                                         language == dc)) {
+                // A script file: read when the line shows what it holds.
                 fileGiven = true;
+                if (const Input content = knownFile(*a.value, input)) {
+                    code(*content, language, depth);
+                }
             } else if (language == vim && a.spec->longName == "cmd") {
                 code(*a.value, language, depth);
             }
@@ -3038,8 +3337,17 @@ private:
             }
             return;
         }
-        if (!codeGiven && (operands.empty() || operands[0] == "-") && input) {
+        if (!codeGiven && !fileGiven && (operands.empty() || operands[0] == "-") && input) {
             code(*input, language, depth);
+        } else if (!codeGiven && !fileGiven) {
+            // A script in a file the line shows (a process substitution, the input by name);
+            // m4 and dc read each of their operands in turn.
+            const std::size_t files = language == m4 || language == dc ? operands.size() : 1;
+            for (std::size_t i = 0; i < files && i < operands.size(); ++i) {
+                if (const Input content = knownFile(operands[i], input)) {
+                    code(*content, language, depth);
+                }
+            }
         }
     }
 
@@ -3050,7 +3358,7 @@ private:
         }
         if (language != Interpreter::vim) {
             for (const auto &file : filesWrittenByCode(text)) {
-                writtenName({file});
+                writtenName(file);
             }
         }
         // Code that only the running shell knows may run anything.
@@ -3075,6 +3383,28 @@ private:
             }
             if (command.starts_with("!")) {
                 line(command.substr(1), depth + 1);
+            }
+        }
+        if (language == Interpreter::m4 || language == Interpreter::dc) {
+            const auto commands = language == Interpreter::m4 ? m4Commands(text) : dcCommands(text);
+            cutShort = cutShort || commands.size() >= maxCodeCommands;
+            for (const auto &command : commands) {
+                line(command, depth + 1);
+            }
+            return;
+        }
+        if (language == Interpreter::tcl || language == Interpreter::expect) {
+            const auto commands = tclCommands(text, language == Interpreter::expect);
+            cutShort = cutShort || commands.size() >= maxCodeCommands;
+            for (const auto &command : commands) {
+                if (command.shellLine) {
+                    line(command.argv[0], depth + 1);
+                } else if (!command.argv.empty()) {
+                    run(command.argv, std::nullopt, depth + 1);
+                }
+            }
+            if (language == Interpreter::tcl) {
+                return;
             }
         }
         if (!codeMayRunCommands(text, language)) {
@@ -3577,7 +3907,14 @@ private:
                     split = *next;
                     used = 2;
                 }
-            } else if ((a == "-u" || a == "-C" || a == "--unset" || a == "--chdir") && next) {
+            } else if ((a == "-C" || a == "--chdir") && next) {
+                // The command runs in that folder, and what it writes lies there.
+                changeFolder("cd", WordSpan(next, 1));
+                used = 2;
+            } else if (a.starts_with("--chdir=") || (a.starts_with("-C") && a.size() > 2)) {
+                const std::string folder = a.substr(a.starts_with("-C") ? 2 : 8);
+                changeFolder("cd", WordSpan(&folder, 1));
+            } else if ((a == "-u" || a == "--unset") && next) {
                 used = 2;
             }
             if (split) {

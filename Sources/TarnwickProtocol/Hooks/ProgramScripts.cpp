@@ -427,6 +427,41 @@ std::string upper(std::string_view text) {
 
 } // namespace
 
+std::string sqliteFileName(std::string_view name, bool *readOnly) {
+    if (!name.starts_with("file:")) {
+        return std::string(name);
+    }
+    std::string_view rest = name.substr(5);
+    if (rest.starts_with("//")) { // "file://localhost/path", "file:///path"
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    }
+    const std::size_t query = rest.find_first_of("?#");
+    if (readOnly && query != std::string_view::npos) {
+        const std::string_view options = rest.substr(query);
+        *readOnly = *readOnly || options.find("mode=ro") != std::string_view::npos;
+    }
+    rest = rest.substr(0, query);
+    std::string out;
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 &&
+            hex(rest[i + 2]) >= 0) {
+            out += static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+            i += 2;
+        } else {
+            out += rest[i];
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> sqliteWrites(std::string_view script) {
     std::vector<std::string> files;
     std::size_t start = 0;
@@ -435,7 +470,8 @@ std::vector<std::string> sqliteWrites(std::string_view script) {
         end = end == std::string_view::npos ? script.size() : end;
         const std::string_view line = trimmed(script.substr(start, end - start));
         start = end + 1;
-        for (const std::string_view command : {".output", ".once", ".save", ".log", ".open"}) {
+        for (const std::string_view command :
+             {".output", ".once", ".save", ".log", ".open", ".clone"}) {
             if (startsWithWord(line, command)) {
                 std::size_t i = command.size();
                 std::string name = nextName(line, i);
@@ -443,7 +479,7 @@ std::vector<std::string> sqliteWrites(std::string_view script) {
                     name = nextName(line, i);
                 }
                 if (!name.empty() && !name.starts_with("|") && name != "stdout" && name != "off") {
-                    files.push_back(name);
+                    files.push_back(sqliteFileName(name));
                 }
             }
         }
@@ -454,7 +490,7 @@ std::vector<std::string> sqliteWrites(std::string_view script) {
                 first = nextName(line, i);
             }
             const std::string second = nextName(line, i);
-            files.push_back(second.empty() ? first : second);
+            files.push_back(sqliteFileName(second.empty() ? first : second));
         }
     }
     // SQL: "ATTACH [DATABASE] 'F'" and "VACUUM [schema] INTO 'F'", anywhere.
@@ -468,7 +504,7 @@ std::vector<std::string> sqliteWrites(std::string_view script) {
         }
         const std::string name = nextName(script, i);
         if (!name.empty() && name != ":memory:") {
-            files.push_back(name);
+            files.push_back(sqliteFileName(name));
         }
     }
     for (std::size_t at = sql.find("INTO"); at != std::string::npos;
@@ -483,7 +519,7 @@ std::vector<std::string> sqliteWrites(std::string_view script) {
         std::size_t i = at + 4;
         const std::string name = nextName(script, i);
         if (!name.empty()) {
-            files.push_back(name);
+            files.push_back(sqliteFileName(name));
         }
     }
     return files;

@@ -37,7 +37,13 @@ enum class EscapeDialect : unsigned char {
 std::vector<std::string> escapedCommands(std::string_view script, EscapeDialect dialect);
 
 // The files sqlite3's commands and SQL write: ".output F", ".once F", ".save F", ".backup
-// [DB] F", ".log F", ".open F", "ATTACH 'F'", "VACUUM INTO 'F'".
+// [DB] F", ".clone F", ".log F", ".open F", "ATTACH 'F'", "VACUUM INTO 'F'", each URI
+// ("file:F?mode=rwc") as the file it names.
 std::vector<std::string> sqliteWrites(std::string_view script);
+
+// The file a database name of sqlite3 opens: a URI ("file:%2Eenv?mode=rwc",
+// "file:///abs/path") as its decoded path; `readOnly` is set true for "mode=ro". Other names as
+// they are.
+std::string sqliteFileName(std::string_view name, bool *readOnly = nullptr);
 
 } // namespace tarnwick::ActionClassifier

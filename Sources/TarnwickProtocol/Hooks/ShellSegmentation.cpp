@@ -538,6 +538,49 @@ PolicyRisk simpleCommandClass(const shell::Script &script, shell::CommandSpan sp
 // redirections.
 PolicyRisk wordsClass(std::vector<const shell::Word *> argumentWords, WritePlace &place,
                       PolicyRisk floor, bool runnerPointedElsewhere) {
+    // `command NAME ...` and `builtin NAME ...` run NAME as its words say (past a function of
+    // that name), and the keyword `time` runs the command after it; `command -v` and `-V` only
+    // tell what a name is.
+    // (A quoted "time" is the program of that name, not the keyword.)
+    while (argumentWords.size() > 1 && !argumentWords[0]->expands &&
+           !(argumentWords[0]->quoted && argumentWords[0]->value == "time") &&
+           (argumentWords[0]->value == "command" || argumentWords[0]->value == "builtin" ||
+            argumentWords[0]->value == "time")) {
+        const std::string_view wrapper = argumentWords[0]->value;
+        const std::string_view letters = wrapper == "command" ? "pvV"
+                                         : wrapper == "time"  ? "p"
+                                                              : "";
+        std::size_t skip = 1;
+        bool describes = false;
+        bool unlisted = false;
+        for (; skip < argumentWords.size(); ++skip) {
+            const shell::Word &w = *argumentWords[skip];
+            if (w.expands || w.value.size() < 2 || w.value[0] != '-') {
+                break;
+            }
+            if (w.value == "--") {
+                ++skip;
+                break;
+            }
+            const std::string_view given = std::string_view(w.value).substr(1);
+            unlisted = given.find_first_not_of(letters) != std::string_view::npos;
+            describes = describes || given.find_first_of("vV") != std::string_view::npos;
+            if (unlisted) {
+                break;
+            }
+        }
+        if (unlisted) {
+            break; // an option the shell refuses, or another program's
+        }
+        if (describes) {
+            return floor;
+        }
+        argumentWords.erase(argumentWords.begin(),
+                            argumentWords.begin() + static_cast<std::ptrdiff_t>(skip));
+        if (argumentWords.empty()) {
+            return floor;
+        }
+    }
     std::vector<std::string> tokens;
     tokens.reserve(argumentWords.size());
     for (const auto *word : argumentWords) {
