@@ -290,6 +290,20 @@ const std::vector<Shape> &textShapes() {
              return repeated("", " ghp_ sk- AKIA eyJ xoxb- glpat- dckr_pat_ hvs. AGE-SECRET-KEY-1 ",
                              n);
          }},
+        {"vendor names before hex runs",
+         [](std::size_t n) {
+             return repeated(
+                 "", "aws datadog sonar wandb 0123456789abcdef0123456789abcdef01234567 ", n);
+         }},
+        {"token shapes on one line",
+         [](std::size_t n) {
+             return repeated("", "abc1Q~x.atlasv1.0123456789abcdef-us21+ACR_mmk.Ag1//0 ", n);
+         }},
+        {"vendor leads that want a name",
+         [](std::size_t n) {
+             return repeated("", "lob live_0123456789abcdef0123456789abcdef012 test_ AP1abcdefgh ",
+                             n);
+         }},
         {"token: token:", [](std::size_t n) { return repeated("", "token:", n); }},
         {"quoted keys", [](std::size_t n) { return repeated("", "\"a\":", n); }},
         {"backslashes", [](std::size_t n) { return std::string(n, '\\'); }},

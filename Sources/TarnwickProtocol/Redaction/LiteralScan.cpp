@@ -156,6 +156,34 @@ std::size_t findBytes(std::string_view text, std::string_view needle, std::size_
     return std::string_view::npos;
 }
 
+std::vector<std::size_t> userAndCookieOptions(std::string_view text) {
+    std::vector<std::size_t> out;
+    const char *p = text.data();
+    const std::size_t n = text.size();
+    const auto option = [&](std::size_t i) {
+        const char next = i + 1 < n ? p[i + 1] : '\0', then = i + 2 < n ? p[i + 2] : '\0';
+        return next == 'u' || next == 'b' ||
+               (next == '-' && (then == 'u' || then == 'p' || then == 'c'));
+    };
+    std::size_t i = 0;
+    for (; i + 18 <= n; i += 16) {
+        const Bytes16 cur = load16(p + i);
+        unsigned hyphens = bitsOf(static_cast<Bytes16>(cur == '-'));
+        if (!hyphens)
+            continue;
+        const Bytes16 next = load16(p + i + 1), then = load16(p + i + 2);
+        hyphens &= bitsOf(static_cast<Bytes16>(
+            (next == 'u') | (next == 'b') |
+            ((next == '-') & ((then == 'u') | (then == 'p') | (then == 'c')))));
+        for (; hyphens; hyphens &= hyphens - 1)
+            out.push_back(i + static_cast<std::size_t>(__builtin_ctz(hyphens)));
+    }
+    for (; i < n; ++i)
+        if (p[i] == '-' && option(i))
+            out.push_back(i);
+    return out;
+}
+
 std::size_t firstNonASCII(std::string_view text, std::size_t from) {
     std::size_t i = from;
     const char *p = text.data();
@@ -165,6 +193,10 @@ std::size_t firstNonASCII(std::string_view text, std::size_t from) {
         if (bitsOf(any))
             break;
     }
+    // The high bit of each byte is what bitsOf reads.
+    for (; i + 16 <= text.size(); i += 16)
+        if (const unsigned bits = bitsOf(load16(p + i)))
+            return i + static_cast<std::size_t>(__builtin_ctz(bits));
     for (; i < text.size(); ++i)
         if (static_cast<unsigned char>(p[i]) >= 0x80)
             return i;

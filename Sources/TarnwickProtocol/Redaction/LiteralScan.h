@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::redaction {
 
@@ -92,6 +93,10 @@ inline bool startsCaseless(std::string_view text, std::size_t at, std::string_vi
 
 // The first position at or after `from` of `needle`, compared byte for byte; npos when none.
 std::size_t findBytes(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+// The positions of the hyphens that begin a user or cookie option of a client program: "-u",
+// "-b", "--u…", "--p…", "--c…", in order.
+std::vector<std::size_t> userAndCookieOptions(std::string_view text);
 
 // The first byte at or after `from` that is not ASCII; npos when there is none.
 std::size_t firstNonASCII(std::string_view text, std::size_t from);

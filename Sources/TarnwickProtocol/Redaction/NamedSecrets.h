@@ -99,15 +99,26 @@ Edit redactCommandCredentials(std::string_view text);
 std::vector<std::vector<Range>> argumentCredentials(const std::vector<std::string_view> &words);
 
 // The text with key names folded (compatibility forms, look-alike letters, invisible
-// characters, exotic spaces) and the source range of each of its bytes; nothing when no
-// character folds.
+// characters, exotic spaces) and where each of its bytes comes from; nothing when no character
+// folds.
 struct FoldedText {
     std::string text;
-    std::vector<std::uint32_t> from, to; // per byte of `text`
+    // From `folded` on, the bytes of `text` are the source's from `source` on (`copied`), or
+    // stand for the one character of `length` bytes there.
+    struct Piece {
+        std::size_t folded = 0, source = 0, length = 0;
+        bool copied = false;
+    };
+    std::vector<Piece> pieces;
+    // The range of the source that the byte at `at` of `text` comes from.
+    Range sourceOf(std::size_t at) const;
 };
 std::optional<FoldedText> foldForNames(std::string_view text);
 // The name folded the same way; nothing when no character of it folds.
 std::optional<std::string> foldedName(std::string_view name);
+
+// Whether a character of the text folds where a name-driven step could read it differently.
+bool foldMatters(std::string_view text);
 
 // The name-driven steps run over the folded text, their ranges given in the source text.
 Edit redactFoldedNames(std::string_view text);

@@ -400,9 +400,58 @@ unsigned runBytesOf(const char *at) {
 // The start of the first run of at least eight base64 characters that begins at or after
 // `from`, or the text's length: words and numbers, which are shorter, are passed over sixteen
 // bytes at a time.
+#ifdef TARNWICK_WIDE_SWEEPS
+// One bit for each of thirty-two bytes that is a base64 character.
+[[gnu::target("avx2")]] std::uint64_t runBytesOf32(const char *at) {
+    Bytes32 v;
+    std::memcpy(&v, at, sizeof v);
+    const Signed32 letter = static_cast<Bytes32>((v | 0x20) - 'a') < 26;
+    const Signed32 digit = static_cast<Bytes32>(v - '0') < 10;
+    // "-" and "/" are 0x2D and 0x2F: with bit 1 set both read 0x2F.
+    const Signed32 sign = ((v | 2) == '/') | (v == '+') | (v == '_');
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(__builtin_ia32_pmovmskb256(letter | digit | sign)));
+}
+
+// nextLongRun's test, thirty-two bytes at a time from `at`: the first start of a run of eight
+// it finds (`found`), or where it stopped.
+[[gnu::target("avx2")]] std::size_t longRunStarts32(std::string_view text, std::size_t at,
+                                                    bool &found) {
+    const auto runBytes = [&](std::size_t k) { return runBytesOf32(text.data() + k); };
+    const std::size_t n = text.size();
+    std::uint64_t next = runBytes(at);
+    for (; at + 64 <= n; at += 32) {
+        const std::uint64_t here = next;
+        next = runBytes(at + 32);
+        std::uint64_t eight = here | next << 32;
+        eight &= eight >> 1;
+        eight &= eight >> 2;
+        eight &= eight >> 4;
+        if (const auto starts = eight & 0xffffffffu) {
+            found = true;
+            return at + static_cast<std::size_t>(__builtin_ctzll(starts));
+        }
+    }
+    found = false;
+    return at;
+}
+#endif
+
 std::size_t nextLongRun(std::string_view text, std::size_t from) {
     const std::size_t n = text.size();
     std::size_t at = from;
+#ifdef TARNWICK_WIDE_SWEEPS
+    if (hasAVX2() && at + 64 <= n) {
+        bool found = false;
+        at = longRunStarts32(text, at, found);
+        if (found) {
+            std::size_t start = at;
+            while (start > from && isRunByte(text[start - 1]))
+                --start;
+            return start;
+        }
+    }
+#endif
     std::uint32_t next = at + 32 <= n ? runBytesOf(text.data() + at) : 0;
     for (; at + 32 <= n; at += 16) {
         // Bit k: the eight bytes from at + k on are all base64 characters.
@@ -577,6 +626,17 @@ bool mayHold(std::string_view run, bool textual) {
     return true;
 }
 
+// Whether the run holds "LS0t", how "-----" begins in base64. Most runs are short: they are
+// read where they stand, without a search's set-up.
+bool holdsEncodedArmour(std::string_view run) {
+    if (run.size() > 64)
+        return findBytes(run, "LS0t") != std::string_view::npos;
+    for (std::size_t k = 0; k + 4 <= run.size(); ++k)
+        if (run[k] == 'L' && run[k + 1] == 'S' && run[k + 2] == '0' && run[k + 3] == 't')
+            return true;
+    return false;
+}
+
 void appendPieces(std::string &out, std::string_view text, const std::vector<Range> &pieces,
                   std::size_t from) {
     for (const auto &[first, second] : pieces)
@@ -618,8 +678,7 @@ Edit redactEncodedSecrets(std::string_view text, bool &more) {
         i = end;
         const std::size_t firstPiece = pieces[0].second - pieces[0].first;
         const bool textual = pieces.size() > 1 || firstPiece >= 16;
-        const bool armoured =
-            textual && findBytes(text.substr(start, end - start), "LS0t") != std::string_view::npos;
+        const bool armoured = textual && holdsEncodedArmour(text.substr(start, end - start));
         if (!armoured && !mayHold(text.substr(start, firstPiece), textual))
             continue;
         decoded.clear();

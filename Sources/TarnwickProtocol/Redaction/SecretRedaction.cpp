@@ -9,6 +9,7 @@
 #include "TarnwickProtocol/Redaction/LiteralScan.h"
 #include "TarnwickProtocol/Redaction/NamedSecrets.h"
 #include "TarnwickProtocol/Redaction/SecretRedactionDetail.h"
+#include "TarnwickProtocol/Redaction/TokenFormats.h"
 
 #include <algorithm>
 #include <array>
@@ -52,17 +53,6 @@ bool allNumeric(std::string_view s) {
         if (!isNumeric(c))
             return false;
     return true;
-}
-
-// A vendor token may start here: at the start, after a character that cannot continue a
-// word, or after an escaped line break or tab inside a quoted string.
-bool isTokenStart(std::string_view text, std::size_t p) {
-    if (p == 0)
-        return true;
-    const char before = text[p - 1];
-    if (!isASCIIWordByte(before) && before != '-')
-        return true;
-    return p >= 2 && text[p - 2] == '\\' && (before == 'n' || before == 'r' || before == 't');
 }
 
 // The range of the first capture group, from `from` on, that took part in the match.
@@ -152,125 +142,25 @@ Windows nearWord(std::string_view text, std::string_view word, std::size_t lead)
     };
 }
 
-// The vendor prefixes bucketed by their first two bytes, so that one sweep over the text
-// finds every candidate without a separate search for each.
-struct PrefixIndex {
-    std::array<std::uint64_t, 65536 / 64> pairs{}; // which first two bytes begin a prefix
-    std::array<std::uint8_t, 65536> first{};       // index of the bucket's first prefix, plus one
-    std::array<std::uint8_t, 65536> count{};
-    std::vector<std::string_view> sorted;
-    static unsigned key(std::string_view s) {
-        return static_cast<unsigned>(static_cast<unsigned char>(s[0])) << 8 |
-               static_cast<unsigned char>(s[1]);
-    }
-    PrefixIndex() {
-        sorted.assign(tokenPrefixes().begin(), tokenPrefixes().end());
-        std::sort(sorted.begin(), sorted.end(),
-                  [](std::string_view a, std::string_view b) { return key(a) < key(b); });
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            const auto k = key(sorted[i]);
-            if (count[k]++ == 0)
-                first[k] = static_cast<std::uint8_t>(i + 1);
-            pairs[k / 64] |= std::uint64_t{1} << (k % 64);
-        }
-    }
-};
-
-// A prefix's "?" stands for any byte (a prefix whose next letters are common in words names
-// the byte that follows them).
-bool startsWithPrefix(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t k = 0; k < prefix.size(); ++k)
-        if (prefix[k] != '?' && prefix[k] != text[k])
+// Windows at the options of `options` whose next bytes are those of one of `names` ("b",
+// "-c"), for patterns whose every match begins with such an option.
+Windows atOptions(std::string_view text, const std::vector<std::size_t> &options,
+                  std::initializer_list<std::string_view> names) {
+    return [text, &options, names = std::vector<std::string_view>(names),
+            k = std::size_t{0}](std::size_t from) mutable -> std::optional<Pattern::Window> {
+        const auto named = [&](std::size_t p) {
+            for (const auto name : names)
+                if (text.substr(p + 1).starts_with(name))
+                    return true;
             return false;
-    return true;
-}
-
-#ifdef TARNWICK_WIDE_SWEEPS
-// The vector test of redactProviderTokens below, thirty-two bytes at a time from `p` (at least
-// 2); where it stopped.
-template <typename Consider>
-[[gnu::target("avx2")]] std::size_t wordStarts32(std::string_view text, std::size_t p,
-                                                 Consider &consider) {
-    const std::size_t n = text.size();
-    for (; p + 32 <= n; p += 32) {
-        Bytes32 cur, prev, prev2;
-        std::memcpy(&cur, text.data() + p, sizeof cur);
-        std::memcpy(&prev, text.data() + p - 1, sizeof prev);
-        std::memcpy(&prev2, text.data() + p - 2, sizeof prev2);
-        const Bytes32 prevLower = prev | 0x20;
-        const Signed32 word = (static_cast<Bytes32>(prevLower - 'a') < 26) |
-                              (static_cast<Bytes32>(prev - '0') < 10) | (prev == '_') |
-                              (prev == '-');
-        const Signed32 escaped = (prev2 == '\\') & ((prev == 'n') | (prev == 'r') | (prev == 't'));
-        const Signed32 letter = static_cast<Bytes32>((cur | 0x20) - 'a') < 26;
-        const Signed32 starts = (~word | escaped) & letter;
-        for (auto bits = static_cast<unsigned>(__builtin_ia32_pmovmskb256(starts)); bits;
-             bits &= bits - 1)
-            consider(p + static_cast<std::size_t>(__builtin_ctz(bits)));
-    }
-    return p;
-}
-#endif
-
-Step redactProviderTokens(std::string_view text) {
-    static const PrefixIndex index;
-    const auto &pats = patterns();
-    std::vector<std::size_t> candidates;
-    const std::size_t n = text.size();
-    const auto consider = [&](std::size_t p) {
-        if (p + 1 >= n)
-            return;
-        const auto k = PrefixIndex::key(text.substr(p, 2));
-        if (!((index.pairs[k / 64] >> (k % 64)) & 1))
-            return;
-        const auto rest = text.substr(p);
-        for (std::size_t i = index.first[k] - 1u; i < index.first[k] - 1u + index.count[k]; ++i)
-            if (startsWithPrefix(rest, index.sorted[i])) {
-                if (isTokenStart(text, p))
-                    candidates.push_back(p);
-                return;
-            }
+        };
+        while (k < options.size() && (options[k] < from || !named(options[k])))
+            ++k;
+        if (k == options.size())
+            return std::nullopt;
+        const auto p = options[k];
+        return Pattern::Window{p, p, p};
     };
-    // Every prefix begins with a letter, and a token starts only where isTokenStart allows:
-    // the vector test marks exactly the letters that stand there, and only those are looked up.
-    std::size_t p = 0;
-    for (; p < 2 && p < n; ++p)
-        consider(p);
-#ifdef TARNWICK_WIDE_SWEEPS
-    if (hasAVX2() && p == 2)
-        p = wordStarts32(text, p, consider);
-#endif
-    for (; p + 16 <= n; p += 16) {
-        const Bytes16 cur = load16(text.data() + p);
-        const Bytes16 prev = load16(text.data() + p - 1);
-        const Bytes16 prev2 = load16(text.data() + p - 2);
-        const Bytes16 prevLower = prev | 0x20;
-        const auto word = static_cast<Bytes16>((static_cast<Bytes16>(prevLower - 'a') < 26) |
-                                               (static_cast<Bytes16>(prev - '0') < 10) |
-                                               (prev == '_') | (prev == '-'));
-        const auto escaped =
-            static_cast<Bytes16>((prev2 == '\\') & ((prev == 'n') | (prev == 'r') | (prev == 't')));
-        const auto letter = static_cast<Bytes16>(static_cast<Bytes16>((cur | 0x20) - 'a') < 26);
-        const Bytes16 starts = (~word | escaped) & letter;
-        for (unsigned bits = bitsOf(starts); bits; bits &= bits - 1)
-            consider(p + static_cast<std::size_t>(__builtin_ctz(bits)));
-    }
-    for (; p < n; ++p)
-        consider(p);
-    std::vector<Range> tokens;
-    std::size_t cursor = 0;
-    Match m(pats.providerTokens);
-    for (auto p : candidates) {
-        if (p < cursor)
-            continue;
-        if (pats.providerTokens.find(text, p, m, true)) {
-            tokens.emplace_back(m.start(), m.end());
-            cursor = m.end();
-        }
-    }
-    return replaced(text, std::move(tokens), SecretRedactor::marker);
 }
 
 Step redactAuthorization(std::string_view text) {
@@ -634,6 +524,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     const auto &pats = patterns();
     std::string_view t = input;
     bool changed = false;
+    std::size_t rebuilds = 0; // how many times a step changed the text
     std::vector<Range> replaced;
     const auto apply = [&](const Step &step) {
         if (step.ranges.empty())
@@ -671,6 +562,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
             t = out;
         }
         changed = true;
+        ++rebuilds;
     };
     // Replacements only put ASCII markers in place of whole characters, so this holds for
     // every step's text.
@@ -707,6 +599,7 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
     if (edits)
         edits->armour = begin || putty || jwk;
     apply(redactProviderTokens(t));
+    apply(redactTokenShapes(t));
     if (containsBytes(t, ":AA"))
         apply(mask(t, pats.botToken, 0,
                    [](const Match &m, std::string_view s) { return isTokenStart(s, m.start()); }));
@@ -755,12 +648,24 @@ std::optional<std::string_view> runPass(std::string_view input, Buffers &buffers
                 return v.contains("=") && !isPlaceholder(v) && isSecretCookie(v);
             },
             unlessFolds(nearWord(t, "cookie", 4))));
+    // Their options begin with a hyphen and a letter that seldom follows one: the searches
+    // start only there.
     const bool curl = gate(W::curl);
-    if (curl)
-        apply(mask(t, pats.curlCookie, std::nullopt, nullptr));
-    if (curl || gate(W::wget) || gate(W::http))
-        apply(maskValue(t, pats.userFlag, 1,
-                        [](std::string_view v) { return !isPlaceholder(v) && !allNumeric(v); }));
+    const bool users = curl || gate(W::wget) || gate(W::http);
+    std::vector<std::size_t> options;
+    if (curl || users)
+        options = userAndCookieOptions(t);
+    if (curl && !options.empty()) {
+        const std::size_t before = rebuilds;
+        apply(mask(t, pats.curlCookie, std::nullopt, nullptr, atOptions(t, options, {"b", "-c"})));
+        if (rebuilds != before)
+            options = userAndCookieOptions(t);
+    }
+    if (users && !options.empty())
+        apply(maskValue(
+            t, pats.userFlag, 1,
+            [](std::string_view v) { return !isPlaceholder(v) && !allNumeric(v); },
+            atOptions(t, options, {"u", "-u", "-p"})));
     const auto notPlaceholder = [](std::string_view v) { return !isPlaceholder(v); };
     apply(maskValue(t, pats.mysqlPassword, std::nullopt, notPlaceholder));
     apply(maskValue(t, pats.sshpassPassword, std::nullopt, notPlaceholder));

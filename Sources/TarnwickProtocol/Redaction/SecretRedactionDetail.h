@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,17 +39,14 @@ struct Assignment {
 
 // The compiled patterns, each built once for the process.
 struct Patterns {
-    Pattern pemHeader, pemFooter, providerTokens, botToken, webhooks, urlUserInfo, authorization,
-        secretHeaders, cookieHeader, curlCookie, userFlag, mysqlPassword, sshpassPassword,
-        netrcPassword, secretFlag, signedQuery, assignment, bareBearer, bareBasic,
-        variableReference, identifierPath, secretNameHint, codeCall, typeName, escapedKey,
-        encodedAuthorization, markupElement, markupTag, markupAttribute, nameThenValue,
-        valueThenName;
+    Pattern pemHeader, pemFooter, botToken, webhooks, urlUserInfo, authorization, secretHeaders,
+        cookieHeader, curlCookie, userFlag, mysqlPassword, sshpassPassword, netrcPassword,
+        secretFlag, signedQuery, assignment, bareBearer, bareBasic, variableReference,
+        identifierPath, secretNameHint, codeCall, typeName, escapedKey, encodedAuthorization,
+        markupElement, markupTag, markupAttribute, nameThenValue, valueThenName;
     Patterns();
 };
 const Patterns &patterns();
-// The literal beginnings of the vendor tokens that `providerTokens` matches ("?": any byte).
-std::span<const std::string_view> tokenPrefixes();
 
 // Predicates over names and values.
 std::vector<std::string> splitWords(std::string_view name);

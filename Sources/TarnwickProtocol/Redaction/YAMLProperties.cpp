@@ -58,6 +58,8 @@ bool nodeGoesOnBelow(std::string_view u, std::size_t lineEnd, std::size_t keyCol
 } // namespace
 
 std::size_t yamlValueStart(std::string_view u, std::size_t v, std::size_t keyColumn) {
+    if (v >= u.size() || (u[v] != '!' && u[v] != '&'))
+        return v;
     std::size_t lineEnd = v;
     while (lineEnd < u.size() && !isLineBreak(u[lineEnd]))
         ++lineEnd;
