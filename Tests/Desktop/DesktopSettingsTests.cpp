@@ -15,6 +15,7 @@
 #include "Overbrow/Desktop/ThisMacPane.h"
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/HookInstaller.h"
+#include "Overbrow/Stores/LiveConnectionState.h"
 #include "Overbrow/Tabs/Agents/AgentsPieces.h"
 
 #include "Support/TempHome.h"
@@ -147,6 +148,36 @@ TEST(ThisMacPane, StatusLinesAndRunAtLoginOnTheAutostartEntry) {
     EXPECT_TRUE(status(QStringLiteral(u"Agent hooks — Codex"))
                     .first.endsWith(QStringLiteral(u" · config unreadable (not a regular file)")));
     desktopwindowtest::shoot(&pane, QStringLiteral("desktop-pane-this-mac"));
+}
+
+TEST(ThisMacPane, TheLiveSinkSwitchStopsStartsAndKeepsItsPosition) {
+    Rig rig(Rig::Options{.listening = false});
+    rig.store->enableSinkControls(rig.defaults);
+    ThisMacPane pane(rig.stores());
+    desktopwindowtest::showAt(&pane, {700, 700});
+    ASSERT_TRUE(pane.sinkSwitch()->isEnabled());
+    // Absent, the flag is on; the sink itself was not started by the pane.
+    EXPECT_TRUE(pane.sinkSwitch()->isChecked());
+    EXPECT_TRUE(shows(&pane, HookSinkCopy::liveSwitchNote()));
+    EXPECT_FALSE(shows(&pane, HookSinkCopy::notStartedNote()));
+    pane.sinkSwitch()->click();
+    EXPECT_FALSE(pane.sinkSwitch()->isChecked());
+    EXPECT_EQ(rig.defaults.boolValue(AppStore::sinkEnabledDefaultsKey), false);
+    EXPECT_FALSE(rig.feed().isSinkOn());
+    pane.sinkSwitch()->click();
+    EXPECT_TRUE(pane.sinkSwitch()->isChecked());
+    EXPECT_EQ(rig.defaults.boolValue(AppStore::sinkEnabledDefaultsKey), true);
+    ASSERT_TRUE(rig.feed().isSinkOn());
+    QCoreApplication::processEvents();
+    bool listeningShown = false;
+    for (auto *row : pane.findChildren<DesktopStatusRow *>())
+        listeningShown =
+            listeningShown || (row->isVisibleTo(&pane) &&
+                               row->title() == QStringLiteral("Hook sink socket") && row->isOk());
+    EXPECT_TRUE(listeningShown);
+    pane.sinkSwitch()->click();
+    EXPECT_EQ(rig.feed().listeningState(), HookSinkState::stopped());
+    desktopwindowtest::shoot(&pane, QStringLiteral("desktop-pane-this-mac-live"));
 }
 
 TEST(ThisMacPane, ARefusedRegistrationShowsWhyUntilAChangeWorks) {

@@ -9,9 +9,7 @@
 #include "Overbrow/Intake/HookFeed.h"
 #include "Overbrow/Intake/PromptQueue.h"
 #include "Overbrow/LedgerViewer/LedgerViewerClient.h"
-#include "Overbrow/Shell/Legacy/ClosedStripView.h"
-#include "Overbrow/Shell/Legacy/OpenPanelView.h"
-#include "Overbrow/Shell/Legacy/PeekStripView.h"
+#include "Overbrow/Shell/NotchShell.h"
 #include "Overbrow/Shell/OverbrowModel.h"
 #include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Stores/CaughtStore.h"
@@ -89,11 +87,7 @@ std::optional<std::string> HeldRequest::waitForReply(int limitMs) {
 // ---- The legacy panel's views
 
 LegacyNotchViews legacyViews(OverbrowModel &model, CaughtStore &caught) {
-    LegacyNotchViews views;
-    views.closed = new ClosedStripView(model, caught);
-    views.peek = new PeekStripView(model);
-    views.open = new OpenPanelView(model, caught);
-    return views;
+    return NotchShell::content()(model, caught);
 }
 
 // ---- GalleryTest

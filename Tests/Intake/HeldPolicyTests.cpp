@@ -36,25 +36,59 @@ JSONValue permission(const std::string &tool, JSONValue input) {
 
 } // namespace
 
-TEST(HeldPolicy, APolicyFileThatIsNotInForceIsToldInTheSinksStatus) {
-    testsupport::TempDir dir;
-    std::filesystem::create_symlink(dir.write("dotfiles/policy.json", R"({"version":1})"),
-                                    dir / "policy.json");
-    const LocalPolicyStore store(dir.path());
-    PolicySeam seam([&store] {
-        LocalPolicyStore::Loaded loaded = store.load();
-        return LocalPolicyInForce{loaded.document, loaded.fileError};
-    });
-    RunningSink running;
-    HookClient agent(running.path);
-    const auto request = running.hold(agent, bashPermission("git push origin main --force"));
-    ASSERT_TRUE(request);
-    ASSERT_TRUE(request->policyVerdict);
-    EXPECT_EQ(request->policyVerdict->ruleID, std::optional<std::string>("no-force-push"));
-    ASSERT_TRUE(waitUntil([&] { return running.feed->lastError().has_value(); }));
-    EXPECT_EQ(*running.feed->lastError(),
-              "held requests are judged by the starter policy (policy.json could not be read "
-              "\u2014 showing the starter policy instead: it is a link, which is not followed)");
+TEST(HeldPolicy, APolicyFileThatIsNotInForceIsToldInTheSinksStatusAndOnTheRequest) {
+    struct Case {
+        const char *what;
+        std::function<void(testsupport::TempDir &)> make;
+        // How the request's problem starts; none: the file was in force, or there was none.
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"a link",
+         [](testsupport::TempDir &dir) {
+             std::filesystem::create_symlink(dir.write("dotfiles/policy.json", R"({"version":1})"),
+                                             dir / "policy.json");
+         },
+         "policy.json could not be read: it is a link, which is not followed"},
+        {"a folder",
+         [](testsupport::TempDir &dir) { std::filesystem::create_directory(dir / "policy.json"); },
+         "policy.json could not be read: "},
+        {"bad JSON", [](testsupport::TempDir &dir) { dir.write("policy.json", "{\"version\":"); },
+         "policy.json failed validation: not valid JSON: "},
+        {"a policy in force",
+         [](testsupport::TempDir &dir) { dir.write("policy.json", R"({"version":1,"rules":[]})"); },
+         std::nullopt},
+        {"no file", [](testsupport::TempDir &) {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        c.make(dir);
+        const LocalPolicyStore store(dir.path());
+        PolicySeam seam([&store] {
+            LocalPolicyStore::Loaded loaded = store.load();
+            return LocalPolicyInForce{loaded.document, loaded.fileProblem};
+        });
+        RunningSink running;
+        HookClient agent(running.path);
+        const auto request = running.hold(agent, bashPermission("git push origin main --force"));
+        ASSERT_TRUE(request);
+        if (!c.problem) {
+            EXPECT_EQ(request->policyFileProblem, std::nullopt);
+        } else {
+            // The starter judged it, and the request and the sink's status say why.
+            ASSERT_TRUE(request->policyVerdict);
+            EXPECT_EQ(request->policyVerdict->ruleID, std::optional<std::string>("no-force-push"));
+            ASSERT_TRUE(request->policyFileProblem);
+            EXPECT_TRUE(request->policyFileProblem->starts_with(*c.problem))
+                << *request->policyFileProblem;
+            ASSERT_TRUE(waitUntil([&] { return running.feed->lastError().has_value(); }));
+            EXPECT_EQ(*running.feed->lastError(),
+                      "held requests are judged by the starter policy (" +
+                          *request->policyFileProblem + ")");
+        }
+        running.sink->decideResult(request->id, HookApprovalDecision::deny());
+    }
 }
 
 TEST(HeldPolicy, TheTestersVerdictIsTheOneAHeldRequestGets) {

@@ -155,6 +155,22 @@ TEST_F(DelegateTest, SettingsFromTheMenu) {
     EXPECT_FALSE(TarnwickMainMenu::listedWindows().contains(&delegate->panel()->panel()));
 }
 
+// The notch shell's way to the desktop main window from the main menu.
+TEST(MainMenu, TheMainWindowItemStandsInTheWindowMenuOnce) {
+    TarnwickMainMenu menu({});
+    int opened = 0;
+    menu.addMainWindowItem([&] { ++opened; });
+    menu.addMainWindowItem([&] { opened += 10; });
+    QStringList window;
+    for (QAction *a : menu.windowsMenu()->actions())
+        if (!a->isSeparator())
+            window << a->text();
+    EXPECT_EQ(window,
+              (QStringList{"Minimize", "Zoom", "Close", "Main Window", "Bring All to Front"}));
+    menu.mainWindowItem()->trigger();
+    EXPECT_EQ(opened, 1);
+}
+
 // One trailing comma in the settings file: the launch says what became of it, once, and the
 // notice goes when the user moves on.
 TEST_F(DelegateTest, ASettingsFileThatCouldNotBeReadIsToldAtLaunch) {

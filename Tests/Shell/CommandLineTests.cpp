@@ -117,14 +117,17 @@ TEST(CommandLine, UsageListsEveryRowAligned) {
     EXPECT_TRUE(usage.startsWith("Usage: overbrow [OPTION]...\n")) << usage.toStdString();
     // A left part too wide for the column has its help below; help wraps at 80 columns.
     EXPECT_TRUE(usage.contains("\n"
-                               "      --sample   run on built-in demonstration content with "
-                               "simulated outcomes\n"
+                               "      --sample       run on built-in demonstration content with "
+                               "simulated\n"
+                               "                     outcomes\n"
                                "      --install-hooks claude-code|codex\n"
-                               "                 install the hooks that hand each tool call of "
-                               "the agent to\n"
-                               "                 Tarnwick before it runs\n"
-                               "  -h, --help     print this usage and exit\n"
-                               "  -v, --version  print the version and exit\n"))
+                               "                     install the hooks that hand each tool call "
+                               "of the agent to\n"
+                               "                     Tarnwick before it runs\n"
+                               "  -h, --help         print this usage and exit\n"
+                               "  -v, --version      print the version and exit\n"
+                               "      --notch-shell  start the notch shell: the hook socket for "
+                               "your agents'\n"))
         << usage.toStdString();
     EXPECT_TRUE(usage.contains("-platform")) << usage.toStdString();
 }

@@ -338,6 +338,19 @@ TEST(LegacyPeekApprovalRow, NamesTheRequestWithItsPromptOrTheKeys) {
               u"Plain deny (§5.3) — add a reason from the Agents tab's LIVE row. Keyboard: N.");
     EXPECT_EQ(row.hiddenYButton()->text(), "Allow once (Y)");
     EXPECT_EQ(row.hiddenYButton()->size(), QSize(0, 0));
+    EXPECT_TRUE(row.policyNoticeLabel()->isHidden());
+    // Judged by the starter because the user's policy file could not be used: the peek says so,
+    // naming the file.
+    ApprovalRecord starter = record;
+    starter.request.policyFileProblem = "policy.json could not be read: it is a link, which is "
+                                        "not followed";
+    row.setRecord(starter);
+    EXPECT_FALSE(row.policyNoticeLabel()->isHidden());
+    EXPECT_EQ(row.policyNoticeLabel()->text(),
+              u"Judged by the starter policy — policy.json could not be read: it is a link, which "
+              u"is not followed");
+    row.setRecord(record);
+    EXPECT_TRUE(row.policyNoticeLabel()->isHidden());
 
     const struct {
         std::optional<std::string> prompt;

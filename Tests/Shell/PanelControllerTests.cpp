@@ -174,6 +174,35 @@ TEST_F(PanelTest, AClickOpensWithTheKeyboardAndLeavingCloses) {
     EXPECT_EQ(p->model().size(), NotchSize::closed);
 }
 
+// The shell's approval peek: asked for while closed it shows at once and waits for the
+// decision; the keyboard's way in opens it from the peek with the keyboard; ended, it goes.
+TEST_F(PanelTest, AnApprovalPeekShowsUntilItIsEndedAndOpensWithTheKeyboard) {
+    auto p = make();
+    p->show();
+    EXPECT_FALSE(p->openFromPeek());
+    ASSERT_TRUE(p->requestPeek(PeekKind::approval, true));
+    EXPECT_EQ(p->model().size(), NotchSize::peek);
+    // The same kind again queues nothing; a decision peek never runs out by time.
+    EXPECT_FALSE(p->requestPeek(PeekKind::approval, true));
+    EXPECT_TRUE(p->machine().peekQueue().isEmpty());
+    at(*p, now + 60);
+    EXPECT_EQ(p->model().size(), NotchSize::peek);
+    p->endPeeks(PeekKind::approval);
+    EXPECT_EQ(p->model().size(), NotchSize::closed);
+
+    ASSERT_TRUE(p->requestPeek(PeekKind::approval, true));
+    ASSERT_TRUE(p->openFromPeek());
+    EXPECT_EQ(p->model().size(), NotchSize::open);
+    EXPECT_TRUE(p->machine().explicitOpen());
+    EXPECT_TRUE(p->panel().allowsKey());
+    // While the notch is open a new request's peek waits in the queue.
+    EXPECT_FALSE(p->requestPeek(PeekKind::approval, true));
+    EXPECT_EQ(p->machine().peekQueue().size(), 1);
+    p->endPeeks(PeekKind::approval);
+    EXPECT_TRUE(p->machine().peekQueue().isEmpty());
+    EXPECT_EQ(p->model().size(), NotchSize::open);
+}
+
 // Mend: Escape belongs to the notch only while it is not closed, so that a closed notch never
 // keeps the key from the Work window's dialogs.
 TEST_F(PanelTest, EscapeIsTakenOnlyFromAnOpenOrPeekingNotch) {

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -626,6 +627,80 @@ TEST(AgentsPage, TheSinkStatesStartNothing) {
     EXPECT_TRUE(down.view->header()->sinkChip()->toolTip().contains(QStringLiteral("FAILED: ")));
     EXPECT_EQ(down.view->header()->sinkChip()->dotColor(), Look::stopFill());
     down.shot(QStringLiteral("agents-page-sink-failed"));
+}
+
+TEST(AgentsPage, LiveSinkControlsStartStopAndRetryTheSocket) {
+    PageRig rig;
+    // A regular file where the socket goes: the first start fails, and Retry after the file
+    // went listens.
+    const auto blocker = rig.dir.write("hook.sock", "not a socket");
+    rig.store.enableSinkControls(rig.defaults);
+    ASSERT_TRUE(rig.store.sinkControlsLive());
+    rig.store.startSink();
+    ASSERT_EQ(rig.feed().listeningState().kind, HookSinkState::Kind::failed);
+    Shown page(rig);
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::sinkDown);
+    QAbstractButton *retry = page.view->sinkDownState()->retryButton();
+    EXPECT_TRUE(retry->isEnabled());
+    EXPECT_FALSE(page.texts().contains(HookSinkCopy::notStartedNote()));
+    EXPECT_FALSE(
+        page.view->header()->sinkChip()->toolTip().contains(HookSinkCopy::notStartedNote()));
+    std::filesystem::remove(blocker);
+    retry->click();
+    ASSERT_TRUE(rig.feed().isSinkOn());
+    page.refresh();
+    EXPECT_FALSE(page.view->header()->sinkChip()->isVisibleTo(page.view));
+
+    // The menu stops the sink and starts it again; the chip and the card start it.
+    AgentsHeader *header = page.view->header();
+    const auto menuItem = [&] {
+        std::unique_ptr<QMenu> menu(header->makeContextMenu(nullptr));
+        QAction *item = menu->actions().at(1);
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        const QString text = item->text();
+        item->trigger();
+        return text;
+    };
+    EXPECT_EQ(menuItem(), QStringLiteral("Stop the hook sink"));
+    EXPECT_EQ(rig.feed().listeningState(), HookSinkState::stopped());
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / "hook.sock"));
+    EXPECT_EQ(menuItem(), QStringLiteral("Start the hook sink"));
+    EXPECT_TRUE(rig.feed().isSinkOn());
+    rig.store.stopSink();
+    page.refresh();
+    ASSERT_EQ(page.view->snapshot().livePage, AgentsLivePage::sinkOff);
+    ASSERT_TRUE(header->sinkChip()->isEnabled());
+    header->sinkChip()->click();
+    EXPECT_TRUE(rig.feed().isSinkOn());
+    rig.store.stopSink();
+    page.refresh();
+    ASSERT_TRUE(page.view->sinkOffState()->startButton()->isEnabled());
+    page.view->sinkOffState()->startButton()->click();
+    EXPECT_TRUE(rig.feed().isSinkOn());
+    // None of them changes what the next launch does.
+    EXPECT_TRUE(rig.store.sinkEnabled());
+    EXPECT_EQ(rig.defaults.boolValue(AppStore::sinkEnabledDefaultsKey), std::nullopt);
+}
+
+TEST(AgentsPage, TheLiveSinkFlagIsKeptForTheNextLaunch) {
+    // Absent the flag is on; a stored false is read as false.
+    for (const std::optional<bool> stored : {std::optional<bool>(), std::optional(false)}) {
+        PageRig rig;
+        if (stored)
+            rig.defaults.setBool(AppStore::sinkEnabledDefaultsKey, *stored);
+        QSignalSpy changed(&rig.store, &AppStore::sinkControlsLiveChanged);
+        rig.store.enableSinkControls(rig.defaults);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(rig.store.sinkEnabled(), stored.value_or(true));
+        // Writing the flag starts and stops the socket and keeps the value.
+        rig.store.setSinkEnabled(true);
+        EXPECT_TRUE(rig.feed().isSinkOn());
+        EXPECT_EQ(rig.defaults.boolValue(AppStore::sinkEnabledDefaultsKey), true);
+        rig.store.setSinkEnabled(false);
+        EXPECT_EQ(rig.feed().listeningState(), HookSinkState::stopped());
+        EXPECT_EQ(rig.defaults.boolValue(AppStore::sinkEnabledDefaultsKey), false);
+        EXPECT_FALSE(rig.store.sinkEnabled());
+    }
 }
 
 TEST(AgentsPage, NeedsYouListsThePersistedSessionsOrSaysAllIsClear) {

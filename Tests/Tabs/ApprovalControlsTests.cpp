@@ -220,6 +220,30 @@ TEST(ApprovalControls, ABlockRuleRefusesTheAllowAndSaysSo) {
     EXPECT_TRUE(visibleTexts(controls).contains(QStringLiteral("policy: block")));
 }
 
+TEST(ApprovalControls, AStarterVerdictInPlaceOfTheUsersPolicyNamesTheFile) {
+    Desk desk;
+    desk.running.sink->setPolicyProvider([] {
+        return HookSink::HeldPolicy(tarnwick::PolicyDocument::starter(),
+                                    "policy.json failed validation: not valid JSON: at 12");
+    });
+    Page page;
+    const ApprovalRecord record = desk.hold("git push origin main --force");
+    PendingApprovalControls *controls = page.add(record, desk.center);
+    ASSERT_TRUE(page.show());
+    const QString notice =
+        QStringLiteral(u"Judged by the starter policy — policy.json failed validation: not valid "
+                       u"JSON: at 12");
+    EXPECT_TRUE(visibleTexts(controls).contains(notice))
+        << visibleTexts(controls).join('|').toStdString();
+    // The starter's own verdict stands beside it.
+    EXPECT_TRUE(visibleTexts(controls).contains(QStringLiteral("policy: block")));
+
+    // The user's own policy says nothing of the kind.
+    desk.running.sink->setPolicyProvider([] { return tarnwick::PolicyDocument::starter(); });
+    PendingApprovalControls *own = page.add(desk.hold("git push origin main --force"), desk.center);
+    EXPECT_FALSE(own->policyNotice()->isVisibleTo(&page.window));
+}
+
 TEST(ApprovalControls, WithoutAVerdictNoChipsNoRuleAndTheShortHint) {
     Desk desk;
     Page page;

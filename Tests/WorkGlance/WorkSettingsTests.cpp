@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -571,8 +572,19 @@ TEST_F(WorkSettingsTest, AgentsPageBeforeAndAfterTheFirstLaunchQuestion) {
     menu->menu()->actions().at(2)->trigger();
     EXPECT_EQ(defaults->stringValue(WorkSettingsKeys::defaultAgent.key),
               QStringLiteral("claude-code"));
-    shot(QStringLiteral("agents"));
+    // The notch shell's switch is kept for the next launch, off until turned on.
+    QAbstractButton *shell = button(QStringLiteral("Start the notch shell"));
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->isChecked());
+    EXPECT_EQ(defaults->boolValue(WorkSettingsKeys::notchShell.key), std::nullopt);
+    shell->click();
+    EXPECT_EQ(defaults->boolValue(WorkSettingsKeys::notchShell.key), true);
     settle();
+    shot(QStringLiteral("agents"));
+    for (auto *area : sheet->findChildren<QScrollArea *>())
+        if (QAbstractButton *shown = button(QStringLiteral("Start the notch shell")))
+            area->ensureWidgetVisible(shown);
+    shot(QStringLiteral("agents-notch-shell"));
 
     // Connect runs the service's connect and the row follows it to the end.
     ASSERT_TRUE(button(QStringLiteral("Connect Claude Code")));

@@ -1,10 +1,12 @@
 #include "Overbrow/Design/LookStyle.h"
+#include "Overbrow/Foundation/ChildProcess.h"
 #include "Overbrow/Foundation/UserDefaults.h"
 #include "Overbrow/Platform/LaunchActivation.h"
 #include "Overbrow/Platform/SingleInstance.h"
 #include "Overbrow/Platform/TerminationSignals.h"
 #include "Overbrow/Shell/ApplicationNames.h"
 #include "Overbrow/Shell/CommandLine.h"
+#include "Overbrow/Shell/NotchShell.h"
 #include "Overbrow/Shell/SecondLaunch.h"
 #include "Overbrow/Shell/TarnwickAppDelegate.h"
 #include "Overbrow/Shell/TarnwickWindowController.h"
@@ -85,6 +87,8 @@ int main(int argc, char **argv) {
 
     TarnwickWindowController &window = TarnwickWindowController::shared();
     TarnwickAppDelegate delegate(window, UserDefaults::standard(), ShellNeighbours::landed(window));
+    delegate.setNotchShell(NotchShell::isOn(reading.has(NotchShell::commandLineOption),
+                                            currentEnvironment(), UserDefaults::standard()));
     g_unstopped = &delegate;
     std::atexit(stopOnce);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [] { stopOnce(); });

@@ -99,9 +99,13 @@ void AwarenessPresentationSetting::choose(AwarenessPresentation p) const {
 }
 
 AwarenessPresentationSetting AwarenessPresentationSetting::live() {
-    return AwarenessPresentationSetting(UserDefaults::standard(), currentEnvironment(),
-                                        &AwarenessPresentationSetting::liveHasHardwareNotch,
+    return AwarenessPresentationSetting(UserDefaults::standard(), currentEnvironment(), liveProbe(),
                                         NotificationHub::shared());
+}
+
+std::function<bool()> &AwarenessPresentationSetting::liveProbe() {
+    static std::function<bool()> probe = &AwarenessPresentationSetting::liveHasHardwareNotch;
+    return probe;
 }
 
 bool AwarenessPresentationSetting::liveHasHardwareNotch() {

@@ -81,6 +81,9 @@ struct AwarenessPresentationSetting {
     static AwarenessPresentationSetting live();
     // Whether an attached screen has a camera housing.
     static bool liveHasHardwareNotch();
+    // The probe `live()` gives its settings: `liveHasHardwareNotch` unless a notch panel that
+    // stands on screens without a camera housing put its own in place.
+    static std::function<bool()> &liveProbe();
 
     UserDefaults *defaults;
     QMap<QString, QString> env;

@@ -136,6 +136,9 @@ OVERBROW_TEXT(loginItemError,
                   buildTool() + QStringLiteral(" binary cannot register."))
 OVERBROW_TEXT(bridgeLinkMapNote,
               QStringLiteral("~/Library/Application Support/TarnwickDesktop/bridge/)."))
+QString starterPolicyNotice(const QString &fileProblem) {
+    return QStringLiteral(u"Judged by the starter policy — ") + fileProblem;
+}
 } // namespace Agents
 
 namespace LimitCard {

@@ -60,6 +60,9 @@ const QString &coexistenceStatusFlag();
 const QString &loginItemHelp();
 const QString &loginItemError();
 const QString &bridgeLinkMapNote();
+// On a held request that the starter policy judged because the user's policy file is there but
+// could not be used: "Judged by the starter policy — " and why the file was not used.
+QString starterPolicyNotice(const QString &fileProblem);
 } // namespace Agents
 
 namespace LimitCard {

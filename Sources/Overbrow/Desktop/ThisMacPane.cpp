@@ -88,16 +88,19 @@ ThisMacPane::ThisMacPane(const DesktopStores &stores, QWidget *parent)
     column->addWidget(statusBox_);
     column->addWidget(DesktopPieces::divider());
 
-    // Nothing in this build starts or stops the socket from the stored flag, so the switch
-    // shows the flag and takes no input; the line under it says why.
+    // Where the sink controls are live the switch keeps its position for the next launch and
+    // starts or stops the socket now; elsewhere nothing acts on the stored flag, so the switch
+    // shows the flag and takes no input, and the line under it says why.
+    const bool live = stores_.store.sinkControlsLive();
     sinkSwitch_ = new SwitchButton(QStringLiteral("Hook sink on at launch"));
-    sinkSwitch_->setEnabled(false);
+    sinkSwitch_->setEnabled(live);
     connect(sinkSwitch_, &SwitchButton::requested, this, [this](bool on) {
         stores_.store.setSinkEnabled(on);
         redraw();
     });
-    column->addWidget(switchRow(sinkSwitch_, QStringLiteral("Hook sink on at launch"),
-                                HookSinkCopy::notStartedNote()));
+    column->addWidget(
+        switchRow(sinkSwitch_, QStringLiteral("Hook sink on at launch"),
+                  live ? HookSinkCopy::liveSwitchNote() : HookSinkCopy::notStartedNote()));
 
     loginSwitch_ = new SwitchButton(QStringLiteral("Run at login"));
     connect(loginSwitch_, &SwitchButton::requested, this, &ThisMacPane::setLoginItem);

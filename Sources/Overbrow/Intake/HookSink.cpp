@@ -135,17 +135,17 @@ HookSink::HookSink(std::optional<std::string> socketPath, std::optional<double> 
       mainQueue_(tuning_.mainQueue ? tuning_.mainQueue : MainQueue(&HookSink::postToMainThread)),
       owner_(::geteuid()), loop_(std::make_unique<IntakeLoop>()) {
     // The provider is the sink's own and is called only by it, on its loop thread.
-    policyProviderValue_ = [this]() -> std::optional<tarnwick::PolicyDocument> {
+    policyProviderValue_ = [this]() -> std::optional<HeldPolicy> {
         const auto &loader = IntakeSeams::localPolicy();
         if (!loader)
             return tarnwick::PolicyDocument::starter();
         LocalPolicyInForce policy = loader();
         // A policy file that is there but not in force is never passed over in silence: the
-        // user's own rules do not judge this request.
+        // user's own rules do not judge this request, and the request says so too.
         if (policy.fileProblem)
             recordRuntimeError("held requests are judged by the starter policy (" +
                                *policy.fileProblem + ")");
-        return std::move(policy.document);
+        return HeldPolicy(std::move(policy.document), std::move(policy.fileProblem));
     };
 }
 
@@ -212,6 +212,11 @@ HookSink::StopReplyProvider HookSink::stopReplyProvider() const {
 void HookSink::setStopReplyProvider(StopReplyProvider provider) {
     std::lock_guard lock(lock_);
     stopReplyProviderValue_ = std::move(provider);
+}
+
+bool HookSink::isHeldElsewhere(const HookSinkState &state) const {
+    return state.kind == HookSinkState::Kind::failed &&
+           state.text == doubleBindMessage(socketPath_);
 }
 
 HookSink::PolicyProvider HookSink::policyProvider() const {

@@ -63,7 +63,16 @@ public:
     // The id of a stop reply that never reached its agent (the connection had gone, or the
     // write failed), so that whoever offered it may offer it again.
     using StopReplyUnsentHandler = std::function<void(const QUuid &)>;
-    using PolicyProvider = std::function<std::optional<tarnwick::PolicyDocument>()>;
+    // The policy a held request is judged by, and why the user's policy file is not that
+    // policy although it is there (none when it is, or when there is no file).
+    struct HeldPolicy {
+        HeldPolicy(tarnwick::PolicyDocument document,
+                   std::optional<std::string> fileProblem = std::nullopt)
+            : document(std::move(document)), fileProblem(std::move(fileProblem)) {}
+        tarnwick::PolicyDocument document;
+        std::optional<std::string> fileProblem;
+    };
+    using PolicyProvider = std::function<std::optional<HeldPolicy>()>;
 
     using Tuning = HookSinkTuning;
 
@@ -98,6 +107,8 @@ public:
     const std::string &socketPath() const { return socketPath_; }
     double waitTimeout() const { return waitTimeout_; }
     HookSinkState state() const;
+    // Whether a start failed because something already answers on this sink's socket.
+    bool isHeldElsewhere(const HookSinkState &state) const;
     HookSinkStats stats() const;
 
     // Set and read on the main thread only.
@@ -178,7 +189,8 @@ private:
     std::optional<HookPendingRequest>
     registerPending(const tarnwick::HookEvent &event, const std::string &eventJSON, int clientFD,
                     std::optional<tarnwick::PolicyRisk> classification,
-                    std::optional<tarnwick::PolicyVerdict> verdict);
+                    std::optional<tarnwick::PolicyVerdict> verdict,
+                    std::optional<std::string> policyFileProblem);
     bool offerStopReply(SessionKey key, int clientFD);
     void expirePendingIfStillHeld(const QUuid &id);
     void markSettledLocked(const QUuid &id);

@@ -157,11 +157,15 @@ HookLineDisposition HookSink::handleLine(std::string_view rawLine, int clientFD)
     if (event.hookEventName == tarnwick::HookEventKind::permissionRequest) {
         const tarnwick::PolicyRisk classification = classify(event);
         std::optional<tarnwick::PolicyVerdict> verdict;
+        std::optional<std::string> policyFileProblem;
         if (const PolicyProvider provider = policyProvider()) {
-            if (const auto document = provider())
-                verdict = evaluatePolicy(*document, event, classification);
+            if (auto policy = provider()) {
+                verdict = evaluatePolicy(policy->document, event, classification);
+                policyFileProblem = std::move(policy->fileProblem);
+            }
         }
-        registered = registerPending(event, eventJSON, clientFD, classification, verdict);
+        registered = registerPending(event, eventJSON, clientFD, classification, verdict,
+                                     std::move(policyFileProblem));
     }
 
     // The event moves into the frame; a stop frame keeps what its follow-up is looked up by.
@@ -197,7 +201,8 @@ HookEOFDisposition HookSink::eofPolicy(int clientFD) const {
 std::optional<HookPendingRequest>
 HookSink::registerPending(const tarnwick::HookEvent &event, const std::string &eventJSON,
                           int clientFD, std::optional<tarnwick::PolicyRisk> classification,
-                          std::optional<tarnwick::PolicyVerdict> verdict) {
+                          std::optional<tarnwick::PolicyVerdict> verdict,
+                          std::optional<std::string> policyFileProblem) {
     std::lock_guard lock(lock_);
     const auto open = connections_.find(clientFD);
     if (pendingByFD_.contains(clientFD) || open == connections_.end())
@@ -217,6 +222,7 @@ HookSink::registerPending(const tarnwick::HookEvent &event, const std::string &e
     request.waitTimeout = waitTimeout_;
     request.classification = classification;
     request.policyVerdict = std::move(verdict);
+    request.policyFileProblem = std::move(policyFileProblem);
     request.permissionSuggestions = event.permissionSuggestions;
 
     const QUuid id = request.id;

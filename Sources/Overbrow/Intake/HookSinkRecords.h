@@ -78,6 +78,10 @@ struct HookPendingRequest {
     double waitTimeout = 0;
     std::optional<tarnwick::PolicyRisk> classification;
     std::optional<tarnwick::PolicyVerdict> policyVerdict;
+    // Why the starter policy gave the verdict although the user's policy file is there (the
+    // file could not be read or is not a valid policy); none when the file was in force or
+    // there was none.
+    std::optional<std::string> policyFileProblem;
     std::optional<tarnwick::JSONValue> permissionSuggestions;
 
     // Whether a session rule can be offered for this request (include SessionGrant.h).

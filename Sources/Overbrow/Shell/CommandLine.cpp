@@ -2,6 +2,7 @@
 
 #include "Overbrow/Intake/HookInstallWriter.h"
 #include "Overbrow/Shell/CommandLineCopy.h"
+#include "Overbrow/Shell/NotchShell.h"
 #include "Overbrow/Work/WorkUI.h"
 
 #include <QRegularExpression>
@@ -89,6 +90,11 @@ std::vector<CommandLineOption> makeOptions() {
             QStringLiteral("take our entries out of the agent's hook settings again, and the "
                            "hook script once no agent runs it, print what was done and exit"),
             [](const QString &agent) { return hooks(false, agent); }),
+        CommandLineOption::forApp(
+            {NotchShell::commandLineOption},
+            QStringLiteral("start the notch shell: the hook socket for your agents' hooks, their "
+                           "held permission requests in the notch, and its tabs"),
+            [] { return NotchShell::processIsOn(); }),
     };
 }
 

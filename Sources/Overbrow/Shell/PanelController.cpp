@@ -397,6 +397,27 @@ bool PanelController::openFromSharedEntryPoint() {
     return true;
 }
 
+bool PanelController::openFromPeek() {
+    if (machine_.size() != NotchSize::peek)
+        return false;
+    machine_.click(now());
+    publish();
+    return true;
+}
+
+bool PanelController::requestPeek(PeekKind kind, bool needsDecision) {
+    const bool shown = machine_.requestPeek(kind, needsDecision, std::nullopt, std::nullopt, now());
+    publish();
+    return shown;
+}
+
+void PanelController::endPeeks(PeekKind kind) {
+    machine_.cancelQueuedPeeks(kind);
+    if (machine_.activePeek() && machine_.activePeek()->kind == kind)
+        machine_.endActivePeek(now());
+    publish();
+}
+
 bool PanelController::escapePressed() {
     return notchEscape();
 }

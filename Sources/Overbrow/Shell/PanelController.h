@@ -79,6 +79,13 @@ public:
     void reposition();
     // Opens the notch as a click would, only when it is closed.
     bool openFromSharedEntryPoint();
+    // Opens a peeking notch as a click on the peek would (with the keyboard).
+    bool openFromPeek();
+    // Peeks of the notch shell: a request queues a peek (shown at once on a closed panel with
+    // the pointer away); `endPeeks` drops the queued ones of the kind and ends the shown one
+    // when it is of that kind.
+    bool requestPeek(PeekKind kind, bool needsDecision);
+    void endPeeks(PeekKind kind);
     bool escapePressed();
     // One pass over the pointer: hit test, machine, input region, stage.
     void pointerPass();

@@ -4,10 +4,12 @@
 #include "Overbrow/Agents/TarnwickAgentService.h"
 #include "Overbrow/Foundation/DetachedTask.h"
 #include "Overbrow/Foundation/UserDefaults.h"
+#include "Overbrow/Shell/NotchShell.h"
 #include "Overbrow/Shell/PanelController.h"
 #include "Overbrow/Shell/ShellTrace.h"
 #include "Overbrow/Shell/TarnwickMainMenu.h"
 #include "Overbrow/Shell/TarnwickWindowController.h"
+#include "Overbrow/Stores/AppStore.h"
 #include "Overbrow/Work/WorkUI.h"
 #include "Overbrow/Workspace/TarnwickViewerStore.h"
 
@@ -26,6 +28,10 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     delete menuBar_.data();
 }
 
+NotchShell *TarnwickAppDelegate::notchShell() const {
+    return notchShell_;
+}
+
 void TarnwickAppDelegate::applicationDidFinishLaunching() {
     QPointer<TarnwickAppDelegate> self(this);
     TarnwickNotchOpenServices services;
@@ -37,15 +43,22 @@ void TarnwickAppDelegate::applicationDidFinishLaunching() {
     services.setSettingsTab = neighbours_.setSettingsTab;
     services.makeGlance = neighbours_.makeNotchGlance;
     services.updateGlance = neighbours_.updateNotchGlance;
+    if (notchShellWanted_) {
+        notchShell_ = new NotchShell(defaults_, this);
+        notchShell_->startIntake();
+    }
     panel_ = std::make_unique<PanelController>(
         window_.store(), window_.agents(), window_.ui(),
         [self] {
             if (self)
                 self->window_.showAndActivate();
         },
-        std::move(services));
+        std::move(services), PanelEnvironment::system(),
+        notchShell_ ? NotchShell::content() : LegacyNotchContent{});
     panel_->show();
     ShellTrace::note("notch panel shown");
+    if (notchShell_)
+        notchShell_->attach(*panel_);
 
     if (neighbours_.applyAppearance)
         neighbours_.applyAppearance(defaults_);
@@ -54,8 +67,14 @@ void TarnwickAppDelegate::applicationDidFinishLaunching() {
     if (neighbours_.makeMenuBarItem)
         menuBar_ = neighbours_.makeMenuBarItem(window_);
     installMainMenu();
-    window_.showAndActivate();
-    ShellTrace::note("work window shown");
+    if (notchShell_) {
+        // In the shell the Work window is one click away; it comes forward by itself only where
+        // it has a workspace to show.
+        detach(showWorkWindowWhereServed());
+    } else {
+        window_.showAndActivate();
+        ShellTrace::note("work window shown");
+    }
     tellSettingsProblem();
     connect(&defaults_, &UserDefaults::fileProblemChanged, this,
             &TarnwickAppDelegate::tellSettingsProblem);
@@ -103,7 +122,28 @@ void TarnwickAppDelegate::installMainMenu() {
         if (self)
             self->openSettingsFromMenu();
     });
+    if (notchShell_)
+        mainMenu_->addMainWindowItem([] { AppStore::shared().requestOpenMainWindow(); });
     window_.setMainMenu(mainMenu_);
+}
+
+QCoro::Task<> TarnwickAppDelegate::showWorkWindowWhereServed() {
+    QPointer<TarnwickAppDelegate> self(this);
+    TarnwickAgentService &agents = window_.agents();
+    bool served = (co_await agents.resolvedTarnwick()).has_value();
+    if (!self)
+        co_return;
+    if (!served && agents.io().viewerIsUp) {
+        served = co_await agents.io().viewerIsUp();
+        if (!self)
+            co_return;
+    }
+    if (!served) {
+        ShellTrace::note("work window left closed: no workspace service");
+        co_return;
+    }
+    window_.showAndActivate();
+    ShellTrace::note("work window shown");
 }
 
 void TarnwickAppDelegate::openSettingsFromMenu() {

@@ -4,7 +4,10 @@
 // menu-bar item, main menu, Work window), the periodic refresh of the workspace store once the
 // user has answered the consent question, and the orderly stop of the workspace service this
 // application started. A settings file that could not be read is told once, in the Work
-// window, until the user moves on.
+// window, until the user moves on. With the notch shell switched on, the shell's intake starts
+// before the panel, the panel hosts the shell's tabbed content, the main menu opens the
+// desktop main window, and the Work window comes forward at launch only where a workspace
+// service can answer.
 
 #include "Overbrow/Shell/ShellNeighbours.h"
 #include "Overbrow/Shell/TarnwickMainMenu.h"
@@ -20,6 +23,7 @@
 
 namespace overbrow {
 
+class NotchShell;
 class PanelController;
 class TarnwickWindowController;
 class UserDefaults;
@@ -34,6 +38,8 @@ public:
                         ShellNeighbours neighbours = {}, QObject *parent = nullptr);
     ~TarnwickAppDelegate() override;
 
+    // Whether this launch starts the notch shell; set before launching has finished.
+    void setNotchShell(bool on) { notchShellWanted_ = on; }
     void applicationDidFinishLaunching();
     // The Work window comes forward, whether or not one is visible.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
@@ -41,6 +47,8 @@ public:
 
     TarnwickWindowController &window() const { return window_; }
     PanelController *panel() const { return panel_.get(); }
+    // None unless this launch started the notch shell.
+    NotchShell *notchShell() const;
     TarnwickMainMenu *mainMenu() const { return mainMenu_; }
     QObject *menuBar() const { return menuBar_; }
     bool hasRefreshTask() const { return refreshStop_.has_value(); }
@@ -61,10 +69,14 @@ private:
     void openSettingsFromMenu();
     void tellSettingsProblem();
     QCoro::Task<> refreshLoop(std::stop_token stop);
+    // Shows the Work window when the workspace tool is installed or the service answers.
+    QCoro::Task<> showWorkWindowWhereServed();
 
     TarnwickWindowController &window_;
     UserDefaults &defaults_;
     ShellNeighbours neighbours_;
+    bool notchShellWanted_ = false;
+    QPointer<NotchShell> notchShell_;
     std::unique_ptr<PanelController> panel_;
     std::optional<std::stop_source> refreshStop_;
     QPointer<QObject> menuBar_;

@@ -104,12 +104,24 @@ TarnwickMainMenu::TarnwickMainMenu(std::function<void()> openSettings, QWidget *
     });
     window_->addSeparator();
     QAction *front = window_->addAction(QStringLiteral("Bring All to Front"));
+    front_ = front;
     connect(front, &QAction::triggered, this, [] {
         for (QWidget *w : listedWindows())
             w->raise();
     });
     windowsSeparator_ = window_->addSeparator();
     connect(window_, &QMenu::aboutToShow, this, &TarnwickMainMenu::refreshWindowList);
+}
+
+void TarnwickMainMenu::addMainWindowItem(std::function<void()> open) {
+    if (mainWindow_)
+        return;
+    mainWindow_ = new QAction(QStringLiteral("Main Window"), window_);
+    window_->insertAction(front_, mainWindow_);
+    connect(mainWindow_, &QAction::triggered, this, [open = std::move(open)] {
+        if (open)
+            open();
+    });
 }
 
 QList<QWidget *> TarnwickMainMenu::listedWindows() {

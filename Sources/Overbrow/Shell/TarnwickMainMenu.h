@@ -17,6 +17,9 @@ public:
     explicit TarnwickMainMenu(std::function<void()> openSettings, QWidget *parent = nullptr);
 
     QMenu *windowsMenu() const { return window_; }
+    // Adds "Main Window" to the "Window" menu, which opens the desktop main window; once.
+    void addMainWindowItem(std::function<void()> open);
+    QAction *mainWindowItem() const { return mainWindow_; }
     // The windows the "Window" menu lists: the visible top-level windows with a title.
     static QList<QWidget *> listedWindows();
 
@@ -27,6 +30,8 @@ private:
 
     QMenu *window_ = nullptr;
     QAction *windowsSeparator_ = nullptr;
+    QAction *front_ = nullptr;
+    QAction *mainWindow_ = nullptr;
     QList<QPointer<QWidget>> hidden_;
 };
 

@@ -88,8 +88,37 @@ void AppStore::installShutdownHandling() {
     shutdownTriggers_ = shutdownCoordinator_->installLiveTriggers();
 }
 
-void AppStore::setSinkEnabled(bool) {
-    publish(sinkEnabled_, false, &AppStore::sinkEnabledChanged);
+void AppStore::setSinkEnabled(bool enabled) {
+    if (!sinkDefaults_) {
+        publish(sinkEnabled_, false, &AppStore::sinkEnabledChanged);
+        return;
+    }
+    sinkDefaults_->setBool(sinkEnabledDefaultsKey, enabled);
+    publish(sinkEnabled_, enabled, &AppStore::sinkEnabledChanged);
+    if (enabled)
+        startSink();
+    else
+        stopSink();
+}
+
+void AppStore::enableSinkControls(UserDefaults &defaults) {
+    if (sinkDefaults_)
+        return;
+    sinkDefaults_ = &defaults;
+    publish(sinkEnabled_, defaults.boolValue(sinkEnabledDefaultsKey).value_or(true),
+            &AppStore::sinkEnabledChanged);
+    emit sinkControlsLiveChanged();
+}
+
+void AppStore::startSink() {
+    // A listening sink is left alone; an idle, stopped or failed one tries again.
+    if (sinkDefaults_ && !hookFeed_->isSinkOn())
+        hookFeed_->startSink();
+}
+
+void AppStore::stopSink() {
+    if (sinkDefaults_ && hookFeed_->isSinkOn())
+        hookFeed_->stopSink();
 }
 
 LoginItemService::Status AppStore::loginItemStatus() const {

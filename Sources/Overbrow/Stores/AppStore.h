@@ -33,6 +33,7 @@ namespace overbrow {
 class AppStore;
 class ApprovalCenter;
 class HistoryStore;
+class UserDefaults;
 
 // What the Agents tab should bring into view the next time it is shown.
 struct AgentsFocus {
@@ -120,6 +121,9 @@ class AppStore : public QObject {
 public:
     static inline const QString loginItemEnabledDefaultsKey =
         QStringLiteral("TarnwickVantrel.LoginItemEnabled");
+    // Whether the hook sink starts at launch while the sink controls are live; absent: it does.
+    static inline const QString sinkEnabledDefaultsKey =
+        QStringLiteral("TarnwickVantrel.HookSinkEnabled");
 
     // What the store is made over; the one shared store uses the defaults.
     struct Parts {
@@ -151,8 +155,17 @@ public:
     }
 
     bool sinkEnabled() const { return sinkEnabled_; }
-    // Stores false whatever it is given: nothing starts the socket from this flag.
+    // Until the sink controls are live: stores false whatever it is given, and nothing starts
+    // the socket from the flag. Once they are: stores the value in the user defaults, where the
+    // next launch finds it, and starts or stops the socket to match.
     void setSinkEnabled(bool enabled);
+    // Makes the sink controls live for the rest of the run (the notch shell does so at launch,
+    // before its views are made): the flag is read from `defaults` (absent: on) and kept there.
+    void enableSinkControls(UserDefaults &defaults);
+    bool sinkControlsLive() const { return sinkDefaults_ != nullptr; }
+    // The controls' start (Retry included) and stop of the socket; nothing until they are live.
+    void startSink();
+    void stopSink();
 
     bool loginItemEnabled() const { return loginItemEnabled_; }
     LoginItemService::Status loginItemStatus() const;
@@ -203,6 +216,8 @@ public:
 
 signals:
     void sinkEnabledChanged();
+    // Once, when the sink controls become live.
+    void sinkControlsLiveChanged();
     void loginItemEnabledChanged();
     void bridgeStateChanged();
     void demoVisibleTabChanged();
@@ -218,6 +233,7 @@ private:
     std::unique_ptr<HookFeed> hookFeed_;
     NotchHookInstaller hookInstaller_;
     bool sinkEnabled_ = false;
+    UserDefaults *sinkDefaults_ = nullptr;
     std::unique_ptr<NotchAwarenessHost> awarenessHostStorage_;
     std::shared_ptr<ShutdownCoordinator> shutdownCoordinator_;
     std::unique_ptr<ShutdownCoordinator::LiveTriggers> shutdownTriggers_;

@@ -29,6 +29,29 @@ const QString &notStartedNote() {
     return text;
 }
 
+const QString &startNote() {
+    static const QString text = QStringLiteral("Press to start the hook sink.");
+    return text;
+}
+
+const QString &retryNote() {
+    static const QString text = QStringLiteral("Tries to start the hook sink again.");
+    return text;
+}
+
+const QString &liveSwitchNote() {
+    static const QString text =
+        QStringLiteral(u"Live switch — stops/starts the real socket (state shown above).");
+    return text;
+}
+
+QString heldElsewhere(const QString &socketPath) {
+    return QStringLiteral("Another copy of Tarnwick is already listening on the hook socket ") +
+           socketPath +
+           QStringLiteral(u", so this one takes none of your agents’ requests. Quit the other "
+                          u"copy, then press Retry in the Agents tab.");
+}
+
 } // namespace HookSinkCopy
 
 namespace LiveConnectionStates {

@@ -27,9 +27,17 @@ QString notIncludedNote(const QString &socketPath);
 } // namespace HookInstallerCopy
 
 namespace HookSinkCopy {
-// The line beside every control that would start or stop the hook sink: none of them does in
-// this build (the flag they write is stored false and drives nothing).
+// The line beside every control that would start or stop the hook sink while the controls are
+// not live (the flag they write is stored false and drives nothing).
 const QString &notStartedNote();
+// Where the controls are live: the sink chip's invitation, Retry's help and the caption of the
+// "Hook sink on at launch" switch.
+const QString &startNote();
+const QString &retryNote();
+const QString &liveSwitchNote();
+// Said at launch when another program (another copy of this app, another build) already
+// listens on the hook socket.
+QString heldElsewhere(const QString &socketPath);
 } // namespace HookSinkCopy
 
 enum class LiveConnectionState { sinkFailed, sinkOff, listeningNoAgent, connectedClear };

@@ -45,17 +45,21 @@ LocalPolicyStore::Loaded LocalPolicyStore::load() const {
         // Only a missing file leaves the starter in force without a word: a file that is
         // there but cannot be read (a link, a folder, no permission) says why it is not used.
         if (bytes.error().code == std::errc::no_such_file_or_directory)
-            return {tarnwick::PolicyDocument::starter(), Source::starter, std::nullopt};
+            return {tarnwick::PolicyDocument::starter(), Source::starter, std::nullopt,
+                    std::nullopt};
+        const std::string reason = FileReads::reason(bytes.error().code.value(), links);
         return {tarnwick::PolicyDocument::starter(), Source::starter,
                 "policy.json could not be read \u2014 showing the starter policy instead: " +
-                    FileReads::reason(bytes.error().code.value(), links)};
+                    reason,
+                "policy.json could not be read: " + reason};
     }
     auto document = validate(tarnwick::text::repairUTF8(*bytes));
     if (document)
-        return {std::move(*document), Source::file, std::nullopt};
+        return {std::move(*document), Source::file, std::nullopt, std::nullopt};
     return {tarnwick::PolicyDocument::starter(), Source::starter,
             "policy.json failed validation \u2014 showing the starter policy instead: " +
-                document.error().message};
+                document.error().message,
+            "policy.json failed validation: " + document.error().message};
 }
 
 std::expected<tarnwick::PolicyDocument, PolicyValidationFailure>

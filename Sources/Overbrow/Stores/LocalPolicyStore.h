@@ -35,6 +35,9 @@ public:
         tarnwick::PolicyDocument document;
         Source source = Source::starter;
         std::optional<std::string> fileError;
+        // The same in short, for what the starter judged in its place: "policy.json could not
+        // be read: " or "policy.json failed validation: " and the reason.
+        std::optional<std::string> fileProblem;
         bool operator==(const Loaded &) const = default;
     };
 

@@ -14,7 +14,7 @@ void installStoreSeams() {
     static const bool installed = [] {
         IntakeSeams::localPolicy() = [] {
             LocalPolicyStore::Loaded loaded = LocalPolicyStore::defaultStore().load();
-            return LocalPolicyInForce{std::move(loaded.document), std::move(loaded.fileError)};
+            return LocalPolicyInForce{std::move(loaded.document), std::move(loaded.fileProblem)};
         };
         IntakeSeams::notchFeed() = []() -> HookFeed & { return AppStore::shared().hookFeed(); };
         IntakeSeams::receiptsMigration() = &ReceiptsMigration::migrateIfNeeded;

@@ -1,6 +1,7 @@
 #include "Overbrow/Shell/Legacy/PeekApprovalRow.h"
 
 #include "Overbrow/Design/AccessibleElement.h"
+#include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/ApprovalCountdownView.h"
 #include "Overbrow/Design/Look.h"
 #include "Overbrow/Design/LookLabel.h"
@@ -94,6 +95,11 @@ PeekApprovalRow::PeekApprovalRow(ApprovalRecord record, ApprovalCenter &center, 
     hint_ = new LookLabel(QString(), Look::sans(9), Look::textTertiary());
     hint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(hint_);
+    // One line in the strip, whose height is fixed; the whole reason stands in its tool tip and
+    // in the Agents tab.
+    policyNotice_ = new LookLabel(QString(), Look::sans(9), Look::waitFill());
+    policyNotice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(policyNotice_);
 
     // Shortcuts of the row's window: Qt lets them act only while that window is the active
     // one, which the notch panel is only after a click opened it.
@@ -174,6 +180,11 @@ void PeekApprovalRow::refresh() {
     agent_->setText(qs(record_.request.agent));
     allow_->setTitle(allowTitle(record_.confirmationPrompt));
     hint_->setText(secondLine(record_.confirmationPrompt));
+    const std::optional<std::string> &problem = record_.request.policyFileProblem;
+    const QString notice = problem ? AppCopy::Agents::starterPolicyNotice(qs(*problem)) : QString();
+    policyNotice_->setText(notice);
+    policyNotice_->setToolTip(notice);
+    policyNotice_->setVisible(problem.has_value());
 }
 
 } // namespace overbrow

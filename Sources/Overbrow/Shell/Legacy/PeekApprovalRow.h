@@ -55,6 +55,8 @@ public:
     ApprovalCountdownView *countdown() const { return countdown_; }
     LookLabel *toolLabel() const { return tool_; }
     LookLabel *hintLabel() const { return hint_; }
+    // Why the starter policy judged the request; hidden while the user's policy did.
+    LookLabel *policyNoticeLabel() const { return policyNotice_; }
 
 private:
     void refresh();
@@ -70,6 +72,7 @@ private:
     PillButton *allow_;
     QAbstractButton *hiddenY_;
     LookLabel *hint_;
+    LookLabel *policyNotice_;
 };
 
 } // namespace overbrow

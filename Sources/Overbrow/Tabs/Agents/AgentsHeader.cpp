@@ -243,10 +243,15 @@ AgentsHeader::AgentsHeader(AppStore &store, ApprovalCenter &center, PromptQueue 
     });
     feed->addWidget(picker_, 0, Qt::AlignVCenter);
     row->addWidget(feedGroup_);
-    sinkChip_ = new DotPill(QStringLiteral("Sink off"), Look::textTertiary(), QString(),
-                            [this] { store_.setSinkEnabled(false); });
-    // Nothing starts or stops the sink from this flag, so the chip only informs.
-    sinkChip_->setEnabled(false);
+    // The chip shows only while the sink is not listening, so pressing it starts the sink;
+    // where the controls are not live it only informs.
+    sinkChip_ = new DotPill(QStringLiteral("Sink off"), Look::textTertiary(), QString(), [this] {
+        if (store_.sinkControlsLive())
+            store_.startSink();
+        else
+            store_.setSinkEnabled(false);
+    });
+    sinkChip_->setEnabled(store_.sinkControlsLive());
     row->addWidget(sinkChip_);
     bridgeChip_ = new DotPill(QString(), Look::textTertiary(), QString());
     bridgeChip_->setEnabled(false);
@@ -367,8 +372,9 @@ QString AgentsHeader::sinkHelp() const {
         lines << QStringLiteral(u"off — nothing is being collected");
     if (feed.lastError())
         lines << QStringLiteral("last error: ") + QString::fromStdString(*feed.lastError());
-    // In place of an invitation to press: pressing starts nothing in this build.
-    lines << HookSinkCopy::notStartedNote();
+    // In place of an invitation to press where pressing starts nothing.
+    lines << (store_.sinkControlsLive() ? HookSinkCopy::startNote()
+                                        : HookSinkCopy::notStartedNote());
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -399,10 +405,20 @@ QMenu *AgentsHeader::makeContextMenu(QWidget *parent) const {
     QAction *sink = menu->addAction(store_.hookFeed().listeningState().isListening()
                                         ? QStringLiteral("Stop the hook sink")
                                         : QStringLiteral("Start the hook sink"));
-    connect(sink, &QAction::triggered, this, [this] { store_.setSinkEnabled(false); });
-    sink->setEnabled(false);
-    sink->setToolTip(HookSinkCopy::notStartedNote());
-    sink->setStatusTip(HookSinkCopy::notStartedNote());
+    if (store_.sinkControlsLive()) {
+        const bool listening = store_.hookFeed().listeningState().isListening();
+        connect(sink, &QAction::triggered, this, [this, listening] {
+            if (listening)
+                store_.stopSink();
+            else
+                store_.startSink();
+        });
+    } else {
+        connect(sink, &QAction::triggered, this, [this] { store_.setSinkEnabled(false); });
+        sink->setEnabled(false);
+        sink->setToolTip(HookSinkCopy::notStartedNote());
+        sink->setStatusTip(HookSinkCopy::notStartedNote());
+    }
     menu->setToolTipsVisible(true);
     return menu;
 }
@@ -440,7 +456,9 @@ void AgentsHeader::refresh(const AgentsTabSnapshot &snapshot,
 
     const HookSinkState &sink = store_.hookFeed().listeningState();
     sinkChip_->setVisible(!sink.isListening());
-    sinkNote_->setVisible(!sink.isListening());
+    // The note says that the controls start nothing; where they do, it goes.
+    sinkNote_->setVisible(!sink.isListening() && !store_.sinkControlsLive());
+    sinkChip_->setEnabled(store_.sinkControlsLive());
     if (!sink.isListening())
         sinkChip_->setState(QStringLiteral("Sink off"), sinkColor(sink), sinkHelp());
 

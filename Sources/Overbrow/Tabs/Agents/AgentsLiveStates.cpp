@@ -182,12 +182,18 @@ SinkDownState::SinkDownState(AppStore &store, QWidget *parent) : QWidget(parent)
     retry_ = new PillButton(QStringLiteral("Retry"),
                             {Look::sans(10, QFont::Medium), Look::textSecondary(), Qt::transparent,
                              4, 4, 4, std::nullopt},
-                            [&store] { store.setSinkEnabled(false); });
+                            [&store] {
+                                if (store.sinkControlsLive())
+                                    store.startSink();
+                                else
+                                    store.setSinkEnabled(false);
+                            });
     retry_->setParent(block_);
-    // Retrying starts nothing here, so the button only stands where it would.
-    retry_->setEnabled(false);
-    // The header's line under the sink chip says so in words.
-    retry_->setToolTip(HookSinkCopy::notStartedNote());
+    // Where the controls are not live, retrying starts nothing, so the button only stands
+    // where it would; the header's line under the sink chip says so in words.
+    retry_->setEnabled(store.sinkControlsLive());
+    retry_->setToolTip(store.sinkControlsLive() ? HookSinkCopy::retryNote()
+                                                : HookSinkCopy::notStartedNote());
 }
 
 void SinkDownState::setReason(const QString &reason) {
@@ -211,12 +217,18 @@ SinkOffCard::SinkOffCard(AppStore &store, QWidget *parent) : PageCard(nullptr, 1
     start_ = new PillButton(QStringLiteral("Start sink"),
                             {Look::sans(10, QFont::DemiBold), Look::textPrimary(), Look::accent(),
                              8, 12, 4, std::nullopt},
-                            [&store] { store.setSinkEnabled(false); });
+                            [&store] {
+                                if (store.sinkControlsLive())
+                                    store.startSink();
+                                else
+                                    store.setSinkEnabled(false);
+                            });
     start_->setToolTip(QStringLiteral("Binds the local UNIX socket and records hook events "
                                       "(PermissionRequest connections are held for a decision)"));
-    // Nothing starts the sink from this flag; the button is shown for what it would do.
-    start_->setEnabled(false);
-    start_->setToolTip(start_->toolTip() + QLatin1Char('\n') + HookSinkCopy::notStartedNote());
+    // Where the controls are not live, the button is shown for what it would do.
+    start_->setEnabled(store.sinkControlsLive());
+    if (!store.sinkControlsLive())
+        start_->setToolTip(start_->toolTip() + QLatin1Char('\n') + HookSinkCopy::notStartedNote());
     column->addWidget(start_, 0, Qt::AlignLeft);
 }
 

@@ -1,6 +1,7 @@
 #include "Overbrow/Tabs/Agents/PendingApprovalControls.h"
 
 #include "Overbrow/Design/AccessibleElement.h"
+#include "Overbrow/Design/AppCopy.h"
 #include "Overbrow/Design/ApprovalCountdownView.h"
 #include "Overbrow/Design/DesktopWords.h"
 #include "Overbrow/Design/Look.h"
@@ -89,6 +90,8 @@ PendingApprovalControls::PendingApprovalControls(ApprovalRecord record, Approval
     chipRow->addWidget(effectChip_);
     chipRow->addStretch(1);
     column->addWidget(chips_);
+    policyNotice_ = new SelectableLabel(QString(), Look::sans(9), Look::waitFill(), 3);
+    column->addWidget(policyNotice_);
 
     prompt_ = new SelectableLabel(QString(), Look::sans(9, QFont::DemiBold), Look::waitFill(), 2);
     prompt_->setToolTip(QStringLiteral(
@@ -258,6 +261,10 @@ void PendingApprovalControls::refresh() {
     showChip(classChip_, classModel);
     showChip(effectChip_, effectModel);
     chips_->setVisible(classModel || effectModel);
+    policyNotice_->setVisible(request.policyFileProblem.has_value());
+    if (request.policyFileProblem)
+        policyNotice_->setFullText(
+            AppCopy::Agents::starterPolicyNotice(qs(*request.policyFileProblem)));
 
     const bool gated = record_.confirmationPrompt && !record_.confirmationPrompt->empty();
     prompt_->setVisible(gated);

@@ -59,6 +59,8 @@ public:
     QLineEdit *reasonField() const { return reason_; }
     QWidget *disclosure() const { return disclosure_; }
     LookLabel *waitLabel() const { return wait_; }
+    // Why the starter policy judged the request; hidden while the user's policy did.
+    SelectableLabel *policyNotice() const { return policyNotice_; }
 
 private:
     // Sends the decision through the centre's gate; what the gate did shows through the record.
@@ -72,6 +74,7 @@ private:
     QWidget *chips_;
     StateChip *classChip_;
     StateChip *effectChip_;
+    SelectableLabel *policyNotice_;
     SelectableLabel *prompt_;
     PillButton *approve_;
     PillButton *always_;

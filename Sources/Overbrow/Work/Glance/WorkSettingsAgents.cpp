@@ -96,6 +96,15 @@ QWidget *WorkSettingsSheet::agentRows() {
                        "workspace. Nothing is started."),
         menu));
 
+    column->addWidget(new WorkSettingsSection(QStringLiteral("Notch shell")));
+    column->addWidget(toggle(
+        QStringLiteral("Start the notch shell"),
+        QStringLiteral("Listens on the hook socket for your agents’ hooks, holds their permission "
+                       "requests in the notch until you decide and keeps their sessions’ "
+                       "history. Takes effect the next time Tarnwick starts."),
+        WorkSettingsKeys::notchShell.get(defaults_),
+        [this](bool on) { WorkSettingsKeys::notchShell.set(defaults_, on); }));
+
     if (!agents_.needsConsent() && services_.hexSettings) {
         // The section keeps its own state for as long as it is shown, across redraws.
         if (!hexSettings_)

@@ -34,6 +34,7 @@ const WorkStoredBool alertFinished{QStringLiteral("tarnwick.desktop.alertAgents"
 const WorkStoredBool alertInterrupted{QStringLiteral("tarnwick.desktop.alertInterrupted"), true};
 const WorkStoredBool alertSound{QStringLiteral("tarnwick.desktop.alertSound"), false};
 const WorkStoredBool autoRefresh{QStringLiteral("tarnwick.desktop.autoRefresh"), true};
+const WorkStoredBool notchShell{QStringLiteral("tarnwick.desktop.notchShell"), false};
 
 } // namespace WorkSettingsKeys
 

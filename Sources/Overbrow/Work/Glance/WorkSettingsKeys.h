@@ -38,6 +38,8 @@ extern const WorkStoredBool alertFinished;
 extern const WorkStoredBool alertInterrupted;
 extern const WorkStoredBool alertSound;
 extern const WorkStoredBool autoRefresh;
+// Whether the next launch starts the notch shell (read only at launch).
+extern const WorkStoredBool notchShell;
 
 // Every Work setting's key starts with this.
 inline const QString prefix = QStringLiteral("tarnwick.desktop.");
