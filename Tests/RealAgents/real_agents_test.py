@@ -33,6 +33,15 @@ CLAUDE_PACKAGE = "@anthropic-ai/claude-code-linux-x64"
 CLAUDE_VERSION = "2.1.358"
 CODEX_PACKAGE = "@openai/codex"
 CODEX_VERSION = "0.177.3-linux-x64"
+# The registry's integrity of each pinned package's tarball, as published with that version: a
+# package whose tarball differs (a registry or mirror that serves other bytes under the same
+# version) is refused before its binary runs.
+INTEGRITY = {
+    (CLAUDE_PACKAGE, CLAUDE_VERSION):
+        "sha512-hJzq7K+oWwLZAe6VlpCAvk2WE3ZQKybzSveBE3a+9VD5ICQHkoc+J5wu1aiabJuTafMImHES9i9CQYI6LfF1KA==",
+    (CODEX_PACKAGE, CODEX_VERSION):
+        "sha512-l6avzBA53njl5CfebGNa2PN/sYb7QrNMgb598P9SRgpGmemNGVrt3IeW8Ov4ZCsZdMzkoZvl897mBzR+RjzRmg==",
+}
 
 # Bounds on waits that only fail a test that would otherwise hang.
 AGENT_BOUND = 240
@@ -54,6 +63,16 @@ def package_folder(package, version):
     return cache_root() / ("%s-%s" % (package.strip("@").replace("/", "-"), version))
 
 
+def installed_integrity(folder, package):
+    """The integrity npm recorded for the package it installed into `folder`, or None."""
+    try:
+        with open(folder / "node_modules" / ".package-lock.json", encoding="utf-8") as lock:
+            entry = json.load(lock)["packages"]["node_modules/" + package]
+        return entry.get("integrity")
+    except (OSError, ValueError, KeyError, TypeError, AttributeError):
+        return None
+
+
 def fetch(package, version, binary):
     """The agent's binary in the cache folder, installed from the npm registry when missing.
     The package's install scripts are not run; the binary is the package's own file. A new
@@ -61,7 +80,11 @@ def fetch(package, version, binary):
     download never leaves half a package where the tests look."""
     folder = package_folder(package, version)
     target = folder / "node_modules" / package / binary
+    wanted = INTEGRITY[(package, version)]
     if target.exists():
+        if installed_integrity(folder, package) != wanted:
+            raise RuntimeError("%s is not the published %s@%s; remove it to fetch it again"
+                               % (folder, package, version))
         return target
     cache_root().mkdir(parents=True, exist_ok=True)
     staging = pathlib.Path(tempfile.mkdtemp(prefix=".fetch-", dir=cache_root()))
@@ -72,6 +95,9 @@ def fetch(package, version, binary):
                        check=True, stdin=subprocess.DEVNULL, timeout=1800)
         if not (staging / "node_modules" / package / binary).exists():
             raise RuntimeError("%s@%s has no %s" % (package, version, binary))
+        if installed_integrity(staging, package) != wanted:
+            raise RuntimeError("%s@%s from the registry is not the published tarball (%s)"
+                               % (package, version, installed_integrity(staging, package)))
         try:
             staging.rename(folder)
         except OSError:
@@ -539,13 +565,8 @@ class CodexTests(unittest.TestCase):
         self.assertEqual(self.commands(events), ["failed"])
 
 
-# CTest counts a case that ends with this status as skipped.
-SKIPPED = 77
-
-
 def missing_options():
-    """The options the cases use that the program's --help does not list: the cases are
-    skipped, not failed, on a build that does not have them yet."""
+    """The options the cases use that the program's --help does not list."""
     listed = subprocess.run([str(PROGRAM), "--help"], capture_output=True, text=True,
                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"),
                             stdin=subprocess.DEVNULL, timeout=UI_BOUND)
@@ -563,8 +584,8 @@ def main():
         return 1
     missing = missing_options()
     if missing:
-        print("skipped: this overbrow has no %s option" % " or ".join(missing), file=sys.stderr)
-        return SKIPPED
+        print("this overbrow has no %s option" % " or ".join(missing), file=sys.stderr)
+        return 1
     # The accessibility library's Python layer calls its own deprecated names; every other
     # warning is shown (the runner's own filter is left off, as it would show those again).
     warnings.simplefilter("default")
