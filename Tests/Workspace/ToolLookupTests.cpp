@@ -121,10 +121,12 @@ TEST(ToolLookup, AHangingVersionQueryIsEndedAndHasNoVersion) {
 
     EXPECT_EQ(TA::executableVersion(hangs, std::chrono::milliseconds(200)), "");
     // The answering stand-in wins once it answers within the limit, which a loaded machine
-    // may not manage in any fixed one: the limit grows until some candidate answers.
+    // may not manage in any fixed one: the limit grows until it is chosen. While neither
+    // answers, the first candidate is chosen for want of a better one, so a chosen candidate
+    // alone does not end the search.
     std::optional<QString> chosen;
-    for (std::chrono::milliseconds limit(200); !chosen && limit < std::chrono::seconds(30);
-         limit *= 2)
+    for (std::chrono::milliseconds limit(200);
+         chosen != answers && limit < std::chrono::seconds(30); limit *= 2)
         chosen = TA::resolveExecutable(limit);
     EXPECT_EQ(chosen, answers);
 }
