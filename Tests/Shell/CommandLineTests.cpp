@@ -125,8 +125,9 @@ TEST(CommandLine, UsageListsEveryRowAligned) {
                                "of the agent to\n"
                                "                     Tarnwick before it runs\n"
                                "  -h, --help         print this usage and exit\n"
-                               "  -v, --version      print the version and exit\n"
-                               "      --notch-shell  start the notch shell: the hook socket for "
+                               "  -v, --version      print the version and exit\n"))
+        << usage.toStdString();
+    EXPECT_TRUE(usage.contains("\n      --notch-shell  start the notch shell: the hook socket for "
                                "your agents'\n"))
         << usage.toStdString();
     EXPECT_TRUE(usage.contains("-platform")) << usage.toStdString();
